@@ -1,0 +1,13 @@
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+TEST(AllocationCounter, CountsOnlyInsideTheScope)
+{
+    std::vector<int> before(10);
+    AllocationCounter::Scope scope;
+    std::vector<int> inside(10);
+    EXPECT_EQ(scope.count(), 1u);
+    std::vector<int> after(10);
+}
