@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/playhead/CustomPlayHead.h"
+#include "support/AllocationCounter.h"
 
 namespace
 {
@@ -196,4 +197,20 @@ TEST (CustomPlayHead, NoHostOrNoPositionChangesNothing)
     EXPECT_DOUBLE_EQ (ppqOf (head), before);
     EXPECT_EQ (*head.getPosition()->getTimeInSamples(), 4410);
     EXPECT_TRUE (head.getPosition()->getIsPlaying());
+}
+
+TEST (CustomPlayHead, AudioThreadCallsDoNotAllocate)
+{
+    CustomPlayHead head;
+    auto host = hostAt (12.25, 128.0);
+
+    AllocationCounter::Scope scope;
+    for (int block = 0; block < 64; ++block)
+    {
+        head.updateFromDAW (&host);
+        head.moveMarkers (512, 48000.0f);
+        const auto position = head.getPosition();
+        juce::ignoreUnused (position, head.getCurrentBeat(), head.getCurrentMeasure(), head.isCrossingSixteenthNote());
+    }
+    EXPECT_EQ (scope.count(), 0u);
 }
