@@ -236,7 +236,7 @@ TEST(TimecodeReader, WeakSignalLowersTheSpeedBy09AtEverySecondCrossing)
 }
 
 // Muting the input while the record turns, a NaN from the host, or a dropout: the speed stays finite and
-// decoding resumes with the signal.
+// decoding follows the signal when it returns.
 TEST(TimecodeReader, InterruptedInputKeepsTheSpeedFinite)
 {
     enum Fault { muteWithoutGate, nonFiniteSamples, dropout };
@@ -271,13 +271,15 @@ TEST(TimecodeReader, InterruptedInputKeepsTheSpeedFinite)
                 EXPECT_GT(run.events.size(), beforeFault) << "the muted input should still produce crossings";
             }
 
+            // The record comes back a little faster: the timer must run again, not hold the old speed.
             const size_t recovered = run.speed.size();
+            carrier.frequency = 1320.0;
             run.process(*reader, carrier, samples(rate, 0.3), 256);
 
             ASSERT_TRUE(allFinite(run.speed)) << fault << " band pass " << bandPass;
             for (const auto& event : run.events)
                 ASSERT_TRUE(std::isfinite(event.speed));
-            EXPECT_NEAR(run.speed.back(), 1.0f, 0.005f) << fault << " band pass " << bandPass;
+            EXPECT_NEAR(run.speed.back(), 1.1f, 0.005f) << fault << " band pass " << bandPass;
             EXPECT_GT(*std::min_element(run.speed.begin() + (long) recovered, run.speed.end()), 0.0f);
         }
 }
