@@ -1,5 +1,6 @@
 #include "turntable/timecode/TimecodeReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -82,6 +83,7 @@ void TimecodeReader::prepareToPlay(double newSampleRate, int blockSize)
     maxBlockSize = juce::jmax(blockSize, 64);
 
     freqArray.ensureStorageAllocated(maxBlockSize);
+    controlScratch.allocate(static_cast<size_t>(maxBlockSize), true);
     measurements.ensureStorageAllocated(maxBlockSize);
 
     {
@@ -430,8 +432,14 @@ void TimecodeReader::renderSpeed(float* destination, int numSamples, int indexOf
     }
 
     if (useControlFilter)
-        for (int j = 0; j < numSamples; ++j)
-            destination[j] = static_cast<float>(controlFilter.processSample(destination[j]));
+    {
+        // Filtering the block in one call takes juce's unrolled second-order path.
+        double* scratch = controlScratch.get();
+        std::copy_n(destination, numSamples, scratch);
+        juce::dsp::AudioBlock<double> block(&scratch, 1, static_cast<size_t>(numSamples));
+        controlFilter.process(juce::dsp::ProcessContextReplacing<double>(block));
+        std::copy_n(scratch, numSamples, destination);
+    }
 }
 
 void TimecodeReader::startRampTowards(float speed)

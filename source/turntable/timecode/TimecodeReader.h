@@ -161,6 +161,7 @@ private:
     // move its DC gain by several per cent: it runs in double. New coefficients come from the message
     // thread through `pendingControl`, taken at the start of a block when the lock is free.
     juce::dsp::IIR::Filter<double> controlFilter;
+    juce::HeapBlock<double> controlScratch; // one prepared block
     juce::SpinLock controlLock;
     std::array<double, 5> pendingControl {};
     bool controlPending = false;
