@@ -51,6 +51,27 @@ int samples(double rate, double seconds)
 {
     return static_cast<int>(rate * seconds);
 }
+
+// A 1200 Hz tone at full level for `motion` seconds, then at `level` for `after` seconds.
+struct LevelChange
+{
+    TimecodeRun run;
+    size_t changeSample = 0;
+    size_t eventsBefore = 0;
+};
+
+LevelChange decodeLevelChange(TimecodeReader& reader, double rate, bool forward, double motion, float level,
+                              double after)
+{
+    LevelChange result;
+    auto carrier = makeCarrier(rate, 1200.0, forward);
+    result.run.process(reader, carrier, samples(rate, motion), 512);
+    result.changeSample = result.run.speed.size();
+    result.eventsBefore = result.run.events.size();
+    carrier.amplitude = level;
+    result.run.process(reader, carrier, samples(rate, after), 512);
+    return result;
+}
 } // namespace
 
 //==========================================================================================================
@@ -175,13 +196,9 @@ TEST(TimecodeReader, DigitalSilenceDecaysBy0975Every100msUntilStopped)
     {
         const double rate = 44100.0;
         auto reader = makeReader({ rate, 512 });
-        auto carrier = makeCarrier(rate, 1200.0, forward);
-        TimecodeRun run;
-        run.process(*reader, carrier, samples(rate, 0.1), 512);
-        const size_t silenceStart = run.speed.size();
-
-        carrier.amplitude = 0.0f;
-        run.process(*reader, carrier, samples(rate, 30.0), 512);
+        const auto change = decodeLevelChange(*reader, rate, forward, 0.1, 0.0f, 30.0);
+        const auto& run = change.run;
+        const size_t silenceStart = change.changeSample;
 
         // While the windows drain, the means may still cross once or twice; after that only timeouts act.
         const float drained = static_cast<float>(silenceStart + 200);
@@ -215,17 +232,11 @@ TEST(TimecodeReader, WeakSignalLowersTheSpeedBy09AtEverySecondCrossing)
 {
     for (const double rate : rates)
     {
-        auto reader = makeReader({ rate, 512 });
-        auto carrier = makeCarrier(rate, 1200.0, true);
-        TimecodeRun run;
-        run.process(*reader, carrier, samples(rate, 0.05), 512);
-        const size_t strongEvents = run.events.size();
-
         // -30 dB gate: a tone of amplitude 0.03 crosses at a level of about 0.021.
-        carrier.amplitude = 0.03f;
-        run.process(*reader, carrier, samples(rate, 0.1), 512);
-
-        std::vector<TimecodeReader::FreqMeasurement> weak(run.events.begin() + (long) strongEvents + 2, run.events.end());
+        auto reader = makeReader({ rate, 512 });
+        const auto change = decodeLevelChange(*reader, rate, true, 0.05, 0.03f, 0.1);
+        const auto& events = change.run.events;
+        std::vector<TimecodeReader::FreqMeasurement> weak(events.begin() + (long) change.eventsBefore + 2, events.end());
         ASSERT_GT(weak.size(), 50u) << rate;
         for (size_t k = 1; k < weak.size(); ++k)
         {
