@@ -1,5 +1,7 @@
 #include "turntable/timecode/TimecodeReader.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -68,9 +70,6 @@ TimecodeReader::TimecodeReader()
 {
     for (auto& queue : debugQueues)
         queue = new LockFreeQueue();
-
-    controlFilter.coefficients = new juce::dsp::IIR::Coefficients<double>(1.0, 0.0, 0.0, 1.0, 0.0, 0.0);
-    controlFilter.reset();
 }
 
 //======================================================================================================
@@ -83,7 +82,6 @@ void TimecodeReader::prepareToPlay(double newSampleRate, int blockSize)
     maxBlockSize = juce::jmax(blockSize, 64);
 
     freqArray.ensureStorageAllocated(maxBlockSize);
-    controlScratch.allocate(static_cast<size_t>(maxBlockSize), true);
     measurements.ensureStorageAllocated(maxBlockSize);
 
     {
@@ -91,6 +89,7 @@ void TimecodeReader::prepareToPlay(double newSampleRate, int blockSize)
         setControlFilter(defaultControlFreq, butterworthQ);
     }
     takeControlFilterUpdate();
+    controlFilter.reset();
 
     rampLength = static_cast<juce::int32>(std::floor(rate * 0.005));
     rampValue = rampTarget = 0.0f;
@@ -248,9 +247,31 @@ void TimecodeReader::takeControlFilterUpdate() noexcept
     if (! lock.isLocked() || ! controlPending)
         return;
 
-    std::copy(pendingControl.begin(), pendingControl.end(), controlFilter.coefficients->getRawCoefficients());
-    controlFilter.reset();
+    controlFilter.retune(pendingControl);
     controlPending = false;
+}
+
+// Retuning starts the new response from rest at the speed last produced. Clearing the state would pull
+// the speed to 0 and stall the deck for tens of milliseconds at every move of the cut-off or bandwidth
+// control; keeping the old state would ring as the coefficients jump.
+void TimecodeReader::ControlSection::retune(const std::array<double, 5>& newCoefficients) noexcept
+{
+    coefficients = newCoefficients;
+    const auto [b0, b1, b2, a1, a2] = coefficients;
+    juce::ignoreUnused(b0);
+    s2 = (b2 - a2) * lastOutput;
+    s1 = (b1 - a1) * lastOutput + s2;
+}
+
+float TimecodeReader::ControlSection::process(float x) noexcept
+{
+    const auto [b0, b1, b2, a1, a2] = coefficients;
+    const double input = static_cast<double>(x);
+    const double output = b0 * input + s1;
+    s1 = b1 * input - a1 * output + s2;
+    s2 = b2 * input - a2 * output;
+    lastOutput = output;
+    return static_cast<float>(output);
 }
 
 void TimecodeReader::scrubNonFinite(float* const* channels, int numSamples)
@@ -432,14 +453,8 @@ void TimecodeReader::renderSpeed(float* destination, int numSamples, int indexOf
     }
 
     if (useControlFilter)
-    {
-        // Filtering the block in one call takes juce's unrolled second-order path.
-        double* scratch = controlScratch.get();
-        std::copy_n(destination, numSamples, scratch);
-        juce::dsp::AudioBlock<double> block(&scratch, 1, static_cast<size_t>(numSamples));
-        controlFilter.process(juce::dsp::ProcessContextReplacing<double>(block));
-        std::copy_n(scratch, numSamples, destination);
-    }
+        for (int j = 0; j < numSamples; ++j)
+            destination[j] = controlFilter.process(destination[j]);
 }
 
 void TimecodeReader::startRampTowards(float speed)

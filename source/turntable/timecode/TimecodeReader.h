@@ -1,7 +1,6 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include "framework/nodes/RunningRMS.h"
 #include "framework/util/LockFreeQueue.h"
@@ -160,8 +159,17 @@ private:
     // The control filter's cut-off is a few hertz at up to 192 kHz, where single-precision coefficients
     // move its DC gain by several per cent: it runs in double. New coefficients come from the message
     // thread through `pendingControl`, taken at the start of a block when the lock is free.
-    juce::dsp::IIR::Filter<double> controlFilter;
-    juce::HeapBlock<double> controlScratch; // one prepared block
+    struct ControlSection
+    {
+        std::array<double, 5> coefficients { 1.0, 0.0, 0.0, 0.0, 0.0 }; // b0 b1 b2 a1 a2, a0 = 1
+        double s1 = 0.0, s2 = 0.0; // transposed direct form II
+        double lastOutput = 0.0;
+
+        void reset() noexcept { s1 = s2 = lastOutput = 0.0; }
+        void retune(const std::array<double, 5>& newCoefficients) noexcept;
+        float process(float x) noexcept;
+    };
+    ControlSection controlFilter;
     juce::SpinLock controlLock;
     std::array<double, 5> pendingControl {};
     bool controlPending = false;

@@ -320,6 +320,24 @@ TEST(TimecodeReader, SpeedChangesRampLinearlyOver5ms)
     }
 }
 
+TEST(TimecodeReader, RetuningTheControlFilterKeepsTheSpeedGoing)
+{
+    auto reader = makeReader({ 88200.0, 256, TimecodeReader::msPinky, true, true });
+    auto carrier = makeCarrier(88200.0, 1200.0, true);
+    TimecodeRun run;
+    run.process(*reader, carrier, samples(88200.0, 0.3), 256);
+    const size_t settled = run.speed.size();
+
+    // A control being dragged: a new cut-off and bandwidth before every block.
+    for (int block = 0; block < 100; ++block)
+    {
+        reader->rebuildControlFilter(10.0f + static_cast<float>(block % 30), static_cast<float>(block));
+        run.process(*reader, carrier, 256, 256);
+    }
+    for (size_t j = settled; j < run.speed.size(); ++j)
+        ASSERT_NEAR(run.speed[j], 1.0f, 0.002f) << j;
+}
+
 TEST(TimecodeReader, SpeedArrayHasTheBlockLengthAndAnIdleReaderKeepsIt)
 {
     auto reader = makeReader({ 88200.0, 512 });
