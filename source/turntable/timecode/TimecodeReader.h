@@ -61,6 +61,8 @@ public:
     void setEnabled(bool shouldBeEnabled);
 
     void setAvergingWindowSize(float ms);
+    // Takes effect at the next sample decoded. Windows beyond 50 ms are held at 50 ms: the statistics are
+    // grown for that while preparing, so that a change never allocates on the audio thread.
     void setRmsWindowSize(float ms);
     void setFilterSharpness(float newSharpness);
     void setThreshold(float newThreshold);
@@ -85,7 +87,7 @@ public:
 
     // Decodes channels[0] (left) and channels[1] (right), filtering them in place, and rebuilds the speed
     // array. Does nothing while unprepared, idle or disabled. A block longer than prepared is decoded in
-    // chunks of the prepared size.
+    // chunks of the prepared size; only then does the speed array grow (once) to hold it.
     void processBlock(float* const* channels, int numSamples);
 
     // Feeds one stereo frame into the running statistics.
