@@ -383,6 +383,13 @@ TEST(TimecodeReader, BlocksLongerThanPreparedDecodeLikePreparedBlocks)
     ASSERT_EQ(chunked->getFreqArray().size(), 2000);
     ASSERT_EQ(longBlocks.speed, preparedBlocks.speed);
     EXPECT_NEAR(longBlocks.speed.back(), 1.05f, 0.002f);
+
+    // Once the speed array has grown for such a block, the next ones of that length need nothing more.
+    juce::AudioBuffer<float> buffer(2, 2000);
+    carrierA.render(buffer);
+    AllocationCounter::Scope allocations;
+    chunked->processBlock(buffer.getArrayOfWritePointers(), 2000);
+    EXPECT_EQ(allocations.count(), 0u);
 }
 
 TEST(TimecodeReader, SteadyBlocksAndRetuningDoNotAllocate)
