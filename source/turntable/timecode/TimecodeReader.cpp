@@ -251,7 +251,7 @@ void TimecodeReader::takeControlFilterUpdate() noexcept
     controlPending = false;
 }
 
-// Retuning starts the new response from rest at the speed last produced. Clearing the state would pull
+// Retuning puts the new response in its steady state at the speed last produced. Clearing it would pull
 // the speed to 0 and stall the deck for tens of milliseconds at every move of the cut-off or bandwidth
 // control; keeping the old state would ring as the coefficients jump.
 void TimecodeReader::ControlSection::retune(const std::array<double, 5>& newCoefficients) noexcept
