@@ -2,7 +2,6 @@
 
 #include "sampler/ExactLerp.h"
 
-#include <array>
 #include <cmath>
 
 namespace
@@ -16,12 +15,7 @@ float finiteOrZero(float x) noexcept { return std::isfinite(x) ? x : 0.0f; }
 } // namespace
 
 LiveResampler::LiveResampler()
-    : antiAliasCoefficients(new juce::dsp::IIR::Coefficients<float>(1.0f, 0.0f, 1.0f, 0.0f))
 {
-    // Both channels share one coefficient set, retuned in place so that the audio thread never allocates.
-    for (auto& f : antiAliasFilters)
-        f.coefficients = antiAliasCoefficients;
-
     jumpMarkers.ensureStorageAllocated(maxJumpMarkers);
 }
 
@@ -65,17 +59,25 @@ void LiveResampler::refreshCoefficients(float newSpeed)
     if (sampleRate <= 0.0f)
         return;
 
-    // First-order Butterworth low-pass by the bilinear transform. At Nyquist the design's limit is the
-    // identity, which is used there rather than a pole and a zero that cancel only approximately.
+    // First-order Butterworth low-pass by the bilinear transform, as the framework designs it (computed
+    // here so that the audio thread allocates nothing). At Nyquist the design's limit is the identity,
+    // used there rather than a pole and a zero that cancel only approximately.
     const double ratio = speed > 1.0f ? 0.5 / (double) speed : 0.5 * (double) speed;
-    if (ratio >= 0.4999)
+    float b0 = 1.0f, b1 = 0.0f, a1 = 0.0f;
+    if (ratio < 0.4999)
     {
-        *antiAliasCoefficients = std::array<float, 4> { 1.0f, 0.0f, 1.0f, 0.0f };
-        return;
+        const auto n = (float) std::tan(juce::MathConstants<double>::pi * ratio);
+        const float a0Inverse = 1.0f / (n + 1.0f);
+        b0 = b1 = n * a0Inverse;
+        a1 = (n - 1.0f) * a0Inverse;
     }
 
-    const auto n = (float) std::tan(juce::MathConstants<double>::pi * ratio);
-    *antiAliasCoefficients = std::array<float, 4> { n, n, n + 1.0f, n - 1.0f };
+    for (auto& f : antiAliasFilters)
+    {
+        f.b0 = b0;
+        f.b1 = b1;
+        f.a1 = a1;
+    }
 }
 
 void LiveResampler::resetFilters()
@@ -93,13 +95,13 @@ void LiveResampler::resetFilters()
     }
 }
 
-void LiveResampler::feedPair(const juce::AudioBuffer<float>& source, int index, int channels) noexcept
+forcedinline void LiveResampler::feedPair(const juce::AudioBuffer<float>& source, int index, int channels) noexcept
 {
     for (int c = 0; c < channels; ++c)
     {
         float x = source.getSample(c, index);
         if (antiAlias)
-            x = antiAliasFilters[c].processSample(x);
+            x = antiAliasFilters[c].process(x);
         previous[c] = current[c];
         current[c] = x;
     }
@@ -178,7 +180,7 @@ float LiveResampler::resample_Using_Freq_Array(const juce::AudioBuffer<float>* s
 
                 if (! downsampling && antiAlias)
                 {
-                    y = antiAliasFilters[c].processSample(y);
+                    y = antiAliasFilters[c].process(y);
                     previous[c] = current[c];
                     current[c] = y;
                     if (! (std::abs(y) <= blowUpLimit))
@@ -208,7 +210,7 @@ float LiveResampler::resample_Using_Freq_Array(const juce::AudioBuffer<float>* s
     }
 
     for (auto& f : antiAliasFilters)
-        f.snapToZero();
+        juce::dsp::util::snapToZero(f.state);
 
     return (float) p;
 }
@@ -295,7 +297,7 @@ void LiveResampler::filterInPlace(juce::AudioBuffer<float>& buffer)
     {
         float* x = buffer.getWritePointer(c);
         for (int n = 0; n < buffer.getNumSamples(); ++n)
-            x[n] = antiAliasFilters[c].processSample(x[n]);
+            x[n] = antiAliasFilters[c].process(x[n]);
         if (juce::Thread::currentThreadShouldExit())
             return;
     }

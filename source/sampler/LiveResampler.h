@@ -77,8 +77,21 @@ private:
     float previous[2] {}, current[2] {};
     bool riaaEnabled = false;
 
-    juce::dsp::IIR::Coefficients<float>::Ptr antiAliasCoefficients;
-    Filter antiAliasFilters[2];
+    // First-order low-pass in the framework filter's transposed direct form, inline on the per-sample path.
+    struct FirstOrderLowpass
+    {
+        forcedinline float process(float x) noexcept
+        {
+            const float y = b0 * x + state;
+            state = b1 * x - a1 * y;
+            return y;
+        }
+        void reset() noexcept { state = 0.0f; }
+
+        float b0 = 1.0f, b1 = 0.0f, a1 = 0.0f, state = 0.0f;
+    };
+
+    FirstOrderLowpass antiAliasFilters[2];
     Filter lowShelf[numStages][2];
     Filter highShelf[numStages][2];
 

@@ -20,12 +20,17 @@ SimpleResampler::SimpleResampler()
     workIn.ensureStorageAllocated(1544);
     workOut.ensureStorageAllocated(1544);
 
-    const juce::dsp::ProcessSpec spec { nominalRate, 1024, 1 };
-    for (auto* stage : { &stageOne, &stageTwo })
-    {
-        stage->setType(juce::dsp::StateVariableTPTFilterType::lowpass);
-        stage->prepare(spec);
-    }
+    // Tuned like a freshly prepared JUCE state-variable filter until the first refresh.
+    stageOne.setCutoff(1000.0f);
+    stageTwo.setCutoff(1000.0f);
+}
+
+void SimpleResampler::LowpassStage::setCutoff(float newCutoffHz) noexcept
+{
+    const auto resonance = (float) (1.0 / std::sqrt(2.0)); // the framework filter's default
+    g = (float) std::tan(juce::MathConstants<double>::pi * (double) newCutoffHz / nominalRate);
+    R2 = (float) (1.0 / (double) resonance);
+    h = (float) (1.0 / (1.0 + (double) (R2 * g) + (double) (g * g)));
 }
 
 SimpleResampler::~SimpleResampler() = default;
@@ -42,8 +47,7 @@ void SimpleResampler::reset(float value)
     for (auto* filter : ellipticFilters)
         filter->reset(value);
 
-    stageOne.reset(value);
-    stageTwo.reset(value);
+    states = { value, value, value, value };
     filteredUntil = 0;
 }
 
@@ -62,16 +66,13 @@ void SimpleResampler::refreshCoefficients(float speed)
     const double ratio = r > 1.0 ? 0.5 / r : 0.5 * r;
     cutoffHz = (float) (ratio < 0.025 ? 1200.0 : std::min(ratio, 0.45) * nominalRate);
 
-    stageOne.setCutoffFrequency(cutoffHz);
-    stageTwo.setCutoffFrequency(cutoffHz);
+    stageOne.setCutoff(cutoffHz);
+    stageTwo.setCutoff(cutoffHz);
 }
 
 float SimpleResampler::filterSample(float x)
 {
-    if (! antiAlias)
-        return x;
-
-    return stageTwo.processSample(0, stageOne.processSample(0, x));
+    return filterWith(states, x);
 }
 
 void SimpleResampler::shiftIntoPair(int index, float value) noexcept
@@ -83,6 +84,12 @@ void SimpleResampler::shiftIntoPair(int index, float value) noexcept
 }
 
 void SimpleResampler::preFilterUntil(int target, const float* source, int sourceLength, bool forward, bool loop)
+{
+    walk(target, source, sourceLength, forward, loop, states);
+}
+
+forcedinline void SimpleResampler::walk(int target, const float* source, int sourceLength, bool forward, bool loop,
+                                        StageStates& s) noexcept
 {
     if (! antiAlias || source == nullptr || sourceLength <= 0)
         return;
@@ -96,9 +103,13 @@ void SimpleResampler::preFilterUntil(int target, const float* source, int source
         k = ((k % sourceLength) + sourceLength) % sourceLength;
         while (k != target)
         {
-            k = (k + step + sourceLength) % sourceLength;
+            k += step;
+            if (k == sourceLength)
+                k = 0;
+            else if (k < 0)
+                k = sourceLength - 1;
             filteredUntil = k;
-            shiftIntoPair(k, filterSample(source[k]));
+            shiftIntoPair(k, filterWith(s, source[k]));
         }
         return;
     }
@@ -109,11 +120,11 @@ void SimpleResampler::preFilterUntil(int target, const float* source, int source
         filteredUntil = k;
         if (k < 0 || k >= sourceLength)
             break;
-        shiftIntoPair(k, filterSample(source[k]));
+        shiftIntoPair(k, filterWith(s, source[k]));
     }
 }
 
-SimpleResampler::Neighbours SimpleResampler::neighboursOf(double position, int sourceLength, bool loop) noexcept
+forcedinline SimpleResampler::Neighbours SimpleResampler::neighboursOf(double position, int sourceLength, bool loop) noexcept
 {
     if (loop)
     {
@@ -174,6 +185,7 @@ double SimpleResampler::process(float* dest, const float* source, int sourceLeng
         p = std::fmod(p, length);
 
     bool lastDownsampling = false;
+    auto local = states; // in registers for the loop, stored back once
 
     for (int n = 0; n < numOutput; ++n)
     {
@@ -201,7 +213,7 @@ double SimpleResampler::process(float* dest, const float* source, int sourceLeng
                 pairFiltered = true;
             }
 
-            preFilterUntil(target, source, sourceLength, forward, loop);
+            walk(target, source, sourceLength, forward, loop, local);
             y = interpolateFilteredPair(ab, forward, fraction);
         }
         else
@@ -216,7 +228,7 @@ double SimpleResampler::process(float* dest, const float* source, int sourceLeng
             p = std::fmod(p, length);
 
         if (! downsampling)
-            y = filterSample(y);
+            y = filterWith(local, y);
 
         dest[n] = y;
         forwardFlag = forward;
@@ -232,11 +244,12 @@ double SimpleResampler::process(float* dest, const float* source, int sourceLeng
             next = ((next % sourceLength) + sourceLength) % sourceLength;
 
         if (filteredUntil != next)
-            preFilterUntil(next, source, sourceLength, forwardFlag, loop);
+            walk(next, source, sourceLength, forwardFlag, loop, local);
     }
 
-    stageOne.snapToZero();
-    stageTwo.snapToZero();
+    for (auto* state : { &local.one1, &local.one2, &local.two1, &local.two2 })
+        juce::dsp::util::snapToZero(*state);
+    states = local;
     return distance;
 }
 

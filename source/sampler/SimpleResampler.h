@@ -11,7 +11,8 @@
 // distance to its own. The filter stages are prepared at a nominal 48000 Hz and tuned as a fraction of it,
 // so their cutoff is the same fraction of whatever rate the audio runs at.
 //
-// One resampler serves one channel on one thread; nothing here locks.
+// One resampler serves one channel on one thread; nothing here locks. The anti-alias stages are the
+// low-pass of juce::dsp::StateVariableTPTFilter at its default resonance.
 class SimpleResampler
 {
 public:
@@ -91,10 +92,42 @@ private:
     int previousIndex = 0, currentIndex = 0;
     float previousValue = 0.0f, currentValue = 0.0f;
 
+    // The low-pass of juce::dsp::StateVariableTPTFilter (same coefficients, same arithmetic, so the same
+    // output), kept inline with its state in registers: the per-sample path runs it up to three times.
+    struct LowpassStage
+    {
+        void setCutoff(float cutoffHz) noexcept;
+
+        forcedinline float process(float x, float& s1, float& s2) const noexcept
+        {
+            const float yHP = h * (x - s1 * (g + R2) - s2);
+            const float yBP = yHP * g + s1;
+            s1 = yHP * g + yBP;
+            const float yLP = yBP * g + s2;
+            s2 = yBP * g + yLP;
+            return yLP;
+        }
+
+        float g = 0.0f, R2 = 0.0f, h = 0.0f;
+    };
+
+    struct StageStates
+    {
+        float one1 = 0.0f, one2 = 0.0f, two1 = 0.0f, two2 = 0.0f;
+    };
+
+    forcedinline float filterWith(StageStates& s, float x) const noexcept
+    {
+        return antiAlias ? stageTwo.process(stageOne.process(x, s.one1, s.one2), s.two1, s.two2) : x;
+    }
+
+    void walk(int target, const float* source, int sourceLength, bool forward, bool loop, StageStates& s) noexcept;
+
     float cutoffHz = 0.0f;
     juce::ReferenceCountedArray<juce::dsp::IIR::Coefficients<float>> ellipticCoefficients;
     juce::OwnedArray<juce::dsp::IIR::Filter<float>> ellipticFilters;
-    juce::dsp::StateVariableTPTFilter<float> stageOne, stageTwo;
+    LowpassStage stageOne, stageTwo;
+    StageStates states;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SimpleResampler)
 };
