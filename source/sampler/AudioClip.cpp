@@ -51,6 +51,16 @@ AudioClip::~AudioClip()
     stopThread(stopTimeoutOnDestruction);
 }
 
+AudioClip::ScopedChange::ScopedChange(AudioClip& c) noexcept
+    : clip(c)
+{
+    // The audio thread opens a read, then checks for changes; a writer announces its change, then checks
+    // for reads: one of the two always sees the other. Reads last at most one audio block.
+    clip.changes.fetch_add(1);
+    while (clip.audioReads.load() > 0)
+        juce::Thread::yield();
+}
+
 juce::File AudioClip::getFile() const
 {
     const juce::ScopedLock sl(fileLock);
@@ -146,6 +156,7 @@ AudioClip::LoadResult AudioClip::readIntoBuffer(const juce::File& source)
         return LoadResult::unreadable;
 
     const auto length = (int) reader->lengthInSamples;
+    const ScopedChange change(*this);
     try
     {
         buffer.setSize(2, length);
@@ -176,6 +187,7 @@ AudioClip::LoadResult AudioClip::readIntoBuffer(const juce::File& source)
 
 AudioClip::LoadResult AudioClip::abandonLoad()
 {
+    const ScopedChange change(*this);
     buffer.setSize(2, 0);
     return LoadResult::abandoned;
 }
@@ -239,7 +251,10 @@ void AudioClip::clear()
         return;
 
     if (buffer.getNumSamples() > 0)
+    {
+        const ScopedChange change(*this);
         buffer.setSize(2, 0);
+    }
     rmsBinSize = 0.0f;
     leftRMS.clear();
     rightRMS.clear();
@@ -251,6 +266,7 @@ void AudioClip::setBuffer(const juce::AudioBuffer<float>& source)
 {
     {
         const juce::ScopedLock sl(lock);
+        const ScopedChange change(*this);
         const int length = source.getNumSamples();
         buffer.setSize(2, length, false, false, true);
         if (source.getNumChannels() == 0)
@@ -265,6 +281,7 @@ void AudioClip::setBuffer(const juce::AudioBuffer<float>& source)
 void AudioClip::addFades()
 {
     const juce::ScopedLock sl(lock);
+    const ScopedChange change(*this);
     const auto fadeLength = (int) (sampleRate.load() * 10.0f / 1000.0f);
     const int length = buffer.getNumSamples();
     if (fadeLength < 1 || length < 2 * fadeLength || buffer.hasBeenCleared())

@@ -12,7 +12,9 @@
 // written back as WAV or FLAC.
 //
 // Threads: the lock guards the buffer and the overview; the loader holds it for a whole load. The audio
-// thread never takes it: it reads the buffer only while isReadyForAudio() (not loading, loader stopped).
+// thread never takes it: it holds a ScopedAudioRead for the block in which it reads the buffer and reads
+// only when canRead(). Every change of the buffer waits until no such read is open, so a clear() or a new
+// load during playback never pulls the memory from under a block being played.
 // Change messages (delivered on the message thread) follow a finished load, the end of the loader's run,
 // clear() and buildCachedArray().
 class AudioClip : public juce::ChangeBroadcaster, public juce::Thread
@@ -27,10 +29,33 @@ public:
     float getSampleRate() const noexcept { return sampleRate.load(); }
 
     //==============================================================================================
-    // Audio thread: lock-free reads, valid only while isReadyForAudio().
+    // Audio thread: lock-free, wait-free reads.
+
+    class ScopedAudioRead
+    {
+    public:
+        explicit ScopedAudioRead(const AudioClip& c) noexcept : clip(c)
+        {
+            clip.audioReads.fetch_add(1);
+            readable = clip.isReadyForAudio();
+        }
+        ~ScopedAudioRead() { clip.audioReads.fetch_sub(1); }
+
+        bool canRead() const noexcept { return readable; }
+        const juce::AudioBuffer<float>& getBuffer() const noexcept { return clip.buffer; }
+
+        ScopedAudioRead(const ScopedAudioRead&) = delete;
+        ScopedAudioRead& operator=(const ScopedAudioRead&) = delete;
+
+    private:
+        const AudioClip& clip;
+        bool readable = false;
+    };
 
     bool isLoading() const noexcept { return loading.load(); }
-    bool isReadyForAudio() const noexcept { return ! loading.load() && ! isThreadRunning(); }
+    bool isReadyForAudio() const noexcept { return ! loading.load() && changes.load() == 0 && ! isThreadRunning(); }
+
+    // The buffer for threads that do not race its writers (the message thread between loads, tests).
     const juce::AudioBuffer<float>& getBuffer() const noexcept { return buffer; }
 
     //==============================================================================================
@@ -86,6 +111,14 @@ public:
 private:
     enum class LoadResult { loaded, unreadable, abandoned };
 
+    // Held by every writer of the buffer: closes the buffer to new audio reads and waits for open ones.
+    struct ScopedChange
+    {
+        explicit ScopedChange(AudioClip& c) noexcept;
+        ~ScopedChange() { clip.changes.fetch_sub(1); }
+        AudioClip& clip;
+    };
+
     void setFile(const juce::File& newFile);
     LoadResult readIntoBuffer(const juce::File& source); // under the lock
     LoadResult abandonLoad(); // an exit request: the buffer is left empty, the requester cleans up
@@ -93,6 +126,8 @@ private:
     void computeBin(int index, int start, int count);
 
     std::atomic<bool> loading { false };
+    std::atomic<int> changes { 0 };
+    mutable std::atomic<int> audioReads { 0 };
     juce::AudioBuffer<float> buffer;
     juce::CriticalSection lock;
     juce::File file;

@@ -107,6 +107,27 @@ forcedinline void LiveResampler::feedPair(const juce::AudioBuffer<float>& source
     }
 }
 
+forcedinline int LiveResampler::walkTo(const juce::AudioBuffer<float>& source, int k, int target, bool forward,
+                                        int channels) noexcept
+{
+    // Feeds every source sample from k up to target inclusive, in the direction of travel; samples outside
+    // the source are skipped and the walk stops at its far end. Returns the next index to feed.
+    const int length = source.getNumSamples();
+    if (forward)
+    {
+        for (; k <= target && k < length; ++k)
+            if (k >= 0)
+                feedPair(source, k, channels);
+    }
+    else
+    {
+        for (; k >= target && k >= 0; --k)
+            if (k < length)
+                feedPair(source, k, channels);
+    }
+    return k;
+}
+
 float LiveResampler::resample_Using_Freq_Array(const juce::AudioBuffer<float>* source,
                                                 juce::AudioBuffer<float>& destination,
                                                 const juce::Array<float>& speeds, float startPosition, float)
@@ -146,15 +167,7 @@ float LiveResampler::resample_Using_Freq_Array(const juce::AudioBuffer<float>* s
         {
             // The walk leaves the pair on (far - step, far): weigh from the first of them, so that a whole
             // position reads exactly its own filtered sample.
-            if (forward)
-                for (; k <= far && k < length; ++k)
-                    if (k >= 0)
-                        feedPair(*source, k, channels);
-            if (! forward)
-                for (; k >= far && k >= 0; --k)
-                    if (k < length)
-                        feedPair(*source, k, channels);
-
+            k = walkTo(*source, k, far, forward, channels);
             w = 1.0f - (float) std::abs((double) far - p);
         }
         else
@@ -198,15 +211,7 @@ float LiveResampler::resample_Using_Freq_Array(const juce::AudioBuffer<float>* s
     if (speed > downsamplingThreshold && lastSpeed != 0.0f)
     {
         const bool forward = lastSpeed > 0.0f;
-        const int target = forward ? (int) std::ceil(p) - 1 : (int) std::floor(p) + 1;
-        if (forward)
-            for (; k <= target && k < length; ++k)
-                if (k >= 0)
-                    feedPair(*source, k, channels);
-        if (! forward)
-            for (; k >= target && k >= 0; --k)
-                if (k < length)
-                    feedPair(*source, k, channels);
+        walkTo(*source, k, forward ? (int) std::ceil(p) - 1 : (int) std::floor(p) + 1, forward, channels);
     }
 
     for (auto& f : antiAliasFilters)

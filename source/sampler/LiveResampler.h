@@ -60,6 +60,7 @@ private:
     static constexpr int maxJumpMarkers = 4096;
 
     void feedPair(const juce::AudioBuffer<float>& source, int index, int channels) noexcept;
+    int walkTo(const juce::AudioBuffer<float>& source, int k, int target, bool forward, int channels) noexcept;
     void applyShelvingChain(Filter (&chain)[numStages][2], juce::AudioBuffer<float>& buffer, int startSample);
     bool prepareWholeBufferConversion(juce::AudioBuffer<float>& source, float ratio);
     void filterInPlace(juce::AudioBuffer<float>& buffer);

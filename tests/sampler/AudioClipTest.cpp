@@ -4,6 +4,7 @@
 #include "support/TemporaryMakerFolders.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace
 {
@@ -324,33 +325,27 @@ TEST_F(AudioClipTest, ScenesStoreThePathAndRestoreTheClip)
     EXPECT_EQ(node["path"].toString(), file.getFullPathName());
     EXPECT_EQ(node["fileToLoad"].toString(), file.getFullPathName());
 
-    const auto loadInto = [](AudioClip& target, const juce::ValueTree& scene)
+    const auto restoredFile = [](const juce::ValueTree& scene)
     {
+        AudioClip target;
+        target.setSampleRate(48000.0f);
         target.loadScene(scene);
-        return waitFor([&] { return target.isReadyForAudio(); });
+        EXPECT_TRUE(waitFor([&] { return target.isReadyForAudio(); }));
+        EXPECT_GT(target.getBuffer().getNumSamples(), 0);
+        return target.getFile();
     };
-
-    AudioClip restored;
-    restored.setSampleRate(48000.0f);
-    ASSERT_TRUE(loadInto(restored, node));
-    EXPECT_EQ(restored.getFile(), file);
+    EXPECT_EQ(restoredFile(node), file);
 
     // A Windows-style path of the same file.
     juce::ValueTree windows("samplePlayer");
     windows.setProperty("path", "C:" + file.getFullPathName().replaceCharacter('/', '\\'), nullptr);
-    AudioClip fromWindows;
-    fromWindows.setSampleRate(48000.0f);
-    ASSERT_TRUE(loadInto(fromWindows, windows));
-    EXPECT_EQ(fromWindows.getFile(), file);
+    EXPECT_EQ(restoredFile(windows), file);
 
     // An older scene nests the clip one level deeper.
     juce::ValueTree legacy("samplePlayer");
     legacy.setProperty("path", "/nowhere/gone.wav", nullptr);
     legacy.appendChild(juce::ValueTree("AudioClip").setProperty("path", file.getFullPathName(), nullptr), nullptr);
-    AudioClip fromLegacy;
-    fromLegacy.setSampleRate(48000.0f);
-    ASSERT_TRUE(loadInto(fromLegacy, legacy));
-    EXPECT_EQ(fromLegacy.getFile(), file);
+    EXPECT_EQ(restoredFile(legacy), file);
 
     // An empty path leaves the clip as it is; a relative one clears it.
     juce::ValueTree empty("samplePlayer");
@@ -366,4 +361,48 @@ TEST_F(AudioClipTest, ScenesStoreThePathAndRestoreTheClip)
     clip.saveScene(afterClear);
     EXPECT_EQ(afterClear["path"].toString(), "");
     EXPECT_FALSE(afterClear.hasProperty("fileToLoad"));
+}
+
+// A player's audio thread reads the clip block by block while the user clears, sets and loads it: no open
+// read may see the buffer change under it.
+TEST_F(AudioClipTest, BufferNeverChangesUnderAnOpenAudioRead)
+{
+    const auto file = folder().getChildFile("swap.wav");
+    writeAudio(file, juce::WavAudioFormat(), tone(2, 9600, 440.0, 44100.0), 44100.0, 16);
+    const auto other = tone(2, 30000, 220.0, 48000.0);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> reads { 0 }, changedUnderRead { 0 };
+    std::thread audio([&] {
+        while (! stop)
+        {
+            const AudioClip::ScopedAudioRead read(clip);
+            if (! read.canRead())
+                continue;
+            const auto& b = read.getBuffer();
+            const int length = b.getNumSamples();
+            const float* left = length > 0 ? b.getReadPointer(0) : nullptr;
+            volatile float sum = 0.0f; // a block's worth of time spent reading
+            for (int pass = 0; pass < 4; ++pass)
+                for (int n = 0; n < length; ++n)
+                    sum = sum + left[n];
+            if (b.getNumSamples() != length || (length > 0 && b.getReadPointer(0) != left))
+                ++changedUnderRead;
+            ++reads;
+        }
+    });
+
+    for (int round = 0; round < 40; ++round)
+    {
+        clip.setBuffer(other);
+        juce::Thread::sleep(1);
+        clip.loadFileToClip(file, round % 2 == 0);
+        juce::Thread::sleep(1);
+        clip.clear();
+    }
+    stop = true;
+    audio.join();
+
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_EQ(changedUnderRead.load(), 0);
 }
