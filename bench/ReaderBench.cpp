@@ -66,6 +66,8 @@ void runBlocks(benchmark::State& state, ReadBlock readBlock)
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * blockSize);
+    state.counters["s_per_sample"] = benchmark::Counter(blockSize, benchmark::Counter::kIsIterationInvariantRate
+                                                                       | benchmark::Counter::kInvert);
 }
 
 void BM_SimpleResampler_VaryingSpeed(benchmark::State& state)
