@@ -1,8 +1,12 @@
 #include "support/TemporaryMakerFolders.h"
 
 TemporaryMakerFolders::TemporaryMakerFolders()
+    // A random name: CTest runs test processes in parallel, and two of them must never share (and
+    // delete) one root.
     : root (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                .getNonexistentChildFile ("VantorelMakerFolders", {}, false))
+                .getNonexistentChildFile ("VantorelMakerFolders_"
+                                              + juce::String::toHexString (juce::Random().nextInt64()),
+                                          {}, false))
 {
     root.createDirectory();
     previousRoots = MakerFolders::setRoots ({ root.getChildFile ("user"), root.getChildFile ("machine") });

@@ -1,0 +1,229 @@
+// Variable-speed readers beside JUCE's interpolators and libsamplerate, at the internal rate of a 44100 Hz
+// host (88200 Hz), with a speed that changes every block between 0.5 and 1.5. Costs are per output sample
+// (items_per_second counts output frames; the live reader's frames are stereo).
+//
+// The BM_AliasEnergy_* entries run once each and report, as the counter "alias_dB", the energy outside a
+// 1 kHz tone read at speed 1.5 at 48000 Hz, relative to the tone.
+
+#include "sampler/LiveResampler.h"
+#include "sampler/SimpleResampler.h"
+
+#include "../tests/support/SignalMeters.h"
+
+#include <benchmark/benchmark.h>
+#include <samplerate.h>
+
+#include <random>
+
+namespace
+{
+constexpr double internalRate = 88200.0;
+constexpr int blockSize = 512;
+constexpr int sourceLength = 88200 * 8;
+
+const std::vector<float>& sourceSignal()
+{
+    static const auto signal = [] {
+        auto s = SignalMeters::sine(1000.0, internalRate, sourceLength, 0.5);
+        std::mt19937 random(1);
+        std::uniform_real_distribution<float> noise(-0.1f, 0.1f);
+        for (auto& x : s)
+            x += noise(random);
+        return s;
+    }();
+    return signal;
+}
+
+// One speed per block, the same sequence for every reader.
+struct BlockSpeeds
+{
+    BlockSpeeds()
+    {
+        std::mt19937 random(2);
+        std::uniform_real_distribution<float> speed(0.5f, 1.5f);
+        for (auto& s : values)
+            s = speed(random);
+    }
+    float next() { return values[(index++) % values.size()]; }
+    std::array<float, 64> values {};
+    size_t index = 0;
+};
+
+// Keeps a read position inside the source, leaving room for one block at the fastest speed.
+double wrapped(double position)
+{
+    return position > sourceLength - 4 * blockSize ? 1000.0 : position;
+}
+
+template <typename ReadBlock>
+void runBlocks(benchmark::State& state, ReadBlock readBlock)
+{
+    BlockSpeeds speeds;
+    double position = 1000.0;
+    for (auto _ : state)
+    {
+        position = wrapped(position + readBlock(position, speeds.next()));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * blockSize);
+    state.counters["s_per_sample"] = benchmark::Counter(blockSize, benchmark::Counter::kIsIterationInvariantRate
+                                                                       | benchmark::Counter::kInvert);
+}
+
+void BM_SimpleResampler_VaryingSpeed(benchmark::State& state)
+{
+    SimpleResampler reader;
+    std::vector<float> out(blockSize);
+    juce::Array<float> speedArray;
+    speedArray.resize(blockSize);
+    runBlocks(state, [&](double position, float speed) {
+        juce::FloatVectorOperations::fill(speedArray.getRawDataPointer(), speed, blockSize);
+        return reader.resample(out.data(), sourceSignal().data(), sourceLength, (float) position, speedArray, false);
+    });
+}
+BENCHMARK(BM_SimpleResampler_VaryingSpeed);
+
+// The player's real load: the speed glides every sample from the last block's speed to the new one.
+void BM_SimpleResampler_PerSampleGlide(benchmark::State& state)
+{
+    SimpleResampler reader;
+    std::vector<float> out(blockSize);
+    juce::Array<float> speedArray;
+    speedArray.resize(blockSize);
+    float last = 1.0f;
+    runBlocks(state, [&](double position, float speed) {
+        for (int n = 0; n < blockSize; ++n)
+            speedArray.set(n, last + (speed - last) * (float) n / (float) blockSize);
+        last = speed;
+        return reader.resample(out.data(), sourceSignal().data(), sourceLength, (float) position, speedArray, false);
+    });
+}
+BENCHMARK(BM_SimpleResampler_PerSampleGlide);
+
+void BM_LiveResampler_VaryingSpeedStereo(benchmark::State& state)
+{
+    LiveResampler reader;
+    reader.prepareToPlay((int) internalRate);
+    juce::AudioBuffer<float> source(2, sourceLength), out(2, blockSize);
+    for (int c = 0; c < 2; ++c)
+        source.copyFrom(c, 0, sourceSignal().data(), sourceLength);
+    juce::Array<float> speedArray;
+    speedArray.resize(blockSize);
+    runBlocks(state, [&](double position, float speed) {
+        juce::FloatVectorOperations::fill(speedArray.getRawDataPointer(), speed, blockSize);
+        out.clear();
+        return (double) reader.resample_Using_Freq_Array(&source, out, speedArray, (float) position) - position;
+    });
+}
+BENCHMARK(BM_LiveResampler_VaryingSpeedStereo);
+
+template <typename Interpolator>
+void juceInterpolator(benchmark::State& state)
+{
+    Interpolator interpolator;
+    std::vector<float> out(blockSize);
+    runBlocks(state, [&](double position, float speed) {
+        return (double) interpolator.process(speed, sourceSignal().data() + (int) position, out.data(), blockSize);
+    });
+}
+
+void BM_JuceLagrange_VaryingSpeed(benchmark::State& state) { juceInterpolator<juce::Interpolators::Lagrange>(state); }
+void BM_JuceWindowedSinc_VaryingSpeed(benchmark::State& state) { juceInterpolator<juce::Interpolators::WindowedSinc>(state); }
+void BM_JuceCatmullRomCubic_VaryingSpeed(benchmark::State& state) { juceInterpolator<juce::Interpolators::CatmullRom>(state); }
+BENCHMARK(BM_JuceLagrange_VaryingSpeed);
+BENCHMARK(BM_JuceWindowedSinc_VaryingSpeed);
+BENCHMARK(BM_JuceCatmullRomCubic_VaryingSpeed);
+
+void libsamplerate(benchmark::State& state, int converter)
+{
+    int error = 0;
+    SRC_STATE* src = src_new(converter, 1, &error);
+    std::vector<float> out(blockSize);
+    runBlocks(state, [&](double position, float speed) {
+        SRC_DATA data {};
+        data.data_in = sourceSignal().data() + (int) position;
+        data.input_frames = (long) std::ceil(speed * blockSize) + 64;
+        data.data_out = out.data();
+        data.output_frames = blockSize;
+        data.src_ratio = 1.0 / (double) speed;
+        src_process(src, &data);
+        return (double) data.input_frames_used;
+    });
+    src_delete(src);
+}
+
+void BM_LibsamplerateSincFastest_VaryingSpeed(benchmark::State& state) { libsamplerate(state, SRC_SINC_FASTEST); }
+void BM_LibsamplerateLinear_VaryingSpeed(benchmark::State& state) { libsamplerate(state, SRC_LINEAR); }
+BENCHMARK(BM_LibsamplerateSincFastest_VaryingSpeed);
+BENCHMARK(BM_LibsamplerateLinear_VaryingSpeed);
+
+//==================================================================================================
+// Alias energy of a 1 kHz tone read at speed 1.5 at 48000 Hz.
+
+constexpr double qualityRate = 48000.0, qualitySpeed = 1.5;
+constexpr int qualityInput = 48000, qualityOutput = 30000, settle = 2000, measured = 24000;
+
+void reportAlias(benchmark::State& state, const std::vector<float>& out)
+{
+    const auto fit = SignalMeters::fitSine(out.data() + settle, measured, 1000.0 * qualitySpeed / qualityRate);
+    state.counters["alias_dB"] = fit.residualDb();
+}
+
+const std::vector<float>& qualityTone()
+{
+    static const auto tone = SignalMeters::sine(1000.0, qualityRate, qualityInput, 0.5);
+    return tone;
+}
+
+void BM_AliasEnergy_SimpleResampler(benchmark::State& state)
+{
+    std::vector<float> out(qualityOutput);
+    for (auto _ : state)
+    {
+        SimpleResampler reader;
+        reader.resampleConstantRate(out.data(), qualityTone().data(), qualityInput, 0.0f, qualityOutput,
+                                    (float) qualitySpeed, false);
+    }
+    reportAlias(state, out);
+}
+
+void BM_AliasEnergy_LiveResampler(benchmark::State& state)
+{
+    juce::AudioBuffer<float> source(1, qualityInput), out(1, qualityOutput);
+    source.copyFrom(0, 0, qualityTone().data(), qualityInput);
+    juce::Array<float> speeds;
+    speeds.insertMultiple(0, (float) qualitySpeed, qualityOutput);
+    for (auto _ : state)
+    {
+        LiveResampler reader;
+        reader.prepareToPlay((int) qualityRate);
+        out.clear();
+        reader.resample_Using_Freq_Array(&source, out, speeds, 0.0f);
+    }
+    reportAlias(state, std::vector<float>(out.getReadPointer(0), out.getReadPointer(0) + qualityOutput));
+}
+
+void aliasOfLibsamplerate(benchmark::State& state, int converter)
+{
+    std::vector<float> out(qualityOutput);
+    for (auto _ : state)
+    {
+        SRC_DATA data {};
+        data.data_in = qualityTone().data();
+        data.input_frames = qualityInput;
+        data.data_out = out.data();
+        data.output_frames = qualityOutput;
+        data.src_ratio = 1.0 / qualitySpeed;
+        src_simple(&data, converter, 1);
+    }
+    reportAlias(state, out);
+}
+
+void BM_AliasEnergy_LibsamplerateSincFastest(benchmark::State& state) { aliasOfLibsamplerate(state, SRC_SINC_FASTEST); }
+void BM_AliasEnergy_LibsamplerateLinear(benchmark::State& state) { aliasOfLibsamplerate(state, SRC_LINEAR); }
+
+BENCHMARK(BM_AliasEnergy_SimpleResampler)->Iterations(1);
+BENCHMARK(BM_AliasEnergy_LiveResampler)->Iterations(1);
+BENCHMARK(BM_AliasEnergy_LibsamplerateSincFastest)->Iterations(1);
+BENCHMARK(BM_AliasEnergy_LibsamplerateLinear)->Iterations(1);
+} // namespace

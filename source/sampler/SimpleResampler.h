@@ -1,0 +1,133 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+// Reads one channel of a sample array at a variable, possibly negative speed (source samples per output
+// sample), one output per speed, by linear interpolation between two neighbouring source samples. An
+// anti-alias low-pass (two state-variable stages in series) follows the speed: above speed 1 it runs over
+// every source sample before interpolation, otherwise over every output sample after it.
+//
+// The reader keeps no position: the caller passes the start position on every call and adds the returned
+// distance to its own. The filter stages are prepared at a nominal 48000 Hz and tuned as a fraction of it,
+// so their cutoff is the same fraction of whatever rate the audio runs at.
+//
+// One resampler serves one channel on one thread; nothing here locks. The anti-alias stages are the
+// low-pass of juce::dsp::StateVariableTPTFilter at its default resonance.
+class SimpleResampler
+{
+public:
+    static constexpr double nominalRate = 48000.0;
+
+    SimpleResampler();
+    ~SimpleResampler();
+
+    //==============================================================================================
+    // Real-time safe (no allocation): the audio thread, or a loader thread with resamplers of its own.
+
+    // Clears the neighbour pair and every filter state to `value`; the designed speed stays.
+    void reset(float value);
+
+    // Writes speeds.size() samples to dest; returns the sum of the speeds. With `loop` the source is
+    // circular; without it, reads past either end hold the end sample.
+    double resample(float* dest, const float* source, int sourceLength, float startPosition,
+                    const juce::Array<float>& speeds, bool loop);
+    double resample(float* dest, const float* source, int sourceLength, float startPosition,
+                    const float* speeds, int numSpeeds, bool loop);
+
+    // The same with one step for all outputs; returns numOutput x step.
+    double resampleConstantRate(float* dest, const float* source, int sourceLength, float startPosition,
+                                int numOutput, float step, bool loop);
+
+    // Retunes the anti-alias stages for a speed; ignores moves smaller than min(5 % of the mean speed, 0.01).
+    void refreshCoefficients(float speed);
+
+    // Walks the anti-alias stages through the source up to `target`, one source sample at a time.
+    void preFilterUntil(int target, const float* source, int sourceLength, bool forward, bool loop);
+
+    float filterSample(float x);
+
+    // The last source index that passed through the anti-alias stages. A player that jumps calls reset(0)
+    // and then sets it to the whole start position, so that the next walk starts there.
+    int getFilteredUntil() const noexcept { return filteredUntil; }
+    void setFilteredUntil(int index) noexcept { filteredUntil = index; }
+
+    double getLastSpeed() const noexcept { return lastSpeed; }
+    float getCutoffHz() const noexcept { return cutoffHz; } // at the nominal rate
+    void setAntiAliasing(bool shouldFilter) noexcept { antiAlias = shouldFilter; }
+
+    //==============================================================================================
+    // Not real-time safe (designs and allocates): message or worker threads only.
+
+    // Resamples a whole periodic array to output.size() values with a windowed-sinc interpolator and an
+    // elliptic low-pass; returns the output length.
+    double resampleBuffer(juce::Array<float>& output, const juce::Array<float>& input);
+
+private:
+    struct Neighbours
+    {
+        int indexA = 0, indexB = 0;
+    };
+
+    static Neighbours neighboursOf(double position, int sourceLength, bool loop) noexcept;
+
+    template <typename SpeedAt>
+    double process(float* dest, const float* source, int sourceLength, double startPosition, int numOutput,
+                   bool loop, SpeedAt speedAt);
+
+    void seedPair(const float* source, const Neighbours& n) noexcept;
+    void shiftIntoPair(int index, float value) noexcept;
+    float interpolateFilteredPair(const Neighbours& n, bool forward, float fraction) const noexcept;
+    void designElliptic();
+
+    double lastSpeed = 0.0;
+    int filteredUntil = 0;
+    bool forwardFlag = true;
+    bool lastWasDownsampling = false;
+    bool pairFiltered = false; // the pair holds pre-filtered values that the next block may continue from
+
+    juce::Array<float> workIn, workOut;
+    bool antiAlias = true;
+
+    // The pair as the last walk or seed left it: "previous" was read before "current".
+    int previousIndex = 0, currentIndex = 0;
+    float previousValue = 0.0f, currentValue = 0.0f;
+
+    // The low-pass of juce::dsp::StateVariableTPTFilter (same coefficients, same arithmetic, so the same
+    // output), kept inline with its state in registers: the per-sample path runs it up to three times.
+    struct LowpassStage
+    {
+        void setCutoff(float cutoffHz) noexcept;
+
+        forcedinline float process(float x, float& s1, float& s2) const noexcept
+        {
+            const float yHP = h * (x - s1 * (g + R2) - s2);
+            const float yBP = yHP * g + s1;
+            s1 = yHP * g + yBP;
+            const float yLP = yBP * g + s2;
+            s2 = yBP * g + yLP;
+            return yLP;
+        }
+
+        float g = 0.0f, R2 = 0.0f, h = 0.0f;
+    };
+
+    struct StageStates
+    {
+        float one1 = 0.0f, one2 = 0.0f, two1 = 0.0f, two2 = 0.0f;
+    };
+
+    forcedinline float filterWith(StageStates& s, float x) const noexcept
+    {
+        return antiAlias ? stageTwo.process(stageOne.process(x, s.one1, s.one2), s.two1, s.two2) : x;
+    }
+
+    void walk(int target, const float* source, int sourceLength, bool forward, bool loop, StageStates& s) noexcept;
+
+    float cutoffHz = 0.0f;
+    juce::ReferenceCountedArray<juce::dsp::IIR::Coefficients<float>> ellipticCoefficients;
+    juce::OwnedArray<juce::dsp::IIR::Filter<float>> ellipticFilters;
+    LowpassStage stageOne, stageTwo;
+    StageStates states;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SimpleResampler)
+};

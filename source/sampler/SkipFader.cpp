@@ -1,0 +1,141 @@
+#include "sampler/SkipFader.h"
+
+#include "sampler/ExactLerp.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int shortestFade = 50;
+constexpr float silenceDb = -100.0f;
+} // namespace
+
+SkipFader::SkipFader()
+    : fadeBuffer(2, 10 * 2000)
+{
+    fadeBuffer.clear();
+}
+
+SkipFader::~SkipFader() = default;
+
+void SkipFader::setFadeLength(int numSamples)
+{
+    // A buffer of at least one sample keeps the circular position arithmetic defined.
+    fadeLength = numSamples;
+    const int bufferLength = std::max(1, 10 * numSamples);
+    if (fadeBuffer.getNumSamples() != bufferLength || fadeBuffer.getNumChannels() != 2)
+        fadeBuffer.setSize(2, bufferLength);
+
+    fadeBuffer.clear();
+    position = 0;
+
+    rampLength = numSamples;
+    currentDb = targetDb = 0.0f;
+    countdown = 0;
+    stepDb = 0.0f;
+}
+
+//==================================================================================================
+// Audio thread
+
+void SkipFader::addFade(double startPosition, const juce::AudioBuffer<float>& source, float gain, float speed)
+{
+    const int sourceLength = source.getNumSamples();
+    if (! (startPosition >= 0.0) || startPosition >= sourceLength || ! (gain >= 0.0001f)
+        || ! (std::abs(speed) >= 0.001f))
+        return;
+
+    auto n = (float) fadeLength;
+    if (startPosition + fadeLength >= sourceLength)
+        n = (float) (sourceLength - startPosition);
+
+    const int channels = std::min(2, source.getNumChannels());
+    if (n < (float) shortestFade || channels == 0)
+        return;
+
+    const int bufferLength = fadeBuffer.getNumSamples();
+    auto r = (float) startPosition;
+    const auto lastReadable = (float) (sourceLength - 1);
+
+    for (int k = 0; (float) k < n; ++k)
+    {
+        // Once the read leaves the source the rest of the fade stays silent.
+        if (r < 0.0f || r + 1.0f > lastReadable)
+            break;
+
+        const float g = (1.0f - (float) k / (n - 1.0f)) * gain;
+        const auto i = (int) r;
+        const float fraction = r - (float) i;
+        const int slot = (position + k) % bufferLength;
+
+        for (int c = 0; c < channels; ++c)
+        {
+            const float* x = source.getReadPointer(c);
+            const float value = fraction == 0.0f ? x[i] : exactLerp(x[i], x[i + 1], fraction);
+            fadeBuffer.getWritePointer(c)[slot] += g * value;
+        }
+
+        r += speed;
+    }
+}
+
+float SkipFader::nextLinearGain() noexcept
+{
+    if (countdown > 0)
+    {
+        if (--countdown == 0)
+            currentDb = targetDb;
+        else
+            currentDb += stepDb;
+    }
+
+    const float db = countdown > 0 ? currentDb : targetDb;
+    return db <= silenceDb ? 0.0f : std::pow(10.0f, db * 0.05f);
+}
+
+void SkipFader::processFades(juce::dsp::AudioBlock<float> block)
+{
+    const auto numSamples = (int) block.getNumSamples();
+    if (numSamples == 0)
+        return;
+
+    const int channels = std::min(2, (int) block.getNumChannels());
+    const int bufferLength = fadeBuffer.getNumSamples();
+    float* fades[2] = { fadeBuffer.getWritePointer(0), fadeBuffer.getWritePointer(1) };
+
+    for (int k = 0; k < numSamples; ++k)
+    {
+        const float gain = nextLinearGain();
+        for (int c = 0; c < channels; ++c)
+        {
+            float& out = block.getChannelPointer((size_t) c)[k];
+            out = out * gain + fades[c][position];
+            fades[c][position] = 0.0f;
+        }
+        position = (position + 1) % bufferLength;
+    }
+}
+
+void SkipFader::processFades(juce::AudioBuffer<float>& buffer)
+{
+    processFades(juce::dsp::AudioBlock<float>(buffer));
+}
+
+void SkipFader::setGaindB(float levelDb)
+{
+    currentDb = targetDb = levelDb;
+    countdown = 0;
+
+    if (std::abs(levelDb) < std::numeric_limits<float>::min() || juce::approximatelyEqual(levelDb, 0.0f))
+        return;
+
+    if (rampLength <= 0)
+    {
+        currentDb = targetDb = 0.0f;
+        return;
+    }
+
+    targetDb = 0.0f;
+    countdown = rampLength;
+    stepDb = (0.0f - levelDb) / (float) rampLength;
+}

@@ -1,0 +1,262 @@
+#include "sampler/SimpleResampler.h"
+
+#include "support/AllocationCounter.h"
+#include "support/SignalMeters.h"
+
+#include <gtest/gtest.h>
+#include <random>
+
+namespace
+{
+std::vector<float> ramp(int length, float slope = 1.0f)
+{
+    std::vector<float> r((size_t) length);
+    for (int k = 0; k < length; ++k)
+        r[(size_t) k] = slope * (float) k;
+    return r;
+}
+
+// The two anti-alias stages as the resampler is documented to build them: an independent copy to compare with.
+struct ReferenceStages
+{
+    explicit ReferenceStages(float cutoff)
+    {
+        for (auto* s : { &a, &b })
+        {
+            s->setType(juce::dsp::StateVariableTPTFilterType::lowpass);
+            s->prepare({ 48000.0, 1024, 1 });
+            s->setCutoffFrequency(cutoff);
+        }
+    }
+    float operator()(float x) { return b.processSample(0, a.processSample(0, x)); }
+    juce::dsp::StateVariableTPTFilter<float> a, b;
+};
+
+std::vector<float> read(SimpleResampler& r, const std::vector<float>& source, float start,
+                        const std::vector<float>& speeds, bool loop, double* distance = nullptr)
+{
+    std::vector<float> out(speeds.size());
+    juce::Array<float> speedArray(speeds.data(), (int) speeds.size());
+    const double d = r.resample(out.data(), source.data(), (int) source.size(), start, speedArray, loop);
+    if (distance != nullptr)
+        *distance = d;
+    return out;
+}
+} // namespace
+
+TEST(SimpleResampler, SpeedOneCopiesTheSourceThroughThePostFilter)
+{
+    const auto source = ramp(200, 0.01f);
+    SimpleResampler r;
+    const auto out = read(r, source, 10.0f, std::vector<float>(100, 1.0f), false);
+
+    ReferenceStages reference(0.45f * 48000.0f);
+    for (int n = 0; n < 100; ++n)
+        ASSERT_NEAR(out[(size_t) n], reference(source[(size_t) (10 + n)]), 1e-5f) << "output " << n;
+}
+
+TEST(SimpleResampler, EndsHoldOrWrap)
+{
+    // Source values are their own indices, so every output names the sample it was read from.
+    const int length = 16;
+    const auto source = ramp(length);
+    struct Case { const char* name; float start; float speed; bool loop; std::vector<float> expected; };
+    const std::vector<Case> cases {
+        { "past the end holds the last sample", 13.0f, 1.0f, false, { 13, 14, 15, 15, 15, 15 } },
+        { "before 0 holds the first sample", 2.0f, -1.0f, false, { 2, 1, 0, 0, 0, 0 } },
+        { "looped forward read wraps to the start", 13.0f, 1.0f, true, { 13, 14, 15, 0, 1, 2 } },
+        { "looped backward read continues from the end", 2.0f, -1.0f, true, { 2, 1, 0, 15, 14, 13 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SimpleResampler r;
+        double distance = 0;
+        const auto out = read(r, source, c.start, std::vector<float>(c.expected.size(), c.speed), c.loop, &distance);
+        ReferenceStages reference(0.45f * 48000.0f);
+        for (size_t n = 0; n < c.expected.size(); ++n)
+            EXPECT_NEAR(out[n], reference(c.expected[n]), 1e-4f) << c.name << ", output " << n;
+        EXPECT_DOUBLE_EQ(distance, (double) c.speed * (double) c.expected.size()) << c.name;
+    }
+}
+
+TEST(SimpleResampler, FastReadsPastTheEndsSettleOnTheEndSample)
+{
+    const auto source = ramp(64);
+    for (const float speed : { 2.5f, -2.5f })
+    {
+        SimpleResampler r;
+        const auto out = read(r, source, speed > 0 ? 50.0f : 14.0f, std::vector<float>(40, speed), false);
+        for (size_t n = 20; n < out.size(); ++n)
+            EXPECT_EQ(out[n], out.back()) << "speed " << speed << ", output " << n;
+    }
+}
+
+TEST(SimpleResampler, ReturnsTheSumOfTheSpeeds)
+{
+    const auto source = ramp(1000);
+    SimpleResampler r;
+    double distance = 0;
+    read(r, source, 100.0f, { 0.5f, 1.5f, -2.0f, 3.25f, 0.0f, 1.0f }, false, &distance);
+    EXPECT_DOUBLE_EQ(distance, 4.25);
+}
+
+TEST(SimpleResampler, RedesignsOnlyForSpeedMovesAboveThreshold)
+{
+    SimpleResampler r;
+    r.refreshCoefficients(1.0f);
+    ASSERT_DOUBLE_EQ(r.getLastSpeed(), 1.0);
+    EXPECT_FLOAT_EQ(r.getCutoffHz(), 0.45f * 48000.0f);
+
+    r.refreshCoefficients(1.005f);
+    EXPECT_DOUBLE_EQ(r.getLastSpeed(), 1.0) << "a 0.5 % move must not redesign";
+
+    r.refreshCoefficients(1.02f);
+    EXPECT_NEAR(r.getLastSpeed(), 1.02, 1e-6);
+
+    r.refreshCoefficients(2.0f);
+    EXPECT_FLOAT_EQ(r.getCutoffHz(), 0.25f * 48000.0f);
+    r.refreshCoefficients(0.0f);
+    EXPECT_FLOAT_EQ(r.getCutoffHz(), 1200.0f) << "a stopped read is smoothed at 1200 Hz";
+}
+
+// Reading a ramp at a steady speed must advance the output by the same amount every sample: the read
+// position may be delayed by the filter but must never jitter, forwards or backwards, up or down.
+TEST(SimpleResampler, SteadySpeedsTrackTheReadPositionWithoutJitter)
+{
+    const float slope = 0.001f;
+    const auto source = ramp(4000, slope);
+    for (const float speed : { 0.75f, 1.5f, 2.5f, -0.75f, -1.5f, -2.5f })
+    {
+        SimpleResampler r;
+        const auto out = read(r, source, 1999.3f, std::vector<float>(500, speed), false);
+        double worst = 0;
+        for (size_t n = 100; n < out.size(); ++n)
+            worst = std::max(worst, std::abs((double) (out[n] - out[n - 1]) - (double) (speed * slope)));
+        EXPECT_LT(worst, 1e-5 * (double) std::abs(speed)) << "speed " << speed;
+    }
+}
+
+TEST(SimpleResampler, BlockedReadsEqualOneLongRead)
+{
+    const auto source = SignalMeters::sine(3000.0, 48000.0, 6000);
+    std::mt19937 random(7);
+    for (const float base : { 1.8f, -1.8f, 0.6f })
+    {
+        std::vector<float> speeds(1024);
+        // Small enough not to redesign the filter, whose retuning point differs between the two reads.
+        std::uniform_real_distribution<float> wobble(0.998f, 1.002f);
+        for (auto& s : speeds)
+            s = base * wobble(random);
+
+        SimpleResampler whole, blocked;
+        const auto expected = read(whole, source, 3000.0f, speeds, true);
+
+        double position = 3000.0;
+        for (size_t start = 0; start < speeds.size(); start += 64)
+        {
+            std::vector<float> block(speeds.begin() + (long) start, speeds.begin() + (long) start + 64);
+            double moved = 0;
+            const auto out = read(blocked, source, (float) position, block, true, &moved);
+            position += moved;
+            for (size_t n = 0; n < out.size(); ++n)
+                ASSERT_NEAR(out[n], expected[start + n], 2e-4f) << "speed " << base << ", output " << start + n;
+        }
+    }
+}
+
+TEST(SimpleResampler, OneKilohertzAtSpeedOneAndAHalfIsCleanAndAtFullLevel)
+{
+    const auto source = SignalMeters::sine(1000.0, 48000.0, 12000);
+    SimpleResampler r;
+    const auto out = read(r, source, 0.0f, std::vector<float>(6000, 1.5f), false);
+
+    const auto fit = SignalMeters::fitSine(out.data() + 1000, 4800, 1500.0 / 48000.0);
+    EXPECT_NEAR(20.0 * std::log10(fit.amplitude), 0.0, 0.1);
+    EXPECT_LT(fit.residualDb(), -55.0) << "alias and distortion energy relative to the tone";
+}
+
+TEST(SimpleResampler, PreFilterAttenuatesTonesThatWouldAlias)
+{
+    // 20 kHz read at speed 2 lands at 40 kHz and folds to 8 kHz: the pre-filter must take it down.
+    const auto source = SignalMeters::sine(20000.0, 48000.0, 12000);
+    const auto speeds = std::vector<float>(4000, 2.0f);
+
+    SimpleResampler filtered, raw;
+    raw.setAntiAliasing(false);
+    const auto withFilter = read(filtered, source, 0.0f, speeds, false);
+    const auto without = read(raw, source, 0.0f, speeds, false);
+
+    const double folded = 8000.0 / 48000.0;
+    const double rejection = SignalMeters::gainDbAt(without.data() + 500, 3000, folded)
+                             - SignalMeters::gainDbAt(withFilter.data() + 500, 3000, folded);
+    EXPECT_GT(rejection, 15.0);
+}
+
+TEST(SimpleResampler, ConstantRateConversionKeepsTheLevel)
+{
+    const auto source = SignalMeters::sine(1000.0, 44100.0, 44100);
+    std::vector<float> out(48000);
+    SimpleResampler r;
+    r.reset(0.0f);
+    const double moved = r.resampleConstantRate(out.data(), source.data(), 44100, 0.0f, 48000, 44100.0f / 48000.0f, false);
+    EXPECT_NEAR(moved, 44100.0, 0.01);
+    EXPECT_NEAR(SignalMeters::gainDbAt(out.data() + 1000, 9600, 1000.0 / 48000.0), 0.0, 0.1);
+}
+
+TEST(SimpleResampler, WholeArrayResamplingKeepsOnePeriod)
+{
+    juce::Array<float> input, output;
+    for (const auto x : SignalMeters::sine(1.0, 100.0, 100, 1.0, 0.3))
+        input.add(x + 0.25f);
+    output.resize(150);
+
+    SimpleResampler r;
+    EXPECT_EQ(r.resampleBuffer(output, input), 150.0);
+
+    const auto fit = SignalMeters::fitSine(output.begin(), 150, 1.0 / 150.0);
+    EXPECT_NEAR(fit.amplitude, 1.0, 0.02);
+    double mean = 0;
+    for (const auto x : output)
+        mean += (double) x;
+    EXPECT_NEAR(mean / 150.0, 0.0, 1e-5);
+}
+
+TEST(SimpleResampler, SteadyStateAllocatesNothingWhileTheSpeedChangesEverySample)
+{
+    const auto source = SignalMeters::sine(440.0, 48000.0, 48000);
+    std::vector<float> out(512);
+    juce::Array<float> speeds;
+    speeds.resize(512);
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> speed(-2.5f, 2.5f);
+
+    SimpleResampler r;
+    double position = 20000.0;
+    position += r.resample(out.data(), source.data(), 48000, (float) position, speeds, true);
+
+    AllocationCounter::Scope scope;
+    for (int block = 0; block < 20; ++block)
+    {
+        for (auto& s : speeds)
+            s = speed(random);
+        position += r.resample(out.data(), source.data(), 48000, (float) position, speeds, block % 2 == 0);
+        position += r.resampleConstantRate(out.data(), source.data(), 48000, (float) position, 512, 1.7f, false);
+    }
+    EXPECT_EQ(scope.count(), 0u);
+}
+
+TEST(SimpleResampler, NonFiniteInputAndEmptySourceDoNotCrash)
+{
+    const auto source = ramp(32);
+    SimpleResampler r;
+    const auto out = read(r, source, std::numeric_limits<float>::quiet_NaN(),
+                          { std::numeric_limits<float>::infinity(), 1.0f, std::nanf("") }, true);
+    for (const auto x : out)
+        EXPECT_TRUE(std::isfinite(x));
+
+    std::vector<float> dest(4, 1.0f);
+    juce::Array<float> speeds { 1.0f, 1.0f, 1.0f, 1.0f };
+    EXPECT_EQ(r.resample(dest.data(), source.data(), 0, 0.0f, speeds, true), 4.0);
+    EXPECT_EQ(dest, std::vector<float>(4, 0.0f));
+}
