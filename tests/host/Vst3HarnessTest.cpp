@@ -1,0 +1,153 @@
+// Loads the built VST3 bundle through JUCE's VST3 host, as a host application would, and checks what a host
+// sees across the binary boundary.
+#include "support/Meters.h"
+#include "support/ProcessorFixture.h"
+#include "support/Signals.h"
+#include "support/Vst3Host.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+const juce::StringArray expectedParameterNames { "Crossfade", "Scratch", "Play 1", "Play 2",
+                                                 "Play 3",    "Play 4",  "Play 5" };
+
+std::unique_ptr<juce::AudioPluginInstance> load(double sampleRate = 44100.0, int blockSize = 512)
+{
+    juce::String error;
+    auto instance = Vst3Host::createInstance(sampleRate, blockSize, error);
+    EXPECT_NE(instance, nullptr) << error;
+    return instance;
+}
+
+// The parameters a host lists for automation: the automatable ones apart from the bypass switch. (JUCE's
+// VST3 wrapper also adds a bypass and 2048 non-automatable "MIDI CC" stand-ins for controller input.)
+juce::Array<juce::AudioProcessorParameter*> hostParameters(juce::AudioPluginInstance& instance)
+{
+    juce::Array<juce::AudioProcessorParameter*> result;
+    for (auto* p : instance.getParameters())
+        if (p->isAutomatable() && p != instance.getBypassParameter())
+            result.add(p);
+    return result;
+}
+
+juce::MemoryBlock stateOf(juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock state;
+    instance.getStateInformation(state);
+    return state;
+}
+} // namespace
+
+TEST(Vst3Harness, TheBundleScansAsVantorel)
+{
+    juce::String error;
+    const auto* description = Vst3Host::description(error);
+    ASSERT_NE(description, nullptr) << error;
+    EXPECT_EQ(description->name, "Vantorel");
+    EXPECT_EQ(description->manufacturerName, "Quorvel Software");
+    EXPECT_EQ(description->pluginFormatName, "VST3");
+    EXPECT_EQ(description->version, "9.37");
+}
+
+TEST(Vst3Harness, BusesAreVinylInAndOutInStereoAndAcceptTwoToFourChannels)
+{
+    auto instance = load();
+    ASSERT_NE(instance, nullptr);
+    ASSERT_EQ(instance->getBusCount(true), 1);
+    ASSERT_EQ(instance->getBusCount(false), 1);
+    EXPECT_EQ(instance->getBus(true, 0)->getName(), "Vinyl In");
+    EXPECT_EQ(instance->getBus(false, 0)->getName(), "Out");
+    EXPECT_EQ(instance->getBus(true, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_EQ(instance->getBus(false, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+
+    for (int in = 2; in <= 4; ++in)
+        for (int out = 2; out <= 4; ++out)
+        {
+            auto layout = instance->getBusesLayout();
+            layout.inputBuses.getReference(0) = juce::AudioChannelSet::canonicalChannelSet(in);
+            layout.outputBuses.getReference(0) = juce::AudioChannelSet::canonicalChannelSet(out);
+            EXPECT_TRUE(instance->checkBusesLayoutSupported(layout)) << in << " in, " << out << " out";
+        }
+}
+
+TEST(Vst3Harness, HostParametersAreTheSevenInOrder)
+{
+    auto instance = load();
+    ASSERT_NE(instance, nullptr);
+    juce::StringArray names;
+    for (auto* p : hostParameters(*instance))
+        names.add(p->getName(64));
+    EXPECT_EQ(names, expectedParameterNames) << names.joinIntoString(", ");
+}
+
+TEST(Vst3Harness, ParameterTextRoundTrips)
+{
+    auto instance = load();
+    ASSERT_NE(instance, nullptr);
+    for (auto* p : hostParameters(*instance))
+        for (float value : { 0.0f, 0.1f, 0.25f, 0.5f, 0.8f, 1.0f })
+        {
+            const auto text = p->getText(value, 64);
+            const auto parsed = p->getValueForText(text);
+            EXPECT_NEAR(parsed, value, 0.01) << p->getName(64) << " \"" << text << "\"";
+            EXPECT_EQ(p->getText(parsed, 64), text) << p->getName(64);
+        }
+}
+
+TEST(Vst3Harness, StateRestoresTheValuesAndSavesAgainByteForByte)
+{
+    auto source = load();
+    ASSERT_NE(source, nullptr);
+    const auto parameters = hostParameters(*source);
+    juce::Random random(2024);
+    for (auto* p : parameters)
+        p->setValue(random.nextFloat());
+    const auto saved = stateOf(*source);
+    EXPECT_EQ(stateOf(*source), saved) << "saving twice gives the same bytes";
+
+    auto restored = load();
+    ASSERT_NE(restored, nullptr);
+    restored->setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    const auto restoredParameters = hostParameters(*restored);
+    ASSERT_EQ(restoredParameters.size(), parameters.size());
+    for (int i = 0; i < parameters.size(); ++i)
+        EXPECT_NEAR(restoredParameters[i]->getValue(), parameters[i]->getValue(), 0.001) << parameters[i]->getName(64);
+    EXPECT_EQ(stateOf(*restored), saved) << "a restored instance saves the same bytes";
+}
+
+// Audio through the VST3 boundary. Add rates, block sizes or lengths to the table to widen the run.
+struct AudioRun
+{
+    double sampleRate;
+    int blockSize;
+    int numBlocks;
+};
+
+void PrintTo(const AudioRun& run, std::ostream* os) { *os << run.sampleRate << " Hz, " << run.blockSize << " samples"; }
+
+class Vst3HarnessAudio : public ::testing::TestWithParam<AudioRun>
+{
+};
+
+TEST_P(Vst3HarnessAudio, NoiseGivesOnlyFiniteNormalOutput)
+{
+    const auto run = GetParam();
+    auto instance = load(run.sampleRate, run.blockSize);
+    ASSERT_NE(instance, nullptr);
+    ProcessorFixture fixture(*instance);
+    ASSERT_TRUE(fixture.prepare(run.sampleRate, run.blockSize));
+
+    juce::Random random(static_cast<juce::int64>(run.sampleRate) + run.blockSize);
+    Meters::SampleHealth health;
+    fixture.processBlocks(
+        run.numBlocks, [&](juce::AudioBuffer<float>& block, int) { Signals::whiteNoise(block, random, 0.5f); },
+        [&](const juce::AudioBuffer<float>& block, const juce::MidiBuffer&, int) { health += Meters::health(block); });
+
+    EXPECT_EQ(health.nans, 0);
+    EXPECT_EQ(health.infinities, 0);
+    EXPECT_EQ(health.subnormals, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Vst3Harness, Vst3HarnessAudio,
+                         ::testing::Values(AudioRun { 44100.0, 512, 100 }, AudioRun { 48000.0, 64, 100 }));
