@@ -1,5 +1,6 @@
 // Loads the built VST3 bundle through JUCE's VST3 host, as a host application would, and checks what a host
 // sees across the binary boundary.
+#include "AudioRuns.h"
 #include "support/Meters.h"
 #include "support/ProcessorFixture.h"
 #include "support/Signals.h"
@@ -116,16 +117,8 @@ TEST(Vst3Harness, StateRestoresTheValuesAndSavesAgainByteForByte)
     EXPECT_EQ(stateOf(*restored), saved) << "a restored instance saves the same bytes";
 }
 
-// Audio through the VST3 boundary. Add rates, block sizes or lengths to the table to widen the run.
-struct AudioRun
-{
-    double sampleRate;
-    int blockSize;
-    int numBlocks;
-};
-
-void PrintTo(const AudioRun& run, std::ostream* os) { *os << run.sampleRate << " Hz, " << run.blockSize << " samples"; }
-
+// Audio through the VST3 boundary. (Allocation counts belong to the in-process tests: JUCE 7.0.5's VST3
+// wrapper itself allocates once per block, copying a channel map.)
 class Vst3HarnessAudio : public ::testing::TestWithParam<AudioRun>
 {
 };
@@ -149,5 +142,34 @@ TEST_P(Vst3HarnessAudio, NoiseGivesOnlyFiniteNormalOutput)
     EXPECT_EQ(health.subnormals, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Vst3Harness, Vst3HarnessAudio,
-                         ::testing::Values(AudioRun { 44100.0, 512, 100 }, AudioRun { 48000.0, 64, 100 }));
+// Hosts change parameters between blocks and send blocks shorter than the prepared maximum.
+TEST_P(Vst3HarnessAudio, ParameterFuzzingWhileProcessingKeepsTheOutputClean)
+{
+    const auto run = GetParam();
+    auto instance = load(run.sampleRate, run.blockSize);
+    ASSERT_NE(instance, nullptr);
+    ProcessorFixture fixture(*instance);
+    ASSERT_TRUE(fixture.prepare(run.sampleRate, run.blockSize));
+    const auto parameters = hostParameters(*instance);
+    ASSERT_FALSE(parameters.isEmpty());
+
+    juce::Random random(static_cast<juce::int64>(run.sampleRate) * 7 + run.blockSize);
+    Meters::SampleHealth health;
+    for (int block = 0; block < run.numBlocks; ++block)
+    {
+        for (int changes = random.nextInt(4); --changes >= 0;)
+        {
+            const float extremes[] = { 0.0f, 1.0f, random.nextFloat() };
+            parameters[random.nextInt(parameters.size())]->setValue(extremes[random.nextInt(3)]);
+        }
+        const auto length = block % 3 == 0 ? run.blockSize : 1 + random.nextInt(run.blockSize);
+        fixture.getBuffer().setSize(fixture.getBuffer().getNumChannels(), length, false, false, true);
+        Signals::whiteNoise(fixture.getBuffer(), random, 0.5f);
+        fixture.processBlock(length);
+        health += Meters::health(fixture.getBuffer());
+    }
+    EXPECT_TRUE(health.allClean()) << health.nans << " NaN, " << health.infinities << " Inf, " << health.subnormals
+                                   << " subnormal";
+}
+
+INSTANTIATE_TEST_SUITE_P(Vst3Harness, Vst3HarnessAudio, ::testing::ValuesIn(standardAudioRuns));

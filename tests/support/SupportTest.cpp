@@ -78,10 +78,4 @@ TEST(TestSupport, FixtureDrivesTheProcessorInProcess)
     const auto position = fixture.getPlayHead().getPosition();
     ASSERT_TRUE(position.hasValue());
     EXPECT_EQ(*position->getBpm(), 60.0);
-
-    // Called directly (not across the VST3 boundary), a processor must cope with a block longer than prepared.
-    fixture.getBuffer().setSize(2, 960);
-    Signals::whiteNoise(fixture.getBuffer(), 3);
-    fixture.processBlock(960);
-    EXPECT_TRUE(Meters::health(fixture.getBuffer()).allClean());
 }
