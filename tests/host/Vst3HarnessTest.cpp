@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace
 {
 const juce::StringArray expectedParameterNames { "Crossfade", "Scratch", "Play 1", "Play 2",
@@ -37,6 +40,39 @@ juce::MemoryBlock stateOf(juce::AudioPluginInstance& instance)
     juce::MemoryBlock state;
     instance.getStateInformation(state);
     return state;
+}
+
+// JUCE's VST3 host keeps a plug-in's state as base64 inside XML; these reach the bytes the plug-in itself
+// saves and receives (its component state).
+juce::MemoryBlock componentStateOf(const juce::MemoryBlock& hostState)
+{
+    juce::MemoryBlock component;
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary(hostState.getData(), static_cast<int>(hostState.getSize())))
+        if (auto* child = xml->getChildByName("IComponent"))
+            component.fromBase64Encoding(child->getAllSubText());
+    return component;
+}
+
+juce::MemoryBlock hostStateWithComponent(const juce::MemoryBlock& component)
+{
+    juce::XmlElement xml("VST3PluginState");
+    xml.createNewChildElement("IComponent")->addTextElement(component.toBase64Encoding());
+    juce::MemoryBlock hostState;
+    juce::AudioProcessor::copyXmlToBinary(xml, hostState);
+    return hostState;
+}
+
+// JUCE's VST3 wrapper ends a plug-in's state with its own section: 8 zero bytes, a value tree, the tree's
+// size as 8 bytes and the text "JUCEPrivateData".
+juce::MemoryBlock withPrivateSection(const juce::MemoryBlock& pluginState, const juce::MemoryBlock& tree)
+{
+    juce::MemoryOutputStream out;
+    out.write(pluginState.getData(), pluginState.getSize());
+    out.writeInt64(0);
+    out.write(tree.getData(), tree.getSize());
+    out.writeInt64(static_cast<juce::int64>(tree.getSize()));
+    out << "JUCEPrivateData";
+    return out.getMemoryBlock();
 }
 } // namespace
 
@@ -115,6 +151,57 @@ TEST(Vst3Harness, StateRestoresTheValuesAndSavesAgainByteForByte)
     for (int i = 0; i < parameters.size(); ++i)
         EXPECT_NEAR(restoredParameters[i]->getValue(), parameters[i]->getValue(), 0.001) << parameters[i]->getName(64);
     EXPECT_EQ(stateOf(*restored), saved) << "a restored instance saves the same bytes";
+}
+
+TEST(Vst3Harness, DamagedStateIsSurvived)
+{
+    auto instance = load();
+    ASSERT_NE(instance, nullptr);
+    const auto parameters = hostParameters(*instance);
+    const auto goodHostState = stateOf(*instance);
+    const auto good = componentStateOf(goodHostState);
+    ASSERT_GT(good.getSize(), 0u);
+
+    // The plug-in's own part of the state: what comes before the wrapper's section.
+    const auto privateSectionSize = 8 + 8 + 15; // with no tree: the plug-in offers its own bypass
+    ASSERT_GE(good.getSize(), static_cast<size_t>(privateSectionSize));
+    const juce::MemoryBlock ownPart(good.getData(), good.getSize() - static_cast<size_t>(privateSectionSize));
+
+    std::vector<std::pair<juce::String, juce::MemoryBlock>> damaged;
+    damaged.emplace_back("empty", juce::MemoryBlock());
+    for (auto length : { size_t(1), good.getSize() / 3, good.getSize() / 2, good.getSize() - 1 })
+        damaged.emplace_back("truncated to " + juce::String(static_cast<int>(length)),
+                             juce::MemoryBlock(good.getData(), length));
+    juce::Random random(77);
+    for (int i = 0; i < 20; ++i)
+    {
+        juce::MemoryBlock garbage(static_cast<size_t>(1 + random.nextInt(300)));
+        random.fillBitsRandomly(garbage.getData(), garbage.getSize());
+        damaged.emplace_back("garbage " + juce::String(i), garbage);
+    }
+    const unsigned char hostileTree[] = { 'A', 0, 4, 0xf0, 0xff, 0xff, 0x7f, 0, 0, 0, 0, 0 };
+    damaged.emplace_back("hostile private tree",
+                         withPrivateSection(ownPart, juce::MemoryBlock(hostileTree, sizeof(hostileTree))));
+
+    ProcessorFixture fixture(*instance);
+    ASSERT_TRUE(fixture.prepare(44100.0, 512));
+    for (const auto& [what, component] : damaged)
+    {
+        SCOPED_TRACE(what);
+        const auto hostState = hostStateWithComponent(component);
+        instance->setStateInformation(hostState.getData(), static_cast<int>(hostState.getSize()));
+        for (auto* p : parameters)
+        {
+            const auto value = p->getValue();
+            EXPECT_TRUE(value >= 0.0f && value <= 1.0f) << p->getName(64) << " = " << value;
+        }
+        fixture.processBlocks(2, [](juce::AudioBuffer<float>& block, int b) { Signals::whiteNoise(block, b, 0.5f); });
+        EXPECT_TRUE(Meters::health(fixture.getBuffer()).allClean());
+    }
+
+    // A good state still loads afterwards.
+    instance->setStateInformation(goodHostState.getData(), static_cast<int>(goodHostState.getSize()));
+    EXPECT_EQ(componentStateOf(stateOf(*instance)), good);
 }
 
 // Audio through the VST3 boundary. (Allocation counts belong to the in-process tests: JUCE 7.0.5's VST3

@@ -20,7 +20,10 @@ public:
         add("Scratch", -8.0f, 8.0f, 0.0f);
         for (int i = 1; i <= 5; ++i)
             add("Play " + juce::String(i), 0.0f, 1.0f, 0.0f);
+        // A bypass of its own keeps JUCE's VST3 wrapper from storing and parsing a value tree of its own.
+        addParameter(bypass = new juce::AudioParameterBool({ "Bypass", 1 }, "Bypass", false));
     }
+    juce::AudioProcessorParameter* getBypassParameter() const override { return bypass; }
     const juce::String getName() const override { return "Vantorel"; }
     bool isBusesLayoutSupported(const BusesLayout& layout) const override
     {
@@ -57,6 +60,9 @@ public:
             if (const auto v = in.readFloat(); std::isfinite(v))
                 p->setValueNotifyingHost(juce::jlimit(0.0f, 1.0f, v));
     }
+
+private:
+    juce::AudioParameterBool* bypass = nullptr;
 };
 } // namespace
 
