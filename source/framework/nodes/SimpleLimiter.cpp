@@ -1,0 +1,105 @@
+#include "framework/nodes/SimpleLimiter.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+constexpr float silenceLevel = -100.0f;
+constexpr float silencePeak = 1e-7f;
+
+// JUCE 7's SmoothedValue restarts its ramp for any target that differs at all; a target within rounding of
+// the present one must leave the ramp alone.
+bool approximatelyEqual(float a, float b)
+{
+    if (!(std::isfinite(a) && std::isfinite(b)))
+        return a == b;
+    const auto difference = std::abs(a - b);
+    return difference <= std::numeric_limits<float>::min()
+        || difference <= std::numeric_limits<float>::epsilon() * std::max(std::abs(a), std::abs(b));
+}
+} // namespace
+
+void SimpleLimiter::setAttack(float samples)
+{
+    attack = samples;
+    holdLength = static_cast<int>(samples * 0.5f);
+}
+
+void SimpleLimiter::loadScene(juce::ValueTree tree)
+{
+    enabled = static_cast<bool>(tree.getProperty("useLimiter", true));
+    threshold = static_cast<float>(tree.getProperty("limThreshold", -6.0));
+    // Stored directly: a loaded scene keeps the present hold length.
+    attack = static_cast<float>(tree.getProperty("limAtt", 250.0));
+    release = static_cast<float>(tree.getProperty("limRel", 10000.0));
+    sendChangeMessage();
+}
+
+void SimpleLimiter::saveScene(juce::ValueTree tree) const
+{
+    tree.setProperty("useLimiter", isEnabled(), nullptr);
+    tree.setProperty("limThreshold", getThreshold(), nullptr);
+    tree.setProperty("limAtt", getAttack(), nullptr);
+    tree.setProperty("limRel", getRelease(), nullptr);
+}
+
+//==============================================================================
+// Audio thread
+
+void SimpleLimiter::prepareRamp(int lengthInSamples, bool willFall)
+{
+    ramp.reset(lengthInSamples);
+    ramp.setCurrentAndTargetValue(gain);
+    falling = willFall;
+}
+
+float SimpleLimiter::nextGain(float peak)
+{
+    const auto level = peak > silencePeak ? 20.0f * std::log10(peak) : silenceLevel;
+
+    if (level > heldLevel)
+    {
+        heldLevel = level;
+        holdCounter = 0;
+    }
+    else if (++holdCounter >= holdLength.load(std::memory_order_relaxed))
+    {
+        heldLevel = level;
+        holdCounter = 0;
+    }
+
+    const auto limit = threshold.load(std::memory_order_relaxed);
+    const auto target = heldLevel > limit ? std::pow(10.0f, (limit - heldLevel) / 20.0f) : 1.0f;
+
+    if (target < gain && !falling)
+        prepareRamp(static_cast<int>(attack.load(std::memory_order_relaxed)), true);
+    else if (target >= gain && falling)
+        prepareRamp(static_cast<int>(release.load(std::memory_order_relaxed)), false);
+
+    if (!approximatelyEqual(target, ramp.getTargetValue()))
+        ramp.setTargetValue(target);
+
+    return gain = ramp.getNextValue();
+}
+
+void SimpleLimiter::process(juce::AudioBuffer<float>& buffer)
+{
+    const auto numSamples = buffer.getNumSamples();
+    if (!enabled.load(std::memory_order_relaxed) || numSamples <= 0)
+        return;
+
+    const auto numChannels = buffer.getNumChannels();
+    auto* const* channels = buffer.getArrayOfWritePointers();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        auto peak = 0.0f;
+        for (int ch = 0; ch < numChannels; ++ch)
+            peak = std::max(peak, std::abs(channels[ch][i]));
+
+        const auto g = nextGain(peak);
+        for (int ch = 0; ch < numChannels; ++ch)
+            channels[ch][i] *= g;
+    }
+}
