@@ -227,6 +227,15 @@ ParameterValueObject::QuantProperties ParameterValueObject::getQProps(QuantizeTy
     return noneProps;
 }
 
+void ParameterValueObject::setKindRanges(QuantizeType t, juce::NormalisableRange<float> maxRange,
+                                         juce::NormalisableRange<float> currentRange)
+{
+    auto& props = t == QuantizeBeat ? beatProps : (t == QuantizePitch ? pitchProps : noneProps);
+    props.maxRange = maxRange;
+    props.currentRange = currentRange;
+    fitValueIntoCurrentRange();
+}
+
 float ParameterValueObject::quantizeValue(float v) const noexcept
 {
     if (! std::isfinite(v))
@@ -242,7 +251,13 @@ float ParameterValueObject::quantizeValue(float v) const noexcept
 void ParameterValueObject::gestureStarted()
 {
     ++gestureCounter;
-    gesturing = true;
+    setGesturing(true);
+}
+
+void ParameterValueObject::setGesturing(bool isGesturing)
+{
+    gesturingNow.store(isGesturing);
+    gesturing = isGesturing;
 }
 
 void ParameterValueObject::add_PVO_Listener(Listener* l)

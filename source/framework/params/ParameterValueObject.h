@@ -90,6 +90,8 @@ public:
     void setQKey(int key) noexcept { pitchProps.key = key; }
     void setQProps(QuantizeType t, juce::NormalisableRange<float> r, int key, bool flag);
     QuantProperties getQProps(QuantizeType t) const;
+    // Both ranges of one kind, whether it is active or not (scene loading).
+    void setKindRanges(QuantizeType t, juce::NormalisableRange<float> maxRange, juce::NormalisableRange<float> currentRange);
     float quantizeValue(float v) const noexcept;
     BeatQuantizations::Beat getBeatQuant() const noexcept { return beat; }
     MusicalScales::Scale getPitchQuant() const noexcept { return scale; }
@@ -100,6 +102,9 @@ public:
     //==== Gestures, listeners, display ===============================================================
     void gestureStarted();
     void gestureEnded() {}
+    // Gestures end by clearing the flag; readable from any thread.
+    void setGesturing(bool isGesturing);
+    bool isGesturing() const noexcept { return gesturingNow.load(); }
     int getGestureCount() const noexcept { return gestureCounter.load(); }
     int getChangeStamp() const noexcept { return changeStamp; }
     juce::uint32 getLastChangeTime() const noexcept { return lastChangeTime; }
@@ -170,6 +175,7 @@ private:
     void handleAsyncUpdate() override;
 
     std::atomic<int> gestureCounter { 0 };
+    std::atomic<bool> gesturingNow { false };
     int changeStamp = 0;
     juce::Array<float> automationCurve;
     juce::Path icon, onIcon;

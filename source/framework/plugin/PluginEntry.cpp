@@ -1,33 +1,10 @@
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "turntable/VantorelProcessor.h"
 
-namespace
+// The entry point the plug-in wrappers call: the main processor, made the master of the process.
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-class Placeholder final : public juce::AudioProcessor
-{
-public:
-    Placeholder()
-        : juce::AudioProcessor(BusesProperties()
-                                   .withInput("Vinyl In", juce::AudioChannelSet::stereo(), true)
-                                   .withOutput("Out", juce::AudioChannelSet::stereo(), true))
-    {
-    }
-    const juce::String getName() const override { return "Vantorel"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
-};
-} // namespace
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new Placeholder(); }
+    auto* processor = new VantorelProcessor();
+    processor->setAsMasterProcessor(true);
+    processor->initParams();
+    return processor;
+}
