@@ -360,11 +360,23 @@ const float* ParameterValueObject::buildAutomationCurve(int numSamples, int samp
 
     auto* out = automationCurve.getRawDataPointer();
 
+    // The points are read through a raw pointer while the lock is held; the list's own accessors
+    // would take the lock again for every sample.
+    const int available = havePoints ? realTimePoints.size() : 0;
+    const RealTimeCurve* points = havePoints ? realTimePoints.begin() : nullptr;
+    int consumed = 0;
+
     for (int i = 0; i < numSamples; ++i)
     {
-        if (havePoints && ! realTimePoints.isEmpty() && realTimePoints.getFirst().time <= i)
+        if (consumed == available && ramp.remaining < 1)
         {
-            const auto p = realTimePoints.getFirst().value;
+            juce::FloatVectorOperations::fill(out + i, ramp.target, numSamples - i);
+            break;
+        }
+
+        if (consumed < available && points[consumed].time <= i)
+        {
+            const auto p = points[consumed++].value;
 
             if (! nearlyEqual(p, ramp.target))
             {
@@ -380,7 +392,6 @@ const float* ParameterValueObject::buildAutomationCurve(int numSamples, int samp
                     ramp.increment = (p - ramp.start) / static_cast<float>(ramp.length);
                 }
             }
-            realTimePoints.remove(0);
         }
 
         if (ramp.remaining < 1)
@@ -394,6 +405,9 @@ const float* ParameterValueObject::buildAutomationCurve(int numSamples, int samp
             out[i] = ramp.start;
         }
     }
+
+    if (consumed > 0)
+        realTimePoints.removeRange(0, consumed);
 
     return out;
 }
