@@ -501,22 +501,36 @@ void MidiParam::valueChanged(juce::Value& changed)
     {
         juce::WeakReference<MidiParam> weak(this);
         juce::MessageManager::callAsync([weak] {
-            auto* param = weak.get();
-            if (param == nullptr || param->valueObject == nullptr)
-                return;
-            if (param->valueObject->isGesturing())
-                param->beginChangeGesture();
-            else
-                param->startTimer(10);
+            if (auto* param = weak.get())
+                param->followGestureOnMessageThread();
         });
     }
+}
+
+void MidiParam::followGestureOnMessageThread()
+{
+    if (valueObject == nullptr)
+        return;
+
+    // A gesture shorter than the message's way here has already ended: the host still gets its begin,
+    // so that every end it sees follows a begin.
+    if (! hostGestureOpen)
+    {
+        beginChangeGesture();
+        hostGestureOpen = true;
+    }
+
+    if (! valueObject->isGesturing())
+        startTimer(10);
 }
 
 void MidiParam::timerCallback()
 {
     if (juce::Time::getMillisecondCounter() - lastUpdateTime.load() >= 100)
     {
-        endChangeGesture();
+        if (hostGestureOpen)
+            endChangeGesture();
+        hostGestureOpen = false;
         stopTimer();
     }
 }

@@ -138,6 +138,7 @@ private:
     void PVO_Changed(ParameterValueObject& o) override;
     void valueChanged(juce::Value& changed) override;
     void timerCallback() override;
+    void followGestureOnMessageThread();
     MidiParam* learnTarget();
     void listenTo(ParameterValueObject* p);
     void stopListening();
@@ -155,6 +156,7 @@ private:
     std::atomic<juce::uint32> lastUpdateTime { 0xffffffff };
     juce::WeakReference<MidiParam> masterParameter;
     int buttonMode = continuous;
+    bool hostGestureOpen = false; // message thread: a gesture opened for a host without sync automation
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(MidiParam)
     JUCE_DECLARE_NON_COPYABLE(MidiParam)

@@ -187,7 +187,7 @@ TEST(MidiParam, AliasSharesTheValueObject)
 
 TEST(MidiParam, SceneRoundTripRestoresValueRangesUnitsAndQuantisation)
 {
-    juce::ValueTree scene("scene");
+    juce::ValueTree scene("scene"), beatScene;
     {
         auto p = makeParam("Rate", 0.0f, 20.0f);
         p.setQProps(QuantizeBeat, { 0.015625f, 4.0f }, 0, true);
@@ -197,7 +197,7 @@ TEST(MidiParam, SceneRoundTripRestoresValueRangesUnitsAndQuantisation)
         p.setParamValue(12.0f);
         p.saveScene(scene);
         p.setBeatQuant(BeatQuantizations::dotted);
-        auto beatScene = scene.createCopy();
+        beatScene = scene.createCopy();
         p.saveScene(beatScene);
         EXPECT_EQ(static_cast<int>(beatScene.getChildWithName("Rate")["QIndex"]), BeatQuantizations::dotted);
     }
@@ -213,6 +213,10 @@ TEST(MidiParam, SceneRoundTripRestoresValueRangesUnitsAndQuantisation)
     EXPECT_FALSE(restored.isQuantizing());
     EXPECT_FLOAT_EQ(restored.getParamValue(), 12.0f);
     EXPECT_TRUE(restored.getSceneCopy().isValid());
+
+    restored.loadScene(beatScene);
+    EXPECT_EQ(restored.getParam()->getBeatQuant(), BeatQuantizations::dotted);
+    EXPECT_EQ(restored.getUnits(), "meas");
 
     juce::ValueTree pitchScene("scene");
     pitchScene.getOrCreateChildWithName("Rate", nullptr).setProperty("value", 0.0, nullptr);
@@ -282,4 +286,48 @@ TEST(MidiParam, SettingsKeepInvertedAndTheWholeSceneInModeOne)
     EXPECT_FLOAT_EQ(savedPlain, 0.75f);
     EXPECT_FLOAT_EQ(restored.getParamValue(), savedPlain);
     EXPECT_EQ(restored.getSettingsTree(), settings.getChildWithName("Enabled"));
+}
+
+TEST(MidiParam, RealTimeRecordingStampsEachAppliedChange)
+{
+    auto p = makeParam("Launch", 0.0f, 1.0f);
+    p.getParam()->realTimeRecording = true;
+    p.updateValue(1.0f, false, 17.0);
+    p.updateValue(0.0f, false, 40.0);
+    EXPECT_EQ(p.getParam()->getNumRealTimePoints(), 2);
+
+    const float* curve = p.getParam()->buildAutomationCurve(64, 1000); // no ramp below 2000 Hz
+    EXPECT_EQ(curve[16], 0.0f);
+    EXPECT_EQ(curve[17], 1.0f);
+    EXPECT_EQ(curve[40], 0.0f);
+}
+
+TEST(MidiParam, WithoutSyncAutomationHostGesturesFollowOnTheMessageThread)
+{
+    struct GestureCounter : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged(int, float) override {}
+        void parameterGestureChanged(int, bool starting) override { (starting ? begins : ends)++; }
+        int begins = 0, ends = 0;
+    } counter;
+
+    HostStub host;
+    auto* p = new MidiParam("Level", juce::NormalisableRange<float>(0.0f, 1.0f));
+    host.addParameter(p);
+    p->addListener(&counter);
+
+    DawSupportsSyncAutomation = false;
+    p->setWithGesture(0.5f);
+    EXPECT_EQ(counter.begins, 0);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    EXPECT_EQ(counter.begins, 1);
+    EXPECT_EQ(counter.ends, 0); // closes 100 ms after the last change
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+    EXPECT_EQ(counter.ends, 1);
+    DawSupportsSyncAutomation = true;
+
+    p->setWithGesture(0.7f);
+    EXPECT_EQ(counter.begins, 2);
+    EXPECT_EQ(counter.ends, 2);
+    p->removeListener(&counter);
 }
