@@ -25,6 +25,9 @@ VantorelProcessor::VantorelProcessor()
 
 VantorelProcessor::~VantorelProcessor() = default;
 
+// The six meta flags come with the aliases. A meta parameter is never loaded from a scene because its
+// owner (the deck, a sample player) restores the shared value; until those owners exist the processor's
+// own scene is the only place these values are kept, so here they stay ordinary parameters.
 void VantorelProcessor::createHostParameters()
 {
     const juce::NormalisableRange<float> unit { 0.0f, 1.0f };
@@ -36,14 +39,12 @@ void VantorelProcessor::createHostParameters()
     auto* scratch = addParam(new MidiParam("Scratch", unit));
     scratch->setQProps(QuantizeNone, { -8.0f, 8.0f, 0.0f, 0.33f, true }, 0, true);
     scratch->setParamValue(1.0f);
-    scratch->setMetaParameter(true);
 
     for (int i = 1; i <= numPlayers; ++i)
     {
         const auto playName = "Play " + juce::String(i);
         auto* play = addParam(new MidiParam(playName, unit));
         play->setName(playName);
-        play->setMetaParameter(true);
         if (i == 1)
             play->setBeatQuant(BeatQuantizations::allInts); // only makes it whole-stepped
     }

@@ -30,7 +30,7 @@ TEST(VantorelProcessor, EntryPointBuildsTheMasterWithSevenHostParametersInOrder)
     for (int i = 0; i < params.size(); ++i)
     {
         EXPECT_EQ(params[i]->getName(100), expected[i]);
-        EXPECT_EQ(params[i]->isMetaParameter(), i != 0) << i;
+        EXPECT_FALSE(params[i]->isMetaParameter()) << i; // until they re-expose the deck's and samplers'
     }
 
     EXPECT_EQ(processor->getBus(true, 0)->getName(), "Vinyl In");
@@ -59,6 +59,27 @@ TEST(VantorelProcessor, HostParameterRanges)
         EXPECT_FALSE(processor.getMidiParam(i)->isDiscrete()) << i;
         EXPECT_EQ(processor.getMidiParam(i)->getMaxRange().end, 1.0f);
     }
+}
+
+TEST(VantorelProcessor, HostStateRestoresAllSevenValues)
+{
+    juce::MemoryBlock saved;
+    juce::Array<float> values;
+    {
+        VantorelProcessor source;
+        juce::Random random(3);
+        for (auto* p : source.getParameters())
+        {
+            p->setValue(random.nextFloat());
+            values.add(p->getValue());
+        }
+        source.getStateInformation(saved);
+    }
+
+    VantorelProcessor restored;
+    restored.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    for (int i = 0; i < values.size(); ++i)
+        EXPECT_NEAR(restored.getParameters()[i]->getValue(), values[i], 1.0e-5f) << i;
 }
 
 TEST(VantorelProcessor, OwnBypassKeepsTheHostParameterSetUnchanged)

@@ -69,8 +69,14 @@ float SimpleLimiter::nextGain(float peak)
         holdCounter = 0;
     }
 
+    // The target changes only with the held level or the threshold, so its power of ten is kept.
     const auto limit = threshold.load(std::memory_order_relaxed);
-    const auto target = heldLevel > limit ? std::pow(10.0f, (limit - heldLevel) / 20.0f) : 1.0f;
+    if (heldLevel != targetLevel || limit != targetThreshold)
+    {
+        targetLevel = heldLevel;
+        targetThreshold = limit;
+        target = heldLevel > limit ? std::pow(10.0f, (limit - heldLevel) / 20.0f) : 1.0f;
+    }
 
     if (target < gain && !falling)
         prepareRamp(static_cast<int>(attack.load(std::memory_order_relaxed)), true);

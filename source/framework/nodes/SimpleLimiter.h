@@ -52,4 +52,9 @@ private:
     float heldLevel = 0.0f;
     int holdCounter = 0;
     std::atomic<int> holdLength { 50 };
+
+    // The last target gain and the held level and threshold it was computed for.
+    float target = 1.0f;
+    float targetLevel = 0.0f;
+    float targetThreshold = 0.0f;
 };

@@ -2,7 +2,7 @@
 
 #include "framework/state/PlugLoadSave.h"
 #include "framework/state/PresetSearcher.h"
-#include "framework/state/ValueTreeReader.h"
+#include "framework/state/SafeValueTreeReader.h"
 
 thread_local juce::WeakReference<InternalPlugin> activeMasterPlugin;
 
@@ -360,7 +360,9 @@ void InternalPlugin::getStateInformation(juce::MemoryBlock& destData)
 
 void InternalPlugin::setStateInformation(const void* data, int sizeInBytes)
 {
-    const auto root = ValueTreeReader::read(data, static_cast<size_t>(juce::jmax(0, sizeInBytes)));
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+    const auto root = SafeValueTreeReader::readFromData(data, static_cast<size_t>(sizeInBytes));
     if (! root.hasType(state.getType()))
         return;
 

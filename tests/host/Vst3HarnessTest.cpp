@@ -1,0 +1,268 @@
+// Loads the built VST3 bundle through JUCE's VST3 host, as a host application would, and checks what a host
+// sees across the binary boundary.
+#include "AudioRuns.h"
+#include "support/Meters.h"
+#include "support/ProcessorFixture.h"
+#include "support/Signals.h"
+#include "support/Vst3Host.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace
+{
+const juce::StringArray expectedParameterNames { "Crossfade", "Scratch", "Play 1", "Play 2",
+                                                 "Play 3",    "Play 4",  "Play 5" };
+
+std::unique_ptr<juce::AudioPluginInstance> load(double sampleRate = 44100.0, int blockSize = 512)
+{
+    juce::String error;
+    auto instance = Vst3Host::createInstance(sampleRate, blockSize, error);
+    EXPECT_NE(instance, nullptr) << error;
+    return instance;
+}
+
+// The parameters a host lists for automation: the automatable ones apart from the bypass switch. (JUCE's
+// VST3 wrapper also adds a bypass and 2048 non-automatable "MIDI CC" stand-ins for controller input.)
+juce::Array<juce::AudioProcessorParameter*> hostParameters(juce::AudioPluginInstance& instance)
+{
+    juce::Array<juce::AudioProcessorParameter*> result;
+    for (auto* p : instance.getParameters())
+        if (p->isAutomatable() && p != instance.getBypassParameter())
+            result.add(p);
+    return result;
+}
+
+juce::MemoryBlock stateOf(juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock state;
+    instance.getStateInformation(state);
+    return state;
+}
+
+// JUCE's VST3 host keeps a plug-in's state as base64 inside XML; these reach the bytes the plug-in itself
+// saves and receives (its component state).
+juce::MemoryBlock componentStateOf(const juce::MemoryBlock& hostState)
+{
+    juce::MemoryBlock component;
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary(hostState.getData(), static_cast<int>(hostState.getSize())))
+        if (auto* child = xml->getChildByName("IComponent"))
+            component.fromBase64Encoding(child->getAllSubText());
+    return component;
+}
+
+juce::MemoryBlock hostStateWithComponent(const juce::MemoryBlock& component)
+{
+    juce::XmlElement xml("VST3PluginState");
+    xml.createNewChildElement("IComponent")->addTextElement(component.toBase64Encoding());
+    juce::MemoryBlock hostState;
+    juce::AudioProcessor::copyXmlToBinary(xml, hostState);
+    return hostState;
+}
+
+// JUCE's VST3 wrapper ends a plug-in's state with its own section: 8 zero bytes, a value tree, the tree's
+// size as 8 bytes and the text "JUCEPrivateData".
+juce::MemoryBlock withPrivateSection(const juce::MemoryBlock& pluginState, const juce::MemoryBlock& tree)
+{
+    juce::MemoryOutputStream out;
+    out.write(pluginState.getData(), pluginState.getSize());
+    out.writeInt64(0);
+    out.write(tree.getData(), tree.getSize());
+    out.writeInt64(static_cast<juce::int64>(tree.getSize()));
+    out << "JUCEPrivateData";
+    return out.getMemoryBlock();
+}
+} // namespace
+
+TEST(Vst3Harness, TheBundleScansAsVantorel)
+{
+    juce::String error;
+    const auto* description = Vst3Host::description(error);
+    ASSERT_NE(description, nullptr) << error;
+    EXPECT_EQ(description->name, "Vantorel");
+    EXPECT_EQ(description->manufacturerName, "Quorvel Software");
+    EXPECT_EQ(description->pluginFormatName, "VST3");
+    EXPECT_EQ(description->version, "9.37");
+}
+
+TEST(Vst3Harness, BusesAreVinylInAndOutInStereoAndAcceptTwoToFourChannels)
+{
+    auto instance = load();
+    ASSERT_NE(instance, nullptr);
+    ASSERT_EQ(instance->getBusCount(true), 1);
+    ASSERT_EQ(instance->getBusCount(false), 1);
+    EXPECT_EQ(instance->getBus(true, 0)->getName(), "Vinyl In");
+    EXPECT_EQ(instance->getBus(false, 0)->getName(), "Out");
+    EXPECT_EQ(instance->getBus(true, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_EQ(instance->getBus(false, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+
+    for (int in = 2; in <= 4; ++in)
+        for (int out = 2; out <= 4; ++out)
+        {
+            auto layout = instance->getBusesLayout();
+            layout.inputBuses.getReference(0) = juce::AudioChannelSet::canonicalChannelSet(in);
+            layout.outputBuses.getReference(0) = juce::AudioChannelSet::canonicalChannelSet(out);
+            EXPECT_TRUE(instance->checkBusesLayoutSupported(layout)) << in << " in, " << out << " out";
+        }
+}
+
+TEST(Vst3Harness, HostParametersAreTheSevenInOrder)
+{
+    auto instance = load();
+    ASSERT_NE(instance, nullptr);
+    juce::StringArray names;
+    for (auto* p : hostParameters(*instance))
+        names.add(p->getName(64));
+    EXPECT_EQ(names, expectedParameterNames) << names.joinIntoString(", ");
+}
+
+TEST(Vst3Harness, ParameterTextRoundTrips)
+{
+    auto instance = load();
+    ASSERT_NE(instance, nullptr);
+    for (auto* p : hostParameters(*instance))
+        for (float value : { 0.0f, 0.1f, 0.25f, 0.5f, 0.8f, 1.0f })
+        {
+            const auto text = p->getText(value, 64);
+            const auto parsed = p->getValueForText(text);
+            EXPECT_NEAR(parsed, value, 0.01) << p->getName(64) << " \"" << text << "\"";
+            EXPECT_EQ(p->getText(parsed, 64), text) << p->getName(64);
+        }
+}
+
+TEST(Vst3Harness, StateRestoresTheValuesAndSavesAgainByteForByte)
+{
+    auto source = load();
+    ASSERT_NE(source, nullptr);
+    const auto parameters = hostParameters(*source);
+    juce::Random random(2024);
+    for (auto* p : parameters)
+    {
+        // A stepped parameter holds only values on its steps ("Play 1" is whole-stepped).
+        auto value = random.nextFloat();
+        if (const auto steps = p->getNumSteps(); p->isDiscrete() && steps > 1)
+            value = std::round(value * static_cast<float>(steps - 1)) / static_cast<float>(steps - 1);
+        p->setValue(value);
+    }
+    const auto saved = stateOf(*source);
+    EXPECT_EQ(stateOf(*source), saved) << "saving twice gives the same bytes";
+
+    auto restored = load();
+    ASSERT_NE(restored, nullptr);
+    restored->setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    const auto restoredParameters = hostParameters(*restored);
+    ASSERT_EQ(restoredParameters.size(), parameters.size());
+    for (int i = 0; i < parameters.size(); ++i)
+        EXPECT_NEAR(restoredParameters[i]->getValue(), parameters[i]->getValue(), 0.001) << parameters[i]->getName(64);
+    EXPECT_EQ(stateOf(*restored), saved) << "a restored instance saves the same bytes";
+}
+
+TEST(Vst3Harness, DamagedStateIsSurvived)
+{
+    auto instance = load();
+    ASSERT_NE(instance, nullptr);
+    const auto parameters = hostParameters(*instance);
+    const auto goodHostState = stateOf(*instance);
+    const auto good = componentStateOf(goodHostState);
+    ASSERT_GT(good.getSize(), 0u);
+
+    // The plug-in's own part of the state: what comes before the wrapper's section.
+    const auto privateSectionSize = 8 + 8 + 15; // with no tree: the plug-in offers its own bypass
+    ASSERT_GE(good.getSize(), static_cast<size_t>(privateSectionSize));
+    const juce::MemoryBlock ownPart(good.getData(), good.getSize() - static_cast<size_t>(privateSectionSize));
+
+    std::vector<std::pair<juce::String, juce::MemoryBlock>> damaged;
+    damaged.emplace_back("empty", juce::MemoryBlock());
+    for (auto length : { size_t(1), good.getSize() / 3, good.getSize() / 2, good.getSize() - 1 })
+        damaged.emplace_back("truncated to " + juce::String(static_cast<int>(length)),
+                             juce::MemoryBlock(good.getData(), length));
+    juce::Random random(77);
+    for (int i = 0; i < 20; ++i)
+    {
+        juce::MemoryBlock garbage(static_cast<size_t>(1 + random.nextInt(300)));
+        random.fillBitsRandomly(garbage.getData(), garbage.getSize());
+        damaged.emplace_back("garbage " + juce::String(i), garbage);
+    }
+    const unsigned char hostileTree[] = { 'A', 0, 4, 0xf0, 0xff, 0xff, 0x7f, 0, 0, 0, 0, 0 };
+    damaged.emplace_back("hostile private tree",
+                         withPrivateSection(ownPart, juce::MemoryBlock(hostileTree, sizeof(hostileTree))));
+
+    ProcessorFixture fixture(*instance);
+    ASSERT_TRUE(fixture.prepare(44100.0, 512));
+    for (const auto& [what, component] : damaged)
+    {
+        SCOPED_TRACE(what);
+        const auto hostState = hostStateWithComponent(component);
+        instance->setStateInformation(hostState.getData(), static_cast<int>(hostState.getSize()));
+        for (auto* p : parameters)
+        {
+            const auto value = p->getValue();
+            EXPECT_TRUE(value >= 0.0f && value <= 1.0f) << p->getName(64) << " = " << value;
+        }
+        fixture.processBlocks(2, [](juce::AudioBuffer<float>& block, int b) { Signals::whiteNoise(block, b, 0.5f); });
+        EXPECT_TRUE(Meters::health(fixture.getBuffer()).allClean());
+    }
+
+    // A good state still loads afterwards.
+    instance->setStateInformation(goodHostState.getData(), static_cast<int>(goodHostState.getSize()));
+    EXPECT_EQ(componentStateOf(stateOf(*instance)), good);
+}
+
+// Audio through the VST3 boundary. (Allocation counts belong to the in-process tests: JUCE 7.0.5's VST3
+// wrapper itself allocates once per block, copying a channel map.)
+class Vst3HarnessAudio : public ::testing::TestWithParam<AudioRun>
+{
+};
+
+TEST_P(Vst3HarnessAudio, NoiseGivesOnlyFiniteNormalOutput)
+{
+    const auto run = GetParam();
+    auto instance = load(run.sampleRate, run.blockSize);
+    ASSERT_NE(instance, nullptr);
+    ProcessorFixture fixture(*instance);
+    ASSERT_TRUE(fixture.prepare(run.sampleRate, run.blockSize));
+
+    juce::Random random(static_cast<juce::int64>(run.sampleRate) + run.blockSize);
+    Meters::SampleHealth health;
+    fixture.processBlocks(
+        run.numBlocks, [&](juce::AudioBuffer<float>& block, int) { Signals::whiteNoise(block, random, 0.5f); },
+        [&](const juce::AudioBuffer<float>& block, const juce::MidiBuffer&, int) { health += Meters::health(block); });
+
+    EXPECT_EQ(health.nans, 0);
+    EXPECT_EQ(health.infinities, 0);
+    EXPECT_EQ(health.subnormals, 0);
+}
+
+// Hosts change parameters between blocks and send blocks shorter than the prepared maximum.
+TEST_P(Vst3HarnessAudio, ParameterFuzzingWhileProcessingKeepsTheOutputClean)
+{
+    const auto run = GetParam();
+    auto instance = load(run.sampleRate, run.blockSize);
+    ASSERT_NE(instance, nullptr);
+    ProcessorFixture fixture(*instance);
+    ASSERT_TRUE(fixture.prepare(run.sampleRate, run.blockSize));
+    const auto parameters = hostParameters(*instance);
+    ASSERT_FALSE(parameters.isEmpty());
+
+    juce::Random random(static_cast<juce::int64>(run.sampleRate) * 7 + run.blockSize);
+    Meters::SampleHealth health;
+    for (int block = 0; block < run.numBlocks; ++block)
+    {
+        for (int changes = random.nextInt(4); --changes >= 0;)
+        {
+            const float extremes[] = { 0.0f, 1.0f, random.nextFloat() };
+            parameters[random.nextInt(parameters.size())]->setValue(extremes[random.nextInt(3)]);
+        }
+        const auto length = block % 3 == 0 ? run.blockSize : 1 + random.nextInt(run.blockSize);
+        fixture.getBuffer().setSize(fixture.getBuffer().getNumChannels(), length, false, false, true);
+        Signals::whiteNoise(fixture.getBuffer(), random, 0.5f);
+        fixture.processBlock(length);
+        health += Meters::health(fixture.getBuffer());
+    }
+    EXPECT_TRUE(health.allClean()) << health.nans << " NaN, " << health.infinities << " Inf, " << health.subnormals
+                                   << " subnormal";
+}
+
+INSTANTIATE_TEST_SUITE_P(Vst3Harness, Vst3HarnessAudio, ::testing::ValuesIn(standardAudioRuns));

@@ -1,0 +1,81 @@
+#include "support/Meters.h"
+#include "support/ProcessorFixture.h"
+#include "support/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+TEST(TestSupport, MetersReadKnownSignals)
+{
+    juce::AudioBuffer<float> in(1, 44100), out(1, 44100);
+    Signals::sine(in, 1000.0, 44100.0, 0.5f);
+    EXPECT_NEAR(Meters::rms(in), 0.5f / std::sqrt(2.0f), 1e-4);
+    EXPECT_NEAR(Meters::peak(in), 0.5f, 1e-4);
+
+    out.makeCopyOf(in);
+    out.applyGain(0.25f);
+    EXPECT_NEAR(Meters::gainAt(in.getReadPointer(0), out.getReadPointer(0), 44100, 1000.0, 44100.0), 0.25, 1e-6);
+    EXPECT_NEAR(Meters::gainInDecibelsAt(in.getReadPointer(0), out.getReadPointer(0), 44100, 1000.0, 44100.0),
+                -12.04, 0.01);
+
+    // A sweep covers the band: its energy at a middle frequency is far above that of a 1 kHz sine there.
+    juce::AudioBuffer<float> sweep(1, 44100);
+    Signals::sweep(sweep, 20.0, 20000.0, 44100.0);
+    EXPECT_GT(Meters::gainAt(in.getReadPointer(0), sweep.getReadPointer(0), 44100, 5000.0, 44100.0), 10.0);
+
+    Signals::impulse(out, 7, 0.8f);
+    EXPECT_EQ(Meters::peak(out), 0.8f);
+    EXPECT_EQ(out.getSample(0, 7), 0.8f);
+
+    juce::AudioBuffer<float> a(2, 64), b(2, 64);
+    Signals::whiteNoise(a, 5);
+    Signals::whiteNoise(b, 5);
+    EXPECT_EQ(Meters::rms(a), Meters::rms(b)) << "the same seed gives the same noise";
+    EXPECT_LE(Meters::peak(a), 1.0f);
+}
+
+TEST(TestSupport, HealthCountsNonFiniteAndSubnormalSamples)
+{
+    juce::AudioBuffer<float> buffer(2, 8);
+    buffer.clear();
+    buffer.setSample(0, 1, std::numeric_limits<float>::quiet_NaN());
+    buffer.setSample(1, 2, -std::numeric_limits<float>::infinity());
+    buffer.setSample(1, 3, std::numeric_limits<float>::denorm_min());
+    buffer.setSample(0, 4, std::numeric_limits<float>::min()); // smallest normal: clean
+    const auto h = Meters::health(buffer);
+    EXPECT_EQ(h.nans, 1);
+    EXPECT_EQ(h.infinities, 1);
+    EXPECT_EQ(h.subnormals, 1);
+    EXPECT_FALSE(h.allClean());
+}
+
+TEST(TestSupport, FixtureDrivesTheProcessorInProcess)
+{
+    std::unique_ptr<juce::AudioProcessor> processor(createPluginFilter());
+    ProcessorFixture fixture(*processor);
+    fixture.getPlayHead().bpm = 60.0;
+    ASSERT_TRUE(fixture.prepare(48000.0, 480));
+    EXPECT_FALSE(fixture.prepare(48000.0, 480, 2, 7)) << "seven output channels are refused";
+    ASSERT_TRUE(fixture.prepare(48000.0, 480));
+
+    int inspected = 0;
+    Meters::SampleHealth health;
+    fixture.processBlocks(
+        100, [](juce::AudioBuffer<float>& block, int index) { Signals::whiteNoise(block, index); },
+        [&](const juce::AudioBuffer<float>& block, const juce::MidiBuffer&, int index) {
+            EXPECT_EQ(index, inspected++);
+            EXPECT_EQ(block.getNumSamples(), 480);
+            health += Meters::health(block);
+        });
+    EXPECT_EQ(inspected, 100);
+    EXPECT_TRUE(health.allClean());
+    EXPECT_EQ(fixture.getPlayHead().timeInSamples, 48000);
+    EXPECT_DOUBLE_EQ(fixture.getPlayHead().ppqPosition(), 1.0);
+    const auto position = fixture.getPlayHead().getPosition();
+    ASSERT_TRUE(position.hasValue());
+    EXPECT_EQ(*position->getBpm(), 60.0);
+}
