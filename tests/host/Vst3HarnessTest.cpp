@@ -106,6 +106,12 @@ TEST(Vst3Harness, BusesAreVinylInAndOutInStereoAndAcceptTwoToFourChannels)
             layout.outputBuses.getReference(0) = juce::AudioChannelSet::canonicalChannelSet(out);
             EXPECT_TRUE(instance->checkBusesLayoutSupported(layout)) << in << " in, " << out << " out";
         }
+
+    ProcessorFixture fixture(*instance);
+    ASSERT_TRUE(fixture.prepare(48000.0, 256, 4, 4));
+    EXPECT_EQ(instance->getTotalNumOutputChannels(), 4);
+    fixture.processBlocks(4, [](juce::AudioBuffer<float>& block, int b) { Signals::whiteNoise(block, b, 0.5f); });
+    EXPECT_TRUE(Meters::health(fixture.getBuffer()).allClean());
 }
 
 TEST(Vst3Harness, HostParametersAreTheSevenInOrder)
