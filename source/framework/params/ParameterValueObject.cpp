@@ -311,15 +311,19 @@ void ParameterValueObject::addRealTimePoint(float newValue, float time)
     // The lock is held only for a bounded insertion into pre-allocated storage.
     const juce::ScopedLock sl(realTimePoints.getLock());
 
-    for (const auto& p : realTimePoints)
-        if (p.time == static_cast<double>(time))
+    for (const auto& existing : realTimePoints)
+        if (existing.time == static_cast<double>(time))
             return;
 
     if (realTimePoints.size() >= maxRealTimePoints)
         return;
 
-    realTimePoints.add({ newValue, static_cast<double>(time) });
-    realTimePoints.sort(sorter, true);
+    // Inserted at its place by time, so the list is always sorted without a sort that could allocate.
+    const RealTimeCurve point { newValue, static_cast<double>(time) };
+    int index = realTimePoints.size();
+    while (index > 0 && RealTimeDataSorter::compareElements(realTimePoints.getReference(index - 1), point) > 0)
+        --index;
+    realTimePoints.insert(index, point);
 
     value = realTimePoints.getLast().value;
     lastChangeTime = juce::Time::getMillisecondCounter();
@@ -343,7 +347,7 @@ const float* ParameterValueObject::buildAutomationCurve(int numSamples, int samp
 
     if (havePoints)
     {
-        realTimePoints.sort(sorter, true);
+        // The points are kept sorted by time as they are added.
         while (! realTimePoints.isEmpty() && realTimePoints.getFirst().time < 0.0)
             realTimePoints.remove(0);
         if (! realTimePoints.isEmpty() && realTimePoints.getFirst().time > numSamples)

@@ -207,8 +207,9 @@ private:
     QuantizeType quantizeType = QuantizeNone;
     juce::ListenerList<Listener> listeners;
     juce::uint32 lastChangeTime = 0;
-    juce::Array<RealTimeCurve, juce::CriticalSection> realTimePoints;
-    RealTimeDataSorter sorter;
+    // Sorted by time. Its storage never shrinks below the reserve, so consuming points on the audio
+    // thread frees nothing and adding them allocates nothing.
+    juce::Array<RealTimeCurve, juce::CriticalSection, maxRealTimePoints> realTimePoints;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(ParameterValueObject)
     JUCE_DECLARE_NON_COPYABLE(ParameterValueObject)

@@ -33,6 +33,7 @@ void makeSwitch(MidiParam& p, juce::Colour colour, int buttonMode)
 InternalPlugin::InternalPlugin(const juce::AudioProcessor::BusesProperties& buses)
     : juce::AudioPluginInstance(buses)
 {
+    gesturingIndices.ensureStorageAllocated(64);
     recordLengthParam = makeParam("none");
     recordSyncParam = makeParam("none");
 
@@ -292,7 +293,7 @@ bool InternalPlugin::loadEffect(std::unique_ptr<juce::PluginDescription>)
 bool InternalPlugin::isLoading() { return loadSaveThread != nullptr && loadSaveThread->isLoadingNow(); }
 bool InternalPlugin::isSaving() { return loadSaveThread != nullptr && loadSaveThread->isSavingNow(); }
 
-juce::StringArray InternalPlugin::getModSources() { return { "input", "sidechain" }; }
+juce::Array<ModSource> InternalPlugin::getModSources() { return { ModSource { "input", 0 }, ModSource { "sidechain", 2 } }; }
 
 bool InternalPlugin::isPresetOwned() { return true; }
 void InternalPlugin::setPresetOwned(bool) {}

@@ -6,6 +6,7 @@
 #include "framework/params/ObjectWithParamArray.h"
 #include "framework/shared/MySharedData.h"
 #include "modulation/sources/AutoMod.h"
+#include "modulation/sources/ModSource.h"
 #include "online/API_Adaptor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -80,7 +81,7 @@ public:
     virtual bool isLoading();
     virtual bool isSaving();
     virtual void updateParams() {}
-    virtual juce::StringArray getModSources();
+    virtual juce::Array<ModSource> getModSources();
     virtual void prepareToPlay_internal(double sampleRate, int internalBlockSize) = 0;
     virtual void processBlock_internal(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) = 0;
     virtual bool isPresetOwned();
@@ -148,7 +149,7 @@ public:
     int getNumModSources() const { return modSources.size(); }
     AutoMod* getModSource(int i) const { return modSources[i].get(); }
     int getModDirtyMask() const noexcept { return modDirtyMask.load(); }
-    const juce::Array<int>& getGesturingIndices() const noexcept { return gesturingIndices; }
+    const juce::Array<int, juce::DummyCriticalSection, 64>& getGesturingIndices() const noexcept { return gesturingIndices; }
     juce::ChangeBroadcaster& getModListBroadcaster() noexcept { return modListBroadcaster; }
 
     // The node name of this object in scenes: its name reduced to letters, digits and "_".
@@ -205,7 +206,8 @@ private:
     juce::MidiKeyboardState keyboardState;
     std::atomic<bool> forceDryCopy { false };
 
-    juce::Array<int> gesturingIndices;
+    // Host gesture callbacks may come on the audio thread: the storage is reserved and never shrinks.
+    juce::Array<int, juce::DummyCriticalSection, 64> gesturingIndices;
 
     bool isMaster = false;
     juce::WeakReference<InternalPlugin> masterPlugin;
