@@ -331,3 +331,19 @@ TEST(MidiParam, WithoutSyncAutomationHostGesturesFollowOnTheMessageThread)
     EXPECT_EQ(counter.ends, 2);
     p->removeListener(&counter);
 }
+
+TEST(MidiParam, MappedKeyDrivesTheValueAndIgnoresExtraModifiers)
+{
+    auto p = makeParam("Pad", 0.0f, 1.0f);
+    p.setButtonMode(MidiParam::toggle);
+    p.enableKeyLearn(true);
+    EXPECT_TRUE(p.handleKeyPress(juce::KeyPress('a'), true)); // learnt, value unchanged
+    EXPECT_FALSE(p.isKeyLearnEnabled());
+    EXPECT_EQ(p.getParamValue(), 0.0f);
+
+    EXPECT_TRUE(p.handleKeyPress(juce::KeyPress('a', juce::ModifierKeys::shiftModifier, 0), true));
+    EXPECT_EQ(p.getParamValue(), 1.0f);
+    EXPECT_TRUE(p.handleKeyPress(juce::KeyPress('a'), false)); // a release leaves a toggle alone
+    EXPECT_EQ(p.getParamValue(), 1.0f);
+    EXPECT_FALSE(p.handleKeyPress(juce::KeyPress('b'), true));
+}
