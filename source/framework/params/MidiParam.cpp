@@ -194,7 +194,7 @@ float MidiParam::getValue() const
 {
     if (valueObject == nullptr)
         return 0.0f;
-    const auto n = valueObject->normalisedValue;
+    const auto n = valueObject->getNormalisedValue();
     return isInverted() ? 1.0f - n : n;
 }
 
@@ -238,7 +238,7 @@ void MidiParam::updateValue(float v, bool notify, double time)
 
     const auto n = convertTo0to1(p);
     const auto hostBefore = getValue();
-    pvo.normalisedValue = n;
+    pvo.setNormalisedValue(n);
 
     const auto modulation = std::isfinite(pvo.modulationValue) ? pvo.modulationValue : 0.0f;
     auto q = convertFrom0to1(n + modulation);

@@ -55,11 +55,11 @@ ParameterValueObject::~ParameterValueObject()
 //==== Values and ranges ==============================================================================
 void ParameterValueObject::setValue(float v, bool notify)
 {
-    if (v == value || ! std::isfinite(v)) // a non-finite value from a host or a source is never stored
+    if (v == getValue() || ! std::isfinite(v)) // a non-finite value from a host or a source is never stored
         return;
 
     changeStamp = gestureCounter.load();
-    value = v;
+    value.store(v, std::memory_order_relaxed);
     lastChangeTime = juce::Time::getMillisecondCounter();
 
     if (notify)
@@ -70,7 +70,7 @@ float ParameterValueObject::getValueProp() const
 {
     const auto& r = activeProperties().currentRange;
     const auto width = r.end - r.start;
-    return width != 0.0f ? (value - r.start) / width : 0.0f;
+    return width != 0.0f ? (getValue() - r.start) / width : 0.0f;
 }
 
 void ParameterValueObject::setValueProp(float p)
@@ -325,7 +325,7 @@ void ParameterValueObject::addRealTimePoint(float newValue, float time)
         --index;
     realTimePoints.insert(index, point);
 
-    value = realTimePoints.getLast().value;
+    value.store(realTimePoints.getLast().value, std::memory_order_relaxed);
     lastChangeTime = juce::Time::getMillisecondCounter();
 }
 
@@ -472,7 +472,7 @@ void ParameterValueObject::rescaleAudioModArray(int numSamples) noexcept
     }
 
     const auto& range = activeProperties().maxRange;
-    const auto base = range.convertTo0to1(value);
+    const auto base = range.convertTo0to1(getValue());
 
     for (int i = 0; i < n; ++i)
         audioModBuffer[i] = range.convertFrom0to1(juce::jlimit(0.0f, 1.0f, finiteOrZero(audioModBuffer[i]) + base));
@@ -512,6 +512,7 @@ const ParameterValueObject::QuantProperties& ParameterValueObject::defaultProper
 void ParameterValueObject::fitValueIntoCurrentRange()
 {
     const auto& r = activeProperties().currentRange;
-    const auto fitted = value < r.start ? r.start : juce::jmin(value, juce::jmax(r.start, r.end));
+    const auto current = getValue();
+    const auto fitted = current < r.start ? r.start : juce::jmin(current, juce::jmax(r.start, r.end));
     setValue(fitted, true);
 }

@@ -59,7 +59,8 @@ public:
     ~ParameterValueObject() override;
 
     //==== Values and ranges ==========================================================================
-    float getValue() const noexcept { return value; }
+    // The value and the normalised value are written by one thread and read by others.
+    float getValue() const noexcept { return value.load(std::memory_order_relaxed); }
     void setValue(float v, bool notify);
     float getValueProp() const;
     void setValueProp(float p);
@@ -125,7 +126,8 @@ public:
     juce::Value enabled { juce::var(true) };
 
     //==== State read and written by MidiParam ========================================================
-    float normalisedValue = 0.0f;
+    float getNormalisedValue() const noexcept { return normalisedValue.load(std::memory_order_relaxed); }
+    void setNormalisedValue(float n) noexcept { normalisedValue.store(n, std::memory_order_relaxed); }
     bool appliedFlag = false;
     bool realTimeRecording = false;
     std::atomic<bool> recordingMark { false };
@@ -185,7 +187,8 @@ private:
     BeatQuantizations::Beat beat = BeatQuantizations::none;
     MusicalScales::Scale scale = MusicalScales::none;
     bool wholeStep = false;
-    float value = 0.0f;
+    std::atomic<float> normalisedValue { 0.0f };
+    std::atomic<float> value { 0.0f };
 
     struct Ramp
     {
