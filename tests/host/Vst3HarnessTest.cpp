@@ -220,19 +220,25 @@ TEST(Vst3Harness, DamagedStateIsSurvived)
 // wrapper itself allocates once per block, copying a channel map.)
 class Vst3HarnessAudio : public ::testing::TestWithParam<AudioRun>
 {
+protected:
+    void SetUp() override
+    {
+        instance = load(run.sampleRate, run.blockSize);
+        ASSERT_NE(instance, nullptr);
+        fixture = std::make_unique<ProcessorFixture>(*instance);
+        ASSERT_TRUE(fixture->prepare(run.sampleRate, run.blockSize));
+    }
+
+    const AudioRun run = GetParam();
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    std::unique_ptr<ProcessorFixture> fixture;
 };
 
 TEST_P(Vst3HarnessAudio, NoiseGivesOnlyFiniteNormalOutput)
 {
-    const auto run = GetParam();
-    auto instance = load(run.sampleRate, run.blockSize);
-    ASSERT_NE(instance, nullptr);
-    ProcessorFixture fixture(*instance);
-    ASSERT_TRUE(fixture.prepare(run.sampleRate, run.blockSize));
-
     juce::Random random(static_cast<juce::int64>(run.sampleRate) + run.blockSize);
     Meters::SampleHealth health;
-    fixture.processBlocks(
+    fixture->processBlocks(
         run.numBlocks, [&](juce::AudioBuffer<float>& block, int) { Signals::whiteNoise(block, random, 0.5f); },
         [&](const juce::AudioBuffer<float>& block, const juce::MidiBuffer&, int) { health += Meters::health(block); });
 
@@ -244,11 +250,6 @@ TEST_P(Vst3HarnessAudio, NoiseGivesOnlyFiniteNormalOutput)
 // Hosts change parameters between blocks and send blocks shorter than the prepared maximum.
 TEST_P(Vst3HarnessAudio, ParameterFuzzingWhileProcessingKeepsTheOutputClean)
 {
-    const auto run = GetParam();
-    auto instance = load(run.sampleRate, run.blockSize);
-    ASSERT_NE(instance, nullptr);
-    ProcessorFixture fixture(*instance);
-    ASSERT_TRUE(fixture.prepare(run.sampleRate, run.blockSize));
     const auto parameters = hostParameters(*instance);
     ASSERT_FALSE(parameters.isEmpty());
 
@@ -262,10 +263,10 @@ TEST_P(Vst3HarnessAudio, ParameterFuzzingWhileProcessingKeepsTheOutputClean)
             parameters[random.nextInt(parameters.size())]->setValue(extremes[random.nextInt(3)]);
         }
         const auto length = block % 3 == 0 ? run.blockSize : 1 + random.nextInt(run.blockSize);
-        fixture.getBuffer().setSize(fixture.getBuffer().getNumChannels(), length, false, false, true);
-        Signals::whiteNoise(fixture.getBuffer(), random, 0.5f);
-        fixture.processBlock(length);
-        health += Meters::health(fixture.getBuffer());
+        fixture->getBuffer().setSize(fixture->getBuffer().getNumChannels(), length, false, false, true);
+        Signals::whiteNoise(fixture->getBuffer(), random, 0.5f);
+        fixture->processBlock(length);
+        health += Meters::health(fixture->getBuffer());
     }
     EXPECT_TRUE(health.allClean()) << health.nans << " NaN, " << health.infinities << " Inf, " << health.subnormals
                                    << " subnormal";

@@ -184,6 +184,14 @@ juce::ValueTree refuse(juce::String* error, const juce::String& reason)
         *error = reason;
     return {};
 }
+
+// Reads at most the limit and one byte more, so that data of exactly the limit is accepted and more is not.
+bool readBounded(juce::InputStream& input, juce::MemoryBlock& destination, size_t limit)
+{
+    const auto bounded = static_cast<ssize_t>(juce::jmin<size_t>(limit, 0x7ffffffe));
+    input.readIntoMemoryBlock(destination, bounded + 1);
+    return destination.getSize() <= static_cast<size_t>(bounded);
+}
 } // namespace
 
 juce::Result SafeValueTreeReader::validate(const void* data, size_t numBytes, const Limits& limits, size_t* treeLength)
@@ -221,7 +229,7 @@ juce::ValueTree SafeValueTreeReader::readFromStream(juce::InputStream& input, ju
 {
     const auto start = input.getPosition();
     juce::MemoryBlock rest;
-    input.readIntoMemoryBlock(rest);
+    readBounded(input, rest, limits.maxStreamBytes); // a tree longer than the limit fails validation
 
     size_t treeLength = 0;
     const auto check = validate(rest.getData(), rest.getSize(), limits, &treeLength);
@@ -242,10 +250,8 @@ juce::ValueTree SafeValueTreeReader::readFromGZIPData(const void* data, size_t n
     juce::MemoryInputStream compressed(data, numBytes, false);
     juce::GZIPDecompressorInputStream decompressor(compressed);
     juce::MemoryBlock plain;
-    // Read one byte past the limit, so that data of exactly the limit is accepted and more is not.
-    const auto limit = static_cast<ssize_t>(juce::jmin<size_t>(limits.maxUncompressedBytes, 0x7ffffffe));
-    decompressor.readIntoMemoryBlock(plain, limit + 1);
-    if (plain.getSize() > static_cast<size_t>(limit))
-        return refuse(error, "uncompressed data exceeds " + juce::String(static_cast<juce::int64>(limit)) + " bytes");
+    if (!readBounded(decompressor, plain, limits.maxStreamBytes))
+        return refuse(error, "uncompressed data exceeds "
+                                 + juce::String(static_cast<juce::int64>(limits.maxStreamBytes)) + " bytes");
     return readFromData(plain, error, limits);
 }

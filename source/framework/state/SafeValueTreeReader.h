@@ -11,7 +11,7 @@ struct ValueTreeReadLimits
 {
     int maxDepth = 128;                                 // nesting of trees and of arrays inside properties
     int maxPropertiesPerTree = 16384;                   // JUCE keeps properties in a list searched on each insert
-    size_t maxUncompressedBytes = 256u * 1024u * 1024u; // for GZIP data
+    size_t maxStreamBytes = 256u * 1024u * 1024u;       // read from a stream or decompressed from GZIP data
 };
 
 class SafeValueTreeReader
@@ -30,8 +30,8 @@ public:
     static juce::ValueTree readFromData(const juce::MemoryBlock& data, juce::String* error = nullptr,
                                         const Limits& limits = {});
 
-    // Reads one tree from the stream's current position and leaves the stream just after it (at its end when
-    // the tree is refused).
+    // Reads one tree from the stream's current position and leaves the stream just after it. Reads at most
+    // maxStreamBytes; when the tree is refused the stream's position is undefined.
     static juce::ValueTree readFromStream(juce::InputStream& input, juce::String* error = nullptr,
                                           const Limits& limits = {});
 

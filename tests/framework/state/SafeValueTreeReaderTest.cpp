@@ -126,10 +126,15 @@ TEST(SafeValueTreeReader, GzipDataReadsBackAndABombIsRefused)
         big.writeToStream(zip);
     }
     SafeValueTreeReader::Limits limits;
-    limits.maxUncompressedBytes = 1024 * 1024;
+    limits.maxStreamBytes = 1024 * 1024;
     juce::String error;
     EXPECT_FALSE(SafeValueTreeReader::readFromGZIPData(bomb.getData(), bomb.getDataSize(), &error, limits).isValid());
     EXPECT_TRUE(error.contains("exceeds"));
+
+    juce::MemoryInputStream compressedBomb(bomb.getData(), bomb.getDataSize(), false);
+    juce::GZIPDecompressorInputStream unzipping(compressedBomb);
+    EXPECT_FALSE(SafeValueTreeReader::readFromStream(unzipping, &error, limits).isValid());
+    EXPECT_TRUE(error.contains("exceeds the data left")) << error;
 }
 
 TEST(SafeValueTreeReader, HostileCountsAreRefusedPromptly)
