@@ -145,7 +145,13 @@ TEST(Vst3Harness, StateRestoresTheValuesAndSavesAgainByteForByte)
     const auto parameters = hostParameters(*source);
     juce::Random random(2024);
     for (auto* p : parameters)
-        p->setValue(random.nextFloat());
+    {
+        // A stepped parameter holds only values on its steps ("Play 1" is whole-stepped).
+        auto value = random.nextFloat();
+        if (const auto steps = p->getNumSteps(); p->isDiscrete() && steps > 1)
+            value = std::round(value * static_cast<float>(steps - 1)) / static_cast<float>(steps - 1);
+        p->setValue(value);
+    }
     const auto saved = stateOf(*source);
     EXPECT_EQ(stateOf(*source), saved) << "saving twice gives the same bytes";
 

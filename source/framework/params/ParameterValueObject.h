@@ -1,0 +1,219 @@
+#pragma once
+
+#include "framework/params/Q_Functions.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <atomic>
+
+// One time-stamped value change: time is in samples from the start of the block that consumes it.
+struct RealTimeCurve
+{
+    float value = 0.0f;
+    double time = 0.0;
+};
+
+// The value behind one or more linked parameters: plain value, ranges per quantisation kind, units,
+// default, display attributes, gesture state, real-time points and the modulation state.
+class ParameterValueObject : public juce::ReferenceCountedObject, private juce::AsyncUpdater
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<ParameterValueObject>;
+
+    // A block covers at most this many samples for modulation purposes.
+    static constexpr int maxModulationBlock = 8192;
+    // Real-time points one block can hold; later points of a crowded block are dropped rather than
+    // growing the list on the audio thread.
+    static constexpr int maxRealTimePoints = 64;
+    static constexpr int visualRingSize = 64;
+
+    struct QuantProperties
+    {
+        bool active = false;
+        juce::NormalisableRange<float> maxRange;
+        juce::NormalisableRange<float> currentRange;
+        int32_t key = 0;
+        bool keyFlag = false;
+        juce::String units;
+        float defaultValue = 0.0f; // linear proportion 0..1 of the max range
+    };
+
+    struct RealTimeDataSorter
+    {
+        static int compareElements(const RealTimeCurve& a, const RealTimeCurve& b) noexcept
+        {
+            return a.time < b.time ? -1 : (b.time < a.time ? 1 : 0);
+        }
+    };
+
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void PVO_Changed(ParameterValueObject&) = 0;
+    };
+
+    ParameterValueObject();
+    ~ParameterValueObject() override;
+
+    //==== Values and ranges ==========================================================================
+    // The value and the normalised value are written by one thread and read by others.
+    float getValue() const noexcept { return value.load(std::memory_order_relaxed); }
+    void setValue(float v, bool notify);
+    float getValueProp() const;
+    void setValueProp(float p);
+
+    juce::NormalisableRange<float>& getCurrentRange() noexcept { return activeProperties().currentRange; }
+    juce::NormalisableRange<float>& getMaxRange() noexcept { return activeProperties().maxRange; }
+    const juce::NormalisableRange<float>& getMaxRange() const noexcept { return activeProperties().maxRange; }
+    juce::NormalisableRange<float>& getBaseRange() noexcept { return noneProps.maxRange; }
+    void setMaxRange(float min, float max);
+    void setRange(float min, float max);
+    void resetToMaxRange();
+    void resetRanges();
+    void copyRanges(ParameterValueObject& other);
+    void setSkewFactor(double s);
+
+    float getDefaultValue() const;
+    void setDefaultValue(float d, bool isNormalised);
+    const juce::String& getUnits() const noexcept { return units; }
+    void setCurrentUnits(const juce::String& u);
+
+    bool isQuantizing() const noexcept { return quantizeType != QuantizeNone; }
+    bool isQuantizingBeat() const noexcept { return quantizeType == QuantizeBeat; }
+    bool isQuantizingPitch() const noexcept { return quantizeType == QuantizePitch; }
+
+    //==== Quantisation ===============================================================================
+    void setBeatQuant(BeatQuantizations::Beat b);
+    void setPitchQuant(MusicalScales::Scale s);
+    void setQKey(int key) noexcept { pitchProps.key = key; }
+    void setQProps(QuantizeType t, juce::NormalisableRange<float> r, int key, bool flag);
+    QuantProperties getQProps(QuantizeType t) const;
+    // Both ranges of one kind, whether it is active or not (scene loading).
+    void setKindRanges(QuantizeType t, juce::NormalisableRange<float> maxRange, juce::NormalisableRange<float> currentRange);
+    float quantizeValue(float v) const noexcept;
+    BeatQuantizations::Beat getBeatQuant() const noexcept { return beat; }
+    MusicalScales::Scale getPitchQuant() const noexcept { return scale; }
+    QuantizeType getQuantizeType() const noexcept { return quantizeType; }
+    void setWholeStep() noexcept { wholeStep = true; }
+    bool isWholeStep() const noexcept { return wholeStep; }
+
+    //==== Gestures, listeners, display ===============================================================
+    void gestureStarted();
+    void gestureEnded() {}
+    // Gestures end by clearing the flag; readable from any thread.
+    void setGesturing(bool isGesturing);
+    bool isGesturing() const noexcept { return gesturingNow.load(); }
+    int getGestureCount() const noexcept { return gestureCounter.load(); }
+    int getChangeStamp() const noexcept { return changeStamp; }
+    juce::uint32 getLastChangeTime() const noexcept { return lastChangeTime; }
+
+    void add_PVO_Listener(Listener* l);
+    void remove_PVO_Listener(Listener* l);
+    void sendMessage(bool synchronous);
+
+    void setIconPath(const juce::Path& p) { icon = p; }
+    void setOnIconPath(const juce::Path& p) { onIcon = p; }
+    const juce::Path& getIconPath() const noexcept { return icon; }
+    const juce::Path& getOnIconPath() const noexcept { return onIcon; }
+    void setColor(juce::Colour c, bool solid);
+    juce::Colour getColor() const noexcept { return colour.withAlpha(1.0f); }
+    const juce::FillType& getFill(int index) const { return fills[(size_t) juce::jlimit(0, 3, index)]; }
+
+    juce::Value gesturing { juce::var(false) };
+    juce::Value enabled { juce::var(true) };
+
+    //==== State read and written by MidiParam ========================================================
+    float getNormalisedValue() const noexcept { return normalisedValue.load(std::memory_order_relaxed); }
+    void setNormalisedValue(float n) noexcept { normalisedValue.store(n, std::memory_order_relaxed); }
+    bool appliedFlag = false;
+    bool realTimeRecording = false;
+    std::atomic<bool> recordingMark { false };
+
+    //==== Real-time points and the automation curve ==================================================
+    // Message thread: sizes the curve so that buildAutomationCurve never allocates for blocks up to
+    // maxBlockSize. Call from prepareToPlay.
+    void prepareAutomationCurve(int maxBlockSize);
+    void addRealTimePoint(float value, float time);
+    int getNumRealTimePoints() const;
+    const float* buildAutomationCurve(int numSamples, int sampleRate); // audio thread
+
+    //==== Modulation (audio thread, apart from prepareAudioModBuffer) ================================
+    float modulationValue = 0.0f;
+    float modulationAccumulator = 0.0f;
+    int32_t linkCount = 0;
+    bool audioRateFlag = false;
+    bool writtenMark = false;
+    juce::Colour audioModColour { 0xffffff00 };
+
+    bool hasAnyModLinks() const noexcept { return linkCount > 0; }
+    float* getModBuffer() noexcept { return modBuffer.data(); }
+    void clearModBuffer(int numSamples) noexcept;
+
+    // Message thread, before processing: allocates the audio-rate buffer once.
+    void prepareAudioModBuffer();
+    float* getAudioModBuffer() noexcept { return audioModBuffer.get(); }
+    int getAudioModCapacity() const noexcept { return audioModCapacity; }
+    void clearAudioModBuffer(int numSamples) noexcept;
+    void clearAudioModState() noexcept;
+    void rescaleAudioModArray(int numSamples) noexcept;
+    void commitVisualModulation(int) noexcept;
+
+    float getVisualModulation() const noexcept { return visualModulation.load(); }
+    float getAudioModMax() const noexcept { return audioModMax.load(); }
+    float getAudioModMin() const noexcept { return audioModMin.load(); }
+    float getVisualRingValue(int index) const noexcept { return visualRing[(size_t) (index & (visualRingSize - 1))]; }
+    int getVisualRingCounter() const noexcept { return visualRingCounter; }
+
+private:
+    QuantProperties& activeProperties() noexcept;
+    const QuantProperties& activeProperties() const noexcept;
+    QuantProperties& defaultProperties() noexcept;
+    const QuantProperties& defaultProperties() const noexcept;
+    void fitValueIntoCurrentRange();
+    void callListeners();
+    void handleAsyncUpdate() override;
+
+    std::atomic<int> gestureCounter { 0 };
+    std::atomic<bool> gesturingNow { false };
+    int changeStamp = 0;
+    juce::Array<float> automationCurve;
+    juce::Path icon, onIcon;
+    std::array<juce::FillType, 4> fills;
+    juce::Colour colour { 0x00ffffff };
+    juce::String units;
+    BeatQuantizations::Beat beat = BeatQuantizations::none;
+    MusicalScales::Scale scale = MusicalScales::none;
+    bool wholeStep = false;
+    std::atomic<float> normalisedValue { 0.0f };
+    std::atomic<float> value { 0.0f };
+
+    struct Ramp
+    {
+        float start = 0.0f, target = 0.0f, increment = 0.0f;
+        int remaining = 0, length = 0;
+        double sampleRate = 0.0;
+    } ramp;
+
+    std::array<float, maxModulationBlock> modBuffer {};
+    std::atomic<float> visualModulation { 0.0f };
+    juce::HeapBlock<float> audioModBuffer;
+    int audioModCapacity = 0;
+    bool rescaled = false;
+    std::atomic<float> audioModMax { 0.0f }, audioModMin { 0.0f };
+    std::array<float, visualRingSize> visualRing {};
+    int visualRingCounter = 0;
+
+    QuantProperties pitchProps, noneProps, beatProps;
+    QuantizeType quantizeType = QuantizeNone;
+    juce::ListenerList<Listener> listeners;
+    juce::uint32 lastChangeTime = 0;
+    // Sorted by time. Its storage never shrinks below the reserve, so consuming points on the audio
+    // thread frees nothing and adding them allocates nothing.
+    juce::Array<RealTimeCurve, juce::CriticalSection, maxRealTimePoints> realTimePoints;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(ParameterValueObject)
+    JUCE_DECLARE_NON_COPYABLE(ParameterValueObject)
+};

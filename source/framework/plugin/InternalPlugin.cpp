@@ -1,0 +1,458 @@
+#include "framework/plugin/InternalPlugin.h"
+
+#include "framework/state/PlugLoadSave.h"
+#include "framework/state/PresetSearcher.h"
+#include "framework/state/SafeValueTreeReader.h"
+
+thread_local juce::WeakReference<InternalPlugin> activeMasterPlugin;
+
+namespace
+{
+// Set by the first initParams() of the process: the account data is asked for once.
+std::atomic<bool> refreshingUserData { false };
+
+constexpr int masterEffectSlots = 4;
+
+juce::NormalisableRange<float> unitRange() { return { 0.0f, 1.0f, 0.0f, 1.0f }; }
+
+std::unique_ptr<MidiParam> makeParam(const juce::String& name)
+{
+    return std::make_unique<MidiParam>(name, unitRange());
+}
+
+void makeSwitch(MidiParam& p, juce::Colour colour, int buttonMode)
+{
+    p.setButtonMode(buttonMode);
+    p.setMaxRange(0.0f, 1.0f);
+    p.getParam()->setWholeStep();
+    p.getParam()->setColor(colour, true);
+}
+} // namespace
+
+//==== Construction and tear-down =====================================================================
+InternalPlugin::InternalPlugin(const juce::AudioProcessor::BusesProperties& buses)
+    : juce::AudioPluginInstance(buses)
+{
+    gesturingIndices.ensureStorageAllocated(64);
+    recordLengthParam = makeParam("none");
+    recordSyncParam = makeParam("none");
+
+    enabledParam = makeParam("intPlugEnabled");
+    gainParam = makeParam("Gain");
+    mixParam = makeParam("Mix");
+    wetDryRamp.setCurrentAndTargetValue(1.0f);
+    liveParam = makeParam("Live");
+
+    limiter.setThreshold(0.0f);
+    limiter.setAttack(44.1f);
+    limiter.setRelease(4410.0f);
+
+    if (auto* master = activeMasterPlugin.get())
+        masterPlugin = master;
+
+    if (! MySharedData::isValidatorProcess())
+        sharedData->refreshStyleSheet();
+
+    inNode.setPluginName(getName());
+    outNode.setPluginName(getName());
+
+    applyStandardParameterSettings();
+    uniqueId = -1;
+
+    loadSaveThread = std::make_unique<PlugLoadSave>(*this);
+    presetSearcher = std::make_unique<PresetSearcher>(*this);
+    loadDefaultPresetOnFirstPrepare = true;
+
+    {
+        const juce::ScopedLock sl(modSources.getLock());
+        modSources.add(new AutoMod());
+    }
+
+    API_Adaptor::setUserData(sharedData->getUserData());
+    sharedData->registerInstance(this);
+
+    juce::WeakReference<InternalPlugin> weak(this);
+    apiAdaptor.onResponse = [weak] {
+        if (auto* self = weak.get())
+            self->APIAdaptorFinished();
+    };
+}
+
+void InternalPlugin::applyStandardParameterSettings()
+{
+    gainParam->setParamValue(1.0f);
+    gainParam->setMaxRange(-20.0f, 20.0f);
+    gainParam->setRange(-20.0f, 20.0f);
+    gainParam->setUnits("dB");
+
+    mixParam->setRange(0.0f, 100.0f);
+    mixParam->setParamValue(100.0f);
+    mixParam->setDefaultValue(1.0f, true);
+    mixParam->setUnits("%");
+
+    liveParam->setParamValue(0.0f);
+    makeSwitch(*liveParam, juce::Colours::lightblue, MidiParam::toggle);
+    liveParam->setDefaultValue(0.0f, true);
+    liveParam->changeCallback = [this] { liveChanged(); };
+
+    enabledParam->setName("Enabled");
+    enabledParam->setParamValue(1.0f);
+    makeSwitch(*enabledParam, juce::Colours::gold, MidiParam::toggle);
+    enabledParam->setDefaultValue(1.0f, true);
+    enabledParam->setSettingsMode(MidiParam::wholeSceneInSettings);
+
+    recordLengthParam->setQProps(QuantizeBeat, { 0.25f, 4.0f, 0.0f, 0.255958f }, 0, true);
+    recordLengthParam->setBeatQuant(BeatQuantizations::straight);
+    recordLengthParam->setUnits("meas");
+    // The skew first: it keeps the normalised position, so a value set before it would move.
+    recordLengthParam->setSkewFactorFromMidPoint(1.0);
+    recordLengthParam->setParamValue(1.0f);
+    recordLengthParam->setValueLabels({ "1/4", "1/2", "1", "2", "4" }, true);
+    recordLengthParam->setDisplayFormat("1/");
+
+    makeSwitch(*recordSyncParam, juce::Colours::gold, MidiParam::continuous);
+}
+
+void InternalPlugin::liveChanged()
+{
+    const bool isLive = liveParam->getParamValue() != 0.0f;
+    enabledParam->setButtonMode(isLive ? MidiParam::momentary : MidiParam::toggle);
+    enabledParam->getParam()->setColor(isLive ? juce::Colours::lightblue : juce::Colours::gold, true);
+    liveParam->updateValue(isLive ? 1.0f : 0.0f, false, 0.0);
+    enabledParam->setMaxRange(0.0f, 1.0f);
+    enabledParam->getParam()->setWholeStep();
+}
+
+InternalPlugin::~InternalPlugin()
+{
+    sharedData->deregisterInstance(this);
+    presetSearcher->stopThread(3000);
+    if (effectsHost != nullptr)
+        effectsHost->removeChangeListener(this);
+    stopLoadThreads();
+    masterReference.clear();
+    meta.removeListener(this);
+    state.removeListener(this);
+    cancelPendingUpdate();
+    apiAdaptor.stopThread(10000);
+
+    if (isMaster)
+        saveSettings();
+
+    // Parameters registered with the host are owned by the processor's parameter tree.
+    const auto& registered = getParameters();
+    for (auto* p : registered)
+        p->removeListener(this);
+    clearParams([&registered](MidiParam* p) { return registered.contains(p); });
+}
+
+void InternalPlugin::stopLoadThreads()
+{
+    if (loadSaveThread != nullptr && loadSaveThread->isThreadRunning())
+        loadSaveThread->stopThread(6000);
+}
+
+//==== Plug-in object =================================================================================
+void InternalPlugin::initParams()
+{
+    auto& processor = static_cast<juce::AudioProcessor&>(*this);
+
+    for (int i = getParameters().size(); i < params.size(); ++i)
+    {
+        auto* p = params.getUnchecked(i);
+        processor.addParameter(p);
+        p->addListener(this);
+    }
+
+    if (! refreshingUserData.exchange(true))
+        refreshUserMeta(false);
+}
+
+void InternalPlugin::refreshUserMeta(bool wait)
+{
+    const auto email = sharedData->getEmail();
+    if (email.isEmpty() || sharedData->getUserData().hasProperty(MySharedData::userIdId))
+        return;
+
+    const auto answer = apiAdaptor.getUserInfo(email, wait);
+    if (wait)
+        sharedData->update_QV_UserData(answer);
+}
+
+void InternalPlugin::setAsMasterProcessor(bool master)
+{
+    isMaster = master;
+    if (master)
+        sharedData->registerInstance(this);
+
+    for (auto* p : params)
+        p->setProcessorParameter(true);
+
+    if (isMaster && effectsHost == nullptr)
+    {
+        effectsHost = std::make_unique<EffectsHost>("FXHost");
+        effectsHost->setDisplayName("Effects Host");
+        while (effectsHost->getNumSlots() < masterEffectSlots)
+            effectsHost->addEmptySlot();
+        effectsHost->addChangeListener(this);
+    }
+
+    if (master)
+    {
+        juce::WeakReference<InternalPlugin> weak(this);
+        juce::MessageManager::callAsync([weak] {
+            if (auto* self = weak.get())
+                self->loadSettingsIfNeeded();
+        });
+    }
+}
+
+void InternalPlugin::focus()
+{
+    if (sharedData->getFocused() == this)
+        return;
+    sharedData->setFocused(this);
+    sendChangeMessage();
+}
+
+bool InternalPlugin::isFocused() const
+{
+    return sharedData->getFocused() == this;
+}
+
+void InternalPlugin::setDirty(bool)
+{
+    if (meta.isValid())
+        sendChangeMessage();
+}
+
+float InternalPlugin::getPlugVersion() const
+{
+    juce::PluginDescription description;
+    fillInPluginDescription(description);
+    return description.version.getFloatValue();
+}
+
+void InternalPlugin::PingUsageStats()
+{
+    if (! isMaster || usageReported)
+        return;
+    usageReported = true;
+    apiAdaptor.pingUsageStats(getName(), getPlugVersion());
+}
+
+juce::Identifier InternalPlugin::getNodeName() const
+{
+    const auto filtered = MidiLearner::filterIdentifier(getName());
+    return filtered.isNotEmpty() ? juce::Identifier(filtered) : juce::Identifier("invalid");
+}
+
+void InternalPlugin::fillInPluginDescription(juce::PluginDescription& d) const
+{
+    d.name = d.descriptiveName = d.fileOrIdentifier = getName();
+    d.pluginFormatName = pluginFormatName;
+    d.category = pluginCategory;
+    d.manufacturerName = manufacturerName;
+    d.version = versionString;
+    d.uniqueId = uniqueId;
+    d.deprecatedUid = uniqueId;
+    d.lastFileModTime = juce::Time(0);
+    d.numInputChannels = getTotalNumInputChannels();
+    d.numOutputChannels = getTotalNumOutputChannels();
+    d.isInstrument = getTotalNumInputChannels() == 0 || wrapperType == wrapperType_Standalone;
+}
+
+//==== Host callbacks =================================================================================
+bool InternalPlugin::isBusesLayoutSupported(const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    const auto out = layouts.getMainOutputChannelSet();
+    return ! in.isDisabled() && in.size() <= 2 && in == out;
+}
+
+const juce::String InternalPlugin::getParameterName(int index)
+{
+    // Effect slots prefix their plug-in's name once the chain hosts plug-ins.
+    auto* p = getMidiParam(index);
+    return p != nullptr ? p->getDisplayName() : juce::String();
+}
+
+void InternalPlugin::setPlayHead(juce::AudioPlayHead* newPlayHead)
+{
+    if (newPlayHead == nullptr || newPlayHead == getPlayHead())
+        return;
+    juce::AudioPluginInstance::setPlayHead(newPlayHead);
+}
+
+bool InternalPlugin::loadEffect(std::unique_ptr<juce::PluginDescription>)
+{
+    // The chain has no slots that can hold a plug-in yet.
+    return false;
+}
+
+bool InternalPlugin::isLoading() { return loadSaveThread != nullptr && loadSaveThread->isLoadingNow(); }
+bool InternalPlugin::isSaving() { return loadSaveThread != nullptr && loadSaveThread->isSavingNow(); }
+
+juce::Array<ModSource> InternalPlugin::getModSources() { return { ModSource { "input", 0 }, ModSource { "sidechain", 2 } }; }
+
+bool InternalPlugin::isPresetOwned() { return true; }
+void InternalPlugin::setPresetOwned(bool) {}
+bool InternalPlugin::isAssetOwned() { return true; }
+void InternalPlugin::setAssetOwned(bool) {}
+juce::String InternalPlugin::getCurrentPresetDebug() { return {}; }
+
+void InternalPlugin::loadSettingsIfNeeded()
+{
+    if (settingsLoadedOnce)
+        return;
+    settingsLoadedOnce = true;
+    loadSettings();
+}
+
+void InternalPlugin::loadSettings()
+{
+    ObjectWithParamArray::loadSettings(settings);
+    settingsLoaded(settings);
+}
+
+void InternalPlugin::saveSettings()
+{
+    ObjectWithParamArray::saveSettings(settings);
+}
+
+void InternalPlugin::changeListenerCallback(juce::ChangeBroadcaster* source)
+{
+    triggerAsyncUpdate();
+    juce::ignoreUnused(source); // the chain takes the play head once it hosts plug-ins
+}
+
+void InternalPlugin::parameterGestureChanged(int parameterIndex, bool gestureIsStarting)
+{
+    if (gestureIsStarting)
+        gesturingIndices.addIfNotAlreadyThere(parameterIndex);
+    else
+        gesturingIndices.removeFirstMatchingValue(parameterIndex);
+
+    // Recording gestures into step-sequencer sources arrives with the modulation engine.
+
+    if (liveParam->getParamValue() != 1.0f)
+        return;
+
+    const float wanted = gesturingIndices.isEmpty() ? 0.0f : 1.0f;
+    if ((enabledParam->getParamValue() != 0.0f) != (wanted != 0.0f))
+    {
+        enabledParam->startGesture();
+        enabledParam->setParamValue(wanted);
+        enabledParam->endGesture();
+    }
+}
+
+//==== Host state =====================================================================================
+void InternalPlugin::getStateInformation(juce::MemoryBlock& destData)
+{
+    juce::ValueTree root(state.getType());
+    auto node = root.getOrCreateChildWithName(getNodeName(), nullptr);
+    ObjectWithParamArray::saveScene(node);
+    saveScene(node);
+
+    juce::MemoryOutputStream out(destData, false);
+    root.writeToStream(out);
+}
+
+void InternalPlugin::setStateInformation(const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+    const auto root = SafeValueTreeReader::readFromData(data, static_cast<size_t>(sizeInBytes));
+    if (! root.hasType(state.getType()))
+        return;
+
+    const auto node = root.getChildWithName(getNodeName());
+    if (! node.isValid())
+        return;
+
+    ObjectWithParamArray::loadScene(node);
+    loadScene(node);
+}
+
+//==== Processing =====================================================================================
+void InternalPlugin::prepareParameterBuffers(int maxBlockSize)
+{
+    for (auto* p : params)
+        if (auto* pvo = p->getParam())
+        {
+            pvo->prepareAutomationCurve(maxBlockSize);
+            pvo->prepareAudioModBuffer();
+        }
+}
+
+void InternalPlugin::prepareToPlay(double sampleRate, int maximumBlockSize)
+{
+    hostSampleRate = static_cast<float>(sampleRate);
+    preparedBlockSize = juce::jmax(1, maximumBlockSize);
+    const int channels = juce::jmax(2, getTotalNumInputChannels(), getTotalNumOutputChannels());
+
+    workBuffer.setSize(channels, preparedBlockSize, false, true, false);
+    dryBuffer.setSize(channels, preparedBlockSize, false, true, false);
+    chunkMidi.ensureSize(4096);
+    wetDryRamp.reset(sampleRate, 0.005);
+    prepareParameterBuffers(preparedBlockSize);
+
+    if (isMaster)
+    {
+        sharedData->setInternalSampleRate(static_cast<float>(sampleRate * oversamplingFactor));
+        sharedData->setInternalBlockSize(preparedBlockSize * oversamplingFactor);
+    }
+
+    prepareToPlay_internal(sampleRate * oversamplingFactor, preparedBlockSize * oversamplingFactor);
+}
+
+void InternalPlugin::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    if (auto* bypass = getBypassParameter(); bypass != nullptr && bypass->getValue() >= 0.5f)
+    {
+        processBlockBypassed(buffer, midi);
+        return;
+    }
+
+    if (getSampleRate() <= 0.0 || preparedBlockSize <= 0)
+        return;
+
+    if (buffer.getNumSamples() <= preparedBlockSize)
+        processBlock_internal(buffer, midi);
+    else
+        processChunked(buffer, midi);
+}
+
+void InternalPlugin::processChunked(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    // A block larger than prepared runs in pieces of at most the prepared size, over the caller's
+    // channel memory, so that nothing is allocated.
+    const int total = buffer.getNumSamples();
+    for (int start = 0; start < total; start += preparedBlockSize)
+    {
+        const int length = juce::jmin(preparedBlockSize, total - start);
+        juce::AudioBuffer<float> piece(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+        chunkMidi.clear();
+        chunkMidi.addEvents(midi, start, length, -start);
+        processBlock_internal(piece, chunkMidi);
+    }
+}
+
+//==== Master scope ===================================================================================
+MasterPluginScope::MasterPluginScope(InternalPlugin* p) : previous(activeMasterPlugin)
+{
+    activeMasterPlugin = p;
+}
+
+MasterPluginScope::~MasterPluginScope()
+{
+    activeMasterPlugin = previous;
+}
+
+InternalPlugin* MasterPluginScope::getActiveMaster()
+{
+    return activeMasterPlugin.get();
+}

@@ -1,0 +1,154 @@
+#include "support/AllocationCounter.h"
+#include "turntable/VantorelProcessor.h"
+
+#include <gtest/gtest.h>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+namespace
+{
+juce::AudioProcessor::BusesLayout layoutOf(int inputs, int outputs)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add(juce::AudioChannelSet::discreteChannels(inputs));
+    layout.outputBuses.add(juce::AudioChannelSet::discreteChannels(outputs));
+    return layout;
+}
+} // namespace
+
+TEST(VantorelProcessor, EntryPointBuildsTheMasterWithSevenHostParametersInOrder)
+{
+    std::unique_ptr<juce::AudioProcessor> processor(createPluginFilter());
+    auto* vantorel = dynamic_cast<VantorelProcessor*>(processor.get());
+    ASSERT_NE(vantorel, nullptr);
+    EXPECT_TRUE(vantorel->isMasterProcessor());
+    EXPECT_EQ(processor->getName(), "Vantorel");
+
+    const juce::StringArray expected { "Crossfade", "Scratch", "Play 1", "Play 2", "Play 3", "Play 4", "Play 5" };
+    const auto& params = processor->getParameters();
+    ASSERT_EQ(params.size(), expected.size());
+    for (int i = 0; i < params.size(); ++i)
+    {
+        EXPECT_EQ(params[i]->getName(100), expected[i]);
+        EXPECT_FALSE(params[i]->isMetaParameter()) << i; // until they re-expose the deck's and samplers'
+    }
+
+    EXPECT_EQ(processor->getBus(true, 0)->getName(), "Vinyl In");
+    EXPECT_EQ(processor->getBus(false, 0)->getName(), "Out");
+    EXPECT_EQ(processor->getTotalNumInputChannels(), 2);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+}
+
+TEST(VantorelProcessor, HostParameterRanges)
+{
+    VantorelProcessor processor;
+    auto* crossfade = processor.getMidiParam(0);
+    EXPECT_FLOAT_EQ(crossfade->getValue(), 0.5f);
+    EXPECT_FLOAT_EQ(crossfade->getDefaultValue(), 0.5f);
+
+    const auto& scratch = processor.getMidiParam(1)->getMaxRange();
+    EXPECT_EQ(scratch.start, -8.0f);
+    EXPECT_EQ(scratch.end, 8.0f);
+    EXPECT_FLOAT_EQ(scratch.skew, 0.33f);
+    EXPECT_TRUE(scratch.symmetricSkew);
+    EXPECT_FLOAT_EQ(processor.getMidiParam(1)->getParamValue(), 1.0f);
+
+    EXPECT_TRUE(processor.getMidiParam(2)->isBoolean()); // "Play 1" alone is whole-stepped
+    for (int i = 3; i < 7; ++i)
+    {
+        EXPECT_FALSE(processor.getMidiParam(i)->isDiscrete()) << i;
+        EXPECT_EQ(processor.getMidiParam(i)->getMaxRange().end, 1.0f);
+    }
+}
+
+TEST(VantorelProcessor, HostStateRestoresAllSevenValues)
+{
+    juce::MemoryBlock saved;
+    juce::Array<float> values;
+    {
+        VantorelProcessor source;
+        juce::Random random(3);
+        for (auto* p : source.getParameters())
+        {
+            p->setValue(random.nextFloat());
+            values.add(p->getValue());
+        }
+        source.getStateInformation(saved);
+    }
+
+    VantorelProcessor restored;
+    restored.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    for (int i = 0; i < values.size(); ++i)
+        EXPECT_NEAR(restored.getParameters()[i]->getValue(), values[i], 1.0e-5f) << i;
+}
+
+TEST(VantorelProcessor, OwnBypassKeepsTheHostParameterSetUnchanged)
+{
+    VantorelProcessor processor;
+    auto* bypass = processor.getBypassParameter();
+    ASSERT_NE(bypass, nullptr);
+    EXPECT_FALSE(processor.getParameters().contains(bypass));
+
+    processor.setRateAndBufferSizeDetails(48000.0, 64);
+    processor.prepareToPlay(48000.0, 64);
+    juce::AudioBuffer<float> buffer(2, 64);
+    buffer.clear();
+    buffer.setSample(0, 10, 4.0f); // far above the limiter's threshold
+    juce::MidiBuffer midi;
+    bypass->setValue(1.0f);
+    processor.processBlock(buffer, midi);
+    EXPECT_EQ(buffer.getSample(0, 10), 4.0f);
+}
+
+TEST(VantorelProcessor, AcceptsTwoToFourChannelsPerSide)
+{
+    VantorelProcessor processor;
+    struct Case
+    {
+        int inputs, outputs;
+        bool accepted;
+    };
+    const Case cases[] = { { 2, 2, true }, { 4, 4, true }, { 2, 4, true }, { 1, 2, false }, { 2, 5, false }, { 0, 2, false } };
+    for (const auto& c : cases)
+        EXPECT_EQ(processor.checkBusesLayoutSupported(layoutOf(c.inputs, c.outputs)), c.accepted)
+            << c.inputs << " in, " << c.outputs << " out";
+
+    EXPECT_EQ(processor.getInputChannelName(3), "Vinyl 2-R");
+    EXPECT_EQ(processor.getInputChannelName(4), "none");
+    EXPECT_EQ(processor.getOutputChannelName(1), "2");
+}
+
+TEST(VantorelProcessor, SteadyBlocksAreFiniteAndAllocateNothing)
+{
+    VantorelProcessor processor;
+    processor.setRateAndBufferSizeDetails(44100.0, 512);
+    processor.prepareToPlay(44100.0, 512);
+    EXPECT_EQ(processor.getSharedData().getInternalBlockSize(), 512);
+
+    juce::AudioBuffer<float> buffer(2, 512);
+    juce::MidiBuffer midi;
+    juce::Random random(7);
+    const auto fillNoise = [&] {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                buffer.setSample(ch, i, random.nextFloat() * 2.0f - 1.0f);
+    };
+
+    fillNoise();
+    processor.processBlock(buffer, midi);
+
+    size_t allocations = 0;
+    for (int block = 0; block < 100; ++block)
+    {
+        fillNoise();
+        processor.getMidiParam(block % 7)->setValue(random.nextFloat());
+        AllocationCounter::start();
+        processor.processBlock(buffer, midi);
+        allocations += AllocationCounter::stop();
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_TRUE(std::isfinite(buffer.getSample(ch, i)));
+    }
+    EXPECT_EQ(allocations, 0u);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+}
