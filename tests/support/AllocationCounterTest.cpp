@@ -1,6 +1,7 @@
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
 #include <vector>
 
 TEST(AllocationCounter, CountsOnlyInsideTheScope)
@@ -10,4 +11,12 @@ TEST(AllocationCounter, CountsOnlyInsideTheScope)
     std::vector<int> inside(10);
     EXPECT_EQ(scope.count(), 1u);
     std::vector<int> after(10);
+}
+
+TEST(AllocationCounter, SeesJuceHeapBlocks)
+{
+    AllocationCounter::Scope scope;
+    juce::HeapBlock<float> block(64);
+    block.realloc(4096);
+    EXPECT_EQ(scope.count(), 2u);
 }

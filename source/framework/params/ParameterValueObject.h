@@ -210,9 +210,10 @@ private:
     QuantizeType quantizeType = QuantizeNone;
     juce::ListenerList<Listener> listeners;
     juce::uint32 lastChangeTime = 0;
-    // Sorted by time. Its storage never shrinks below the reserve, so consuming points on the audio
-    // thread frees nothing and adding them allocates nothing.
-    juce::Array<RealTimeCurve, juce::CriticalSection, maxRealTimePoints> realTimePoints;
+    // Sorted by time. Consuming points on the audio thread must free nothing and adding them must
+    // allocate nothing. juce::Array reserves half as much again as asked and shrinks after removals down to its minimum
+    // size: a minimum above that reserve keeps the audio thread's removals from reallocating.
+    juce::Array<RealTimeCurve, juce::CriticalSection, maxRealTimePoints * 2> realTimePoints;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(ParameterValueObject)
     JUCE_DECLARE_NON_COPYABLE(ParameterValueObject)
