@@ -25,6 +25,8 @@ CreativeFilter::CreativeFilter()
     right = createTopology(LinearSVFType);
     left->channelSide = 0.0f;
     right->channelSide = 1.0f;
+    left->setFilterType(Peak);
+    right->setFilterType(Peak);
 
     cutoffSmoother.setCurrentAndTargetValue(1000.0f);
     resonanceSmoother.setCurrentAndTargetValue(0.707f);
@@ -77,8 +79,12 @@ void CreativeFilter::prepare(const juce::dsp::ProcessSpec& spec)
         crossfadeBuffer.setSize(channels, blockSize);
     crossfadeBuffer.clear();
 
-    left->prepare(spec);
-    right->prepare(spec);
+    appliedFilterType = filterTypeTarget.load();
+    for (auto* t : { left.get(), right.get() })
+    {
+        t->setFilterType((FilterType) appliedFilterType);
+        t->prepare(spec);
+    }
 
     // Instances still waiting for the audio thread must run at the new rate too.
     if (auto* pending = pendingSet.exchange(nullptr))

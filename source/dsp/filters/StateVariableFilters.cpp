@@ -265,7 +265,7 @@ float UnifiedSVF::processSample(float x)
     // Each section's low-pass output is a u + beta; chaining them gives the loop in closed form.
     double chainState = 0.0;
     for (size_t i = 0; i < (size_t) n; ++i)
-        chainState = a * chainState + g * s1[i] + s2[i] - a * (s2[i] + k * s1[i]);
+        chainState = a * chainState + g * s1[i] + s2[i] - a * (s2[i] + (k + g) * s1[i]);
     const double aN = std::pow(a, n);
     const double fb = feedback;
     double u = ((double) x - fb * chainState) / (1.0 + fb * aN);
@@ -274,7 +274,7 @@ float UnifiedSVF::processSample(float x)
     taps[0] = x;
     for (size_t i = 0; i < (size_t) n; ++i)
     {
-        const double hp = (u - s2[i] - k * s1[i]) / d;
+        const double hp = (u - s2[i] - (k + g) * s1[i]) / d;
         const double bp = g * hp + s1[i];
         const double lp = g * bp + s2[i];
         s1[i] = protectState(2.0 * bp - s1[i]);
