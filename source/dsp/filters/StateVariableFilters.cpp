@@ -203,6 +203,40 @@ void UnifiedSVF::setFilterParams(float newCutoff, float newResonance, float driv
     computeCoefficients();
 }
 
+namespace
+{
+// Peak gain of a two-pole low-pass with damping k (1 / Q), and the damping that gives a peak gain.
+double lowPassPeak(double k) noexcept
+{
+    return k >= std::sqrt(2.0) ? 1.0 : 1.0 / (k * std::sqrt(1.0 - k * k / 4.0));
+}
+
+double dampingForPeak(double peak) noexcept
+{
+    return peak <= 1.0 ? std::sqrt(2.0) : std::sqrt(2.0 * (1.0 - std::sqrt(1.0 - 1.0 / (peak * peak))));
+}
+
+// Largest gain of n cascaded low-passes (damping k) at the frequencies where their total phase is an odd
+// multiple of pi, each section then turning by (2m + 1) pi / n.
+double loopGainAtPhaseCrossings(double k, int n) noexcept
+{
+    double worst = 0.0;
+    for (int m = 0; (2 * m + 1) < n; ++m)
+    {
+        const double phase = (2 * m + 1) * juce::MathConstants<double>::pi / n;
+        double w = 1.0; // a quarter turn per section sits at the corner
+        if (std::abs(phase - juce::MathConstants<double>::halfPi) > 1e-9)
+        {
+            const double t = std::tan(phase);
+            w = (-k + std::copysign(std::sqrt(k * k + 4.0 * t * t), t)) / (2.0 * t);
+        }
+        const double section = 1.0 / std::hypot(1.0 - w * w, k * w);
+        worst = std::max(worst, std::pow(section, n));
+    }
+    return std::max(worst, 1e-12);
+}
+} // namespace
+
 void UnifiedSVF::computeCoefficients()
 {
     if (sampleRate <= 0.0)
@@ -216,14 +250,18 @@ void UnifiedSVF::computeCoefficients()
     // Cascading n sections narrows the pass band; extra damping keeps the corner near the cutoff.
     const float compensation = n >= 2 ? 1.0f / std::sqrt(std::pow(2.0f, 1.0f / (float) n) - 1.0f) - 1.0f : 0.0f;
     const float q = resonance / 0.707f;
-    damping = std::max(std::max(r, 0.05f) * (1.0f + compensation / (1.0f + q * q)), 0.05f);
+    const double designed = std::max(std::max(r, 0.05f) * (1.0f + compensation / (1.0f + q * q)), 0.05f);
 
-    // The loop stays stable when its gain is below 1 at every frequency: bound the feedback by the cascade's
-    // peak gain, which resonant sections raise far above 1.
-    const double k = damping;
-    const double sectionPeak = k >= std::sqrt(2.0) ? 1.0 : 1.0 / (k * std::sqrt(1.0 - k * k / 4.0));
-    const double stableLimit = 0.995 / std::pow(sectionPeak, n);
-    feedback = n >= 2 ? (float) std::min({ 1.0 - 1.0 / (1.0 + (double) gainTerm * (double) gainTerm), 0.995, stableLimit }) : 0.0f;
+    // Stacking n resonant sections would raise the peak to the n-th power of one section's (2.6e10 for eight
+    // sections at the highest resonance); share the peak of one section out over the cascade instead.
+    const double cascadePeak = std::pow(lowPassPeak(designed), 1.0 / n);
+    damping = (float) std::max(designed, dampingForPeak(cascadePeak));
+
+    // The global loop rings where the cascade's phase turns by an odd multiple of pi; keeping the loop gain there
+    // at most 0.5 keeps it stable and lets it ring out well within a second even at 20 Hz.
+    const double stableLimit = 0.5 / loopGainAtPhaseCrossings(damping, n);
+    feedback = n >= 2 ? (float) std::min({ 1.0 - 1.0 / (1.0 + (double) gainTerm * (double) gainTerm), 0.995, stableLimit })
+                      : 0.0f;
 }
 
 namespace
