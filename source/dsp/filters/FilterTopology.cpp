@@ -127,8 +127,8 @@ void fillButterworthQ(ButterworthTable& table)
 
     for (int r = 1; r <= 8; ++r)
         for (int k = 0; k < r; ++k)
-            table[(size_t) r][(size_t) k] = static_cast<float>(
-                1.0 / (2.0 * std::cos((2 * k + 1) * juce::MathConstants<double>::pi / (4.0 * r))));
+            table[(size_t) r][(size_t) k] =
+                1.0f / (2.0f * std::cos((float) (2 * k + 1) * juce::MathConstants<float>::pi / (4.0f * (float) r)));
 }
 
 std::array<double, 7> basicMixRow(int filterType) noexcept
