@@ -457,20 +457,30 @@ void CreativeFilter::processChannels(float* l, float* r, int numSamples)
 
 namespace
 {
-// A non-finite output restarts the instance from silence, so one bad input sample never latches.
+// The per-sample form of FilterTopology::processBlock, for samples whose parameters move.
 inline float guarded(FilterTopology& t, float x) noexcept
 {
-    const float y = t.processSample(x);
-    if (std::isfinite(y))
-        return y;
-    t.reset();
-    return 0.0f;
+    t.processBlock(&x, 1);
+    return x;
 }
 } // namespace
 
 template <bool stereo>
 void CreativeFilter::runFilter(float* l, float* r, int start, int count)
 {
+    const bool modulated = modBufferLength > start
+                           && (modBuffers[0] != nullptr || modBuffers[1] != nullptr || modBuffers[2] != nullptr
+                               || modBuffers[3] != nullptr);
+    if (! modulated && ! (cutoffSmoother.isSmoothing() || resonanceSmoother.isSmoothing()
+                          || driveSmoother.isSmoothing() || orderSmoother.isSmoothing()))
+    {
+        // Nothing moves: whole runs through each instance.
+        left->processBlock(l + start, count);
+        if constexpr (stereo)
+            right->processBlock(r + start, count);
+        return;
+    }
+
     Ramp* ramps[] = { &cutoffSmoother, &resonanceSmoother, &driveSmoother, &orderSmoother };
     auto& leftTopology = *left;
     auto& rightTopology = *right;
@@ -507,11 +517,9 @@ void CreativeFilter::runFilter(float* l, float* r, int start, int count)
 
 void CreativeFilter::fadeChunk(float* l, float* r, int count, float* oldL, float* oldR)
 {
-    for (int i = 0; i < count; ++i)
-        oldL[i] = guarded(*outgoingLeft, oldL[i]);
+    outgoingLeft->processBlock(oldL, count);
     if (r != nullptr)
-        for (int i = 0; i < count; ++i)
-            oldR[i] = guarded(*outgoingRight, oldR[i]);
+        outgoingRight->processBlock(oldR, count);
 
     // One gain per frame for both channels, so the stereo image does not wobble through the fade.
     const float step = 1.0f / (float) fadeFrames;

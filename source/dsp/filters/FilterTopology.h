@@ -3,6 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <cmath>
 
 // Filter characters, by the number stored in scenes (menu item id = type + 1).
 enum FilterTopologyType : int
@@ -94,6 +95,14 @@ public:
     virtual void setFilterType(FilterType type);
     virtual bool supportsMorphTypes() const { return false; }
 
+    // Filters a run of samples in place. A non-finite output is written as 0 and restarts the instance from
+    // silence, so one bad input sample never latches. Topologies override it with guardedLoop over their own
+    // processSample called directly, which spares a virtual call per sample.
+    virtual void processBlock(float* samples, int numSamples)
+    {
+        guardedLoop(samples, numSamples, [this](float x) { return processSample(x); });
+    }
+
     // The descriptor set in force for a response type (shelf set for 5, 6, 7 and 11).
     const ParamMeta& getParamMeta(int index, int forFilterType) const;
 
@@ -105,6 +114,24 @@ public:
     float channelSide = 0.0f; // 0 for a left or display instance, 1 for a right one
 
 protected:
+    template <typename ProcessSample>
+    void guardedLoop(float* samples, int numSamples, ProcessSample&& processOne)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float y = processOne(samples[i]);
+            if (std::isfinite(y))
+            {
+                samples[i] = y;
+            }
+            else
+            {
+                samples[i] = 0.0f;
+                reset();
+            }
+        }
+    }
+
     void setParamSets(const std::array<ParamRow, 4>& standard, const std::array<ParamRow, 4>& shelf);
 };
 

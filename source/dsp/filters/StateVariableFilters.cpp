@@ -262,6 +262,11 @@ void UnifiedSVF::computeCoefficients()
     const double stableLimit = 0.5 / loopGainAtPhaseCrossings(damping, n);
     feedback = n >= 2 ? (float) std::min({ 1.0 - 1.0 / (1.0 + (double) gainTerm * (double) gainTerm), 0.995, stableLimit })
                       : 0.0f;
+
+    const double g = sectionG;
+    invDenominator = 1.0 / (1.0 + g * (double) damping + g * g);
+    sectionLowPassGain = g * g * invDenominator;
+    invLoopDenominator = 1.0 / (1.0 + (double) feedback * std::pow(sectionLowPassGain, n));
 }
 
 namespace
@@ -295,24 +300,21 @@ inline T unifiedTap(int type, T hp, T bp, T lp, T prev, double gainTerm) noexcep
 
 float UnifiedSVF::processSample(float x)
 {
-    const double g = sectionG, k = damping;
-    const double d = 1.0 + g * k + g * g;
-    const double a = g * g / d;
+    const double g = sectionG, k = damping, invD = invDenominator, a = sectionLowPassGain;
     const int n = roundedSections();
 
     // Each section's low-pass output is a u + beta; chaining them gives the loop in closed form.
     double chainState = 0.0;
     for (size_t i = 0; i < (size_t) n; ++i)
         chainState = a * chainState + g * s1[i] + s2[i] - a * (s2[i] + (k + g) * s1[i]);
-    const double aN = std::pow(a, n);
     const double fb = feedback;
-    double u = ((double) x - fb * chainState) / (1.0 + fb * aN);
+    double u = ((double) x - fb * chainState) * invLoopDenominator;
 
     std::array<double, 9> taps {};
     taps[0] = x;
     for (size_t i = 0; i < (size_t) n; ++i)
     {
-        const double hp = (u - s2[i] - (k + g) * s1[i]) / d;
+        const double hp = (u - s2[i] - (k + g) * s1[i]) * invD;
         const double bp = g * hp + s1[i];
         const double lp = g * bp + s2[i];
         s1[i] = protectState(2.0 * bp - s1[i]);

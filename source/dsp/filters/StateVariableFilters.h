@@ -19,6 +19,10 @@ public:
     void forceFullUpdate() override { slowCounter = 0; }
     float getMagnitudeForFrequency(float frequency, float sampleRate) const override;
     void setFilterType(FilterType type) override;
+    void processBlock(float* samples, int numSamples) override
+    {
+        guardedLoop(samples, numSamples, [this](float x) { return CleanSVF::processSample(x); });
+    }
 
     int getActiveSections() const noexcept { return activeSections; }
     float getSectionQ(int k) const noexcept { return sectionQ[(size_t) k]; }
@@ -66,6 +70,10 @@ public:
     void setFilterParams(float cutoff, float resonance, float drive, float order) override;
     void computeCoefficients() override;
     float getMagnitudeForFrequency(float frequency, float sampleRate) const override;
+    void processBlock(float* samples, int numSamples) override
+    {
+        guardedLoop(samples, numSamples, [this](float x) { return UnifiedSVF::processSample(x); });
+    }
 
     float getSectionG() const noexcept { return sectionG; }
     float getGainTerm() const noexcept { return gainTerm; }
@@ -78,4 +86,5 @@ private:
     std::array<double, 8> s1 {}, s2 {};
     float cutoff = 1000.0f, resonance = 0.707f, gainTerm = 1.0f, sectionCount = 1.0f;
     float sectionG = 0.0f, damping = 0.707f, feedback = 0.0f;
+    double invDenominator = 1.0, sectionLowPassGain = 0.0, invLoopDenominator = 1.0; // per-sample constants
 };

@@ -1,0 +1,136 @@
+#include "dsp/filters/CreativeFilter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+// Filters at the internal rate of a 44.1 kHz host, on 512-frame stereo blocks of noise; items are stereo frames.
+namespace
+{
+constexpr double benchRate = 88200.0;
+constexpr int benchBlock = 512;
+
+juce::AudioBuffer<float> makeNoise()
+{
+    juce::AudioBuffer<float> buffer(2, benchBlock);
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> uniform(-0.5f, 0.5f);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < benchBlock; ++i)
+            buffer.setSample(ch, i, uniform(random));
+    return buffer;
+}
+
+// Keeps the signal level steady from block to block, so no benchmark drifts into silence or denormals.
+void refill(juce::AudioBuffer<float>& work, const juce::AudioBuffer<float>& noise)
+{
+    for (int ch = 0; ch < 2; ++ch)
+        work.copyFrom(ch, 0, noise, ch, 0, benchBlock);
+}
+
+void BM_CreativeFilter(benchmark::State& state, int topology, float slope)
+{
+    CreativeFilter filter;
+    filter.setFilterType(LP);
+    filter.setCutoff(1200.0f);
+    filter.setResonance(0.707f);
+    filter.setDrive(0.0f);
+    filter.setOrder(slope);
+    filter.prepare({ benchRate, (juce::uint32) benchBlock, 2 });
+    filter.switchTopology(topology);
+
+    const auto noise = makeNoise();
+    auto work = noise;
+    juce::dsp::AudioBlock<float> block(work);
+    for (auto _ : state)
+    {
+        refill(work, noise);
+        filter.process(juce::dsp::ProcessContextReplacing<float>(block));
+        benchmark::DoNotOptimize(work.getReadPointer(0));
+    }
+    state.SetItemsProcessed(state.iterations() * benchBlock);
+}
+
+// One topology instance per channel, without the wrapper's ramps and fades.
+void BM_Topology(benchmark::State& state, int topology, float slope)
+{
+    std::unique_ptr<FilterTopology> channels[] = { CreativeFilter::createTopology(topology),
+                                                   CreativeFilter::createTopology(topology) };
+    for (auto& t : channels)
+    {
+        t->prepare({ benchRate, (juce::uint32) benchBlock, 1 });
+        t->setFilterType(LP);
+        t->setFilterParams(1200.0f, 0.707f, 0.0f, slope);
+    }
+
+    const auto noise = makeNoise();
+    auto work = noise;
+    for (auto _ : state)
+    {
+        refill(work, noise);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            channels[ch]->processBlock(work.getWritePointer(ch), benchBlock);
+        }
+        benchmark::DoNotOptimize(work.getReadPointer(0));
+    }
+    state.SetItemsProcessed(state.iterations() * benchBlock);
+}
+
+void BM_JuceTptFilter(benchmark::State& state)
+{
+    juce::dsp::StateVariableTPTFilter<float> filter;
+    filter.setType(juce::dsp::StateVariableTPTFilterType::lowpass);
+    filter.setCutoffFrequency(1200.0f);
+    filter.setResonance(0.707f);
+    filter.prepare({ benchRate, (juce::uint32) benchBlock, 2 });
+
+    const auto noise = makeNoise();
+    auto work = noise;
+    juce::dsp::AudioBlock<float> block(work);
+    for (auto _ : state)
+    {
+        refill(work, noise);
+        filter.process(juce::dsp::ProcessContextReplacing<float>(block));
+        benchmark::DoNotOptimize(work.getReadPointer(0));
+    }
+    state.SetItemsProcessed(state.iterations() * benchBlock);
+}
+
+void BM_JuceIirBiquad(benchmark::State& state)
+{
+    auto coefficients = juce::dsp::IIR::Coefficients<float>::makeLowPass(benchRate, 1200.0f, 0.707f);
+    juce::dsp::IIR::Filter<float> channels[] = { juce::dsp::IIR::Filter<float>(coefficients),
+                                                 juce::dsp::IIR::Filter<float>(coefficients) };
+    for (auto& f : channels)
+        f.prepare({ benchRate, (juce::uint32) benchBlock, 1 });
+
+    const auto noise = makeNoise();
+    auto work = noise;
+    juce::dsp::AudioBlock<float> block(work);
+    for (auto _ : state)
+    {
+        refill(work, noise);
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            auto channel = block.getSingleChannelBlock(ch);
+            channels[ch].process(juce::dsp::ProcessContextReplacing<float>(channel));
+        }
+        benchmark::DoNotOptimize(work.getReadPointer(0));
+    }
+    state.SetItemsProcessed(state.iterations() * benchBlock);
+}
+} // namespace
+
+BENCHMARK(BM_JuceTptFilter);
+BENCHMARK(BM_JuceIirBiquad);
+BENCHMARK_CAPTURE(BM_CreativeFilter, Svf_LinearSlope12, (int) LinearSVFType, 12.0f);
+BENCHMARK_CAPTURE(BM_CreativeFilter, Svf_LinearSlope48, (int) LinearSVFType, 48.0f);
+BENCHMARK_CAPTURE(BM_CreativeFilter, Svf_LinearSlope96, (int) LinearSVFType, 96.0f);
+BENCHMARK_CAPTURE(BM_Topology, Svf_LinearSlope12, (int) LinearSVFType, 12.0f);
+BENCHMARK_CAPTURE(BM_Topology, Svf_LinearSlope48, (int) LinearSVFType, 48.0f);
+BENCHMARK_CAPTURE(BM_Topology, Svf_CleanSlope12, (int) CleanSVFType, 12.0f);
+BENCHMARK_CAPTURE(BM_Topology, Svf_CleanSlope48, (int) CleanSVFType, 48.0f);
+BENCHMARK_CAPTURE(BM_Topology, Svf_UnifiedEightSections, (int) UnifiedSVFType, 8.0f);
+BENCHMARK_CAPTURE(BM_Topology, Svf_UnifiedTwoSections, (int) UnifiedSVFType, 2.0f);
