@@ -22,11 +22,22 @@ juce::AudioBuffer<float> makeNoise()
     return buffer;
 }
 
-// Keeps the signal level steady from block to block, so no benchmark drifts into silence or denormals.
-void refill(juce::AudioBuffer<float>& work, const juce::AudioBuffer<float>& noise)
+// Times one stereo block per iteration. The block is refilled with the same noise each time, so no benchmark
+// drifts into silence or denormals.
+template <typename ProcessBlock>
+void runBlocks(benchmark::State& state, ProcessBlock&& processBlock)
 {
-    for (int ch = 0; ch < 2; ++ch)
-        work.copyFrom(ch, 0, noise, ch, 0, benchBlock);
+    const auto noise = makeNoise();
+    auto work = noise;
+    juce::dsp::AudioBlock<float> block(work);
+    for (auto _ : state)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            work.copyFrom(ch, 0, noise, ch, 0, benchBlock);
+        processBlock(block);
+        benchmark::DoNotOptimize(work.getReadPointer(0));
+    }
+    state.SetItemsProcessed(state.iterations() * benchBlock);
 }
 
 void BM_CreativeFilter(benchmark::State& state, int topology, float slope)
@@ -39,17 +50,9 @@ void BM_CreativeFilter(benchmark::State& state, int topology, float slope)
     filter.setOrder(slope);
     filter.prepare({ benchRate, (juce::uint32) benchBlock, 2 });
     filter.switchTopology(topology);
-
-    const auto noise = makeNoise();
-    auto work = noise;
-    juce::dsp::AudioBlock<float> block(work);
-    for (auto _ : state)
-    {
-        refill(work, noise);
+    runBlocks(state, [&](juce::dsp::AudioBlock<float>& block) {
         filter.process(juce::dsp::ProcessContextReplacing<float>(block));
-        benchmark::DoNotOptimize(work.getReadPointer(0));
-    }
-    state.SetItemsProcessed(state.iterations() * benchBlock);
+    });
 }
 
 // One topology instance per channel, without the wrapper's ramps and fades.
@@ -64,18 +67,10 @@ void BM_Topology(benchmark::State& state, int topology, float slope)
         t->setFilterParams(1200.0f, 0.707f, 0.0f, slope);
     }
 
-    const auto noise = makeNoise();
-    auto work = noise;
-    for (auto _ : state)
-    {
-        refill(work, noise);
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            channels[ch]->processBlock(work.getWritePointer(ch), benchBlock);
-        }
-        benchmark::DoNotOptimize(work.getReadPointer(0));
-    }
-    state.SetItemsProcessed(state.iterations() * benchBlock);
+    runBlocks(state, [&](juce::dsp::AudioBlock<float>& block) {
+        for (size_t ch = 0; ch < 2; ++ch)
+            channels[ch]->processBlock(block.getChannelPointer(ch), benchBlock);
+    });
 }
 
 void BM_JuceTptFilter(benchmark::State& state)
@@ -85,17 +80,9 @@ void BM_JuceTptFilter(benchmark::State& state)
     filter.setCutoffFrequency(1200.0f);
     filter.setResonance(0.707f);
     filter.prepare({ benchRate, (juce::uint32) benchBlock, 2 });
-
-    const auto noise = makeNoise();
-    auto work = noise;
-    juce::dsp::AudioBlock<float> block(work);
-    for (auto _ : state)
-    {
-        refill(work, noise);
+    runBlocks(state, [&](juce::dsp::AudioBlock<float>& block) {
         filter.process(juce::dsp::ProcessContextReplacing<float>(block));
-        benchmark::DoNotOptimize(work.getReadPointer(0));
-    }
-    state.SetItemsProcessed(state.iterations() * benchBlock);
+    });
 }
 
 void BM_JuceIirBiquad(benchmark::State& state)
@@ -106,20 +93,13 @@ void BM_JuceIirBiquad(benchmark::State& state)
     for (auto& f : channels)
         f.prepare({ benchRate, (juce::uint32) benchBlock, 1 });
 
-    const auto noise = makeNoise();
-    auto work = noise;
-    juce::dsp::AudioBlock<float> block(work);
-    for (auto _ : state)
-    {
-        refill(work, noise);
+    runBlocks(state, [&](juce::dsp::AudioBlock<float>& block) {
         for (size_t ch = 0; ch < 2; ++ch)
         {
             auto channel = block.getSingleChannelBlock(ch);
             channels[ch].process(juce::dsp::ProcessContextReplacing<float>(channel));
         }
-        benchmark::DoNotOptimize(work.getReadPointer(0));
-    }
-    state.SetItemsProcessed(state.iterations() * benchBlock);
+    });
 }
 } // namespace
 
