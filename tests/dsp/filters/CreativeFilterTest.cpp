@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace FilterMeasure;
 
 namespace
@@ -23,6 +25,18 @@ void processMonoBlocks(CreativeFilter& f, std::vector<float>& x, int blockSize)
 {
     for (size_t pos = 0; pos < x.size(); pos += (size_t) blockSize)
         f.processMono(x.data() + pos, (int) std::min((size_t) blockSize, x.size() - pos));
+}
+
+// Energy of the second difference: a sine barely has any at 440 Hz, a step or kink has a lot.
+double clickEnergy(const float* y, int n)
+{
+    double sum = 0;
+    for (int i = 2; i < n; ++i)
+    {
+        const double d2 = (double) y[i] - 2.0 * (double) y[i - 1] + (double) y[i - 2];
+        sum += d2 * d2;
+    }
+    return sum;
 }
 
 bool allFinite(const std::vector<float>& x)
@@ -119,6 +133,12 @@ TEST(CreativeFilter, SwapWhileRunningIsClickFreeAndKeepsChannelsTogether)
 
         EXPECT_EQ(tail, tailR) << "both channels carry the same mix gain in every frame";
         EXPECT_LT(maxStep(tail.data(), 1024, head.back()), 0.05f) << target;
+
+        // Click energy: the second difference over the fade stays at the level of the unswapped filter's.
+        PreparedFilter reference(rate, LP, 1000, 0.707f, 0, 12);
+        auto same = sine(440, rate, 8192, 0.5f), sameR = same;
+        processStereo(reference.filter, same, sameR, 512);
+        EXPECT_LT(clickEnergy(tail.data(), 512), 1.5 * clickEnergy(same.data() + 4096, 512)) << target;
     }
 
     // The same moment switched hard, from the running instance to a fresh one.
@@ -130,15 +150,10 @@ TEST(CreativeFilter, SwapWhileRunningIsClickFreeAndKeepsChannelsTogether)
         t->setFilterParams(1000, 0.707f, 0, 12);
     }
     auto x = sine(440, rate, 8192, 0.5f);
-    float worst = 0.0f, previous = 0.0f;
-    for (int i = 0; i < 8192; ++i)
-    {
-        const float y = (i < 4096 ? *running : *fresh).processSample(x[(size_t) i]);
-        if (i > 4000 && i < 4200)
-            worst = std::max(worst, std::abs(y - previous));
-        previous = y;
-    }
-    EXPECT_GE(worst, 0.2f);
+    running->processBlock(x.data(), 4096);
+    fresh->processBlock(x.data() + 4096, 4096);
+    EXPECT_GE(maxStep(x.data() + 4000, 200, x[3999]), 0.2f);
+    EXPECT_GT(clickEnergy(x.data() + 4094, 512), 10.0 * clickEnergy(x.data() + 3000, 512));
 }
 
 TEST(CreativeFilter, SecondSwapDuringAFadeRestartsIt)
@@ -368,4 +383,38 @@ TEST(CreativeFilter, AudioThreadNeverAllocates)
         f.switchTopology(type);
         EXPECT_EQ(countBlocks(false), 0u) << "mono swap and fade to " << type;
     }
+}
+
+TEST(CreativeFilter, SwapsFromTheMessageThreadWhileAudioRuns)
+{
+    PreparedFilter p(48000, LP, 1000, 0.707f, 0, 12, 256);
+    auto& f = p.filter;
+    std::atomic<bool> running { true };
+    std::atomic<int> nonFinite { 0 }, blocks { 0 };
+
+    std::thread audio([&] {
+        auto l = sine(440, 48000, 256, 0.5f), r = l;
+        while (running.load())
+        {
+            f.setCutoff(500.0f + (float) (blocks.load() % 7) * 300.0f);
+            processStereo(f, l, r, 256);
+            nonFinite += allFinite(l) && allFinite(r) ? 0 : 1;
+            ++blocks;
+        }
+    });
+
+    const int types[] = { CleanSVFType, UnifiedSVFType, LinearSVFType, SaturatedSVFType };
+    for (int i = 0; i < 300; ++i)
+    {
+        f.switchTopology(types[i % 4]);
+        f.setOrder(12.0f + (float) (i % 8) * 12.0f);
+        EXPECT_TRUE(std::isfinite(f.getMagnitudeForFrequency(1000, 48000)));
+        if (i % 3 == 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    while (blocks.load() < 50)
+        std::this_thread::yield();
+    running = false;
+    audio.join();
+    EXPECT_EQ(nonFinite.load(), 0);
 }
