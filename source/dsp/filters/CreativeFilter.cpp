@@ -3,6 +3,7 @@
 #include "dsp/filters/StateVariableFilters.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -87,16 +88,18 @@ void CreativeFilter::prepare(const juce::dsp::ProcessSpec& spec)
     }
 
     // Instances still waiting for the audio thread must run at the new rate too.
+    int displayType = currentType.load();
     if (auto* pending = pendingSet.exchange(nullptr))
     {
         pending->left->prepare(spec);
         pending->right->prepare(spec);
+        displayType = pending->type;
         pendingSet.store(pending);
     }
 
     if (std::abs(displaySampleRate - sampleRate) > 0.5)
     {
-        display = buildPrepared(currentType.load(), 0.0f);
+        display = buildPrepared(displayType, 0.0f);
         displaySampleRate = sampleRate;
         displayParams = { -1.0f, -1.0f, -1.0f, -1.0f };
     }

@@ -32,7 +32,7 @@ public:
     static std::unique_ptr<FilterTopology> createTopology(int type);
 
     //==============================================================================
-    // Owner's prepare and reset (audio stopped)
+    // Owner's prepare (audio stopped) and reset (audio stopped, or on the audio thread)
     void prepare(const juce::dsp::ProcessSpec& spec);
     void reset();
 
