@@ -55,6 +55,23 @@ void BM_CreativeFilter(benchmark::State& state, int topology, float slope)
     });
 }
 
+// Audio-rate cutoff modulation: new coefficients every sample.
+void BM_CreativeFilterModulated(benchmark::State& state, float slope)
+{
+    CreativeFilter filter;
+    filter.setFilterType(LP);
+    filter.setOrder(slope);
+    filter.prepare({ benchRate, (juce::uint32) benchBlock, 2 });
+    std::vector<float> cutoff((size_t) benchBlock);
+    for (size_t i = 0; i < cutoff.size(); ++i)
+        cutoff[i] = 1000.0f + 800.0f * std::sin(0.05f * (float) i);
+
+    runBlocks(state, [&](juce::dsp::AudioBlock<float>& block) {
+        filter.setAudioModBuffers(cutoff.data(), nullptr, nullptr, nullptr, benchBlock);
+        filter.process(juce::dsp::ProcessContextReplacing<float>(block));
+    });
+}
+
 // One topology instance per channel, without the wrapper's ramps and fades.
 void BM_Topology(benchmark::State& state, int topology, float slope)
 {
@@ -108,6 +125,8 @@ BENCHMARK(BM_JuceIirBiquad);
 BENCHMARK_CAPTURE(BM_CreativeFilter, Svf_LinearSlope12, (int) LinearSVFType, 12.0f);
 BENCHMARK_CAPTURE(BM_CreativeFilter, Svf_LinearSlope48, (int) LinearSVFType, 48.0f);
 BENCHMARK_CAPTURE(BM_CreativeFilter, Svf_LinearSlope96, (int) LinearSVFType, 96.0f);
+BENCHMARK_CAPTURE(BM_CreativeFilterModulated, Svf_LinearSlope12, 12.0f);
+BENCHMARK_CAPTURE(BM_CreativeFilterModulated, Svf_LinearSlope48, 48.0f);
 BENCHMARK_CAPTURE(BM_Topology, Svf_LinearSlope12, (int) LinearSVFType, 12.0f);
 BENCHMARK_CAPTURE(BM_Topology, Svf_LinearSlope48, (int) LinearSVFType, 48.0f);
 BENCHMARK_CAPTURE(BM_Topology, Svf_CleanSlope12, (int) CleanSVFType, 12.0f);

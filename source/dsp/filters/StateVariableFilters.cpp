@@ -101,20 +101,29 @@ void CleanSVF::computeCoefficients()
         bpOut[k] = bpMix[k] * 2.0f * r;
     };
 
+    // Only the active sections run and are drawn; the others get their values when a slow update wakes them.
+    const auto sections = (size_t) std::max(activeSections, 1);
+
     if (filterType == Peak)
     {
         const float a = std::pow(10.0f, std::abs(boostDb) * 0.025f);
         const float qb = boostDb > 0.0f ? peakQ * a : (boostDb < 0.0f ? peakQ / a : peakQ);
-        for (size_t k = 0; k < 8; ++k)
+        for (size_t k = 0; k < sections; ++k)
             setSection(k, std::max(0.5f / qb, 0.01f));
         return;
     }
 
-    // The resonance sets a peak of (2.7 res - 3) dB above a Q of sqrt 2, shared out over the sections.
+    // The resonance sets a peak of (2.7 res - 3) dB above a Q of sqrt 2, shared out over the sections. It is
+    // cached, as modulation calls this once per sample.
     const bool shelf = filterType == LowShelf || filterType == HighShelf || filterType == LsPeakHs;
-    const float resonanceGain = shelf ? 1.0f
-                                      : std::pow(10.0f, invOrder * ((2.7f * resonance - 3.0f) / 20.0f + 0.150515f));
-    for (size_t k = 0; k < 8; ++k)
+    if (resonance != gainResonance || invOrder != gainInvOrder)
+    {
+        gainResonance = resonance;
+        gainInvOrder = invOrder;
+        resonanceGainCache = std::pow(10.0f, invOrder * ((2.7f * resonance - 3.0f) / 20.0f + 0.150515f));
+    }
+    const float resonanceGain = shelf ? 1.0f : resonanceGainCache;
+    for (size_t k = 0; k < sections; ++k)
         setSection(k, std::max(0.5f / (resonanceGain * sectionQ[k]), 0.01f));
 }
 
@@ -160,6 +169,7 @@ void LinearSVF::setFilterType(FilterType type)
 {
     CleanSVF::setFilterType(type);
     updateSlowCoefficients();
+    computeCoefficients();
 }
 
 float LinearSVF::getMagnitudeForFrequency(float frequency, float rate) const

@@ -47,6 +47,7 @@ protected:
     float cutoff = 1000.0f, resonance = 0.707f, stageCount = 1.0f, spread = 0.0f, boostDb = 0.0f, peakQ = 0.707f;
     std::array<float, 8> wet {}, sectionG {}, sectionGain { 1.0f }, sectionR { 0.707f }, k2 {}, h { 1.0f },
         lpMix {}, bpOut {}, hpMix {};
+    float gainResonance = -1.0f, gainInvOrder = -1.0f, resonanceGainCache = 1.0f;
 };
 
 // The default character: a CleanSVF that is fully set up by prepare, applies a new response type at once and
