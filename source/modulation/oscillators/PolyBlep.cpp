@@ -9,12 +9,14 @@ void PolyBlep::processBlock(float* y, int n)
     {
         const auto e = events.back();
         events.pop_back();
-        const int i = (int) std::floor(e.position);
-        const float f = e.position - (float) i;
+        // Sample i is the last one before the jump and d (0 < d <= 1) the jump's distance from it: each
+        // neighbour moves towards the jump's midpoint, by more the nearer it lies.
+        const int i = (int) std::ceil(e.position) - 1;
+        const float d = e.position - (float) i;
         if (i >= 0 && i < n)
-            y[i] += e.height * f * f * 0.5f;
-        if (i >= -1 && i + 1 < n)
-            y[i + 1] -= e.height * (1.0f - f) * (1.0f - f) * 0.5f;
+            y[i] += e.height * (1.0f - d) * (1.0f - d) * 0.5f;
+        if (i + 1 >= 0 && i + 1 < n)
+            y[i + 1] -= e.height * d * d * 0.5f;
     }
 }
 

@@ -6,8 +6,8 @@
 // recorded slope changes, each over the samples on either side of the event.
 struct PolyCorrectionEvent
 {
-    float position = 0.0f; // fractional sample index
-    float height = 0.0f;
+    float position = 0.0f; // fractional sample index of the jump or corner
+    float height = 0.0f;   // value after minus value before (jump), or slope change (corner)
 };
 
 class PolyBlep

@@ -57,21 +57,52 @@ float naiveSample(int waveType, float w, juce::Random& random)
     }
 }
 
-// One skew row at level 0: the naive shape, its falling square edge rounded, then band-limited so that
-// harmonics 512..1023 fade out by a half cosine and DC and Nyquist are gone.
+// Records a jump between samples of a cyclic row; a jump across the row's ends is recorded on both sides.
+void addCyclicJump(PolyBlep& steps, float position, float height)
+{
+    constexpr int n = WavetableManager::samplesPerRow;
+    if (steps.getNumEvents() + 2 > maxEventsPerRow)
+        return;
+    steps.addEvent(position, height);
+    if (position > (float) (n - 1))
+        steps.addEvent(position - (float) n, height);
+    else if (position <= 0.0f)
+        steps.addEvent(position + (float) n, height);
+}
+
+// The jumps of the naive shapes, where the warped phase passes pi (square and saws) or wraps (square).
+void addShapeJumps(PolyBlep& steps, int waveType, float previousW, float w, int sample)
+{
+    using namespace WaveMath;
+    const float before = (float) sample - 1.0f;
+    if (w < previousW) // the warped phase wrapped past 2pi
+    {
+        if (waveType == 4)
+            addCyclicJump(steps, before + (twoPi - previousW) / (w + twoPi - previousW), 2.0f);
+        return;
+    }
+    if (previousW < pi && w >= pi)
+    {
+        const float height = waveType == 4 ? -2.0f : (waveType == 1 ? 2.0f : -2.0f);
+        addCyclicJump(steps, before + (pi - previousW) / (w - previousW), height);
+    }
+}
+
+// One skew row at level 0: the naive shape, its jumps rounded, then band-limited so that harmonics
+// 512..1023 fade out by a half cosine and DC and Nyquist are gone.
 void buildLevelZeroRow(float* row, int waveType, float skew, juce::Random& random, const juce::dsp::FFT& fft, float* work)
 {
     constexpr int n = WavetableManager::samplesPerRow;
     PolyBlep steps;
     PolyBlamp ramps;
-    float previousW = 0.0f;
+    const bool hasJumps = waveType == 1 || waveType == 2 || waveType == 4;
+    float previousW = warpedPhase(n - 1, skew);
     for (int i = 0; i < n; ++i)
     {
         const float w = warpedPhase(i, skew);
         row[i] = naiveSample(waveType, w, random);
-        if (waveType == 4 && i > 0 && previousW < WaveMath::pi && w >= WaveMath::pi
-            && steps.getNumEvents() < maxEventsPerRow)
-            steps.addEvent((float) (i - 1) + (WaveMath::pi - previousW) / (w - previousW), -2.0f);
+        if (hasJumps)
+            addShapeJumps(steps, waveType, previousW, w, i);
         previousW = w;
     }
     steps.processBlock(row, n);
