@@ -164,6 +164,27 @@ void UnifiedOscillator::renderSegment(const VoiceSetup& voice, UnisonOscillatorS
     if (context.morphBuffer == nullptr)
         ensureBlendedRow(voice.row, context.morph, voice.level);
 
+    // The common case, a plain table read: no per-sample morph, feedback, phase modulation or gain buffer.
+    const bool perSampleGain = voice.index != 0 && context.gainBuffer != nullptr;
+    if (context.morphBuffer == nullptr && voice.feedbackDepth == 0.0f && ! phaseMod && ! perSampleGain)
+    {
+        const float gain = voice.params.gain * voice.gainScale;
+        const auto increment = (uint64_t) voice.fixedIncrement;
+        uint64_t phase = s.phase;
+        float y = s.lastOutput;
+        for (int i = start; i < end; ++i)
+        {
+            if (smoothFeedback) // keeps the feedback state in step for when feedback is turned on
+                s.feedbackFilter += context.feedbackSmoothing * (y * driveGain - s.feedbackFilter);
+            y = WaveMath::readRow(row, (uint32_t) (phase >> 32), mask, (float) (uint32_t) phase * (1.0f / 4294967296.0f));
+            out[i] = y * gain;
+            phase += increment;
+        }
+        s.phase = phase;
+        s.lastOutput = y;
+        return;
+    }
+
     for (int i = start; i < end; ++i)
     {
         if (context.morphBuffer != nullptr)
@@ -206,7 +227,8 @@ void UnifiedOscillator::renderVoice(const VoiceSetup& voice, UnisonOscillatorSta
     {
         // The master wraps at time start + d; samples before it play the old phase, the first sample at
         // or after it plays the reset phase advanced by the time since the wrap.
-        double syncTime = -1.0;
+        bool sync = false;
+        double syncTime = 0.0; // may lie just before the block when the last block ended past a wrap
         int end = n;
         if (voice.hardSync && context.increment > 0.0)
         {
@@ -214,6 +236,7 @@ void UnifiedOscillator::renderVoice(const VoiceSetup& voice, UnisonOscillatorSta
             const double time = start + d;
             if (time <= n - 1)
             {
+                sync = true;
                 syncTime = time;
                 end = std::max((int) std::ceil(time), start);
             }
@@ -222,7 +245,7 @@ void UnifiedOscillator::renderVoice(const VoiceSetup& voice, UnisonOscillatorSta
         renderSegment(voice, s, start, end);
         master += context.increment * (end - start);
 
-        if (syncTime < 0.0)
+        if (! sync)
         {
             if (! voice.hardSync)
                 master = wrapBelow(master, length);
@@ -230,14 +253,17 @@ void UnifiedOscillator::renderVoice(const VoiceSetup& voice, UnisonOscillatorSta
             continue;
         }
 
-        master = wrapBelow(master - length, length);
+        // At the sync the master has just passed the wrap; rounding may leave it a hair short, which must
+        // not wrap it back to just below the wrap point (that sync would repeat without end).
+        master = master - length < 0.0 ? 0.0 : wrapBelow(master - length, length);
         const double sinceSync = end - syncTime;
+        const double oldPosition = (double) s.phase / fixedOne - sinceSync * voice.increment;
         s.detuneAccumulator = wrapBelow(s.detuneAccumulator + ((double) voice.params.detune - 1.0) * length, length);
+        const double newPosition = wrapBelow(s.startPhase * length + s.detuneAccumulator, length);
         if (context.stepCorrection && ! s.longKernel)
-            addSyncEvent(syncTime, voice.eventLevel, (float) voice.increment);
+            addSyncEvent(voice, syncTime, oldPosition, newPosition, std::min(end, n - 1));
 
-        const double reset = wrapBelow(s.startPhase * length + s.detuneAccumulator + sinceSync * voice.increment, length);
-        s.phase = (uint64_t) (reset * fixedOne);
+        s.phase = (uint64_t) (wrapBelow(newPosition + sinceSync * voice.increment, length) * fixedOne);
         s.lastOutput = 0.0f;
         start = end;
     }
@@ -245,13 +271,46 @@ void UnifiedOscillator::renderVoice(const VoiceSetup& voice, UnisonOscillatorSta
     s.masterPhase = master;
 }
 
-void UnifiedOscillator::addSyncEvent(double time, float level, float increment)
+void UnifiedOscillator::addSyncEvent(const VoiceSetup& voice, double time, double oldPosition, double newPosition,
+                                     int sample)
 {
-    for (int e = 0; e < numEvents; ++e)
+    // The jump and slope change are read from the table at the exact sync time on both sides, so they do
+    // not depend on neighbouring samples, other voices or where the block ends.
+    const float* row = voice.row.samples.data();
+    const auto valueAt = [this, row](double position) {
+        position = wrapBelow(position, rowLength);
+        const auto index = (uint32_t) position;
+        return WaveMath::readRow(row, index, mask, (float) (position - index));
+    };
+    const auto slopeAt = [&](double position) {
+        return (valueAt(position + 0.5) - valueAt(position - 0.5)) * (float) voice.increment;
+    };
+
+    const auto& context = voice.context;
+    const float extraGain = voice.index != 0 && context.gainBuffer != nullptr ? context.gainBuffer[sample] : 1.0f;
+    const float gain = voice.params.gain * extraGain * voice.gainScale;
+    const float amount = context.panBuffer != nullptr ? context.panBuffer[sample] : context.panAmount;
+    const float leftGain = (1.0f - voice.params.pan * amount) * 0.5f;
+    const float channelGain[2] { gain * leftGain, gain * (1.0f - leftGain) };
+    const float step = valueAt(oldPosition) - valueAt(newPosition);
+    const float slopeChange = slopeAt(oldPosition) - slopeAt(newPosition);
+
+    SyncEvent* event = nullptr;
+    for (int e = 0; e < numEvents && event == nullptr; ++e)
         if (std::abs(events[(size_t) e].time - time) < 0.001)
+            event = &events[(size_t) e];
+    if (event == nullptr)
+    {
+        if (numEvents == maxSyncEvents)
             return;
-    if (numEvents < maxSyncEvents)
-        events[(size_t) numEvents++] = { time, level, increment };
+        event = &events[(size_t) numEvents++];
+        *event = { time, voice.eventLevel, (float) voice.increment, {}, {} };
+    }
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        event->step[ch] += step * channelGain[ch];
+        event->slopeChange[ch] += slopeChange * channelGain[ch];
+    }
 }
 
 void UnifiedOscillator::mixVoiceToBuffer(const UnisonVoiceParams& params, const UnisonRenderContext& context, int n)
@@ -259,6 +318,13 @@ void UnifiedOscillator::mixVoiceToBuffer(const UnisonVoiceParams& params, const 
     const float* voice = voiceBuffer.getReadPointer(0);
     float* left = mixBuffer.getWritePointer(0);
     float* right = mixBuffer.getWritePointer(1);
+    if (context.panBuffer == nullptr)
+    {
+        const float leftGain = (1.0f - params.pan * context.panAmount) * 0.5f;
+        juce::FloatVectorOperations::addWithMultiply(left, voice, leftGain, n);
+        juce::FloatVectorOperations::addWithMultiply(right, voice, 1.0f - leftGain, n);
+        return;
+    }
     for (int i = 0; i < n; ++i)
     {
         const float amount = context.panBuffer != nullptr ? context.panBuffer[i] : context.panAmount;
@@ -321,12 +387,7 @@ void UnifiedOscillator::getNextBlock(juce::AudioBuffer<float>& buffer, const Uni
         mixVoiceToBuffer(params, context, n);
     }
 
-    queueCorrections(n);
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        history[ch][0] = mixSample(ch, n - 2, n);
-        history[ch][1] = mixSample(ch, n - 1, n);
-    }
+    queueCorrections();
     if (hardSync || getNumActiveCorrections() > 0)
         applyActiveBleps(mixBuffer.getWritePointer(0), mixBuffer.getWritePointer(1), n);
 
@@ -342,30 +403,11 @@ void UnifiedOscillator::getNextBlock(juce::AudioBuffer<float>& buffer, const Uni
     }
 }
 
-float UnifiedOscillator::mixSample(int channel, int index, int n) const noexcept
-{
-    if (index < 0)
-        return history[channel][juce::jmax(0, 2 + index)];
-    return mixBuffer.getSample(channel, std::min(index, n - 1));
-}
-
-void UnifiedOscillator::queueCorrections(int n)
+void UnifiedOscillator::queueCorrections()
 {
     for (int e = 0; e < numEvents; ++e)
     {
         const auto& event = events[(size_t) e];
-        const int k = (int) std::ceil(event.time) - 1; // last sample before the jump
-
-        float step[2], slopeChange[2];
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            const float before = mixSample(ch, k, n), after = mixSample(ch, k + 1, n);
-            const float slopeBefore = before - mixSample(ch, k - 1, n);
-            const float slopeAfter = k + 2 < n ? mixSample(ch, k + 2, n) - after : slopeBefore;
-            // Both sides extrapolated to the jump's exact time, so the step excludes the slope between samples.
-            step[ch] = (before + slopeBefore * (float) (event.time - k)) - (after - slopeAfter * (float) (k + 1 - event.time));
-            slopeChange[ch] = slopeBefore - slopeAfter;
-        }
 
         CorrectionSlot* target = nullptr;
         for (auto& slot : slots)
@@ -402,8 +444,8 @@ void UnifiedOscillator::queueCorrections(int n)
 
         for (int ch = 0; ch < 2; ++ch)
         {
-            target->stepGain[ch] += step[ch];
-            target->rampGain[ch] += slopeChange[ch];
+            target->stepGain[ch] += event.step[ch];
+            target->rampGain[ch] += event.slopeChange[ch];
         }
     }
 }

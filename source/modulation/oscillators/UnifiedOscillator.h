@@ -101,11 +101,14 @@ private:
         float rowPosition = -1.0f, level = -1.0f;
     };
 
+    // One master wrap of the block, with the jump and the slope change it makes in each channel, summed
+    // over the voices that reset at it.
     struct SyncEvent
     {
         double time = 0.0;
         float level = 0.0f;
         float increment = 0.0f;
+        float step[2] {}, slopeChange[2] {};
     };
 
     struct CorrectionSlot
@@ -128,10 +131,9 @@ private:
     void ensureBlendedRow(BlendedRow& row, float rowPosition, float level);
     void renderSegment(const VoiceSetup& voice, UnisonOscillatorState& state, int start, int end);
     void renderVoice(const VoiceSetup& voice, UnisonOscillatorState& state, int numSamples);
-    void addSyncEvent(double time, float level, float increment);
+    void addSyncEvent(const VoiceSetup& voice, double time, double oldPosition, double newPosition, int sample);
     void mixVoiceToBuffer(const UnisonVoiceParams& params, const UnisonRenderContext& context, int numSamples);
-    void queueCorrections(int numSamples);
-    float mixSample(int channel, int index, int numSamples) const noexcept;
+    void queueCorrections();
     void applyActiveBleps(float* left, float* right, int numSamples);
 
     std::shared_ptr<WavetableGrid> grid;
@@ -144,7 +146,6 @@ private:
     std::array<SyncEvent, maxSyncEvents> events;
     int numEvents = 0;
     std::array<CorrectionSlot, numCorrectionSlots> slots;
-    float history[2][2] {}; // last two samples of each channel before corrections, oldest first
     juce::Random random;
 
     JUCE_DECLARE_NON_COPYABLE(UnifiedOscillator)

@@ -148,6 +148,7 @@ double syncAliasEnergy(bool stepCorrection)
     f.context.increment = rowSize * 41.0 / 4096.0;
     f.context.incrementFloat = (float) f.context.increment;
     f.context.syncRatio = 1.37f; // slave period 73 samples: the shortest kernel (89) fits the rule for corrections
+    f.context.overtoneLevel = 1.0f; // one level narrower than the pitch allows, so that the table read adds no alias
     f.context.stepCorrection = stepCorrection;
     for (int block = 0; block < 4; ++block)
         f.render(4096);
@@ -171,7 +172,7 @@ TEST(UnifiedOscillator, StepCorrectionReducesSyncAliasing)
     const double without = syncAliasEnergy(false);
     const double with = syncAliasEnergy(true);
     EXPECT_GT(without, 1.0e-4); // the naive reset aliases audibly
-    EXPECT_LT(with, 0.5 * without) << with << " vs " << without;
+    EXPECT_LT(with, 0.1 * without) << with << " vs " << without;
 }
 
 TEST(UnifiedOscillator, FeedbackBendsTheWaveAndStaysBounded)
@@ -223,4 +224,30 @@ TEST(UnifiedOscillator, SteadyStateBlocksDoNotAllocate)
     for (int block = 0; block < 8; ++block)
         f.oscillator.getNextBlock(buffer, f.context);
     EXPECT_EQ(allocations.count(), 0u);
+}
+
+TEST(UnifiedOscillator, OutputDoesNotDependOnTheBlockSize)
+{
+    // A master period of 99.37 samples puts wraps near block ends, so that some syncs fall due between the
+    // last sample of a block and the first of the next.
+    for (bool correction : { false, true })
+    {
+        UnisonFixture whole(1, 2), pieces(1, 2);
+        for (auto* f : { &whole, &pieces })
+        {
+            f->params[1].detune = 1.01f;
+            f->context.increment = rowSize / 99.37;
+            f->context.incrementFloat = (float) f->context.increment;
+            f->context.syncRatio = 1.37f;
+            f->context.stepCorrection = correction;
+        }
+        const auto reference = whole.render(1000);
+        for (int block = 0; block < 10; ++block)
+        {
+            const auto part = pieces.render(100);
+            for (int i = 0; i < 100; ++i)
+                ASSERT_NEAR(part.getSample(0, i), reference.getSample(0, block * 100 + i), 1.0e-4f)
+                    << "correction " << correction << " at " << block * 100 + i;
+        }
+    }
 }
