@@ -27,7 +27,7 @@ const std::shared_ptr<WavetableGrid>& benchGrid(int waveType)
 void BM_WaveGenerator_GetValueAt(benchmark::State& state)
 {
     WaveGenerator generator;
-    generator.setSkew(0.3f);
+    generator.setSkew((float) state.range(0) / 100.0f); // a skew costs one cosine per sample
     const auto grid = benchGrid(WaveGenerator::fallingSaw);
     const float delta = (float) (juce::MathConstants<double>::twoPi * frequency / sampleRate);
     float phase = 0.0f, sum = 0.0f;
@@ -44,7 +44,7 @@ void BM_WaveGenerator_GetValueAt(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * blockSize);
 }
-BENCHMARK(BM_WaveGenerator_GetValueAt);
+BENCHMARK(BM_WaveGenerator_GetValueAt)->ArgName("skewPercent")->Arg(0)->Arg(30);
 
 void BM_UnifiedOscillator_Voices(benchmark::State& state)
 {

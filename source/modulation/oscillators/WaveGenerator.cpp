@@ -193,20 +193,22 @@ float WaveGenerator::getValueAt(const WavetableGrid* table, float phase, float p
     const float inputPhase = phase;
     if (pitchRatio == 1.0f)
         phase = skewAngle(phase);
-    const float x = WaveMath::modAngle(phase);
+    const float x = phase >= 0.0f && phase < WaveMath::twoPi ? phase : WaveMath::modAngle(phase);
 
     if (table != nullptr && table->ready && table->samples > 0 && table->rows > 0)
     {
         const int n = table->samples;
         const int row = rowForSkew(skew, table->rows);
-        const int level = juce::jlimit(0, WavetableGrid::numLevels - 1,
-                                       (int) (blepOvertoneDepth * 10.0f / 100.0f - 2.0f * std::log2(std::max(pitchRatio, 1.0f))));
+        const float octaves = pitchRatio > 1.0f ? std::log2(pitchRatio) : 0.0f;
+        const int level = juce::jlimit(0, WavetableGrid::numLevels - 1, (int) (blepOvertoneDepth * 10.0f / 100.0f - 2.0f * octaves));
         const float* samples = table->getRow(level, row);
         const float position = x / WaveMath::twoPi * (float) n;
-        const int i = (int) position % n;
-        const float f = position - std::floor(position);
+        const auto i = (uint32_t) position;
+        const float f = position - (float) i;
+        if ((n & (n - 1)) == 0)
+            return WaveMath::readRow(samples, i, (uint32_t) n - 1, f);
         auto at = [samples, n](int k) { return samples[(k % n + n) % n]; };
-        return WaveMath::cubic(at(i - 1), at(i), at(i + 1), at(i + 2), f);
+        return WaveMath::cubic(at((int) i - 1), at((int) i), at((int) i + 1), at((int) i + 2), f);
     }
 
     return analyticValue(WaveMath::modAngle(skew != 0.0f ? inputPhase + skew * std::cos(inputPhase) : x));
