@@ -10,28 +10,26 @@ struct PolyCorrectionEvent
     float height = 0.0f;   // value after minus value before (jump), or slope change (corner)
 };
 
-class PolyBlep
+class PolyCorrectionList
 {
 public:
     void addEvent(float position, float height) { events.push_back({ position, height }); }
     int getNumEvents() const noexcept { return (int) events.size(); }
 
-    // Applies and removes every recorded event.
-    void processBlock(float* samples, int numSamples);
-
-private:
+protected:
     std::vector<PolyCorrectionEvent> events;
 };
 
-class PolyBlamp
+class PolyBlep : public PolyCorrectionList
 {
 public:
-    void addEvent(float position, float height) { events.push_back({ position, height }); }
-    int getNumEvents() const noexcept { return (int) events.size(); }
+    // Applies and removes every recorded event.
+    void processBlock(float* samples, int numSamples);
+};
 
+class PolyBlamp : public PolyCorrectionList
+{
+public:
     // Applies and removes every recorded event, shrinking the list's storage when it is mostly unused.
     void processBlock(float* samples, int numSamples);
-
-private:
-    std::vector<PolyCorrectionEvent> events;
 };

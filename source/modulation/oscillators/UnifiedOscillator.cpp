@@ -68,6 +68,7 @@ struct UnifiedOscillator::VoiceSetup
 
 UnifiedOscillator::UnifiedOscillator()
 {
+    BlepTable::warmUp(); // so that no audio callback builds the shared kernels
     blendedRows.resize(1);
     events.fill({});
 }

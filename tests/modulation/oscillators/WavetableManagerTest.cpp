@@ -1,6 +1,7 @@
 #include "modulation/oscillators/PolyBlep.h"
 #include "modulation/oscillators/WavetableManager.h"
 #include "modulation/oscillators/OscillatorTestSupport.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -54,12 +55,21 @@ TEST(WavetableManager, DuplicateRequestsMakeOneJob)
     manager.loadAlgorithmicWave(0);
     EXPECT_EQ(manager.getNumPendingJobs(), 2);
 
-    // Once published, a name is not queued again.
+    // Once published, a name is not queued again, and asking for it, as an audio callback does once per
+    // block, allocates nothing.
     manager.startThread();
     ASSERT_TRUE(waitUntilReady(manager, "ALG_2"));
     ASSERT_TRUE(waitUntilReady(manager, "ALG_0"));
     manager.loadAlgorithmicWave(2);
     EXPECT_EQ(manager.getNumPendingJobs(), 0);
+
+    AllocationCounter::Scope allocations;
+    for (int block = 0; block < 4; ++block)
+    {
+        manager.loadAlgorithmicWave(2);
+        EXPECT_TRUE(manager.getGrid(WavetableManager::getAlgorithmicName(2))->ready);
+    }
+    EXPECT_EQ(allocations.count(), 0u);
 }
 
 TEST(WavetableManager, PlaceholderIsTheBasicSine)
