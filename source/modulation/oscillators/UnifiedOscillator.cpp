@@ -198,7 +198,7 @@ void UnifiedOscillator::renderSegment(const VoiceSetup& voice, UnisonOscillatorS
         double offset = (double) (voice.feedbackDepth * feedback);
         if (phaseMod)
             offset += (double) (context.phaseModAmount * context.phaseModBuffer[i]);
-        offset = juce::jlimit(-maxOffset, maxOffset, offset);
+        offset = std::isfinite(offset) ? juce::jlimit(-maxOffset, maxOffset, offset) : 0.0; // a bad input must not poison the phase
 
         const uint64_t readPosition = s.phase + (uint64_t) (int64_t) (offset * fixedOne);
         const auto index = (uint32_t) (readPosition >> 32) & mask;
@@ -328,8 +328,7 @@ void UnifiedOscillator::mixVoiceToBuffer(const UnisonVoiceParams& params, const 
     }
     for (int i = 0; i < n; ++i)
     {
-        const float amount = context.panBuffer != nullptr ? context.panBuffer[i] : context.panAmount;
-        const float leftGain = (1.0f - params.pan * amount) * 0.5f;
+        const float leftGain = (1.0f - params.pan * context.panBuffer[i]) * 0.5f;
         left[i] += voice[i] * leftGain;
         right[i] += voice[i] * (1.0f - leftGain);
     }
@@ -340,10 +339,10 @@ void UnifiedOscillator::getNextBlock(juce::AudioBuffer<float>& buffer, const Uni
     const int n = buffer.getNumSamples();
     if (grid == nullptr || ! grid->ready || grid->data == nullptr || buffer.getNumChannels() < 1 || n < 1
         || ! isPowerOfTwo(grid->samples) || grid->samples > maxRowLength || context.voices == nullptr
-        || context.states == nullptr)
+        || context.states == nullptr || ! std::isfinite(context.increment) || context.increment < 0.0)
         return;
 
-    if ((grid->data.get() != gridData || grid->samples != rowLength || grid->rows != rowsPerLevel))
+    if (grid->data.get() != gridData || grid->samples != rowLength || grid->rows != rowsPerLevel)
         for (auto& row : blendedRows)
             row.rowPosition = row.level = -1.0f;
     rowLength = grid->samples;

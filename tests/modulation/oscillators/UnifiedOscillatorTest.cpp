@@ -158,7 +158,7 @@ double syncAliasEnergy(bool stepCorrection)
     double alias = 0.0, total = 0.0;
     for (size_t k = 1; k < spectrum.size(); ++k)
     {
-        const double energy = (double) spectrum[k] * spectrum[k];
+        const double energy = (double) spectrum[k] * (double) spectrum[k];
         total += energy;
         if (k % 41 != 0)
             alias += energy;

@@ -92,9 +92,13 @@ TEST(WavetableManager, NarrowestLevelKeepsFourTaperedHarmonics)
             const auto wide = magnitudes(grid.getRow(0, row), rowSize);
             const auto narrow = magnitudes(grid.getRow(10, row), rowSize);
             for (int k = 1; k <= 4; ++k)
+            {
                 if (wide[(size_t) k] > 1.0f) // harmonics the shape has at all
+                {
                     EXPECT_NEAR(narrow[(size_t) k] / wide[(size_t) k], expectedRatios[k - 1], 2.0e-3f)
                         << "type " << type << " row " << row << " harmonic " << k;
+                }
+            }
 
             float above = 0.0f;
             for (size_t k = 5; k < narrow.size(); ++k)
