@@ -1,5 +1,6 @@
 #include "modulation/oscillators/SyncCorrector.h"
 
+#include "framework/util/ExactLerp.h"
 #include "modulation/oscillators/BlepTable.h"
 #include "modulation/oscillators/WaveMath.h"
 
@@ -34,8 +35,8 @@ struct BlendedKernel
         return lower->step != nullptr && upper->step != nullptr && length > 1;
     }
 
-    float step(int k) const noexcept { return WaveMath::lerp(lower->step[k], upper->step[k], blend) * kernelFade(k, length); }
-    float ramp(int k) const noexcept { return WaveMath::lerp(lower->ramp[k], upper->ramp[k], blend) * kernelFade(k, length); }
+    float step(int k) const noexcept { return exactLerp(lower->step[k], upper->step[k], blend) * kernelFade(k, length); }
+    float ramp(int k) const noexcept { return exactLerp(lower->ramp[k], upper->ramp[k], blend) * kernelFade(k, length); }
 };
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "modulation/oscillators/UnifiedOscillator.h"
 
+#include "framework/util/ExactLerp.h"
 #include "modulation/oscillators/BlepTable.h"
 #include "modulation/oscillators/WaveMath.h"
 
@@ -84,7 +85,7 @@ void UnifiedOscillator::ensureBlendedRow(BlendedRow& row, float rowPosition, flo
     const float* b1 = rowAt(level1, row1);
     float* out = row.samples.data();
     for (int n = 0; n < rowLength; ++n)
-        out[n] = WaveMath::lerp(WaveMath::lerp(a0[n], a1[n], levelFraction), WaveMath::lerp(b0[n], b1[n], levelFraction), rowFraction);
+        out[n] = exactLerp(exactLerp(a0[n], a1[n], levelFraction), exactLerp(b0[n], b1[n], levelFraction), rowFraction);
 
     row.rowPosition = rho;
     row.level = lambda;

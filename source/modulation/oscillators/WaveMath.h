@@ -34,17 +34,6 @@ inline float log2Approx(float x) noexcept
     return (float) exponent + (float) (bits & 0x7fffff) / 8388608.0f;
 }
 
-// Exact, monotonic linear interpolation (std::lerp semantics, which is C++20).
-inline float lerp(float a, float b, float t) noexcept
-{
-    if ((a <= 0.0f && b >= 0.0f) || (a >= 0.0f && b <= 0.0f))
-        return t * b + (1.0f - t) * a;
-    if (t == 1.0f)
-        return b;
-    const float x = a + t * (b - a);
-    return ((t > 1.0f) == (b > a)) ? std::fmax(x, b) : std::fmin(x, b);
-}
-
 // Brings an angle into 0..2pi by adding or subtracting whole turns.
 inline float modAngle(float x) noexcept;
 
