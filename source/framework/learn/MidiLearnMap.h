@@ -35,6 +35,10 @@ public:
     // Index of the first entry of the pass equal to the raw message and whose device agrees (either name
     // empty, or both the same), or -1.
     int find(const juce::uint8* data, int size, const juce::String& device, bool full, Pass pass) const noexcept;
+    // The same for a message given by its match key (MidiMessageParsed::matchKey), compared not full.
+    int findKey(juce::uint32 key, const juce::String& device, Pass pass) const noexcept;
+    // False when no entry has the key; a quick reject before any scan.
+    bool mayContain(juce::uint32 key) const noexcept { return (keyBloom & bloomBit(key)) != 0; }
 
     float getCurrentValue(int i) const noexcept { return values[static_cast<size_t>(i)].load(std::memory_order_relaxed); }
     void setCurrentValue(int i, float v) noexcept { values[static_cast<size_t>(i)].store(v, std::memory_order_relaxed); }
@@ -43,7 +47,15 @@ public:
     void adoptCurrentValues(const MidiLearnMap& previous) noexcept;
 
 private:
+    // Per entry, its match key with the two flags above it, scanned contiguously.
+    static constexpr juce::uint32 fineFlag = 1u << 24, deviceFlag = 1u << 25;
+
+    int findKeyFrom(int from, juce::uint32 key, const juce::String& device, Pass pass) const noexcept;
+    static juce::uint64 bloomBit(juce::uint32 key) noexcept { return juce::uint64(1) << ((key * 0x9e3779b1u) >> 26); }
+
     std::vector<Entry> entries;
+    std::vector<juce::uint32> keys;
+    juce::uint64 keyBloom = 0;
     std::unique_ptr<std::atomic<float>[]> values;
     juce::uint32 generation;
 };

@@ -6,6 +6,7 @@ struct RawEvent
 {
     juce::uint8 data[3];
     int time;
+    juce::uint32 key;
 };
 
 bool isNoteOrController(const juce::MidiMessageMetadata& e) noexcept
@@ -32,7 +33,7 @@ bool MidiLearnPass::process(const juce::OwnedArray<MidiParam>& params, const juc
         {
             const auto e = *next;
             if (isNoteOrController(e))
-                events[count++] = { { e.data[0], e.data[1], e.data[2] }, e.samplePosition };
+                events[count++] = { { e.data[0], e.data[1], e.data[2] }, e.samplePosition, MidiMessageParsed::matchKey(e.data, 3) };
         }
 
         for (auto* p : params)
@@ -41,7 +42,8 @@ bool MidiLearnPass::process(const juce::OwnedArray<MidiParam>& params, const juc
             if (map == nullptr)
                 continue;
             for (int i = 0; i < count; ++i)
-                matched = p->matchEvent(*map, events[i].data, 3, events[i].time, hostDevice) || matched;
+                if (map->mayContain(events[i].key) || p->isMidiLearnEnabled())
+                    matched = p->matchEvent(*map, events[i].data, 3, events[i].time, hostDevice) || matched;
         }
     }
     return matched;

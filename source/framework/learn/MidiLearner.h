@@ -169,8 +169,8 @@ private:
     void discardPendingLearn();
     bool recordLearn(const juce::uint8* data, int size, const juce::String& device, double time) noexcept;
     void setEntryValue(MidiLearnMap& map, int index, float v) noexcept;
-    bool matchCoarse(MidiLearnMap& map, const juce::uint8* data, int size, double time, const juce::String& device) noexcept;
-    bool matchFine(MidiLearnMap& map, const juce::uint8* data, int size, double time, const juce::String& device) noexcept;
+    bool matchCoarse(MidiLearnMap& map, juce::uint32 key, const juce::uint8* data, int size, double time, const juce::String& device) noexcept;
+    bool matchFine(MidiLearnMap& map, juce::uint32 key, const juce::uint8* data, int size, double time, const juce::String& device) noexcept;
     MidiLearnMap* acquireMap() noexcept;
 
     juce::CriticalSection mapLock;

@@ -87,9 +87,10 @@ MidiLearnMap* MidiLearner::beginMidiPass(float hostValue) noexcept
     return map;
 }
 
-bool MidiLearner::matchCoarse(MidiLearnMap& map, const juce::uint8* data, int size, double time, const juce::String& device) noexcept
+bool MidiLearner::matchCoarse(MidiLearnMap& map, juce::uint32 key, const juce::uint8* data, int size, double time,
+                              const juce::String& device) noexcept
 {
-    const auto i = map.find(data, size, device, false, MidiLearnMap::Pass::coarse);
+    const auto i = map.findKey(key, device, MidiLearnMap::Pass::coarse);
     if (i < 0)
         return false;
 
@@ -101,9 +102,10 @@ bool MidiLearner::matchCoarse(MidiLearnMap& map, const juce::uint8* data, int si
     return true;
 }
 
-bool MidiLearner::matchFine(MidiLearnMap& map, const juce::uint8* data, int size, double time, const juce::String& device) noexcept
+bool MidiLearner::matchFine(MidiLearnMap& map, juce::uint32 key, const juce::uint8* data, int size, double time,
+                            const juce::String& device) noexcept
 {
-    const auto i = map.find(data, size, device, false, MidiLearnMap::Pass::fine);
+    const auto i = map.findKey(key, device, MidiLearnMap::Pass::fine);
     if (i < 0)
         return false;
 
@@ -124,7 +126,10 @@ bool MidiLearner::matchEvent(MidiLearnMap& map, const juce::uint8* data, int siz
     if (midiLearning && recordLearn(data, size, device, time))
         return false;
 
-    return matchCoarse(map, data, size, time, device) || matchFine(map, data, size, time, device);
+    const auto key = MidiMessageParsed::matchKey(data, size);
+    if (! map.mayContain(key))
+        return false;
+    return matchCoarse(map, key, data, size, time, device) || matchFine(map, key, data, size, time, device);
 }
 
 bool MidiLearner::processMidi(juce::MidiBuffer& midi, juce::MidiBuffer&, juce::String device, float hostValue)
@@ -158,7 +163,7 @@ bool MidiLearner::processMidiMessage(juce::MidiMessage& m, juce::String device)
         return false;
     }
 
-    return map != nullptr && matchCoarse(*map, data, size, m.getTimeStamp(), device);
+    return map != nullptr && matchCoarse(*map, MidiMessageParsed::matchKey(data, size), data, size, m.getTimeStamp(), device);
 }
 
 bool MidiLearner::isMappedTo(const juce::MidiMessage& m, juce::String device, bool full, bool includeFine)

@@ -41,17 +41,24 @@ juce::String MidiMessageParsed::getType() const
     return {};
 }
 
+juce::uint32 MidiMessageParsed::matchKey(const juce::uint8* data, int size) noexcept
+{
+    if (size <= 0)
+        return 0;
+
+    const auto sizeBits = static_cast<juce::uint32>(juce::jmin(size, 255)) << 16;
+    if (size >= 2 && (data[0] & 0xe0) == 0x80)
+        return sizeBits | static_cast<juce::uint32>(0x80 | (data[0] & 0x0f)) << 8 | data[1];
+    return sizeBits | static_cast<juce::uint32>(data[0]) << 8 | (size >= 2 ? data[1] : 0);
+}
+
 bool MidiMessageParsed::rawBytesEqual(const juce::uint8* a, int sizeA, const juce::uint8* b, int sizeB, bool full) noexcept
 {
     if (sizeA != sizeB || sizeA <= 0)
         return false;
-
-    const auto isNote = [](const juce::uint8* d, int size) { return size >= 2 && (d[0] & 0xe0) == 0x80; };
-    if (isNote(a, sizeA) && isNote(b, sizeB))
-        return (a[0] & 0x0f) == (b[0] & 0x0f) && a[1] == b[1];
-
-    const auto bytes = full ? sizeA : juce::jmin(2, sizeA);
-    return std::memcmp(a, b, static_cast<size_t>(bytes)) == 0;
+    if (! full || (a[0] & 0xe0) == 0x80)
+        return matchKey(a, sizeA) == matchKey(b, sizeB);
+    return std::memcmp(a, b, static_cast<size_t>(sizeA)) == 0;
 }
 
 bool MidiMessageParsed::isEqualTo(const juce::MidiMessage& m, bool full) const

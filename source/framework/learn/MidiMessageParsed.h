@@ -24,6 +24,9 @@ public:
     bool isEqualTo(const MidiMessageParsed& other) const;
     // The comparison of isEqualTo on raw bytes; allocation-free, for the audio thread.
     static bool rawBytesEqual(const juce::uint8* a, int sizeA, const juce::uint8* b, int sizeB, bool full) noexcept;
+    // What a comparison that is not full looks at, packed in 24 bits: two messages are equal (not full)
+    // exactly when their keys are. Notes keep channel and number only, so on and off share a key.
+    static juce::uint32 matchKey(const juce::uint8* data, int size) noexcept;
 
     // value := a controller value of 3 or more, the note-on velocity, the program number or the
     // pitch-wheel position / 16129; anything else 0.
