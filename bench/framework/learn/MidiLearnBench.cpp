@@ -3,9 +3,9 @@
 // every parameter walks the buffer, makes a juce::MidiMessage of each event and compares it with its
 // entries through the MidiMessage accessors. The complexity fit (BigO) is over the event count.
 //
-// BM_MidiLearnPass drives real parameters (each match changes a value); BM_MidiLearner_ProcessMidi and
+// BM_ParamArrayMidiLearn drives real parameters (each match changes a value); BM_MidiLearner_ProcessMidi and
 // BM_JuceMidiMessageScan both only count matches, so their ratio is the matching itself.
-#include "framework/learn/MidiLearnPass.h"
+#include "framework/learn/ParamArrayMidiLearn.h"
 
 #include <benchmark/benchmark.h>
 
@@ -64,7 +64,7 @@ void setCounters(benchmark::State& state, int numEvents)
     state.SetComplexityN(numEvents);
 }
 
-void BM_MidiLearnPass(benchmark::State& state)
+void BM_ParamArrayMidiLearn(benchmark::State& state)
 {
     const auto numEvents = static_cast<int>(state.range(0));
     juce::OwnedArray<MidiParam> params;
@@ -73,7 +73,7 @@ void BM_MidiLearnPass(benchmark::State& state)
     const auto midi = makeBlock(numEvents);
 
     for (auto _ : state)
-        benchmark::DoNotOptimize(MidiLearnPass::process(params, midi));
+        benchmark::DoNotOptimize(ParamArrayMidiLearn::process(params, midi));
     setCounters(state, numEvents);
 }
 
@@ -132,6 +132,6 @@ void BM_JuceMidiMessageScan(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_MidiLearnPass)->RangeMultiplier(2)->Range(16, 1024)->Complexity(benchmark::oN);
+BENCHMARK(BM_ParamArrayMidiLearn)->RangeMultiplier(2)->Range(16, 1024)->Complexity(benchmark::oN);
 BENCHMARK(BM_MidiLearner_ProcessMidi)->RangeMultiplier(2)->Range(16, 1024)->Complexity(benchmark::oN);
 BENCHMARK(BM_JuceMidiMessageScan)->RangeMultiplier(2)->Range(16, 1024)->Complexity(benchmark::oN);

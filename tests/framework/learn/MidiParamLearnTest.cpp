@@ -1,5 +1,7 @@
 #include "LearnTestSupport.h"
-#include "framework/learn/MidiLearnPass.h"
+#include "framework/learn/MidiParamMenu.h"
+#include "framework/learn/ParamArrayMidiLearn.h"
+#include "support/CapturedMessageWindows.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -70,14 +72,14 @@ TEST(MidiParamLearn, OnePassDrivesEveryParameterOfAnObject)
     params.add(new MidiParam("Unmapped", juce::NormalisableRange<float>(0.0f, 1.0f)));
 
     auto midi = block({ cc(1, 20, 127), juce::MidiMessage::pitchWheel(1, 3), cc(1, 22, 0), cc(1, 21, 64), cc(2, 21, 1) });
-    EXPECT_TRUE(MidiLearnPass::process(params, midi));
+    EXPECT_TRUE(ParamArrayMidiLearn::process(params, midi));
     EXPECT_EQ(params[0]->getParamValue(), 1.0f);
     EXPECT_NEAR(params[1]->getParamValue(), 64.0f / 127.0f, 1e-6f);
     EXPECT_EQ(params[2]->getParamValue(), 0.0f);
     EXPECT_EQ(params[3]->getParamValue(), 0.0f);
 
-    EXPECT_FALSE(MidiLearnPass::process(params, block({ cc(1, 99, 1) })));
-    EXPECT_FALSE(MidiLearnPass::process(params, juce::MidiBuffer()));
+    EXPECT_FALSE(ParamArrayMidiLearn::process(params, block({ cc(1, 99, 1) })));
+    EXPECT_FALSE(ParamArrayMidiLearn::process(params, juce::MidiBuffer()));
 }
 
 TEST(MidiParamLearn, ABlockLongerThanOneRoundIsMatchedInOrder)
@@ -87,10 +89,10 @@ TEST(MidiParamLearn, ABlockLongerThanOneRoundIsMatchedInOrder)
     addEntry(*p, cc(1, 7, 0));
 
     juce::MidiBuffer midi;
-    const int n = MidiLearnPass::eventsPerRound * 2 + 5;
+    const int n = ParamArrayMidiLearn::eventsPerRound * 2 + 5;
     for (int i = 0; i < n; ++i)
         midi.addEvent(cc(1, 7, i % 128), i);
-    EXPECT_TRUE(MidiLearnPass::process(params, midi));
+    EXPECT_TRUE(ParamArrayMidiLearn::process(params, midi));
     EXPECT_NEAR(p->getParamValue(), ((n - 1) % 128) / 127.0f, 1e-6f);
 }
 
@@ -109,12 +111,50 @@ TEST(MidiParamLearn, MatchingTwoHundredParametersAllocatesNothing)
     for (int i = 0; i < 128; ++i)
         midi.addEvent(i % 2 == 0 ? cc(1 + i % 4, i, i) : pad(i, i % 3 == 0 ? 0 : 90), i);
 
-    MidiLearnPass::process(params, midi); // first block: maps taken, change messages queued
-    MidiLearnPass::process(params, midi);
+    ParamArrayMidiLearn::process(params, midi); // first block: maps taken, change messages queued
+    ParamArrayMidiLearn::process(params, midi);
     AllocationCounter::Scope scope;
     for (int b = 0; b < 4; ++b)
-        MidiLearnPass::process(params, midi);
+        ParamArrayMidiLearn::process(params, midi);
     EXPECT_EQ(scope.count(), 0u);
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+}
+
+TEST(MidiParamLearn, ParameterMenuLearnsInvertsAndQuantises)
+{
+    const CapturedMessageWindows captured;
+    MidiParam p("Rate", juce::NormalisableRange<float>(0.0f, 8.0f));
+    p.setQProps(QuantizePitch, { 0.0f, 24.0f }, 0, false);
+
+    const auto menu = MidiParamMenu::getMidiParamMenu(p);
+    juce::PopupMenu keys;
+    for (juce::PopupMenu::MenuItemIterator it(menu, true); it.next();)
+        if (it.getItem().itemID >= 60000)
+            keys.addItem(it.getItem());
+    int count = 0;
+    for (juce::PopupMenu::MenuItemIterator it(keys); it.next(); ++count)
+    {
+        EXPECT_EQ(it.getItem().itemID, 60000 + count);
+        EXPECT_EQ(it.getItem().text, keyNames[count]);
+        EXPECT_EQ(it.getItem().isTicked, count == 0);
+    }
+    EXPECT_EQ(count, 12);
+
+    const std::pair<int, std::function<bool()>> cases[] = {
+        { 221, [&] { return p.isMidiLearnEnabled(); } },
+        { 222, [&] { return ! p.isMidiLearnEnabled(); } },
+        { 12, [&] { return p.isInverted(); } },
+        { 50003, [&] { return p.getParam()->getBeatQuant() == BeatQuantizations::straight; } },
+        { 42741, [&] { return p.getParam()->getPitchQuant() == MusicalScales::major; } },
+        { 60007, [&] { return p.getParam()->getQProps(QuantizePitch).key == 7; } },
+        { 60014, [&] { return p.getParam()->getQProps(QuantizePitch).key == 2; } },
+    };
+    for (const auto& [id, holds] : cases)
+    {
+        EXPECT_TRUE(MidiParamMenu::midiParamMenuCallback(p, id)) << id;
+        EXPECT_TRUE(holds()) << id;
+    }
+    EXPECT_FALSE(MidiParamMenu::midiParamMenuCallback(p, 11));
+    EXPECT_FALSE(MidiParamMenu::midiParamMenuCallback(p, 9999));
 }

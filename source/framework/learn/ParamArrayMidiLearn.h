@@ -6,7 +6,7 @@
 // empty device name and its host value (what processMidi of every parameter in turn would do). The
 // block's note and controller events are read out of the buffer once and then matched per parameter,
 // so the cost is the parameters' learnt entries times the events. Never allocates or waits.
-class MidiLearnPass
+class ParamArrayMidiLearn
 {
 public:
     // Events read at a time; a block with more is matched in further rounds, each parameter starting a

@@ -1,4 +1,4 @@
-#include "framework/learn/MidiLearnPass.h"
+#include "framework/learn/ParamArrayMidiLearn.h"
 
 namespace
 {
@@ -16,7 +16,7 @@ bool isNoteOrController(const juce::MidiMessageMetadata& e) noexcept
 }
 } // namespace
 
-bool MidiLearnPass::process(const juce::OwnedArray<MidiParam>& params, const juce::MidiBuffer& midi) noexcept
+bool ParamArrayMidiLearn::process(const juce::OwnedArray<MidiParam>& params, const juce::MidiBuffer& midi) noexcept
 {
     if (params.isEmpty() || midi.isEmpty())
         return false;
