@@ -169,8 +169,9 @@ private:
     void discardPendingLearn();
     bool recordLearn(const juce::uint8* data, int size, const juce::String& device, double time) noexcept;
     void setEntryValue(MidiLearnMap& map, int index, float v) noexcept;
-    bool matchCoarse(MidiLearnMap& map, juce::uint32 key, const juce::uint8* data, int size, double time, const juce::String& device) noexcept;
-    bool matchFine(MidiLearnMap& map, juce::uint32 key, const juce::uint8* data, int size, double time, const juce::String& device) noexcept;
+    // The coarse pass, then (withFine) the pass over the low halves of 14-bit pairs.
+    bool matchMessage(MidiLearnMap& map, juce::uint32 key, const juce::uint8* data, int size, double time,
+                      const juce::String& device, bool withFine) noexcept;
     MidiLearnMap* acquireMap() noexcept;
 
     juce::CriticalSection mapLock;

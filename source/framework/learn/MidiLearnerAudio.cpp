@@ -87,32 +87,23 @@ MidiLearnMap* MidiLearner::beginMidiPass(float hostValue) noexcept
     return map;
 }
 
-bool MidiLearner::matchCoarse(MidiLearnMap& map, juce::uint32 key, const juce::uint8* data, int size, double time,
-                              const juce::String& device) noexcept
+bool MidiLearner::matchMessage(MidiLearnMap& map, juce::uint32 key, const juce::uint8* data, int size, double time,
+                               const juce::String& device, bool withFine) noexcept
 {
-    const auto i = map.findKey(key, device, MidiLearnMap::Pass::coarse);
+    auto i = map.findKey(key, device, MidiLearnMap::Pass::coarse);
+    const bool coarse = i >= 0;
+    if (! coarse && withFine)
+        i = map.findKey(key, device, MidiLearnMap::Pass::fine);
     if (i < 0)
         return false;
 
     const auto v = getNormalizedValue(data, size);
     setEntryValue(map, i, v);
-    currentValue = v;
-    onMidiMatched(v, time);
-    lastEventTime = time;
-    return true;
-}
 
-bool MidiLearner::matchFine(MidiLearnMap& map, juce::uint32 key, const juce::uint8* data, int size, double time,
-                            const juce::String& device) noexcept
-{
-    const auto i = map.findKey(key, device, MidiLearnMap::Pass::fine);
-    if (i < 0)
-        return false;
-
-    // The low half of a 14-bit pair refines the coarse value inside its current step.
-    const auto v = getNormalizedValue(data, size);
-    setEntryValue(map, i, v);
-    onMidiMatched(v / 127.0f + coarseStepBase(currentValue), time);
+    // Only coarse matches move the base; the low half of a 14-bit pair refines it inside its step.
+    if (coarse)
+        currentValue = v;
+    onMidiMatched(coarse ? v : v / 127.0f + coarseStepBase(currentValue), time);
     lastEventTime = time;
     return true;
 }
@@ -129,7 +120,7 @@ bool MidiLearner::matchEvent(MidiLearnMap& map, const juce::uint8* data, int siz
     const auto key = MidiMessageParsed::matchKey(data, size);
     if (! map.mayContain(key))
         return false;
-    return matchCoarse(map, key, data, size, time, device) || matchFine(map, key, data, size, time, device);
+    return matchMessage(map, key, data, size, time, device, true);
 }
 
 bool MidiLearner::processMidi(juce::MidiBuffer& midi, juce::MidiBuffer&, juce::String device, float hostValue)
@@ -163,7 +154,7 @@ bool MidiLearner::processMidiMessage(juce::MidiMessage& m, juce::String device)
         return false;
     }
 
-    return map != nullptr && matchCoarse(*map, MidiMessageParsed::matchKey(data, size), data, size, m.getTimeStamp(), device);
+    return map != nullptr && matchMessage(*map, MidiMessageParsed::matchKey(data, size), data, size, m.getTimeStamp(), device, false);
 }
 
 bool MidiLearner::isMappedTo(const juce::MidiMessage& m, juce::String device, bool full, bool includeFine)

@@ -10,6 +10,14 @@ MidiMessageParsed parsed(const juce::MidiMessage& m, const juce::String& device 
 {
     return MidiMessageParsed(m, device);
 }
+
+std::unique_ptr<MidiLearner> loadedLearner(juce::ValueTree settings, const juce::String& id)
+{
+    auto learner = std::make_unique<MidiLearner>();
+    learner->setId(id);
+    learner->loadMap(settings);
+    return learner;
+}
 } // namespace
 
 TEST(MidiLearner, IdentifierKeepsOnlyLettersDigitsAndUnderscore)
@@ -43,18 +51,16 @@ TEST(MidiLearner, ReloadedMapHoldsTheLearntMessagesLastLearntFirst)
         learner.setMappedKey(juce::KeyPress('x', juce::ModifierKeys::shiftModifier, 0));
     }
 
-    MidiLearner reloaded;
-    reloaded.setId("Crossfade");
-    reloaded.loadMap(settings);
-    auto& messages = reloaded.getMappedMessages();
+    auto reloaded = loadedLearner(settings, "Crossfade");
+    auto& messages = reloaded->getMappedMessages();
     ASSERT_EQ(messages.size(), 3);
     EXPECT_TRUE(messages[0]->message.isPitchWheel());
     EXPECT_EQ(messages[0]->message.getRawData()[1], 5);
     EXPECT_TRUE(messages[1]->message.isNoteOn());
     EXPECT_TRUE(messages[2]->message.isController());
     EXPECT_EQ(messages[2]->device, "A");
-    EXPECT_EQ(reloaded.getMappedKey(), juce::KeyPress('x', juce::ModifierKeys::shiftModifier, 0));
-    EXPECT_TRUE(reloaded.isMappedToMidi());
+    EXPECT_EQ(reloaded->getMappedKey(), juce::KeyPress('x', juce::ModifierKeys::shiftModifier, 0));
+    EXPECT_TRUE(reloaded->isMappedToMidi());
 }
 
 TEST(MidiLearner, ReloadingSkipsARepeatedEntryAndKeepsReading)
@@ -72,16 +78,14 @@ TEST(MidiLearner, ReloadingSkipsARepeatedEntryAndKeepsReading)
         EXPECT_EQ(learner.getMappedMessages().size(), 4);
     }
 
-    MidiLearner reloaded;
-    reloaded.setId("Rate");
-    reloaded.loadMap(settings);
-    auto& messages = reloaded.getMappedMessages();
+    auto reloaded = loadedLearner(settings, "Rate");
+    auto& messages = reloaded->getMappedMessages();
     ASSERT_EQ(messages.size(), 3);
     EXPECT_EQ(messages[0]->message.getControllerNumber(), 3);
     EXPECT_EQ(messages[1]->message.getControllerNumber(), 2);
     EXPECT_EQ(messages[2]->message.getControllerNumber(), 1);
 
-    reloaded.loadMap(settings); // loading again adds nothing
+    reloaded->loadMap(settings); // loading again adds nothing
     EXPECT_EQ(messages.size(), 3);
 }
 
@@ -101,10 +105,8 @@ TEST(MidiLearner, DamagedEntriesLoadAsMessagesNothingMatches)
     addEntry("Sysex", 1, 7, 0.5);
     addEntry("PitchWheel", 2, 5, 0.0);
 
-    MidiLearner learner;
-    learner.setId("Rate");
-    learner.loadMap(settings);
-    auto& messages = learner.getMappedMessages();
+    auto learner = loadedLearner(settings, "Rate");
+    auto& messages = learner->getMappedMessages();
     ASSERT_EQ(messages.size(), 3);
     EXPECT_EQ(messages[0]->message.getChannel(), 16);
     EXPECT_EQ(messages[0]->message.getNoteNumber(), 127);
