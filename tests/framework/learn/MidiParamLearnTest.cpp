@@ -1,4 +1,5 @@
 #include "LearnTestSupport.h"
+#include "framework/plugin/TestPlugin.h"
 #include "framework/learn/MidiParamMenu.h"
 #include "framework/learn/ParamArrayMidiLearn.h"
 #include "support/CapturedMessageWindows.h"
@@ -157,4 +158,25 @@ TEST(MidiParamLearn, ParameterMenuLearnsInvertsAndQuantises)
     }
     EXPECT_FALSE(MidiParamMenu::midiParamMenuCallback(p, 11));
     EXPECT_FALSE(MidiParamMenu::midiParamMenuCallback(p, 9999));
+}
+
+TEST(MidiParamLearn, AnAliasLearnsIntoItsMastersMap)
+{
+    const CapturedMessageWindows captured;
+    TestPlugin master(1);
+    master.setAsMasterProcessor(true);
+    auto& primary = *master.getMidiParam(0);
+    MidiParam alias("Alias", primary);
+    ASSERT_EQ(alias.getMasterParameter(), &primary);
+
+    alias.mapNextMidi();
+    EXPECT_EQ(alias.getGlowEffect()->getColour(), juce::Colours::green);
+    run(alias, { cc(4, 9, 50) });
+    ASSERT_TRUE(pumpUntil([&] { return primary.getMappedMessages().size() == 1; }));
+    EXPECT_EQ(&alias.getMappedMessages(), &primary.getMappedMessages());
+
+    // The master matches for both: they share one value.
+    EXPECT_TRUE(run(primary, { cc(4, 9, 127) }));
+    EXPECT_EQ(alias.getParamValue(), 1.0f);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(5); // the posted settings loads find the object alive
 }
