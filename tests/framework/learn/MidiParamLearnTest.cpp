@@ -180,3 +180,25 @@ TEST(MidiParamLearn, AnAliasLearnsIntoItsMastersMap)
     EXPECT_EQ(alias.getParamValue(), 1.0f);
     juce::MessageManager::getInstance()->runDispatchLoopUntil(5); // the posted settings loads find the object alive
 }
+
+TEST(MidiParamLearn, MapAndKeyTravelWithTheSettingsNode)
+{
+    juce::ValueTree settings("plugin");
+    {
+        MidiParam p("Cutoff", juce::NormalisableRange<float>(0.0f, 1.0f));
+        p.loadSettings(settings);
+        addEntry(p, cc(1, 74, 0));
+        p.setMappedKey(juce::KeyPress('c'));
+        p.saveSettings(settings);
+    }
+    const auto node = settings.getChildWithName("Cutoff").getChildWithName("Cutoff");
+    EXPECT_EQ(node.getChildWithName("midiMap").getNumChildren(), 1);
+    EXPECT_TRUE(node.hasProperty("mappedKey"));
+
+    MidiParam restored("Cutoff", juce::NormalisableRange<float>(0.0f, 1.0f));
+    restored.loadSettings(settings);
+    ASSERT_EQ(restored.getMappedMessages().size(), 1);
+    EXPECT_EQ(restored.getMappedKey(), juce::KeyPress('c'));
+    EXPECT_TRUE(run(restored, { cc(1, 74, 127) }));
+    EXPECT_EQ(restored.getParamValue(), 1.0f);
+}
