@@ -169,6 +169,8 @@ public:
     AutoMod::Ptr getMidiMod(int index) const;
     int getNumMetaMods() const { return metaSources.size(); }
     int getNumMidiMods() const { return midiSources.size(); }
+    // Held by every edit of the ordinary list; editors walking the list take it too.
+    const juce::CriticalSection& getModSourceLock() const noexcept { return modSources.getLock(); }
     void removeMod(int index); // the last source is emptied instead
     void setNumMods(int count);
     void clearMods();

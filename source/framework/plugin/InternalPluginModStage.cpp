@@ -139,10 +139,15 @@ void InternalPlugin::processAudioMods(const juce::AudioBuffer<float>&)
 {
     // Audio sources (kind 8) tint their audio-rate parameters and run at audio rate. Until the audio kind
     // exists, sources of that kind produce nothing, so the tint is all there is to do.
+    // This pass runs for every object, so it reads the live list, and skips a block while it is edited.
+    const juce::ScopedTryLock sl(modSources.getLock());
+    if (! sl.isLocked())
+        return;
+
     for (int i = 0; i < modSources.size(); ++i)
     {
-        const auto source = modSources[i];
-        if (source == nullptr || source->getType() != AutoMod::AUDIO)
+        auto* source = modSources.getObjectPointerUnchecked(i);
+        if (source->getType() != AutoMod::AUDIO)
             continue;
         const juce::ScopedTryLock tl(source->getLinkLock());
         if (! tl.isLocked())

@@ -159,9 +159,9 @@ void InternalPlugin::setMod(int index, AutoMod::MOD_TYPE type)
         modSources.set(index, fresh.get());
         retireSource(old, nullptr);
 
-        // MIDI sources stay at the end.
+        // MIDI sources stay at the end; asking for one moves the slot there too.
         const int last = modSources.size() - 1;
-        if (kind != AutoMod::MIDI)
+        if (type != AutoMod::MIDI)
         {
             for (int i = 0; i < last; ++i)
                 if (modSources.getObjectPointerUnchecked(i)->getType() == AutoMod::MIDI)
