@@ -1,6 +1,7 @@
 #include "framework/plugin/TestPlugin.h"
 #include "modulation/sources/TestModKinds.h"
 #include "support/AllocationCounter.h"
+#include "support/ProcessorFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -276,4 +277,29 @@ TEST_F(ModHost, AnOversizedInternalBlockRunsInPiecesAndAllocatesNothing)
     EXPECT_EQ(lfo(0).runs - runsBefore, 2); // two pieces of 8192
     EXPECT_LE(plugin.getMod(0)->getActiveState(0)->output.size(), AutoMod::maxBlockSamples);
     EXPECT_FLOAT_EQ(param->getModValue(), 0.25f);
+}
+
+TEST_F(ModHost, TheMasterPipelineRunsTheStageOverAnOversampledHostBlockWithoutAllocating)
+{
+    auto* param = plugin.getMidiParam(0);
+    param->setParamValue(100.0f);
+    plugin.setAsMasterProcessor(true);
+    plugin.setMod(0, AutoMod::LFO);
+    plugin.getMod(0)->addLink(param, 1.0f);
+
+    ProcessorFixture host(plugin);
+    ASSERT_TRUE(host.prepare(44100.0, 8192));
+    host.processBlocks(2);
+    const int runsBefore = lfo(0).runs;
+
+    std::size_t allocations = 0;
+    {
+        AllocationCounter::Scope scope;
+        host.processBlock();
+        allocations = scope.count();
+    }
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(lfo(0).runs - runsBefore, 2); // 16384 internal samples in two pieces
+    EXPECT_FLOAT_EQ(param->getParamValue(), 150.0f);
+    EXPECT_FLOAT_EQ(param->getVisualModValue(), 0.25f);
 }
