@@ -13,6 +13,7 @@ public:
     void processAutomation(ModState::Ptr state) override
     {
         ++runs;
+        lastInputLevel = state->inputLevel;
         if (state->output.size() < state->numSamples)
             state->output.resize(state->numSamples);
         for (int i = 0; i < state->numSamples; ++i)
@@ -22,6 +23,7 @@ public:
 
     float value;
     int runs = 0;
+    float lastInputLevel = -1.0f;
 };
 
 // A sine of fixed frequency at the shared internal rate (88.2 kHz when none is published).
