@@ -18,7 +18,9 @@ class AutoMod : public juce::ReferenceCountedObject, public juce::ChangeBroadcas
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<AutoMod>;
 
-    enum MOD_TYPE
+    // Stored states may name any number: every int is a value of the type, and the unknown ones read as
+    // kind none where a kind is chosen.
+    enum MOD_TYPE : int
     {
         NONE = 0,
         LFO = 1,

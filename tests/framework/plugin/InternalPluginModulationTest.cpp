@@ -44,7 +44,7 @@ TEST_F(ModHost, FreshObjectHasOneEmptySourceAndOnlyOrdinaryKindsAreAdded)
     EXPECT_EQ(plugin.getMod(0)->getNumActiveStates(), 1);
     EXPECT_EQ(plugin.getMod(1), nullptr);
 
-    for (int kind : { 5, 7, 9, -1 })
+    for (int kind : { 5, 7, 9, -1, 1000 })
         EXPECT_EQ(plugin.addMod(static_cast<AutoMod::MOD_TYPE>(kind)), nullptr) << kind;
     EXPECT_EQ(plugin.getNumModSources(), 1);
 
