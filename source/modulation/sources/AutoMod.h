@@ -145,8 +145,10 @@ public:
     static inline const juce::Identifier modTypeId { "modType" };
 
 protected:
-    // Kinds make their own state current from their constructor.
-    void setCurrentState(ModState::Ptr s) { currentState = s; }
+    // Kinds give the source a state of its own from their constructor and make it current. The source
+    // keeps it, so that the audio thread never releases the last reference when a monitored state of an
+    // owner becomes current.
+    void adoptOwnState(ModState::Ptr s) { ownState = s; currentState = s; }
     juce::SharedResourcePointer<MySharedData> sharedData;
 
 private:
@@ -158,7 +160,7 @@ private:
     int historyWritePos = 0;
     mutable juce::CriticalSection stateLock;
     juce::Array<ModState::Ptr> activeStates;
-    ModState::Ptr currentState;
+    ModState::Ptr currentState, ownState;
     std::unique_ptr<MidiParam> syncParam, rangeParam, loopModeParam;
     juce::WeakReference<MidiParam> boundParam;
     // Edited on the message thread; the audio thread only try-locks it and skips the source for a block

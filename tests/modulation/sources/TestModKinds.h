@@ -8,7 +8,11 @@
 class ConstantTestMod : public AutoMod
 {
 public:
-    explicit ConstantTestMod(MOD_TYPE kind = LFO, float v = 0.25f) : value(v) { setType(kind); }
+    explicit ConstantTestMod(MOD_TYPE kind = LFO, float v = 0.25f) : value(v)
+    {
+        setType(kind);
+        adoptOwnState(new ModState());
+    }
 
     void processAutomation(ModState::Ptr state) override
     {
@@ -30,7 +34,11 @@ public:
 class SineTestMod : public AutoMod
 {
 public:
-    SineTestMod() { setType(LFO); }
+    SineTestMod()
+    {
+        setType(LFO);
+        adoptOwnState(new ModState());
+    }
 
     void processAutomation(ModState::Ptr state) override
     {
