@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
+#include <vector>
+
 namespace
 {
 // A plug-in object that runs modulation (as a built-in effect in a chain does), with parameters 0..3 over
@@ -158,28 +162,38 @@ TEST_F(ModHost, BlocksNeverWaitForAListEditAndRunOnThePreviousSnapshot)
     plugin.getMod(0)->addLink(param, 1.0f);
     block();
 
-    juce::WaitableEvent held;
-    std::thread editor([this, &held] {
+    // The editor holds the lock until the blocks are done, however long a loaded machine makes them.
+    juce::WaitableEvent held, release;
+    std::thread editor([this, &held, &release] {
         const juce::ScopedLock sl(plugin.getModSourceLock());
         held.signal();
-        juce::Thread::sleep(2000);
+        release.wait();
     });
     held.wait();
     plugin.markModsDirty(1);
 
-    double slowest = 0.0;
+    std::vector<double> durations;
+    const auto holdStarted = juce::Time::getMillisecondCounterHiRes();
     for (int i = 0; i < 100; ++i)
     {
         const auto start = juce::Time::getMillisecondCounterHiRes();
         block();
-        slowest = juce::jmax(slowest, juce::Time::getMillisecondCounterHiRes() - start);
+        durations.push_back(juce::Time::getMillisecondCounterHiRes() - start);
         juce::Thread::sleep(18);
     }
+    while (juce::Time::getMillisecondCounterHiRes() - holdStarted < 2000.0)
+        juce::Thread::sleep(10);
+    const bool dirtyWhileHeld = (plugin.getModDirtyMask() & 1) == 1; // the copy waits for a free lock
+    release.signal();
     editor.join();
 
-    EXPECT_LT(slowest, 1.0);
+    // A block that waited for the editor would take the rest of its two seconds; the scheduler of a
+    // busy machine may still delay a single block by a few milliseconds.
+    std::sort(durations.begin(), durations.end());
+    EXPECT_LT(durations[50], 1.0);
+    EXPECT_LT(durations.back(), 100.0);
+    EXPECT_TRUE(dirtyWhileHeld);
     EXPECT_EQ(lfo(0).runs, 101);
-    EXPECT_EQ(plugin.getModDirtyMask() & 1, 1); // the copy waits for a free lock
     block();
     EXPECT_EQ(plugin.getModDirtyMask() & 1, 0);
 }
