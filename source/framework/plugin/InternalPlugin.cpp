@@ -63,10 +63,7 @@ InternalPlugin::InternalPlugin(const juce::AudioProcessor::BusesProperties& buse
     presetSearcher = std::make_unique<PresetSearcher>(*this);
     loadDefaultPresetOnFirstPrepare = true;
 
-    {
-        const juce::ScopedLock sl(modSources.getLock());
-        modSources.add(new AutoMod());
-    }
+    initModulation();
 
     API_Adaptor::setUserData(sharedData->getUserData());
     sharedData->registerInstance(this);
@@ -259,7 +256,7 @@ void InternalPlugin::fillInPluginDescription(juce::PluginDescription& d) const
     d.lastFileModTime = juce::Time(0);
     d.numInputChannels = getTotalNumInputChannels();
     d.numOutputChannels = getTotalNumOutputChannels();
-    d.isInstrument = getTotalNumInputChannels() == 0 || wrapperType == wrapperType_Standalone;
+    d.isInstrument = reportsAsInstrument();
 }
 
 //==== Host callbacks =================================================================================
@@ -292,8 +289,6 @@ bool InternalPlugin::loadEffect(std::unique_ptr<juce::PluginDescription>)
 
 bool InternalPlugin::isLoading() { return loadSaveThread != nullptr && loadSaveThread->isLoadingNow(); }
 bool InternalPlugin::isSaving() { return loadSaveThread != nullptr && loadSaveThread->isSavingNow(); }
-
-juce::Array<ModSource> InternalPlugin::getModSources() { return { ModSource { "input", 0 }, ModSource { "sidechain", 2 } }; }
 
 bool InternalPlugin::isPresetOwned() { return true; }
 void InternalPlugin::setPresetOwned(bool) {}

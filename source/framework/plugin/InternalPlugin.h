@@ -34,8 +34,8 @@ public:
     // A source list and its running states, copied for the audio thread.
     struct ModSystemSnapshot
     {
-        juce::ReferenceCountedArray<AutoMod> sources;
-        juce::Array<AutoMod::ModState::Ptr> states;
+        AutoMod::SourceList sources;
+        AutoMod::StateList states;
     };
 
     static inline const juce::String pluginFormatName { "custom" };
@@ -155,6 +155,48 @@ public:
     // The node name of this object in scenes: its name reduced to letters, digits and "_".
     juce::Identifier getNodeName() const;
 
+    //==== Modulation hosting =========================================================================
+    // List edits run on the message thread, or on the load thread while the audio thread holds off the
+    // modulation; each takes the list's source lock, then its state lock.
+    // Bits of the dirty mask: which lists changed since the audio thread's last copy.
+    static constexpr int ordinaryModsBit = 1, metaModsBit = 2, midiModsBit = 4;
+    AutoMod::Ptr addMod(AutoMod::MOD_TYPE type); // null for 5, 7 and kinds outside 0..8
+    AutoMod::Ptr addMetaMod();
+    AutoMod::Ptr addMidiMod();
+    void setMod(int index, AutoMod::MOD_TYPE type);
+    AutoMod::Ptr getMod(int index) const;
+    AutoMod::Ptr getMetaMod(int index) const;
+    AutoMod::Ptr getMidiMod(int index) const;
+    int getNumMetaMods() const { return metaSources.size(); }
+    int getNumMidiMods() const { return midiSources.size(); }
+    void removeMod(int index); // the last source is emptied instead
+    void setNumMods(int count);
+    void clearMods();
+    AutoMod::Ptr getOrCreateModFor(AutoMod::MOD_TYPE type, MidiParam* param);
+    void removeModLinksForParamRange(int start, int count);
+    void setRecordMods(bool on);
+    bool isRecordingMods() const noexcept { return recordMods; }
+    void markModsDirty(int bits) noexcept { modDirtyMask.fetch_or(bits); }
+    // Set by an effect slot for the built-in effect it holds; the master runs modulation regardless.
+    void setRunModulation(bool shouldRun) noexcept { runModulation = shouldRun; }
+    bool runsModulation() const noexcept { return isMaster || runModulation; }
+
+    // Records of the three lists in a plug-in node ("numOfMods"/"mod"+i, "numOfMetaMods"/"metaMod"+i,
+    // "numOfMidiMods"/"midiMod"+i), each with its kind, scene and links ("paramIndex", "scalar").
+    void saveModScenes(juce::ValueTree& node);
+    // Restores the three lists from a node written by saveModScenes, or by older versions. Stops between
+    // sources once shouldStop returns true.
+    void loadModScenes(const juce::ValueTree& node, const std::function<bool()>& shouldStop = {});
+    // Older states stored depths per source as "mod_scalars" in each parameter's scene child.
+    void loadLegacyModScalars(const juce::ValueTree& node);
+
+    // Audio thread: the modulation stage. buildMods and processAudioMods before the subclass processes
+    // the block, renderMods after the effects chain. None of them waits or allocates in steady state.
+    bool refreshModSnapshots();
+    void buildMods(juce::AudioBuffer<float>& work, juce::MidiBuffer& midi);
+    void processAudioMods(const juce::AudioBuffer<float>& work);
+    void renderMods();
+
 protected:
     juce::ValueTree& getSettingsTree() noexcept { return settings; }
     juce::ValueTree& getMetaTree() noexcept { return meta; }
@@ -181,6 +223,39 @@ private:
     std::atomic<int> modDirtyMask { 7 };
     bool recordMods = false;
     juce::ChangeBroadcaster modListBroadcaster;
+
+    //==== Modulation hosting: private part ===========================================================
+    void initModulation();
+    void modListsChanged(int dirtyBits);
+    void zeroModulationOf(AutoMod& source);
+    void retireSource(AutoMod::Ptr source, AutoMod::ModState::Ptr retiredState);
+    void purgeRetiredSources();
+    void appendOrdinarySource(AutoMod::Ptr source);
+    // Grows with new sources of kind, or shrinks from the end; states follow. Call under both locks.
+    void resizeSourceList(AutoMod::SourceList& sources, AutoMod::StateList& states, AutoMod::MOD_TYPE kind, int count);
+    AutoMod::Ptr addSourceTo(AutoMod::SourceList& sources, AutoMod::StateList& states, AutoMod::MOD_TYPE kind, int dirtyBit);
+    void saveModRecord(AutoMod& source, juce::ValueTree record);
+    void loadModRecord(AutoMod& source, const juce::ValueTree& record);
+    void loadSourceList(const juce::ValueTree& node, AutoMod::SourceList& sources, AutoMod::StateList& states,
+                        AutoMod::MOD_TYPE kind, const char* countName, const char* recordPrefix,
+                        const std::function<bool()>& shouldStop);
+    int indexOfValueObject(const ParameterValueObject* valueObject) const;
+    bool reportsAsInstrument() const noexcept;
+    float modInputLevel(const juce::AudioBuffer<float>& work, int numSamples) const noexcept;
+    void advanceSnapshot(ModSystemSnapshot& snapshot, int numSamples, float inputLevel, bool setInputLevel) noexcept;
+    void renderSnapshot(ModSystemSnapshot& snapshot) noexcept;
+    void clearPerSampleModulation(ModSystemSnapshot& snapshot, int numSamples) noexcept;
+
+    // Sources and states that left a list stay here until no snapshot holds them, so that the audio thread
+    // never destroys one.
+    juce::CriticalSection retiredLock;
+    juce::ReferenceCountedArray<AutoMod> retiredSources;
+    juce::Array<AutoMod::ModState::Ptr> retiredStates;
+    // True while the lists hold more than the one empty source an object starts with.
+    std::atomic<bool> modsInUse { false };
+    // Audio thread: value objects already rendered in the current list (storage reserved).
+    juce::Array<ParameterValueObject*> renderedValueObjects;
+    AutoMod::StateList noExtraStates;
 
     std::unique_ptr<MidiParam> recordLengthParam, recordSyncParam;
 
