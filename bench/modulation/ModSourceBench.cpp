@@ -14,6 +14,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -21,7 +22,7 @@ constexpr float internalRate = 88200.0f;
 constexpr int blockSize = 512;
 
 template <typename Source>
-void runSource(benchmark::State& bench, Source& source, float inputLevel = 0.5f)
+void runSource(benchmark::State& bench, Source& source, float inputLevel = 0.5f, bool retrigger = false)
 {
     juce::SharedResourcePointer<MySharedData> shared;
     shared->setInternalSampleRate(internalRate);
@@ -30,6 +31,8 @@ void runSource(benchmark::State& bench, Source& source, float inputLevel = 0.5f)
     state->inputLevel = inputLevel;
     for (auto _ : bench)
     {
+        if (retrigger)
+            source.trigger(state, true);
         source.processAutomation(state);
         benchmark::DoNotOptimize(state->output.getRawDataPointer());
     }
@@ -45,7 +48,8 @@ void BM_WaveGenMod_Sine(benchmark::State& bench)
 
 void BM_JuceDspOscillator_Sine(benchmark::State& bench)
 {
-    juce::dsp::Oscillator<float> osc([](float x) { return std::sin(x); });
+    const std::function<float(float)> sine = [](float x) { return std::sin(x); };
+    juce::dsp::Oscillator<float> osc(sine);
     osc.prepare({ (double) internalRate, (juce::uint32) blockSize, 1 });
     osc.setFrequency(2.0f);
     std::vector<float> out((size_t) blockSize);
@@ -75,7 +79,7 @@ void BM_CurveMod_OneShot(benchmark::State& bench)
     CurveMod source;
     source.getLoopModeParam().updateValue(0.0f, true, 0.0);
     source.getLengthParam().setParamValue(8.0f);
-    runSource(bench, source, 1.0f);
+    runSource(bench, source, 1.0f, true); // every block plays the running curve
 }
 
 void BM_Curve_TryLockPerSample(benchmark::State& bench)

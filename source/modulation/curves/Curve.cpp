@@ -82,23 +82,26 @@ float Curve::scaled(float x) const noexcept
 
 float Curve::evaluateLocked(float x) const noexcept
 {
+    // The caller holds the lock: read the raw pointers, since every element accessor of the array
+    // would take the lock again.
     const int n = nodes.size();
     if (n == 0)
         return 0.0f;
 
-    const auto* first = nodes.getUnchecked(0);
-    const auto* last = nodes.getUnchecked(n - 1);
+    const ControlNode* const* node = nodes.begin();
+    const auto* first = node[0];
+    const auto* last = node[n - 1];
     if (!(x > first->x)) // also NaN
         return first->y;
     if (x >= last->x)
         return last->y;
 
     int i = 0;
-    while (i < n - 2 && nodes.getUnchecked(i + 1)->x <= x)
+    while (i < n - 2 && node[i + 1]->x <= x)
         ++i;
 
-    const auto& a = *nodes.getUnchecked(i);
-    const auto& b = *nodes.getUnchecked(i + 1);
+    const auto& a = *node[i];
+    const auto& b = *node[i + 1];
     const float width = b.x - a.x;
     if (!(width > 0.0f)) // only between an edit and its refresh: nodes not yet sorted
         return a.y;

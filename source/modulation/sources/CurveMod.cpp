@@ -73,6 +73,8 @@ CurveMod::Timing CurveMod::readTiming()
 {
     Timing t;
     t.transport = ModTransport::current(sharedData->getInternalSampleRate());
+    t.synced = ModBlock::isOn(getSyncParam());
+    t.looping = isLooping();
     t.lengthBars = juce::jmax((double) shortestLength, (double) length->getParamValue());
     if (!std::isfinite(t.lengthBars))
         t.lengthBars = 1.0;
@@ -89,7 +91,7 @@ CurveMod::Timing CurveMod::readTiming()
 
 float CurveMod::percentage(const ModState& state, const Timing& timing)
 {
-    if (ModBlock::isOn(getSyncParam()))
+    if (timing.synced)
     {
         // A pass lasts its length times four quarter notes, whatever the time signature.
         const double q = timing.transport.ppqOrZero() / 4.0;
@@ -97,7 +99,7 @@ float CurveMod::percentage(const ModState& state, const Timing& timing)
         return std::isfinite(p) ? (float) (p < 0.0 ? p + 1.0 : p) : 0.0f;
     }
 
-    if (isLooping())
+    if (timing.looping)
     {
         if (!(timing.loopSamples > 0.0))
             return 0.0f;
@@ -153,16 +155,32 @@ void CurveMod::processAutomation(ModState::Ptr statePtr)
     // One try-lock for the block: while an editor holds the nodes, the curve's last value is held.
     Curve::BlockReader reader(curve);
 
-    if (isLooping())
+    if (timing.looping)
     {
         const int slots = ModBlock::prepareOutput(state);
         float* out = state.output.getRawDataPointer();
         const bool freeRunning = getSyncParam().getValue() != 1.0f;
-        for (int i = 0; i < state.numSamples; ++i)
+        if (timing.synced || !(timing.loopSamples > 0.0))
         {
-            out[ModBlock::slot(i, slots)] = map(reader.valueAt(percentage(state, timing)));
+            // The song position (or a rate of 0) gives one place for the whole block.
+            const float v = map(reader.valueAt(percentage(state, timing)));
+            juce::FloatVectorOperations::fill(out, v, slots);
             if (freeRunning)
-                ++state.sampleCounter;
+                state.sampleCounter += (juce::uint64) juce::jmax(0, state.numSamples);
+        }
+        else
+        {
+            // The sample clock's place in the period, stepped instead of divided per sample.
+            const double period = timing.loopSamples;
+            double place = std::fmod((double) state.sampleCounter, period);
+            for (int i = 0; i < state.numSamples; ++i)
+            {
+                out[ModBlock::slot(i, slots)] = map(reader.valueAt((float) (place / period)));
+                place += 1.0;
+                if (place >= period)
+                    place -= period;
+            }
+            state.sampleCounter += (juce::uint64) juce::jmax(0, state.numSamples);
         }
         state.position = percentage(state, timing);
         updateQueue(statePtr);

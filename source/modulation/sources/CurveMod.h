@@ -43,6 +43,7 @@ private:
     struct Timing
     {
         ModTransport transport;
+        bool synced = false, looping = true;
         double lengthBars = 1.0;
         double oneShotMs = 0.0;
         double loopSamples = 0.0;

@@ -14,6 +14,18 @@ std::unique_ptr<MidiParam> makeParam(const juce::String& name)
     return std::make_unique<MidiParam>(name, juce::NormalisableRange<float>(0.0f, 1.0f, 0.0f, 1.0f));
 }
 
+// fmod(x, 2 pi) for the non-negative angles of the loop, without a division for the usual case.
+double wrapAngle(double x) noexcept
+{
+    if (x >= 0.0 && x < 3.0 * twoPi)
+    {
+        while (x >= twoPi)
+            x -= twoPi;
+        return x;
+    }
+    return std::fmod(x, twoPi);
+}
+
 bool nearlyEqual(float a, float b) noexcept
 {
     if (!std::isfinite(a) || !std::isfinite(b))
@@ -134,12 +146,12 @@ void WaveGenMod::processAutomation(ModState::Ptr statePtr)
     const auto grid = generator->getGridForCurrentWaveType();
     const double increment = f / (double) rate * twoPi;
     float* out = state.output.getRawDataPointer();
+    const double readOffset = (double) offsetAngle + twoPi;
     for (int i = 0; i < state.numSamples; ++i)
     {
-        const float readAt = (float) std::fmod((double) offsetAngle + phi + twoPi, twoPi);
-        const float w = generator->getValueAt(grid.get(), readAt, 1.0f);
+        const float w = generator->getValueAt(grid.get(), (float) wrapAngle(readOffset + phi), 1.0f);
         out[ModBlock::slot(i, slots)] = scale * (lift + w);
-        phi = std::fmod(increment + phi, twoPi);
+        phi = wrapAngle(increment + phi);
     }
 
     state.phase = (float) phi;
@@ -147,7 +159,7 @@ void WaveGenMod::processAutomation(ModState::Ptr statePtr)
     updateQueue(statePtr);
 
     if (state.isMonitored)
-        generator->displayPhase = (float) std::fmod((double) offsetAngle + phi + twoPi, twoPi);
+        generator->displayPhase = (float) wrapAngle(readOffset + phi);
 }
 
 //==== Scenes =========================================================================================
