@@ -21,6 +21,15 @@ namespace
 constexpr float internalRate = 88200.0f;
 constexpr int blockSize = 512;
 
+// Times one block per iteration and reports the cost per sample.
+template <typename Block>
+void perSample(benchmark::State& bench, Block&& block)
+{
+    for (auto _ : bench)
+        block();
+    bench.SetItemsProcessed(bench.iterations() * blockSize);
+}
+
 template <typename Source>
 void runSource(benchmark::State& bench, Source& source, float inputLevel = 0.5f, bool retrigger = false)
 {
@@ -29,14 +38,12 @@ void runSource(benchmark::State& bench, Source& source, float inputLevel = 0.5f,
     AutoMod::ModState::Ptr state = new AutoMod::ModState();
     state->numSamples = blockSize;
     state->inputLevel = inputLevel;
-    for (auto _ : bench)
-    {
+    perSample(bench, [&] {
         if (retrigger)
             source.trigger(state, true);
         source.processAutomation(state);
         benchmark::DoNotOptimize(state->output.getRawDataPointer());
-    }
-    bench.SetItemsProcessed(bench.iterations() * blockSize);
+    });
 }
 
 void BM_WaveGenMod_Sine(benchmark::State& bench)
@@ -53,13 +60,11 @@ void BM_JuceDspOscillator_Sine(benchmark::State& bench)
     osc.prepare({ (double) internalRate, (juce::uint32) blockSize, 1 });
     osc.setFrequency(2.0f);
     std::vector<float> out((size_t) blockSize);
-    for (auto _ : bench)
-    {
+    perSample(bench, [&] {
         for (auto& v : out)
             v = 0.5f * osc.processSample(0.0f);
         benchmark::DoNotOptimize(out.data());
-    }
-    bench.SetItemsProcessed(bench.iterations() * blockSize);
+    });
 }
 
 void BM_EnvFollMod(benchmark::State& bench)
@@ -86,13 +91,11 @@ void BM_Curve_TryLockPerSample(benchmark::State& bench)
 {
     Curve curve;
     std::vector<float> out((size_t) blockSize);
-    for (auto _ : bench)
-    {
+    perSample(bench, [&] {
         for (int i = 0; i < blockSize; ++i)
             out[(size_t) i] = curve.getValueAt((float) i / (float) blockSize, false);
         benchmark::DoNotOptimize(out.data());
-    }
-    bench.SetItemsProcessed(bench.iterations() * blockSize);
+    });
 }
 
 void BM_MetaMod(benchmark::State& bench)
@@ -116,12 +119,10 @@ void BM_AudioMod_Follow(benchmark::State& bench)
     juce::AudioBuffer<float> block(2, blockSize);
     for (int k = 0; k < blockSize; ++k)
         block.setSample(0, k, std::sin((float) k * 0.05f));
-    for (auto _ : bench)
-    {
+    perSample(bench, [&] {
         audio.processAudioModulation(block, (double) internalRate, 120.0, nullptr, nullptr);
         benchmark::DoNotOptimize(audio.getSignal());
-    }
-    bench.SetItemsProcessed(bench.iterations() * blockSize);
+    });
 }
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "modulation/sources/AudioMod.h"
 
+#include "modulation/sources/ModBlock.h"
+
 #include <cmath>
 
 namespace
@@ -7,7 +9,7 @@ namespace
 std::unique_ptr<MidiParam> makeParam(const juce::String& id, const juce::String& display, const juce::String& units,
                                      float min, float max, float defaultValue, float value)
 {
-    auto p = std::make_unique<MidiParam>(id, juce::NormalisableRange<float>(0.0f, 1.0f, 0.0f, 1.0f));
+    auto p = ModBlock::newParam(id);
     if (display != id)
         p->setName(display);
     p->setUnits(units);

@@ -34,7 +34,7 @@ CurveMod::CurveMod()
 {
     setType(CURVE);
 
-    length = std::make_unique<MidiParam>("Length", juce::NormalisableRange<float>(0.0f, 1.0f, 0.0f, 1.0f));
+    length = ModBlock::newParam("Length");
     length->setBeatQuant(BeatQuantizations::straight);
     length->setUnits("");
     length->setRange(0.125f, 8.0f);

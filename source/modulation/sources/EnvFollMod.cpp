@@ -11,7 +11,7 @@ constexpr float silenceDb = -100.0f;
 std::unique_ptr<MidiParam> makeParam(const juce::String& id, const juce::String& display, const juce::String& units,
                                      float min, float max, double skew, float normalisedDefault)
 {
-    auto p = std::make_unique<MidiParam>(id, juce::NormalisableRange<float>(0.0f, 1.0f, 0.0f, 1.0f));
+    auto p = ModBlock::newParam(id);
     p->setName(display);
     p->setUnits(units);
     p->setRange(min, max);

@@ -4,7 +4,7 @@
 
 MetaMod::MetaMod()
 {
-    meta = std::make_unique<MidiParam>("Meta", juce::NormalisableRange<float>(0.0f, 1.0f, 0.0f, 1.0f));
+    meta = ModBlock::newParam("Meta");
     meta->setRange(-100.0f, 100.0f);
     meta->setUnits("%");
     meta->setDefaultValue(0.0f, false);

@@ -2,6 +2,8 @@
 
 #include "modulation/sources/AutoMod.h"
 
+#include <memory>
+
 // Block bookkeeping every kind shares (audio thread, never allocates).
 namespace ModBlock
 {
@@ -22,6 +24,12 @@ inline void fill(AutoMod::ModState& state, float value)
 {
     const int n = prepareOutput(state);
     juce::FloatVectorOperations::fill(state.output.getRawDataPointer(), value, n);
+}
+
+// Every parameter of a kind starts over 0..1 and is then given its own range and settings.
+inline std::unique_ptr<MidiParam> newParam(const juce::String& name)
+{
+    return std::make_unique<MidiParam>(name, juce::NormalisableRange<float>(0.0f, 1.0f, 0.0f, 1.0f));
 }
 
 // The normalised value of a switch (inversion applied) as a flag.

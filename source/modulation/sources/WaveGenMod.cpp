@@ -9,11 +9,6 @@ namespace
 constexpr double twoPi = juce::MathConstants<double>::twoPi;
 constexpr double shortestMeasures = 1.0 / 256.0;
 
-std::unique_ptr<MidiParam> makeParam(const juce::String& name)
-{
-    return std::make_unique<MidiParam>(name, juce::NormalisableRange<float>(0.0f, 1.0f, 0.0f, 1.0f));
-}
-
 // fmod(x, 2 pi) for the non-negative angles of the loop, without a division for the usual case.
 double wrapAngle(double x) noexcept
 {
@@ -39,7 +34,7 @@ WaveGenMod::WaveGenMod()
 {
     setType(LFO);
 
-    freq = makeParam("Freq");
+    freq = ModBlock::newParam("Freq");
     freq->setUnits("Hz");
     freq->setRange(0.1f, 10.0f);
     freq->setSkewFactor(0.5);
@@ -47,16 +42,16 @@ WaveGenMod::WaveGenMod()
     freq->setDefaultValue(0.5f, true);
     freq->setQProps(QuantizeBeat, juce::NormalisableRange<float>(1.0f / 64.0f, 2.0f, 0.0f, 0.49152407f), 0, true);
 
-    amp = makeParam("Amp");
+    amp = ModBlock::newParam("Amp");
     amp->setRange(0.0f, 100.0f);
     amp->setMaxRange(0.0f, 100.0f);
     amp->setParamValue(50.0f);
     amp->setUnits("%");
     amp->setDefaultValue(50.0f, false);
 
-    offset = makeParam("Offset");
+    offset = ModBlock::newParam("Offset");
 
-    phase = makeParam("Phase");
+    phase = ModBlock::newParam("Phase");
     phase->setParamValue(0.0f);
     phase->setRange(-180.0f, 180.0f);
     phase->setMaxRange(-180.0f, 180.0f);
@@ -64,7 +59,7 @@ WaveGenMod::WaveGenMod()
     phase->setDefaultValue(0.0f, false);
     phase->setUnits(juce::String(juce::CharPointer_UTF8("\xc2\xb0")));
 
-    skew = makeParam("Skew");
+    skew = ModBlock::newParam("Skew");
     skew->setRange(-100.0f, 100.0f);
     skew->setParamValue(0.0f);
     skew->setDefaultValue(0.0f, false);
