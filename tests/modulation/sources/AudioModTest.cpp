@@ -117,6 +117,9 @@ TEST_F(AudioModTest, SceneKeepsDepthRangeAndSourceOnly)
     EXPECT_NEAR(copy.getDepthParam().getParamValue(), 80.0f, 1e-4f);
     EXPECT_EQ(copy.sourceIndex, 1);
     EXPECT_NEAR(copy.getSkewParam().getParamValue(), -10.0f, 1e-4f) << "not in the record";
+    EXPECT_EQ(copy.getTimeParam().getIdentifier().toString(), "Speed");
+    EXPECT_EQ(copy.getTimeParam().getName(), "Time");
+    EXPECT_EQ(copy.getLogModeParam().getName(), "Log Mode");
 }
 
 // An internal block twice the modulation storage: every write stays inside it and every value is finite.
