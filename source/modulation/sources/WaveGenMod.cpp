@@ -89,13 +89,14 @@ double WaveGenMod::getCycleFrequency(const ModTransport& transport) const
     return transport.tempoOr120() / denominator / measures;
 }
 
-void WaveGenMod::calculateAngleDelta()
+void WaveGenMod::calculateAngleDelta() { applyAngleDelta(ModTransport::current(sharedData->getInternalSampleRate())); }
+
+void WaveGenMod::applyAngleDelta(const ModTransport& transport)
 {
-    const float rate = sharedData->getInternalSampleRate();
-    if (rate <= 0.0f)
+    if (transport.sampleRate <= 0.0f)
         return;
-    const double f = getCycleFrequency(ModTransport::current(rate));
-    generator->setCurrentFreq((float) (f / (double) rate * twoPi));
+    const double f = getCycleFrequency(transport);
+    generator->setCurrentFreq((float) (f / (double) transport.sampleRate * twoPi));
 }
 
 //==== Audio thread ===================================================================================
@@ -106,7 +107,8 @@ void WaveGenMod::processAutomation(ModState::Ptr statePtr)
         return;
     auto& state = *statePtr;
 
-    calculateAngleDelta();
+    const auto transport = ModTransport::current(sharedData->getInternalSampleRate());
+    applyAngleDelta(transport);
     generator->setVolume(juce::jlimit(0.0f, 1.0f, amp->getParamValue() / 100.0f));
     generator->setSkew(skew->getParamValue() / 100.0f);
 
@@ -116,12 +118,11 @@ void WaveGenMod::processAutomation(ModState::Ptr statePtr)
         smoother.setTarget(offsetAngle);
 
     const bool sync = ModBlock::isOn(getSyncParam());
-    const float rate = sharedData->getInternalSampleRate();
+    const float rate = transport.sampleRate;
     if (rate <= 0.0f)
         return;
 
     const int slots = ModBlock::prepareOutput(state);
-    const auto transport = ModTransport::current(rate);
     const double f = getCycleFrequency(transport);
     const bool unipolar = getRangeParam().getValue() == 0.0f;
     const float scale = amp->getParamValue() / 100.0f * 0.5f;

@@ -36,6 +36,7 @@ public:
 
 private:
     bool isMeasures() const { return freq->getUnits() == "meas"; }
+    void applyAngleDelta(const ModTransport& transport);
 
     std::unique_ptr<MidiParam> freq, amp, offset, phase, skew;
     std::shared_ptr<WaveGenerator> generator;
