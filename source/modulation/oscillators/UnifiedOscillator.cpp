@@ -20,35 +20,6 @@ double wrapBelow(double x, double length)
     return x < 0.0 ? x + length : x;
 }
 
-// Fades the last tenth of a (possibly truncated) kernel so that it ends without a jump.
-float kernelFade(int k, int length) noexcept
-{
-    const int fadeStart = (int) ((float) length * 0.9f);
-    return k < fadeStart ? 1.0f : 1.0f - (float) (k - fadeStart) / (float) (length - fadeStart);
-}
-
-// The kernel of a fractional level, blended between the two neighbouring table levels.
-struct BlendedKernel
-{
-    const BlepTable::BlepLevel* lower = nullptr;
-    const BlepTable::BlepLevel* upper = nullptr;
-    float blend = 0.0f;
-    int length = 0;
-
-    bool init(float level)
-    {
-        const int i = juce::jlimit(0, BlepTable::numLevels - 2, (int) level);
-        const auto& table = BlepTable::get();
-        lower = &table.getLevel(i);
-        upper = &table.getLevel(i + 1);
-        blend = level - (float) i;
-        length = std::min(lower->length, upper->length);
-        return lower->step != nullptr && upper->step != nullptr && length > 1;
-    }
-
-    float step(int k) const noexcept { return WaveMath::lerp(lower->step[k], upper->step[k], blend) * kernelFade(k, length); }
-    float ramp(int k) const noexcept { return WaveMath::lerp(lower->ramp[k], upper->ramp[k], blend) * kernelFade(k, length); }
-};
 } // namespace
 
 struct UnifiedOscillator::VoiceSetup
@@ -90,11 +61,6 @@ void UnifiedOscillator::prepare(int maxBlockSize, int maxVoices)
 void UnifiedOscillator::setGrid(std::shared_ptr<WavetableGrid> newGrid)
 {
     grid = std::move(newGrid);
-}
-
-int UnifiedOscillator::getNumActiveCorrections() const noexcept
-{
-    return (int) std::count_if(slots.begin(), slots.end(), [](const CorrectionSlot& s) { return ! s.isFree(); });
 }
 
 void UnifiedOscillator::ensureBlendedRow(BlendedRow& row, float rowPosition, float level)
@@ -387,9 +353,10 @@ void UnifiedOscillator::getNextBlock(juce::AudioBuffer<float>& buffer, const Uni
         mixVoiceToBuffer(params, context, n);
     }
 
-    queueCorrections();
-    if (hardSync || getNumActiveCorrections() > 0)
-        applyActiveBleps(mixBuffer.getWritePointer(0), mixBuffer.getWritePointer(1), n);
+    for (int e = 0; e < numEvents; ++e)
+        corrector.add(events[(size_t) e].time, events[(size_t) e].level, events[(size_t) e].step, events[(size_t) e].slopeChange);
+    if (hardSync || corrector.getNumActive() > 0)
+        corrector.process(mixBuffer.getWritePointer(0), mixBuffer.getWritePointer(1), n);
 
     if (buffer.getNumChannels() > 1)
     {
@@ -400,100 +367,5 @@ void UnifiedOscillator::getNextBlock(juce::AudioBuffer<float>& buffer, const Uni
     {
         buffer.addFrom(0, 0, mixBuffer, 0, 0, n);
         buffer.addFrom(0, 0, mixBuffer, 1, 0, n);
-    }
-}
-
-void UnifiedOscillator::queueCorrections()
-{
-    for (int e = 0; e < numEvents; ++e)
-    {
-        const auto& event = events[(size_t) e];
-
-        CorrectionSlot* target = nullptr;
-        for (auto& slot : slots)
-            if (slot.isPending() && std::abs(slot.delay - event.time) < 0.001)
-                target = &slot;
-
-        if (target == nullptr)
-        {
-            BlendedKernel kernel;
-            if (! kernel.init(event.level))
-                continue;
-
-            for (auto& slot : slots)
-                if (slot.isFree())
-                {
-                    target = &slot;
-                    break;
-                }
-            if (target == nullptr)
-                target = &*std::max_element(slots.begin(), slots.end(), [](const CorrectionSlot& a, const CorrectionSlot& b) {
-                    return (a.isPending() ? a.delay : -1.0) < (b.isPending() ? b.delay : -1.0);
-                });
-
-            float largest = 0.0f;
-            for (int j = 0; j < kernel.length; ++j)
-                largest = std::max(largest, std::abs(kernel.ramp(j)));
-
-            *target = {};
-            target->active = true;
-            target->delay = event.time;
-            target->level = event.level;
-            target->rampScale = largest > 1.0e-8f ? 1.0f / largest : 1.0f;
-        }
-
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            target->stepGain[ch] += event.step[ch];
-            target->rampGain[ch] += event.slopeChange[ch];
-        }
-    }
-}
-
-void UnifiedOscillator::applyActiveBleps(float* left, float* right, int n)
-{
-    for (auto& slot : slots)
-    {
-        if (slot.isFree())
-            continue;
-
-        BlendedKernel kernel;
-        if (! kernel.init(slot.level))
-        {
-            slot = {};
-            continue;
-        }
-
-        int i = 0;
-        double position = slot.position;
-        if (position < 0.0)
-        {
-            const int first = std::max((int) std::ceil(slot.delay), 0);
-            if (first >= n)
-            {
-                slot.delay -= n;
-                continue;
-            }
-            i = first;
-            position = first - slot.delay;
-        }
-
-        const float rampL = slot.rampGain[0] * slot.rampScale, rampR = slot.rampGain[1] * slot.rampScale;
-        for (; i < n; ++i, position += 1.0)
-        {
-            const int j = (int) position;
-            if (j >= kernel.length - 1)
-            {
-                slot = {};
-                break;
-            }
-            const float u = (float) (position - j);
-            const float s = (1.0f - u) * kernel.step(j) + u * kernel.step(j + 1);
-            const float r = (1.0f - u) * kernel.ramp(j) + u * kernel.ramp(j + 1);
-            left[i] += slot.stepGain[0] * s + rampL * r;
-            right[i] += slot.stepGain[1] * s + rampR * r;
-        }
-        if (slot.active)
-            slot.position = position;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "modulation/oscillators/SyncCorrector.h"
 #include "modulation/oscillators/WavetableGrid.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -72,7 +73,6 @@ class UnifiedOscillator
 public:
     static constexpr int maxRowLength = 4096;
     static constexpr int maxSyncEvents = 64;
-    static constexpr int numCorrectionSlots = 128;
 
     UnifiedOscillator();
 
@@ -92,7 +92,7 @@ public:
     void getNextBlock(juce::AudioBuffer<float>& buffer, const UnisonRenderContext& context);
 
     int getNumSyncEventsLastBlock() const noexcept { return numEvents; }
-    int getNumActiveCorrections() const noexcept;
+    int getNumActiveCorrections() const noexcept { return corrector.getNumActive(); }
 
 private:
     struct BlendedRow
@@ -111,19 +111,6 @@ private:
         float step[2] {}, slopeChange[2] {};
     };
 
-    struct CorrectionSlot
-    {
-        bool active = false;
-        double delay = 0.0;     // jump time in samples from the block start (may lie just before it)
-        double position = -1.0; // kernel position once started, negative before
-        float stepGain[2] {}, rampGain[2] {};
-        float level = 0.0f;
-        float rampScale = 1.0f;
-
-        bool isFree() const noexcept { return ! active; }
-        bool isPending() const noexcept { return active && position < 0.0; }
-    };
-
     struct VoiceSetup;
 
     void coldInitVoice(int voiceIndex, const UnisonVoiceParams& params, UnisonOscillatorState& state,
@@ -133,8 +120,6 @@ private:
     void renderVoice(const VoiceSetup& voice, UnisonOscillatorState& state, int numSamples);
     void addSyncEvent(const VoiceSetup& voice, double time, double oldPosition, double newPosition, int sample);
     void mixVoiceToBuffer(const UnisonVoiceParams& params, const UnisonRenderContext& context, int numSamples);
-    void queueCorrections();
-    void applyActiveBleps(float* left, float* right, int numSamples);
 
     std::shared_ptr<WavetableGrid> grid;
     int rowLength = 0, rowsPerLevel = 0;
@@ -145,7 +130,7 @@ private:
     std::vector<BlendedRow> blendedRows;
     std::array<SyncEvent, maxSyncEvents> events;
     int numEvents = 0;
-    std::array<CorrectionSlot, numCorrectionSlots> slots;
+    SyncCorrector corrector;
     juce::Random random;
 
     JUCE_DECLARE_NON_COPYABLE(UnifiedOscillator)
