@@ -44,8 +44,7 @@ AudioMod::AudioMod()
     logMode->setValueLabels({ "Lin", "Log" }, false);
 
     setType(AUDIO);
-    ownState = new ModState();
-    setCurrentState(ownState);
+    adoptOwnState(new ModState());
 }
 
 AudioMod::~AudioMod() = default;

@@ -64,7 +64,6 @@ private:
     std::array<float, signalSize> signal {};
     float holdCounter = 0.0f;
     float heldValue = 0.0f;
-    ModState::Ptr ownState;
 
     JUCE_DECLARE_NON_COPYABLE(AudioMod)
 };

@@ -54,8 +54,7 @@ CurveMod::CurveMod()
         p->addChangeListener(this);
     curve.addChangeListener(this);
 
-    ownState = new ModState();
-    setCurrentState(ownState);
+    adoptOwnState(new ModState());
 }
 
 CurveMod::~CurveMod()
@@ -116,24 +115,21 @@ float CurveMod::getCurrentPercentage(ModState::Ptr state)
     return state != nullptr ? percentage(*state, readTiming()) : 0.0f;
 }
 
-void CurveMod::trigger(bool hardRestart)
+void CurveMod::trigger(bool)
 {
-    if (auto s = getCurrentState())
-        trigger(s, hardRestart);
+    // Restarts a one-shot run of the current state; looping curves follow their clock instead.
+    auto state = getCurrentState();
+    if (state == nullptr || isLooping())
+        return;
+    state->position = 0.0f;
+    state->stage = running;
+    state->playing = true;
 }
 
-void CurveMod::trigger(ModState::Ptr state, bool)
+void CurveMod::trigger(ModState::Ptr state, bool hardRestart)
 {
-    if (state == nullptr)
-        return;
-    if (state != getCurrentState())
-        setCurrentState(state);
-    if (!isLooping())
-    {
-        state->position = 0.0f;
-        state->stage = running;
-        state->playing = true;
-    }
+    if (state != nullptr)
+        AutoMod::trigger(state, hardRestart); // makes it current, then restarts it
 }
 
 //==== Audio thread ===================================================================================
@@ -191,9 +187,7 @@ void CurveMod::processAutomation(ModState::Ptr statePtr)
     {
         state.position = 0.0f;
         state.stage = running;
-        state.playing = true;
-        if (state.isMonitored && statePtr != getCurrentState())
-            setCurrentState(statePtr);
+        state.playing = true; // updateQueue makes a monitored state current
     }
 
     if (state.stage == running)

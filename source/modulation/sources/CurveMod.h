@@ -57,7 +57,6 @@ private:
     std::atomic<float> triggerLevel { 0.5f };
     std::unique_ptr<MidiParam> length;
     Curve curve;
-    ModState::Ptr ownState;
 
     JUCE_DECLARE_NON_COPYABLE(CurveMod)
 };

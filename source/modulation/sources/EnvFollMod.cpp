@@ -49,8 +49,7 @@ EnvFollMod::EnvFollMod()
     hold = makeParam("Hold", "hold", "ms", 0.1f, 100.0f, 0.3, 0.05f);
     hold->updateValue(0.3f, true, 0.0);
 
-    ownState = new ModState();
-    setCurrentState(ownState);
+    adoptOwnState(new ModState());
 }
 
 EnvFollMod::~EnvFollMod() = default;

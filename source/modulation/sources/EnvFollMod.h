@@ -39,7 +39,6 @@ public:
 private:
     std::atomic<float> rangeMin { -60.0f }, rangeMax { 0.0f };
     std::unique_ptr<MidiParam> attack, release, attackSlope, releaseSlope, hold;
-    ModState::Ptr ownState;
 
     JUCE_DECLARE_NON_COPYABLE(EnvFollMod)
 };

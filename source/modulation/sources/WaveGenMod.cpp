@@ -70,8 +70,7 @@ WaveGenMod::WaveGenMod()
     generator->setBandLimited(false);
     generator->triggerRefresh();
 
-    ownState = new ModState();
-    setCurrentState(ownState);
+    adoptOwnState(new ModState());
 }
 
 WaveGenMod::~WaveGenMod() = default;

@@ -40,7 +40,6 @@ private:
 
     std::unique_ptr<MidiParam> freq, amp, offset, phase, skew;
     std::shared_ptr<WaveGenerator> generator;
-    ModState::Ptr ownState;
 
     JUCE_DECLARE_NON_COPYABLE(WaveGenMod)
 };
