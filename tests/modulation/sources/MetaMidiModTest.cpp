@@ -6,6 +6,8 @@
 
 #include "ModSourceTestSupport.h"
 
+#include "support/AllocationCounter.h"
+
 using MetaMidiModTest = ModSourceTest;
 
 TEST_F(MetaMidiModTest, MetaOutputsItsValueOnEverySample)
@@ -82,4 +84,30 @@ TEST(ModFactoryKindsTest, TheFactoryCreatesEachBuiltKind)
     }
     EXPECT_NE(dynamic_cast<WaveGenMod*>(ModFactory::create(AutoMod::LFO).get()), nullptr);
     EXPECT_NE(dynamic_cast<AudioMod*>(ModFactory::create(AutoMod::AUDIO).get()), nullptr);
+}
+
+TEST_F(MetaMidiModTest, SteadyBlocksOfEveryKindAllocateNothing)
+{
+    juce::AudioBuffer<float> block(2, 512);
+    block.clear();
+    for (auto kind : { AutoMod::LFO, AutoMod::ENV_FOLLOWER, AutoMod::META, AutoMod::CURVE, AutoMod::MIDI, AutoMod::AUDIO })
+    {
+        const auto source = ModFactory::create(kind);
+        auto state = makeState(0.7f);
+        source->addState(state);
+        auto* audio = dynamic_cast<AudioMod*>(source.get());
+        for (int round = 0; round < 3; ++round)
+        {
+            AllocationCounter::Scope allocations;
+            state->numSamples = 512;
+            source->processAutomation(state);
+            if (audio != nullptr)
+                audio->processAudioModulation(block, 44100.0, 120.0, nullptr, nullptr);
+            const auto count = allocations.count();
+            if (round > 0)
+            {
+                EXPECT_EQ(count, 0u) << AutoMod::getLabel(kind);
+            }
+        }
+    }
 }
