@@ -79,10 +79,11 @@ void InternalPlugin::saveSettings()
     settings.setProperty(armToRecId, armToRecord, nullptr);
     ObjectWithParamArray::saveSettings(settings);
 
-    // Only a tree that was loaded for a product is written, and always to the file of this object's own
-    // name: a stored "pluginName" never decides where a file goes.
+    // Only a tree that was loaded for a product is written, to the file of the name it was loaded under
+    // (getName() then; in the base destructor getName() is no longer the subclass's): a stored
+    // "pluginName" never decides where a file goes.
     if (settings.hasProperty(pluginNameId))
-        sharedData->saveSettingsForProduct(getName(), settings);
+        sharedData->saveSettingsForProduct(settings.getType().toString(), settings);
 }
 
 void InternalPlugin::setSetting(const juce::String& key, const juce::var& value)

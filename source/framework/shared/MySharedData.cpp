@@ -360,12 +360,12 @@ float MySharedData::getInternalSampleRate() const noexcept
 
 int MySharedData::getMeasureLengthSamples() const
 {
-    const auto sampleRate = deviceSampleRate.load();
-    if (sampleRate <= 0.0)
-        return 44100;
+    return measureLengthSamples(deviceSampleRate.load(), playHead.getPosition());
+}
 
-    const auto position = playHead.getPosition();
-    if (! position.hasValue())
+int MySharedData::measureLengthSamples(double sampleRate, const juce::Optional<juce::AudioPlayHead::PositionInfo>& position)
+{
+    if (sampleRate <= 0.0 || ! position.hasValue())
         return 44100;
     const auto signature = position->getTimeSignature();
     if (! signature.hasValue())
