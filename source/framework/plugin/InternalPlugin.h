@@ -273,6 +273,7 @@ private:
     bool loadModSourcesFromNode(juce::ValueTree tree);
     void loadLegacyModScalars(juce::ValueTree tree);
     void startStateLoadJob();
+    void tellHostAboutLoadedState();
     void takeSnapshotFromLoadedPreset(const juce::String& presetName);
     void loadSettingsAfterState();
 

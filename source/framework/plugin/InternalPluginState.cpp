@@ -117,6 +117,11 @@ void InternalPlugin::setStateInformation(const void* data, int sizeInBytes)
     auto tree = SafeValueTreeReader::readFromData(data, static_cast<size_t>(sizeInBytes));
     if (! tree.isValid())
         return;
+
+    // The running load is replaced by this one anyway; it holds the metadata lock, and while it runs the
+    // new state's metadata would be dropped.
+    if (loadSaveThread != nullptr && loadSaveThread->isRunning(PlugLoadSave::loadStateJob))
+        loadSaveThread->stopThread(stateLoadStopTimeoutMs);
     setMetadata(tree);
     LoadStateNode(tree, false);
 }
@@ -221,16 +226,25 @@ void InternalPlugin::runLoadStateJob(juce::ValueTree tree, int generation)
         sendChangeMessage();
         juce::MessageManager::callAsync([weak = juce::WeakReference<InternalPlugin>(this)] {
             if (auto* self = weak.get())
-                self->updateHostDisplay(juce::AudioProcessorListener::ChangeDetails()
-                                            .withLatencyChanged(true)
-                                            .withParameterInfoChanged(true)
-                                            .withProgramChanged(true));
+                self->tellHostAboutLoadedState();
         });
     }
 
     // A job that was told to exit leaves the load pending: a newer one is about to start.
     if (! shouldExit())
         stateLoadsApplied = generation;
+}
+
+void InternalPlugin::tellHostAboutLoadedState()
+{
+    // Values changed on the load/save thread reach a host's view of the parameters only from the message
+    // thread (a VST3 wrapper hands other threads' changes to the processor alone).
+    for (auto* p : getParameters())
+        p->sendValueChangedMessageToListeners(p->getValue());
+    updateHostDisplay(juce::AudioProcessorListener::ChangeDetails()
+                          .withLatencyChanged(true)
+                          .withParameterInfoChanged(true)
+                          .withProgramChanged(true));
 }
 
 void InternalPlugin::runLoadSettingsJob()

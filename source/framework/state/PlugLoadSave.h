@@ -27,6 +27,7 @@ public:
     // Between startJob and the job's end; safe from any thread (the pipeline reads them on the audio thread).
     bool isLoadingNow() const noexcept;
     bool isSavingNow() const noexcept;
+    bool isRunning(Job j) const noexcept { return busy.load() && job.load() == j; }
     bool isCurrentThread() const noexcept { return juce::Thread::getCurrentThread() == this; }
 
 private:

@@ -110,6 +110,8 @@ TEST(HostState, ANewLoadStopsTheRunningOneAndTheLastStateWins)
     makeDistinct(first);
     second.getMidiParam(0)->setParamValue(1.0f);
     second.character = "dark";
+    second.getCurrentMetadata().setProperty("name", "Dark Lead", nullptr);
+    second.getCurrentMetadata().appendChild(juce::ValueTree("asset", { { "id", 7 } }), nullptr);
     const auto firstState = saveState(first), secondState = saveState(second);
 
     SceneTestPlugin target;
@@ -127,7 +129,7 @@ TEST(HostState, ANewLoadStopsTheRunningOneAndTheLastStateWins)
     EXPECT_LT(juce::Time::getMillisecondCounter() - started, 1000u) << "the running job stopped at its next check";
     EXPECT_FLOAT_EQ(target.getMidiParam(0)->getParamValue(), 1.0f);
     EXPECT_EQ(target.character, "dark");
-    EXPECT_TRUE(treeOf(saveState(target)).getChildWithName("MyFX").isEquivalentTo(treeOf(secondState).getChildWithName("MyFX")));
+    EXPECT_EQ(saveState(target), secondState) << "with the second state's metadata";
 }
 
 TEST(HostState, ATreeWithoutThisObjectsNodeAppliesThePreviousNodeAgain)
