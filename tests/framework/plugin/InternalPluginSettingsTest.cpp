@@ -17,8 +17,11 @@ public:
     {
         if (master)
         {
+            // The settings load is posted, then runs on the load/save thread.
             setAsMasterProcessor(true);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(5); // the posted settings load
+            const auto end = juce::Time::getMillisecondCounter() + 3000;
+            while ((getSetting("pluginName").isVoid() || isLoading()) && juce::Time::getMillisecondCounter() < end)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
         }
     }
 
