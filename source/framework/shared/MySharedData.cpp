@@ -277,9 +277,9 @@ void MySharedData::loadUserData()
         userData.copyPropertiesAndChildrenFrom(stored, nullptr);
     writingUserData = false;
 
-    const juce::File directory(userData[directoryId].toString());
-    if (juce::File::isAbsolutePath(directory.getFullPathName()) && directory.exists())
-        workingFolder = directory;
+    const auto directory = userData[directoryId].toString();
+    if (juce::File::isAbsolutePath(directory) && juce::File(directory).exists())
+        workingFolder = juce::File(directory);
 }
 
 bool MySharedData::isUserAdmin() const

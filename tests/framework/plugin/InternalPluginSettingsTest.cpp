@@ -1,5 +1,6 @@
 #include "framework/plugin/TestPlugin.h"
 #include "framework/shared/SettingsFile.h"
+#include "support/StateLoading.h"
 #include "support/TemporaryMakerFolders.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,9 @@ public:
     }
 
     const juce::String getName() const override { return name; }
+    void settingsLoaded(juce::ValueTree) override { ++settingsLoads; }
+
+    std::atomic<int> settingsLoads { 0 };
 
 private:
     juce::String name;
@@ -188,4 +192,28 @@ TEST(InternalPluginSettings, OnlyLoadedTreesAreWrittenAndOnlyUnderTheObjectsOwnN
     for (const auto& file : folders.getRoot().findChildFiles(juce::File::findFiles, true, "*.settings"))
         EXPECT_EQ(file.getParentDirectory(), settingsDir()) << file.getFullPathName();
     EXPECT_TRUE(settingsDir().getChildFile("....Escape.settings").existsAsFile());
+}
+
+TEST(InternalPluginSettings, LoadOncePerObjectWhetherTheJobOrAStateLoadComesFirst)
+{
+    TemporaryMakerFolders folders;
+    juce::MemoryBlock state;
+    {
+        NamedPlugin source("Vantorel");
+        EXPECT_EQ(source.settingsLoads.load(), 1);
+        source.getStateInformation(state);
+        source.setAsMasterProcessor(true); // every preparation asks again
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        EXPECT_EQ(source.settingsLoads.load(), 1);
+    }
+
+    NamedPlugin plugin("Vantorel", false);
+    plugin.setAsMasterProcessor(true);
+    plugin.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    ASSERT_TRUE(waitForStateLoad(plugin));
+    const auto end = juce::Time::getMillisecondCounter() + 3000;
+    while ((plugin.getSetting("pluginName").isVoid() || plugin.isLoading()) && juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+    EXPECT_EQ(plugin.settingsLoads.load(), 1);
+    EXPECT_EQ(plugin.getSetting("pluginName").toString(), "Vantorel");
 }

@@ -310,3 +310,23 @@ TEST(MySharedData, PreviewPlayerIsMadeOnFirstRequest)
     EXPECT_EQ(shared.getPreviewPlayer(), player);
     EXPECT_EQ(shared.getExistingPreviewPlayer(), player);
 }
+
+TEST(MySharedData, StoredWorkingFolderIsTakenOnlyWhileItExists)
+{
+    TemporaryMakerFolders folders;
+    const auto chosen = folders.getRoot().getChildFile("Chosen");
+    ASSERT_TRUE(chosen.createDirectory());
+    const juce::String stored[] = { chosen.getFullPathName(), folders.getRoot().getChildFile("Gone").getFullPathName(),
+                                    "relative/path", "" };
+    for (const auto& directory : stored)
+    {
+        juce::ValueTree user("userData");
+        user.setProperty("directory", directory, nullptr);
+        ASSERT_TRUE(SettingsFile::write(user, userFile()));
+        MySharedData shared(testExecutable);
+        const auto expected = directory == chosen.getFullPathName()
+                                  ? chosen
+                                  : juce::File::getSpecialLocation(juce::File::userDesktopDirectory);
+        EXPECT_EQ(shared.getWorkingFolder(), expected) << directory;
+    }
+}
