@@ -1,5 +1,6 @@
 #include "framework/plugin/TestPlugin.h"
 #include "framework/shared/SettingsFile.h"
+#include "framework/util/ServiceAddress.h"
 #include "support/StateLoading.h"
 #include "support/TemporaryMakerFolders.h"
 
@@ -216,4 +217,29 @@ TEST(InternalPluginSettings, LoadOncePerObjectWhetherTheJobOrAStateLoadComesFirs
         juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
     EXPECT_EQ(plugin.settingsLoads.load(), 1);
     EXPECT_EQ(plugin.getSetting("pluginName").toString(), "Vantorel");
+}
+
+TEST(InternalPluginSettings, ServiceSettingsComeFromTheProductsSettings)
+{
+    TemporaryMakerFolders folders;
+    juce::ValueTree stored("Vantorel");
+    stored.setProperty("serviceAddress", "http://127.0.0.1:8765", nullptr);
+    stored.setProperty("googleClientId", "client-123", nullptr);
+    stored.setProperty("adminIdentities", "boss@example.com, Chief@Example.com", nullptr);
+    ASSERT_TRUE(SettingsFile::write(stored, settingsFileOf("Vantorel")));
+
+    {
+        NamedPlugin plugin("Vantorel");
+        auto& shared = plugin.getSharedData();
+        EXPECT_EQ(ServiceAddress::getBaseAddress(), "http://127.0.0.1:8765/");
+        EXPECT_EQ(shared.getServiceSettings().getGoogleClientId(), "client-123");
+        EXPECT_EQ(shared.getServiceSettings().getProductsAddress(), ServiceSettings::defaultProductsAddress);
+
+        juce::ValueTree answer("userData");
+        answer.setProperty("email", "chief@example.com", nullptr);
+        shared.update_QV_UserData(answer);
+        EXPECT_TRUE(shared.isUserAdmin());
+    }
+    ServiceAddress::setBaseAddress({});
+    EXPECT_FALSE(storedSettingsOf("Vantorel")["serviceAddress"].isVoid()); // kept as the user set it
 }

@@ -330,3 +330,28 @@ TEST(MySharedData, StoredWorkingFolderIsTakenOnlyWhileItExists)
         EXPECT_EQ(shared.getWorkingFolder(), expected) << directory;
     }
 }
+
+TEST(MySharedData, EdgeFadeMaskIsFaintAtTheRimAndFullInTheMiddle)
+{
+    TemporaryMakerFolders folders;
+    MySharedData shared(testExecutable);
+    const auto& mask = shared.getEdgeFadeMask();
+    ASSERT_EQ(mask.getFormat(), juce::Image::SingleChannel);
+    const auto alphaAt = [&mask](int x, int y) { return mask.getPixelAt(x, y).getAlpha(); };
+    EXPECT_EQ(alphaAt(64, 64), 255);
+    EXPECT_EQ(alphaAt(0, 0), 0);                 // outside the outer ring's rounded corner
+    EXPECT_LT(alphaAt(1, 64), 16);               // the outer ring alone: 0.1 squared
+    EXPECT_LT(alphaAt(1, 64), alphaAt(8, 64));
+    EXPECT_LT(alphaAt(8, 64), alphaAt(14, 64));
+
+    const auto& noise = shared.getGreyNoise();
+    ASSERT_EQ(noise.getWidth(), 256);
+    int low = 255, high = 0;
+    for (int x = 0; x < 256; ++x)
+    {
+        low = juce::jmin(low, static_cast<int>(noise.getPixelAt(x, 7).getAlpha()));
+        high = juce::jmax(high, static_cast<int>(noise.getPixelAt(x, 7).getAlpha()));
+    }
+    EXPECT_LT(low, 32);
+    EXPECT_GT(high, 223);
+}
