@@ -240,9 +240,12 @@ void InternalPlugin::processPipeline(juce::AudioBuffer<float>& host, juce::MidiB
         || loadingFade.currentDb < openFadeDb)
         dryBuffer.makeCopyOf(work, true);
 
-    if (!loading)
+    // While a load waits for the fade to close, the object keeps processing, so that its output fades to the
+    // dry signal rather than jumping to it; once closed, nothing runs until the load is done.
+    const bool fadeWasOpen = loadingFade.currentDb > closedFadeDb;
+    startLoadingFade(loading ? closedFadeDb : openFadeDb);
+    if (!loading || fadeWasOpen)
     {
-        startLoadingFade(openFadeDb);
         runModulationStage(work, midi);
         copyMidi(blockMidi, midi);
         processBlock_internal(work, blockMidi);
@@ -254,10 +257,6 @@ void InternalPlugin::processPipeline(juce::AudioBuffer<float>& host, juce::MidiB
             if (isMaster)
                 previewPlayer->getNextAudioBlock(juce::AudioSourceChannelInfo(work));
         }
-    }
-    else
-    {
-        startLoadingFade(closedFadeDb);
     }
 
     applyLoadingFade(work);
