@@ -3,22 +3,14 @@
 // internal rate (88200 Hz for a 44100 Hz host).
 #include "framework/nodes/AudioNode.h"
 
+#include "BenchSignals.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
 
 namespace
 {
 constexpr double internalRate = 88200.0;
-
-juce::AudioBuffer<float> noise(int numSamples)
-{
-    juce::AudioBuffer<float> buffer(2, numSamples);
-    juce::Random random(3);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < numSamples; ++i)
-            buffer.setSample(ch, i, random.nextFloat() - 0.5f);
-    return buffer;
-}
 
 void BM_AudioNode_ProcessAudio(benchmark::State& state)
 {
@@ -34,7 +26,7 @@ void BM_AudioNode_ProcessAudio(benchmark::State& state)
     node.pan.setParamValue(30.0f);
     node.volume.setParamValue(-3.0f);
 
-    const auto input = noise(blockSize);
+    const auto input = stereoNoise(blockSize, 3, -0.5f, 0.5f);
     juce::AudioBuffer<float> block(input);
     std::vector<float> drained(1024);
     int count = 0;
@@ -64,7 +56,7 @@ void BM_JuceDspGainAndPanner(benchmark::State& state)
     panner.setRule(juce::dsp::PannerRule::balanced);
     panner.setPan(0.3f);
 
-    const auto input = noise(blockSize);
+    const auto input = stereoNoise(blockSize, 3, -0.5f, 0.5f);
     juce::AudioBuffer<float> block(input);
     int count = 0;
     for (auto _ : state)

@@ -3,6 +3,8 @@
 // the pipeline adds to its oversampling.
 #include "framework/plugin/InternalPlugin.h"
 
+#include "BenchSignals.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -10,16 +12,6 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace
 {
-juce::AudioBuffer<float> noise(int numSamples)
-{
-    juce::AudioBuffer<float> buffer(2, numSamples);
-    juce::Random random(7);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < numSamples; ++i)
-            buffer.setSample(ch, i, random.nextFloat() - 0.5f);
-    return buffer;
-}
-
 void BM_MasterProcessBlock(benchmark::State& state)
 {
     static juce::ScopedJuceInitialiser_GUI juce;
@@ -29,7 +21,7 @@ void BM_MasterProcessBlock(benchmark::State& state)
     processor->setRateAndBufferSizeDetails(rate, blockSize);
     processor->prepareToPlay(rate, blockSize);
 
-    const auto input = noise(blockSize);
+    const auto input = stereoNoise(blockSize, 7, -0.5f, 0.5f);
     juce::AudioBuffer<float> block(input);
     juce::MidiBuffer midi;
     for (auto _ : state)
@@ -49,7 +41,7 @@ void BM_JuceOversamplingX2UpDown(benchmark::State& state)
                                                true, false);
     oversampler.initProcessing(static_cast<size_t>(blockSize));
 
-    const auto input = noise(blockSize);
+    const auto input = stereoNoise(blockSize, 7, -0.5f, 0.5f);
     juce::AudioBuffer<float> block(input);
     for (auto _ : state)
     {

@@ -310,37 +310,39 @@ TEST(InternalPluginPipeline, BypassedNoSampleRateAndNoAudioProcessingCases)
 {
     juce::AudioBuffer<float> noise(2, 256);
     Signals::whiteNoise(noise, 5, 0.5f);
-
-    {
-        PipelinePlugin plugin(true);
-        prepare(plugin, 44100.0, 256);
-        juce::AudioBuffer<float> buffer(noise);
-        juce::MidiBuffer midi;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+    const auto call = [&](auto&& process) {
+        buffer.makeCopyOf(noise);
+        midi.clear();
         midi.addEvent(juce::MidiMessage::noteOn(1, 60, 1.0f), 0);
-        plugin.processBlockBypassed(buffer, midi);
-        for (int i = 0; i < 256; ++i)
-            ASSERT_EQ(buffer.getSample(1, i), noise.getSample(1, i));
-        EXPECT_EQ(midi.getNumEvents(), 1);
+        process();
+    };
+    const auto unchanged = [&] {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 256; ++i)
+                if (buffer.getSample(c, i) != noise.getSample(c, i))
+                    return false;
+        return midi.getNumEvents() == 1;
+    };
 
-        InternalPlugin::setNoAudioProcessing(true);
-        plugin.processBlock(buffer, midi);
-        InternalPlugin::setNoAudioProcessing(false);
-        EXPECT_EQ(Meters::peak(buffer), 0.0f);
-        EXPECT_TRUE(midi.isEmpty());
-        EXPECT_EQ(plugin.blocks, 0);
-        pump();
-    }
-    {
-        PipelinePlugin unprepared;
-        juce::AudioBuffer<float> buffer(noise);
-        juce::MidiBuffer midi;
-        midi.addEvent(juce::MidiMessage::noteOn(1, 60, 1.0f), 0);
-        unprepared.processBlock(buffer, midi);
-        for (int i = 0; i < 256; ++i)
-            ASSERT_EQ(buffer.getSample(0, i), noise.getSample(0, i));
-        EXPECT_EQ(midi.getNumEvents(), 1);
-        EXPECT_EQ(unprepared.getHeldNotes(), 0);
-    }
+    PipelinePlugin plugin(true);
+    prepare(plugin, 44100.0, 256);
+    call([&] { plugin.processBlockBypassed(buffer, midi); });
+    EXPECT_TRUE(unchanged());
+
+    InternalPlugin::setNoAudioProcessing(true);
+    call([&] { plugin.processBlock(buffer, midi); });
+    InternalPlugin::setNoAudioProcessing(false);
+    EXPECT_EQ(Meters::peak(buffer), 0.0f);
+    EXPECT_TRUE(midi.isEmpty());
+    EXPECT_EQ(plugin.blocks, 0);
+
+    PipelinePlugin unprepared; // sample rate 0
+    call([&] { unprepared.processBlock(buffer, midi); });
+    EXPECT_TRUE(unchanged());
+    EXPECT_EQ(unprepared.getHeldNotes(), 0);
+    pump();
 }
 
 TEST(InternalPluginPipeline, WithoutOversamplingChannelsThreeAndFourRepeatTheStereoPair)
