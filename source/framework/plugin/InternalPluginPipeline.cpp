@@ -4,6 +4,7 @@
 
 #include "framework/nodes/MidiLearnPass.h"
 #include "framework/util/FloatComparison.h"
+#include "sampler/AudioPlayer.h"
 
 #include <cmath>
 
@@ -15,8 +16,6 @@ constexpr double loadingFadeSeconds = 0.05;
 constexpr double wetRampSeconds = 0.005;
 constexpr int midiReserveBytes = 8192;
 constexpr int displayQueueCapacity = 1024;
-
-std::atomic<bool> noAudioProcessingSwitch { false };
 
 float dbToGain(float db) { return db > closedFadeDb ? std::pow(10.0f, db / 20.0f) : 0.0f; }
 
@@ -72,10 +71,7 @@ void copyMidi(juce::MidiBuffer& destination, const juce::MidiBuffer& source)
 }
 } // namespace
 
-//==== Switches and display queues ====================================================================
-void InternalPlugin::setNoAudioProcessing(bool off) noexcept { noAudioProcessingSwitch = off; }
-bool InternalPlugin::isNoAudioProcessing() noexcept { return noAudioProcessingSwitch.load(); }
-
+//==== Display queues =================================================================================
 LockFreeQueue::Ptr InternalPlugin::getLockFreeQueue(int index) { return displayQueues.get(index, displayQueueCapacity); }
 
 //==== Preparation (message thread, callback lock held) ==============================================
@@ -133,7 +129,7 @@ void InternalPlugin::prepareToPlay(double sampleRate, int maximumBlockSize)
             DawSupportsSyncAutomation = false;
         sharedData->setInternalSampleRate(static_cast<float>(currentInternalRate));
         sharedData->setInternalBlockSize(currentInternalBlock);
-        previewPlayer->prepareToPlay(currentInternalBlock, currentInternalRate);
+        sharedData->getPreviewPlayer()->prepareToPlay(currentInternalBlock, currentInternalRate);
     }
 
     if (effectsHost != nullptr)
@@ -168,7 +164,7 @@ void InternalPlugin::buildOversampler(int numChannels, int maxHostBlock)
 //==== The block (audio thread) =======================================================================
 void InternalPlugin::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    if (isNoAudioProcessing())
+    if (sharedData->noAudioProcessing)
     {
         midi.clear();
         if (!buffer.hasBeenCleared())
@@ -254,8 +250,8 @@ void InternalPlugin::processPipeline(juce::AudioBuffer<float>& host, juce::MidiB
         if (mixEnabled || isMaster)
         {
             mixToBuffer(work);
-            if (isMaster)
-                previewPlayer->getNextAudioBlock(juce::AudioSourceChannelInfo(work));
+            if (auto* preview = isMaster ? sharedData->getExistingPreviewPlayer() : nullptr)
+                preview->getNextAudioBlock(juce::AudioSourceChannelInfo(work));
         }
     }
 
@@ -339,8 +335,10 @@ void InternalPlugin::processMidi(juce::AudioBuffer<float>&, juce::MidiBuffer& mi
 
     if (isMaster)
         for (const auto m : midi)
+        {
             stepPresetsFor(m);
-    // The shared data's recent-messages ring takes the master's messages once it carries one.
+            sharedData->getRecentMidi().add(m.data, m.numBytes);
+        }
 
     midiInLevel = followActivity(midiInLevel.load(), midi);
 

@@ -140,7 +140,10 @@ TEST_F(AudioNodeTest, AMonoBufferScalesChannelZeroAndOtherChannelsPass)
 TEST_F(AudioNodeTest, WithoutASampleRateABlockPassesUnchanged)
 {
     shared->setInternalSampleRate(0.0f);
+    const auto deviceRate = shared->getDeviceSampleRate();
+    shared->setDeviceSampleRate(0.0);
     const auto out = ones(256);
+    shared->setDeviceSampleRate(deviceRate);
     EXPECT_EQ(out.getSample(0, 0), 1.0f);
     EXPECT_EQ(out.getSample(1, 255), 1.0f);
 }

@@ -331,9 +331,9 @@ TEST(InternalPluginPipeline, BypassedNoSampleRateAndNoAudioProcessingCases)
     call([&] { plugin.processBlockBypassed(buffer, midi); });
     EXPECT_TRUE(unchanged());
 
-    InternalPlugin::setNoAudioProcessing(true);
+    plugin.getSharedData().noAudioProcessing = true;
     call([&] { plugin.processBlock(buffer, midi); });
-    InternalPlugin::setNoAudioProcessing(false);
+    plugin.getSharedData().noAudioProcessing = false;
     EXPECT_EQ(Meters::peak(buffer), 0.0f);
     EXPECT_TRUE(midi.isEmpty());
     EXPECT_EQ(plugin.blocks, 0);
