@@ -1,5 +1,6 @@
 #include "framework/plugin/TestPlugin.h"
 #include "support/AllocationCounter.h"
+#include "support/CapturedMessageWindows.h"
 #include "support/Meters.h"
 #include "support/ProcessorFixture.h"
 #include "support/ScriptedPlayHead.h"
@@ -424,4 +425,36 @@ TEST(InternalPluginPipeline, DisplayQueuesAreCreatedOnceOnRequest)
     EXPECT_EQ(first->getTotalSize(), 1024);
     EXPECT_EQ(plugin.getLockFreeQueue(1), first);
     EXPECT_NE(plugin.getLockFreeQueue(0), first);
+}
+
+TEST(InternalPluginPipeline, BlocksRunMidiLearnForTheParametersAndTheOutputNode)
+{
+    CapturedMessageWindows windows;
+    PipelinePlugin plugin(true);
+    plugin.addParam(new MidiParam("p0", juce::NormalisableRange<float>(0.0f, 1.0f)));
+    prepare(plugin, 96000.0, 64);
+    auto& param = *plugin.getMidiParam(0);
+    auto& volume = plugin.getOutputNode().volume;
+
+    const auto send = [&](int controller, int value) {
+        juce::AudioBuffer<float> buffer(2, 64);
+        juce::MidiBuffer midi;
+        midi.addEvent(juce::MidiMessage::controllerEvent(1, controller, value), 0);
+        plugin.processBlock(buffer, midi);
+    };
+    const auto learn = [&](MidiLearner& learner, int controller) {
+        learner.mapNextMidi();
+        send(controller, 1);
+        for (int i = 0; i < 100 && !learner.isMappedToMidi(); ++i)
+            pump();
+        return learner.isMappedToMidi();
+    };
+
+    ASSERT_TRUE(learn(param, 20));
+    ASSERT_TRUE(learn(volume, 21));
+    send(20, 127);
+    send(21, 0);
+    EXPECT_FLOAT_EQ(param.getValue(), 1.0f);
+    EXPECT_FLOAT_EQ(volume.getParamValue(), -80.0f);
+    pump();
 }
