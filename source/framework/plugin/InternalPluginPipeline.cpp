@@ -64,6 +64,28 @@ float followActivity(float level, const juce::MidiBuffer& midi)
     return level < 0.05f ? 0.0f : level;
 }
 
+// A host that hands over NaN or infinity would leave it in every filter, ramp and meter state downstream
+// for good; such samples enter as silence.
+void silenceNonFinite(juce::AudioBuffer<float>& buffer)
+{
+    if (buffer.hasBeenCleared())
+        return;
+    const int n = buffer.getNumSamples();
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        const float* read = buffer.getReadPointer(c);
+        bool clean = true;
+        for (int i = 0; i < n; ++i)
+            clean &= std::isfinite(read[i]);
+        if (clean)
+            continue;
+        float* write = buffer.getWritePointer(c);
+        for (int i = 0; i < n; ++i)
+            if (!std::isfinite(write[i]))
+                write[i] = 0.0f;
+    }
+}
+
 void copyMidi(juce::MidiBuffer& destination, const juce::MidiBuffer& source)
 {
     destination.clear();
@@ -182,6 +204,7 @@ void InternalPlugin::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBu
     }
 
     const juce::ScopedNoDenormals noDenormals;
+    silenceNonFinite(buffer);
     if (buffer.getNumSamples() <= preparedBlockSize)
         processPipeline(buffer, midi);
     else

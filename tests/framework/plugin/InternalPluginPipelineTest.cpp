@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -456,5 +457,26 @@ TEST(InternalPluginPipeline, BlocksRunMidiLearnForTheParametersAndTheOutputNode)
     send(21, 0);
     EXPECT_FLOAT_EQ(param.getValue(), 1.0f);
     EXPECT_FLOAT_EQ(volume.getParamValue(), -80.0f);
+    pump();
+}
+
+TEST(InternalPluginPipeline, NonFiniteHostSamplesEnterAsSilenceAndLeaveNoTrace)
+{
+    PipelinePlugin plugin(true);
+    prepare(plugin, 44100.0, 256);
+    juce::AudioBuffer<float> buffer(2, 256);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < 20; ++b)
+    {
+        Signals::whiteNoise(buffer, b, 0.5f);
+        if (b == 3)
+        {
+            buffer.setSample(0, 10, std::numeric_limits<float>::quiet_NaN());
+            buffer.setSample(1, 20, std::numeric_limits<float>::infinity());
+        }
+        plugin.processBlock(buffer, midi);
+        ASSERT_EQ(Meters::health(buffer).nans + Meters::health(buffer).infinities, 0) << b;
+    }
+    EXPECT_GT(Meters::peak(buffer), 0.01f);
     pump();
 }
