@@ -3,6 +3,7 @@
 #include "framework/state/PlugLoadSave.h"
 #include "framework/state/PresetSearcher.h"
 #include "framework/state/SafeValueTreeReader.h"
+#include "modulation/oscillators/BlepTable.h"
 
 thread_local juce::WeakReference<InternalPlugin> activeMasterPlugin;
 
@@ -49,6 +50,10 @@ InternalPlugin::InternalPlugin(const juce::AudioProcessor::BusesProperties& buse
 
     if (auto* master = activeMasterPlugin.get())
         masterPlugin = master;
+
+    // The band-limited step tables take milliseconds to build: build them here, on the creating
+    // thread, so that no oscillator's first block ever builds them on the audio thread.
+    BlepTable::warmUp();
 
     if (! MySharedData::isValidatorProcess())
         sharedData->refreshStyleSheet();
