@@ -286,6 +286,10 @@ TEST(InternalPluginPipeline, MidiActivityRisesAtOnceAndDecaysPerBlock)
     midi.addEvent(juce::MidiMessage::controllerEvent(1, 1, 64), 10);
     plugin.processBlock(buffer, midi);
     EXPECT_FLOAT_EQ(plugin.getMidiInputLevel(), 64.0f / 127.0f); // the last message's value
+    const auto newest = plugin.getSharedData().getRecentMidi().getRow(0); // the master's messages are kept
+    EXPECT_EQ(newest.status, 0xb0);
+    EXPECT_EQ(newest.data2, 64);
+    EXPECT_EQ(plugin.getSharedData().getRecentMidi().getRow(1).status, 0x90);
     EXPECT_FLOAT_EQ(plugin.getMidiOutputLevel(), 1.0f);
     ASSERT_EQ(midi.getNumEvents(), 1); // the host receives what the subclass left
     EXPECT_TRUE((*midi.begin()).getMessage().isControllerOfType(7));
