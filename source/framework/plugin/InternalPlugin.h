@@ -4,13 +4,11 @@
 #include "framework/nodes/AudioNode.h"
 #include "framework/nodes/SimpleLimiter.h"
 #include "framework/params/ObjectWithParamArray.h"
-#include "framework/playhead/CustomPlayHead.h"
 #include "framework/shared/MySharedData.h"
 #include "framework/util/LockFreeQueueSlots.h"
 #include "modulation/sources/AutoMod.h"
 #include "modulation/sources/ModSource.h"
 #include "online/API_Adaptor.h"
-#include "sampler/AudioPlayer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -339,13 +337,8 @@ public:
     virtual void nextPreset() {}
     virtual void prevPreset() {}
 
-    // The play head every object reads: the shared one once the shared data carries it, else this object's.
-    CustomPlayHead& getSharedPlayHead() noexcept { return ownPlayHead; }
-
-    // The administrator's "No Audio Processing": silence and no MIDI from every master while it is on.
-    // Process-wide until the shared data carries the switch.
-    static void setNoAudioProcessing(bool off) noexcept;
-    static bool isNoAudioProcessing() noexcept;
+    // The play head every object reads: the shared data's.
+    CustomPlayHead& getSharedPlayHead() noexcept { return sharedData->getPlayHead(); }
 
     // Two display queues (index 0 and 1), created on first request (message thread).
     LockFreeQueue::Ptr getLockFreeQueue(int index);
@@ -382,8 +375,6 @@ private:
     std::array<float*, 64> upsampledChannels {};
     juce::MidiBuffer blockMidi, learnMidi, learnSink, chunkMidiOut;
     std::atomic<bool> loadingFadeClosed { true };
-    CustomPlayHead ownPlayHead;
-    juce::SharedResourcePointer<AudioPlayer> previewPlayer; // the shared data owns it once it carries it
     PresetStepper presetStepper { *this };
     LockFreeQueueSlots<2> displayQueues;
 

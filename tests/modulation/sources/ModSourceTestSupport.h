@@ -13,9 +13,19 @@ class ModSourceTest : public ::testing::Test
 {
 public:
     void SetUp() override { setRate(44100.0f); setTransport(120.0, 4, 0.0); }
-    void TearDown() override { setTransport(120.0, 4, 0.0); }
+    void TearDown() override
+    {
+        setTransport(120.0, 4, 0.0);
+        shared->setDeviceSampleRate(44100.0);
+    }
 
-    void setRate(float rate) { shared->setInternalSampleRate(rate); }
+    // The shared data falls back to the device rate while no internal rate is set: a rate of 0 clears both.
+    void setRate(float rate)
+    {
+        shared->setInternalSampleRate(rate);
+        if (rate <= 0.0f)
+            shared->setDeviceSampleRate(0.0);
+    }
 
     // The host at the given tempo (0: none given), bar length and quarter-note position.
     void setTransport(double bpm, int numerator, double ppq)
