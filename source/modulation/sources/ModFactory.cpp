@@ -1,5 +1,7 @@
 #include "modulation/sources/ModFactory.h"
 
+#include "modulation/sources/ADSRMod.h"
+
 #include <array>
 
 namespace
@@ -15,6 +17,11 @@ std::array<ModFactory::Creator, numKinds>& creators()
 AutoMod* createBuiltIn(AutoMod::MOD_TYPE kind)
 {
     // The kinds' classes join this switch as they are built.
+    switch (kind)
+    {
+        case AutoMod::ADSR: return new ADSRMod();
+        default: break;
+    }
     auto* source = new AutoMod();
     source->setType(kind);
     return source;
