@@ -1,6 +1,7 @@
 #include "modulation/sources/ModFactory.h"
 
 #include "modulation/sources/ADSRMod.h"
+#include "modulation/sources/SeqMod.h"
 
 #include <array>
 
@@ -20,6 +21,7 @@ AutoMod* createBuiltIn(AutoMod::MOD_TYPE kind)
     switch (kind)
     {
         case AutoMod::ADSR: return new ADSRMod();
+        case AutoMod::STEP_SEQUENCER: return new SeqMod();
         default: break;
     }
     auto* source = new AutoMod();
