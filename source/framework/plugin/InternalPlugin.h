@@ -237,6 +237,8 @@ private:
     void retireSource(AutoMod::Ptr source, AutoMod::ModState::Ptr retiredState);
     void purgeRetiredSources();
     void appendOrdinarySource(AutoMod::Ptr source);
+    // Takes one source out of a list with its state, its modulation and its links. Call under both locks.
+    void removeSourceAt(AutoMod::SourceList& sources, AutoMod::StateList& states, int index);
     // Grows with new sources of kind, or shrinks from the end; states follow. Call under both locks.
     void resizeSourceList(AutoMod::SourceList& sources, AutoMod::StateList& states, AutoMod::MOD_TYPE kind, int count);
     AutoMod::Ptr addSourceTo(AutoMod::SourceList& sources, AutoMod::StateList& states, AutoMod::MOD_TYPE kind, int dirtyBit);

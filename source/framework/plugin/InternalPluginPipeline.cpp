@@ -466,8 +466,3 @@ void InternalPlugin::crossfadeWithDry(juce::AudioBuffer<float>& work, float wet0
     }
     work.setNotClear();
 }
-
-//==== The modulation stage's places (filled in by the modulation hosting) ============================
-void InternalPlugin::runModulationStage(juce::AudioBuffer<float>&, juce::MidiBuffer&) {}
-void InternalPlugin::resetIdleAudioModulation(int) {}
-void InternalPlugin::renderModulationStage(int) {}
