@@ -78,8 +78,7 @@ ADSRMod::ADSRMod()
                 p->addChangeListener(self);
     });
 
-    ownState = new ModState();
-    setCurrentState(ownState);
+    adoptOwnState(new ModState());
     syncParams();
 }
 
@@ -244,12 +243,7 @@ float ADSRMod::timeFromLevel(int stage, float releaseLevel, float y, const Shape
 //==== Starting and stopping ==========================================================================
 void ADSRMod::trigger(bool hardRestart) { startPlaying(hardRestart, getCurrentState()); }
 
-void ADSRMod::trigger(ModState::Ptr state, bool hardRestart)
-{
-    if (state != nullptr && state != getCurrentState())
-        setCurrentState(state);
-    startPlaying(hardRestart, state);
-}
+void ADSRMod::trigger(ModState::Ptr state, bool hardRestart) { AutoMod::trigger(state, hardRestart); }
 
 void ADSRMod::startPlaying(bool hardRestart, ModState::Ptr state)
 {
@@ -359,8 +353,7 @@ void ADSRMod::openGate(ModState& state)
     state.playing = true;
     state.position = 0.0f;
     setLastOutput(state, 0.0f);
-    if (state.isMonitored)
-        setCurrentState(&state);
+    // A monitored state becomes the current one at the end of the block (updateQueue).
 }
 
 void ADSRMod::processAutomation(ModState::Ptr statePtr)

@@ -108,7 +108,6 @@ private:
     std::atomic<float> outputLevel { 0.0f };
     std::unique_ptr<MidiParam> attackParam, decayParam, sustainParam, releaseParam, attackSlopeParam, decaySlopeParam,
         releaseSlopeParam;
-    ModState::Ptr ownState;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(ADSRMod)
     JUCE_DECLARE_NON_COPYABLE(ADSRMod)

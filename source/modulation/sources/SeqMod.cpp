@@ -127,8 +127,7 @@ SeqMod::SeqMod()
                 p->addChangeListener(self);
     });
 
-    ownState = new ModState();
-    setCurrentState(ownState);
+    adoptOwnState(new ModState());
 }
 
 SeqMod::~SeqMod()

@@ -89,7 +89,6 @@ private:
     std::atomic<MidiParam*> recordTarget { nullptr };
     std::atomic<float> recordBase { -1.0f };
     std::unique_ptr<MidiParam> stepsParam, shapeParam, skewParam, destParam, amtParam, lengthParam;
-    ModState::Ptr ownState;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(SeqMod)
     JUCE_DECLARE_NON_COPYABLE(SeqMod)
