@@ -264,32 +264,12 @@ void InternalPlugin::fillInPluginDescription(juce::PluginDescription& d) const
     d.isInstrument = reportsAsInstrument();
 }
 
-//==== Host callbacks =================================================================================
-bool InternalPlugin::isBusesLayoutSupported(const BusesLayout& layouts) const
-{
-    const auto in = layouts.getMainInputChannelSet();
-    const auto out = layouts.getMainOutputChannelSet();
-    return ! in.isDisabled() && in.size() <= 2 && in == out;
-}
-
-const juce::String InternalPlugin::getParameterName(int index)
-{
-    // Effect slots prefix their plug-in's name once the chain hosts plug-ins.
-    auto* p = getMidiParam(index);
-    return p != nullptr ? p->getDisplayName() : juce::String();
-}
-
+//==== Play head ======================================================================================
 void InternalPlugin::setPlayHead(juce::AudioPlayHead* newPlayHead)
 {
     if (newPlayHead == nullptr || newPlayHead == getPlayHead())
         return;
     juce::AudioPluginInstance::setPlayHead(newPlayHead);
-}
-
-bool InternalPlugin::loadEffect(std::unique_ptr<juce::PluginDescription>)
-{
-    // The chain has no slots that can hold a plug-in yet.
-    return false;
 }
 
 bool InternalPlugin::isLoading() { return loadSaveThread != nullptr && loadSaveThread->isLoadingNow(); }
@@ -318,33 +298,6 @@ void InternalPlugin::loadSettings()
 void InternalPlugin::saveSettings()
 {
     ObjectWithParamArray::saveSettings(settings);
-}
-
-void InternalPlugin::changeListenerCallback(juce::ChangeBroadcaster* source)
-{
-    triggerAsyncUpdate();
-    juce::ignoreUnused(source); // the chain takes the play head once it hosts plug-ins
-}
-
-void InternalPlugin::parameterGestureChanged(int parameterIndex, bool gestureIsStarting)
-{
-    if (gestureIsStarting)
-        gesturingIndices.addIfNotAlreadyThere(parameterIndex);
-    else
-        gesturingIndices.removeFirstMatchingValue(parameterIndex);
-
-    // Recording gestures into step-sequencer sources arrives with the modulation engine.
-
-    if (liveParam->getParamValue() != 1.0f)
-        return;
-
-    const float wanted = gesturingIndices.isEmpty() ? 0.0f : 1.0f;
-    if ((enabledParam->getParamValue() != 0.0f) != (wanted != 0.0f))
-    {
-        enabledParam->startGesture();
-        enabledParam->setParamValue(wanted);
-        enabledParam->endGesture();
-    }
 }
 
 //==== Host state =====================================================================================

@@ -392,6 +392,22 @@ private:
     bool usageReported = false;
     bool settingsLoadedOnce = false;
 
+    //==== Host callbacks (InternalPluginHostCallbacks.cpp) ===========================================
+public:
+    // Disarms every step sequencer of the ordinary list that is recording a parameter; turning the
+    // record-mods switch off calls it.
+    void stopModRecordings();
+
+protected:
+    // Owners with chains of their own (decks, sample players) install them here; the object listens to it.
+    void setEffectsHost(std::unique_ptr<EffectsHost> chain);
+
+private:
+    // A gesture that begins while record-mods is on records the parameter into a step sequencer.
+    void recordGestureIntoSequencer(MidiParam& param);
+    // In live mode "Enabled" is on exactly while some parameter is in a gesture.
+    void followGesturesInLiveMode();
+
     JUCE_DECLARE_WEAK_REFERENCEABLE(InternalPlugin)
     JUCE_DECLARE_NON_COPYABLE(InternalPlugin)
 };
