@@ -403,30 +403,28 @@ void ADSRMod::processAutomation(ModState::Ptr statePtr)
     updateQueue(statePtr);
 }
 
-float ADSRMod::advanceCurrent(int samples) noexcept
+float ADSRMod::advance(ModState& state, const Shape& s, double ms) noexcept
 {
-    auto* state = getCurrentState().get();
-    if (state == nullptr || state->stage == idle)
+    if (state.stage == idle)
         return 0.0f;
 
-    const auto s = currentShape();
-    double pos = static_cast<double>(state->position) + samples * 1000.0 / static_cast<double>(sampleRate.load());
+    double pos = static_cast<double>(state.position) + ms;
     for (const int stage : { attack, decay })
-        if (state->stage == stage && pos >= s.length(stage))
+        if (state.stage == stage && pos >= s.length(stage))
         {
             pos -= s.length(stage);
-            state->stage = stage == attack ? decay : sustain;
+            state.stage = stage == attack ? decay : sustain;
         }
-    if (state->stage == release && pos >= s.length(release))
+    if (state.stage == release && pos >= s.length(release))
     {
-        state->stage = idle;
-        state->playing = false;
+        state.stage = idle;
+        state.playing = false;
         pos = 0.0;
     }
-    state->position = static_cast<float>(pos);
+    state.position = static_cast<float>(pos);
 
-    const float v = s.curve(state->stage, state->position, state->releaseLevel);
-    setLastOutput(*state, v);
+    const float v = s.curve(state.stage, state.position, state.releaseLevel);
+    setLastOutput(state, v);
     return v;
 }
 
@@ -435,7 +433,7 @@ float ADSRMod::getValueAfter(int samples)
     const auto state = getCurrentState();
     if (state == nullptr || state->stage == idle)
         return 0.0f;
-    const float v = advanceCurrent(samples);
+    const float v = advance(*state, currentShape(), samples * 1000.0 / static_cast<double>(sampleRate.load()));
     updateQueue(state);
     return v;
 }
@@ -452,9 +450,11 @@ void ADSRMod::applyToBlock(juce::AudioBuffer<float>& buffer)
     }
 
     const int channels = buffer.getNumChannels(), numSamples = buffer.getNumSamples();
+    const auto s = currentShape();
+    const double msPerSample = 1000.0 / static_cast<double>(sampleRate.load());
     for (int i = 0; i < numSamples; ++i)
     {
-        const float g = advanceCurrent(1);
+        const float g = advance(*state, s, msPerSample);
         for (int ch = 0; ch < channels; ++ch)
             buffer.getWritePointer(ch)[i] *= g;
     }

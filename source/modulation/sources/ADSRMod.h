@@ -90,7 +90,8 @@ private:
 
     // Moves the state by one step of the given length; at most one stage change. Audio thread.
     static void stepOneSample(ModState& state, double& positionMs, const Shape& shape, double msPerSample) noexcept;
-    float advanceCurrent(int samples) noexcept;
+    // One step of the direct operations: crosses as many stages as the step covers. Audio thread.
+    static float advance(ModState& state, const Shape& shape, double ms) noexcept;
     void openGate(ModState& state);
     // The envelope's value where the state stands: its last output, whatever the block length.
     static float valueNow(const ModState& state, const Shape& shape) noexcept;

@@ -192,14 +192,15 @@ float SeqMod::valueAtLocked(float position) const noexcept
     const int n = autoData.size();
     if (n == 0)
         return 0.0f;
-    const double x = static_cast<double>(position) * n;
+    double x = static_cast<double>(position) * n;
     if (! std::isfinite(x))
         return 0.0f;
-    const double lower = std::floor(x);
+    if (x < 0.0 || x >= n)
+        x -= std::floor(x / n) * n;
+    const auto lower = juce::jlimit(0, n - 1, static_cast<int>(x));
     const auto f = static_cast<float>(x - lower);
-    const int a = wrap(static_cast<int>(std::fmod(lower, n)), n);
-    const int b = f > 0.0f ? (a + 1) % n : a;
-    const float va = autoData.getUnchecked(a), vb = autoData.getUnchecked(b);
+    const int upper = lower + 1 < n ? lower + 1 : 0;
+    const float va = autoData.getUnchecked(lower), vb = autoData.getUnchecked(upper);
     return juce::jlimit(-1.0f, 1.0f, va + f * (vb - va));
 }
 
@@ -369,17 +370,30 @@ void SeqMod::processAutomation(ModState::Ptr statePtr)
     // The one lock of the block, taken only when free; the sequencer keeps its last value meanwhile
     // (the state's phase field holds it).
     const juce::ScopedTryLock tl(dataLock);
-    for (int i = 0; i < state.numSamples; ++i)
+    auto shaped = [bipolar](float raw) {
+        return bipolar ? juce::jlimit(-1.0f, 1.0f, raw) : juce::jlimit(0.0f, 1.0f, (raw + 1.0f) * 0.5f);
+    };
+
+    if (! tl.isLocked() || cycle.sync || ! (cycle.samplesPerCycle > 0.0))
     {
-        float v = state.phase;
-        if (tl.isLocked())
-        {
-            const float raw = valueAtLocked(cycle.at(state.sampleCounter));
-            v = bipolar ? juce::jlimit(-1.0f, 1.0f, raw) : juce::jlimit(0.0f, 1.0f, (raw + 1.0f) * 0.5f);
-        }
-        out[juce::jmin(i, n - 1)] = v;
+        // One position for the whole block.
+        const float v = tl.isLocked() ? shaped(valueAtLocked(cycle.at(state.sampleCounter))) : state.phase;
+        juce::FloatVectorOperations::fill(out, v, n);
         if (! cycle.sync)
-            ++state.sampleCounter;
+            state.sampleCounter += static_cast<juce::uint64>(juce::jmax(0, state.numSamples));
+    }
+    else
+    {
+        // The free-running position moves on by one sample's share of the cycle.
+        const double length = cycle.samplesPerCycle, perSample = 1.0 / length;
+        double at = std::fmod(static_cast<double>(state.sampleCounter), length);
+        for (int i = 0; i < state.numSamples; ++i)
+        {
+            out[juce::jmin(i, n - 1)] = shaped(valueAtLocked(static_cast<float>(at * perSample)));
+            if ((at += 1.0) >= length)
+                at -= length;
+        }
+        state.sampleCounter += static_cast<juce::uint64>(state.numSamples);
     }
     if (state.numSamples > 0)
         state.phase = out[n - 1];
