@@ -394,6 +394,11 @@ private:
 
     //==== Host callbacks (InternalPluginHostCallbacks.cpp) ===========================================
 public:
+    // Programs are presets: the host sees one program, and these have nothing to tell.
+    juce::String getCurrentProgramName() { return {}; }
+    juce::StringArray getProgramsList() { return {}; }
+    void showAutomation(MidiParam*, int) {}
+
     // Disarms every step sequencer of the ordinary list that is recording a parameter; turning the
     // record-mods switch off calls it.
     void stopModRecordings();

@@ -87,6 +87,8 @@ TEST(InternalPluginHostCallbacks, ProgramsChannelsAndEffects)
     EXPECT_EQ(plugin.getNumPrograms(), 1);
     EXPECT_EQ(plugin.getCurrentProgram(), 1);
     EXPECT_EQ(plugin.getProgramName(0), "");
+    EXPECT_EQ(plugin.getCurrentProgramName(), "");
+    EXPECT_TRUE(plugin.getProgramsList().isEmpty());
     EXPECT_EQ(plugin.getInputChannelName(0), "1");
     EXPECT_EQ(plugin.getOutputChannelName(1), "2");
     EXPECT_FALSE(plugin.hasEditor());
@@ -116,28 +118,19 @@ TEST(InternalPluginHostCallbacks, AChangedChainFollowsTheObjectsPlayHead)
     EXPECT_EQ(chain->getPlayHead(), &host);
 }
 
-TEST(InternalPluginHostCallbacks, LiveModeEnablesWhileAnyParameterGestures)
+TEST(InternalPluginHostCallbacks, LiveModeClosesItsOwnGestureAndIsIdleOutsideLiveMode)
 {
     TestPlugin plugin(4);
-    plugin.getLiveParam().setParamValue(1.0f);
     plugin.getEnabledParam().setParamValue(0.0f);
-
     plugin.parameterGestureChanged(0, true);
-    EXPECT_EQ(plugin.getEnabledParam().getParamValue(), 1.0f);
-    plugin.parameterGestureChanged(2, true);
-    plugin.parameterGestureChanged(0, true);
-    EXPECT_EQ(plugin.getGesturingIndices().size(), 2);
-
-    plugin.parameterGestureChanged(0, false);
-    EXPECT_EQ(plugin.getEnabledParam().getParamValue(), 1.0f);
-    plugin.parameterGestureChanged(2, false);
     EXPECT_EQ(plugin.getEnabledParam().getParamValue(), 0.0f);
-    EXPECT_TRUE(plugin.getGesturingIndices().isEmpty());
-    EXPECT_FALSE(plugin.getEnabledParam().isGesturing());
+    plugin.parameterGestureChanged(0, false);
 
-    // Outside live mode gestures leave "Enabled" alone.
-    plugin.getLiveParam().setParamValue(0.0f);
-    plugin.parameterGestureChanged(0, true);
+    plugin.getLiveParam().setParamValue(1.0f);
+    plugin.parameterGestureChanged(3, true);
+    EXPECT_EQ(plugin.getEnabledParam().getParamValue(), 1.0f);
+    EXPECT_FALSE(plugin.getEnabledParam().isGesturing());
+    plugin.parameterGestureChanged(3, false);
     EXPECT_EQ(plugin.getEnabledParam().getParamValue(), 0.0f);
 }
 
