@@ -1,6 +1,7 @@
 #include "modulation/sources/ADSRMod.h"
 
 #include "modulation/sources/SourceTempo.h"
+#include "ui/modulation/ADSRModUI.h"
 
 #include <cmath>
 
@@ -463,6 +464,8 @@ void ADSRMod::applyToBlock(juce::AudioBuffer<float>& buffer)
     auto rms = [&](int ch) { return ch < channels ? buffer.getRMSLevel(ch, 0, numSamples) : 0.0f; };
     outputLevel = 0.5f * rms(0) + 0.5f * rms(1);
 }
+
+juce::Component* ADSRMod::getEditor() { return new ADSRModUI(this); }
 
 //==== Scenes =========================================================================================
 void ADSRMod::saveScene(juce::ValueTree node)

@@ -25,8 +25,7 @@ public:
     void processAutomation(ModState::Ptr state) override;
     void loadScene(juce::ValueTree node) override;
     void saveScene(juce::ValueTree node) override;
-    // The editor panel arrives with the modulation editors.
-    juce::Component* getEditor() override { return nullptr; }
+    juce::Component* getEditor() override; // owned by the caller
 
     //==== Direct use, on the current state ===========================================================
     // Ignored below 1. The time base of the direct operations.
