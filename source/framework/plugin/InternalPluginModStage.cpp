@@ -33,10 +33,7 @@ bool tryRefresh(std::atomic<int>& mask, int bit, Lists& live, InternalPlugin::Mo
 
     // Sources and states that leave here are still held by the owner's retired list, so nothing is
     // destroyed on this thread.
-    snapshot.sources.clearQuick();
-    snapshot.sources.ensureStorageAllocated(live.sources.size());
-    for (int i = 0; i < live.sources.size(); ++i)
-        snapshot.sources.add(live.sources.getObjectPointerUnchecked(i));
+    copyInto(snapshot.sources, live.sources);
     copyInto(snapshot.states, live.states);
     AutoMod::syncStatesArray(snapshot.states, snapshot.sources);
     mask.fetch_and(~bit);
