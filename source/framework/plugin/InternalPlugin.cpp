@@ -263,21 +263,7 @@ void InternalPlugin::fillInPluginDescription(juce::PluginDescription& d) const
     d.isInstrument = reportsAsInstrument();
 }
 
-//==== Host callbacks =================================================================================
-bool InternalPlugin::isBusesLayoutSupported(const BusesLayout& layouts) const
-{
-    const auto in = layouts.getMainInputChannelSet();
-    const auto out = layouts.getMainOutputChannelSet();
-    return ! in.isDisabled() && in.size() <= 2 && in == out;
-}
-
-const juce::String InternalPlugin::getParameterName(int index)
-{
-    // Effect slots prefix their plug-in's name once the chain hosts plug-ins.
-    auto* p = getMidiParam(index);
-    return p != nullptr ? p->getDisplayName() : juce::String();
-}
-
+//==== Play head ======================================================================================
 void InternalPlugin::setPlayHead(juce::AudioPlayHead* newPlayHead)
 {
     if (newPlayHead == nullptr || newPlayHead == getPlayHead())
@@ -285,44 +271,11 @@ void InternalPlugin::setPlayHead(juce::AudioPlayHead* newPlayHead)
     juce::AudioPluginInstance::setPlayHead(newPlayHead);
 }
 
-bool InternalPlugin::loadEffect(std::unique_ptr<juce::PluginDescription>)
-{
-    // The chain has no slots that can hold a plug-in yet.
-    return false;
-}
-
 bool InternalPlugin::isPresetOwned() { return true; }
 void InternalPlugin::setPresetOwned(bool) {}
 bool InternalPlugin::isAssetOwned() { return true; }
 void InternalPlugin::setAssetOwned(bool) {}
 juce::String InternalPlugin::getCurrentPresetDebug() { return {}; }
-
-void InternalPlugin::changeListenerCallback(juce::ChangeBroadcaster* source)
-{
-    triggerAsyncUpdate();
-    juce::ignoreUnused(source); // the chain takes the play head once it hosts plug-ins
-}
-
-void InternalPlugin::parameterGestureChanged(int parameterIndex, bool gestureIsStarting)
-{
-    if (gestureIsStarting)
-        gesturingIndices.addIfNotAlreadyThere(parameterIndex);
-    else
-        gesturingIndices.removeFirstMatchingValue(parameterIndex);
-
-    // Recording gestures into step-sequencer sources arrives with the modulation engine.
-
-    if (liveParam->getParamValue() != 1.0f)
-        return;
-
-    const float wanted = gesturingIndices.isEmpty() ? 0.0f : 1.0f;
-    if ((enabledParam->getParamValue() != 0.0f) != (wanted != 0.0f))
-    {
-        enabledParam->startGesture();
-        enabledParam->setParamValue(wanted);
-        enabledParam->endGesture();
-    }
-}
 
 //==== Master scope ===================================================================================
 MasterPluginScope::MasterPluginScope(InternalPlugin* p) : previous(activeMasterPlugin)

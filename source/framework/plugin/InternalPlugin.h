@@ -450,6 +450,26 @@ private:
     mutable juce::CriticalSection stateHandlesLock;
     std::atomic<int> stateLoadsRequested { 0 }, stateLoadsApplied { 0 };
     //==== End of host state and scenes ===============================================================
+    //==== Host callbacks (InternalPluginHostCallbacks.cpp) ===========================================
+public:
+    // Programs are presets: the host sees one program, and these have nothing to tell.
+    juce::String getCurrentProgramName() { return {}; }
+    juce::StringArray getProgramsList() { return {}; }
+    void showAutomation(MidiParam*, int) {}
+
+    // Disarms every step sequencer of the ordinary list that is recording a parameter; turning the
+    // record-mods switch off calls it.
+    void stopModRecordings();
+
+protected:
+    // Owners with chains of their own (decks, sample players) install them here; the object listens to it.
+    void setEffectsHost(std::unique_ptr<EffectsHost> chain);
+
+private:
+    // A gesture that begins while record-mods is on records the parameter into a step sequencer.
+    void recordGestureIntoSequencer(MidiParam& param);
+    // In live mode "Enabled" is on exactly while some parameter is in a gesture.
+    void followGesturesInLiveMode();
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(InternalPlugin)
     JUCE_DECLARE_NON_COPYABLE(InternalPlugin)

@@ -372,7 +372,8 @@ void InternalPlugin::removeModLinksForParamRange(int start, int count)
 void InternalPlugin::setRecordMods(bool on)
 {
     recordMods = on;
-    // Turning it off stops every recording step sequencer; the sequencer kind hooks in here when it lands.
+    if (! on)
+        stopModRecordings();
 }
 
 bool InternalPlugin::reportsAsInstrument() const noexcept

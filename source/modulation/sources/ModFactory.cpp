@@ -6,6 +6,8 @@
 #include "modulation/sources/MetaMod.h"
 #include "modulation/sources/MidiMod.h"
 #include "modulation/sources/WaveGenMod.h"
+#include "modulation/sources/ADSRMod.h"
+#include "modulation/sources/SeqMod.h"
 
 #include <array>
 
@@ -30,6 +32,8 @@ AutoMod* createBuiltIn(AutoMod::MOD_TYPE kind)
         case AutoMod::CURVE: return new CurveMod();
         case AutoMod::MIDI: return new MidiMod();
         case AutoMod::AUDIO: return new AudioMod();
+        case AutoMod::ADSR: return new ADSRMod();
+        case AutoMod::STEP_SEQUENCER: return new SeqMod();
         default: break;
     }
     auto* source = new AutoMod();
