@@ -15,6 +15,9 @@ TEST(AllocationCounter, CountsOnlyInsideTheScope)
 
 TEST(AllocationCounter, SeesJuceHeapBlocks)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer owns malloc, so only operator new is counted";
+#endif
     AllocationCounter::Scope scope;
     juce::HeapBlock<float> block(64);
     block.realloc(4096);
