@@ -71,8 +71,11 @@ const juce::String VantorelProcessor::getOutputChannelName(int channel) const
 
 void VantorelProcessor::prepareToPlay_internal(double sampleRate, int internalBlockSize)
 {
+    // The same internal rate and block the pipeline publishes for a master: this also covers a first
+    // preparation before the processor became the master. Bar lengths in samples use the host's rate.
     getSharedData().setInternalSampleRate(static_cast<float>(sampleRate));
     getSharedData().setInternalBlockSize(internalBlockSize);
+    getSharedData().setDeviceSampleRate(static_cast<double>(getHostSampleRate()));
     setAsMasterProcessor(true);
     midiCopy.ensureSize(4096);
     limiter.setAttack(static_cast<float>(sampleRate / 1000.0));

@@ -1,4 +1,5 @@
 #include "support/AllocationCounter.h"
+#include "support/ScriptedPlayHead.h"
 #include "support/StateLoading.h"
 #include "turntable/VantorelProcessor.h"
 
@@ -152,5 +153,34 @@ TEST(VantorelProcessor, SteadyBlocksAreFiniteAndAllocateNothing)
                 ASSERT_TRUE(std::isfinite(buffer.getSample(ch, i)));
     }
     EXPECT_EQ(allocations, 0u);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+}
+
+TEST(VantorelProcessor, PreparationStoresTheHostRateForBarLengthsBesideTheInternalRate)
+{
+    std::unique_ptr<juce::AudioProcessor> processor(createPluginFilter());
+    auto& vantorel = dynamic_cast<VantorelProcessor&>(*processor);
+    auto& shared = vantorel.getSharedData();
+    ScriptedPlayHead host;
+    host.sampleRate = 48000.0;
+    host.bpm = 120.0;
+    host.numerator = 3;
+    processor->setPlayHead(&host);
+    processor->setRateAndBufferSizeDetails(48000.0, 256);
+    processor->prepareToPlay(48000.0, 256);
+
+    EXPECT_DOUBLE_EQ(shared.getDeviceSampleRate(), 48000.0);
+    EXPECT_FLOAT_EQ(shared.getInternalSampleRate(), 96000.0f) << "the master's oversampled rate stays published";
+    EXPECT_EQ(shared.getInternalBlockSize(), 512);
+
+    juce::AudioBuffer<float> buffer(2, 256);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    processor->processBlock(buffer, midi);
+    EXPECT_EQ(shared.getMeasureLengthSamples(), 72000) << "three beats at 120 bpm and the host's 48 kHz";
+
+    processor->setPlayHead(nullptr);
+    processor->releaseResources();
+    shared.setDeviceSampleRate(44100.0);
     juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
 }

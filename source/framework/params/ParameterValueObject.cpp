@@ -453,6 +453,14 @@ void ParameterValueObject::clearAudioModState() noexcept
     writtenMark = false;
 }
 
+void ParameterValueObject::resetAudioModulation(int numSamples) noexcept
+{
+    audioModMax.store(0.0f);
+    audioModMin.store(0.0f);
+    visualRingCounter = juce::jmin(visualRingCounter, 0);
+    clearAudioModBuffer(numSamples);
+}
+
 void ParameterValueObject::rescaleAudioModArray(int numSamples) noexcept
 {
     if (! audioRateFlag || audioModBuffer == nullptr || rescaled)

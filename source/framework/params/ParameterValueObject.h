@@ -158,6 +158,8 @@ public:
     int getAudioModCapacity() const noexcept { return audioModCapacity; }
     void clearAudioModBuffer(int numSamples) noexcept;
     void clearAudioModState() noexcept;
+    // For a value object whose audio source did not run: meters at rest and numSamples cleared.
+    void resetAudioModulation(int numSamples) noexcept;
     void rescaleAudioModArray(int numSamples) noexcept;
     void commitVisualModulation(int) noexcept;
 

@@ -2,6 +2,9 @@
 // only when it can take both locks of a list at once, and never waits for the message thread.
 #include "framework/plugin/InternalPlugin.h"
 
+#include "modulation/sources/AudioMod.h"
+#include "modulation/sources/ModTransport.h"
+
 #include <cmath>
 
 namespace
@@ -40,27 +43,49 @@ bool tryRefresh(std::atomic<int>& mask, int bit, Lists& live, InternalPlugin::Mo
     return true;
 }
 
-// Calls f for every audio-rate value object linked to an audio source of a live list. A list or a
-// source under edit is skipped for the block.
+// Calls f(source, state) for every audio source of the live ordinary list. Each is fetched under a try-lock
+// of the list, one at a time, and used with a reference: a list under edit ends the pass for the block.
+// The reference is never the last one, since the owner parks every source that leaves its list until only
+// the parking list holds it, so nothing is destroyed on this thread.
 template <typename Fn>
-void forEachAudioRateTarget(const AutoMod::SourceList& sources, Fn&& f)
+void forEachLiveAudioSource(const AutoMod::SourceList& sources, const AutoMod::StateList& states, Fn&& f)
 {
-    const juce::ScopedTryLock sl(sources.getLock());
-    if (! sl.isLocked())
-        return;
-
-    for (int i = 0; i < sources.size(); ++i)
+    for (int i = 0;; ++i)
     {
-        auto* source = sources.getObjectPointerUnchecked(i);
-        if (source->getType() != AutoMod::AUDIO)
-            continue;
-        const juce::ScopedTryLock tl(source->getLinkLock());
-        if (! tl.isLocked())
-            continue;
-        for (int l = 0; l < source->getNumLinks(); ++l)
-            if (auto* pvo = source->getLink(l).getValueObject(); pvo != nullptr && pvo->audioRateFlag)
-                f(*source, *pvo);
+        AutoMod::Ptr source;
+        AutoMod::ModState::Ptr modState;
+        {
+            const juce::ScopedTryLock sl(sources.getLock());
+            if (! sl.isLocked() || i >= sources.size())
+                return;
+            source = sources.getObjectPointerUnchecked(i);
+            if (source == nullptr || source->getType() != AutoMod::AUDIO)
+                continue;
+            const juce::ScopedTryLock stl(states.getLock());
+            if (stl.isLocked())
+                modState = states[i];
+        }
+        if (auto* audio = dynamic_cast<AudioMod*>(source.get()))
+            f(*audio, modState.get());
     }
+}
+
+// Calls f for every value object taking audio-rate modulation that the source links to; a source whose
+// links are under edit is skipped for the block.
+template <typename Fn>
+void forEachAudioRateTarget(AutoMod& source, Fn&& f)
+{
+    const juce::ScopedTryLock tl(source.getLinkLock());
+    if (! tl.isLocked())
+        return;
+    for (int l = 0; l < source.getNumLinks(); ++l)
+        if (auto* pvo = source.getLink(l).getValueObject(); pvo != nullptr && pvo->audioRateFlag)
+            f(*pvo);
+}
+
+void tintTargets(AutoMod& source)
+{
+    forEachAudioRateTarget(source, [&source](ParameterValueObject& pvo) { pvo.audioModColour = source.getColour(); });
 }
 
 struct LiveLists
@@ -155,11 +180,49 @@ void InternalPlugin::buildMods(juce::AudioBuffer<float>& work, juce::MidiBuffer&
         AutoMod::accumulateModValues(midiSnapshot.sources, midiSnapshot.states, noExtraStates, lastPiece, true, true, nullptr);
 }
 
-void InternalPlugin::processAudioMods(const juce::AudioBuffer<float>&)
+void InternalPlugin::processAudioMods(const juce::AudioBuffer<float>& work)
 {
-    // Audio sources (kind 8) tint their audio-rate parameters on every object, so this pass reads the live
-    // list. Running them at audio rate arrives with the audio kind; until then they produce nothing.
-    forEachAudioRateTarget(modSources, [](AutoMod& source, ParameterValueObject& pvo) { pvo.audioModColour = source.getColour(); });
+    // Audio sources (kind 8) tint their audio-rate parameters on every object.
+    forEachLiveAudioSource(modSources, modStates, [](AudioMod& source, AutoMod::ModState*) { tintTargets(source); });
+    if (! runsModulation() || work.getNumChannels() == 0)
+        return;
+
+    // The value objects' audio-rate buffers hold one piece: a longer block runs piece by piece, and the
+    // buffers then hold its last piece.
+    const int numSamples = work.getNumSamples();
+    const double tempo = ModTransport::current(*sharedData).tempoOr120();
+    const double rate = getInternalSampleRate();
+    int lastPiece = 0;
+    for (int start = 0; start < numSamples; start += maxSubBlock)
+    {
+        lastPiece = juce::jmin(maxSubBlock, numSamples - start);
+        const juce::AudioBuffer<float> piece(const_cast<float* const*>(work.getArrayOfReadPointers()), work.getNumChannels(),
+                                             start, lastPiece);
+        forEachLiveAudioSource(modSources, modStates, [lastPiece](AudioMod& source, AutoMod::ModState*) {
+            source.displayUpdated = false;
+            const bool skipped = source.isSelectedSourceSkipped();
+            forEachAudioRateTarget(source, [lastPiece, skipped](ParameterValueObject& pvo) {
+                pvo.writtenMark = false;
+                if (! skipped)
+                    pvo.clearAudioModBuffer(lastPiece);
+            });
+        });
+        forEachLiveAudioSource(modSources, modStates, [&](AudioMod& source, AutoMod::ModState* modState) {
+            if (! source.enabled)
+                return;
+            if (modState != nullptr)
+                modState->numSamples = lastPiece;
+            if (source.isSelectedSourceSkipped())
+                return;
+            source.processAudioModulation(piece, rate, tempo, nullptr, nullptr);
+            tintTargets(source);
+        });
+    }
+
+    forEachLiveAudioSource(modSources, modStates, [lastPiece](AudioMod& source, AutoMod::ModState*) {
+        if (! source.isSelectedSourceSkipped())
+            forEachAudioRateTarget(source, [lastPiece](ParameterValueObject& pvo) { pvo.rescaleAudioModArray(lastPiece); });
+    });
 }
 
 void InternalPlugin::renderSnapshot(ModSystemSnapshot& snapshot) noexcept
@@ -214,11 +277,18 @@ void InternalPlugin::runModulationStage(juce::AudioBuffer<float>& work, juce::Mi
     processAudioMods(work);
 }
 
-void InternalPlugin::resetIdleAudioModulation(int)
+void InternalPlugin::resetIdleAudioModulation(int numSamples)
 {
-    // Audio sources that did not run this block leave their parameters' audio-rate meters at rest. No
-    // audio source runs until the audio kind exists, so every one of them is idle.
-    forEachAudioRateTarget(modSources, [](AutoMod&, ParameterValueObject& pvo) { pvo.clearAudioModState(); });
+    // Audio sources that did not run this block leave their meters and their parameters' audio-rate
+    // buffers at rest.
+    forEachLiveAudioSource(modSources, modStates, [numSamples](AudioMod& source, AutoMod::ModState*) {
+        if (source.displayUpdated)
+            return;
+        source.inputPeak = 0.0f;
+        source.outputMin = 0.0f;
+        source.outputMax = 0.0f;
+        forEachAudioRateTarget(source, [numSamples](ParameterValueObject& pvo) { pvo.resetAudioModulation(numSamples); });
+    });
 }
 
 void InternalPlugin::renderModulationStage(int numSamples)

@@ -2,6 +2,7 @@
 // the audio thread holds off the modulation); the audio thread's side is in InternalPluginModStage.cpp.
 #include "framework/plugin/InternalPlugin.h"
 
+#include "modulation/sources/AudioMod.h"
 #include "modulation/sources/ModFactory.h"
 
 namespace
@@ -12,6 +13,16 @@ bool isOrdinaryKind(int kind) { return kind >= AutoMod::NONE && kind <= AutoMod:
 
 // The kind that replaces a source: the ordinary kinds, anything else an empty slot.
 AutoMod::MOD_TYPE replacementKind(int kind) { return isOrdinaryKind(kind) ? static_cast<AutoMod::MOD_TYPE>(kind) : AutoMod::NONE; }
+
+// An audio source picks among its owner's signals before it joins a list, where the audio thread reads
+// its choice without a lock.
+AutoMod::Ptr createSourceFor(InternalPlugin& owner, AutoMod::MOD_TYPE kind)
+{
+    auto source = ModFactory::create(kind);
+    if (auto* audio = dynamic_cast<AudioMod*>(source.get()))
+        audio->chooseAmong(owner.getModSources());
+    return source;
+}
 } // namespace
 
 void InternalPlugin::initModulation()
@@ -106,10 +117,9 @@ AutoMod::Ptr InternalPlugin::addMod(AutoMod::MOD_TYPE type)
     if (! isOrdinaryKind(type))
         return nullptr;
 
-    auto source = ModFactory::create(type);
+    auto source = createSourceFor(*this, type);
     if (source == nullptr)
         return nullptr;
-    // Audio sources pick among the object's signals.
     appendOrdinarySource(source);
     modListsChanged(ordinaryModsBit);
     return source;
@@ -150,7 +160,7 @@ void InternalPlugin::setMod(int index, AutoMod::MOD_TYPE type)
         old->clearLinks();
 
         const auto kind = replacementKind(type);
-        auto fresh = ModFactory::create(kind);
+        auto fresh = createSourceFor(*this, kind);
         if (auto modState = modStates[index])
         {
             old->removeState(modState);
@@ -223,7 +233,7 @@ void InternalPlugin::resizeSourceList(AutoMod::SourceList& sources, AutoMod::Sta
     while (sources.size() > count)
         removeSourceAt(sources, states, sources.size() - 1);
     while (sources.size() < count)
-        sources.add(ModFactory::create(kind).get());
+        sources.add(createSourceFor(*this, kind).get());
 
     AutoMod::syncStatesArray(states, sources);
 }

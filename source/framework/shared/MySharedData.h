@@ -184,7 +184,8 @@ public:
     juce::Colour linkColour { 0xff0000ff };
     std::atomic<bool> vBlankSeen { false };
     bool noGraphPainting = false;
-    bool noAudioProcessing = false;
+    // Flipped from the admin menu, read by the master's every block.
+    std::atomic<bool> noAudioProcessing { false };
 
     //==== Application commands =======================================================================
     juce::ApplicationCommandManager& getCommandManager() noexcept { return commands; }

@@ -1,6 +1,6 @@
 #include "modulation/sources/ADSRMod.h"
 
-#include "modulation/sources/SourceTempo.h"
+#include "modulation/sources/ModTransport.h"
 #include "ui/modulation/ADSRModUI.h"
 
 #include <cmath>
@@ -120,7 +120,7 @@ float ADSRMod::timeFromParam(const MidiParam& p, float previous) const
     if (units == "ms")
         ms = p.getParamValue();
     else if (units == "meas")
-        ms = static_cast<float>(static_cast<double>(p.getParamValue()) * SourceTempo::current().msPerMeasure());
+        ms = static_cast<float>(static_cast<double>(p.getParamValue()) * ModTransport::current(*sharedData).msPerMeasure());
     return std::isfinite(ms) ? juce::jlimit(shortestMs, longestMs, ms) : previous;
 }
 

@@ -55,7 +55,18 @@ float AudioMod::logMap(float x) noexcept
     return signOf(x) * (db + 80.0f) / 80.0f;
 }
 
+void AudioMod::chooseAmong(const juce::Array<ModSource>& signals)
+{
+    sources = signals;
+    sourceIndex = juce::jlimit(0, juce::jmax(0, sources.size() - 1), sourceIndex);
+}
+
 //==== Audio thread ===================================================================================
+
+bool AudioMod::isSelectedSourceSkipped() const noexcept
+{
+    return !sources.isEmpty() && sources.getReference(juce::jlimit(0, sources.size() - 1, sourceIndex)).isSkipped;
+}
 
 void AudioMod::processAudioModulation(const juce::AudioBuffer<float>& block, double sampleRate, double tempo,
                                       const float* input, AudioModVoiceState* voice)

@@ -50,6 +50,12 @@ public:
     int sourceIndex = 0;
     juce::Array<ModSource> sources; // a copy of the owner's list, filled by the owner when empty
 
+    // Message thread, before the source joins its owner's list (the audio thread reads the list without a
+    // lock): the signals it may follow; the chosen one is kept within them.
+    void chooseAmong(const juce::Array<ModSource>& signals);
+    // True when the owner leaves the chosen signal out: the source then neither runs nor clears its targets.
+    bool isSelectedSourceSkipped() const noexcept;
+
     // For the editor's meters: written each block, read without a lock.
     std::atomic<float> inputPeak { 0.0f }, outputMin { 0.0f }, outputMax { 0.0f };
     std::atomic<bool> displayUpdated { false };

@@ -71,7 +71,7 @@ bool CurveMod::isLooping() { return getLoopModeParam().getValue() > 0.5f; }
 CurveMod::Timing CurveMod::readTiming()
 {
     Timing t;
-    t.transport = ModTransport::current(sharedData->getInternalSampleRate());
+    t.transport = ModTransport::current(*sharedData);
     t.synced = ModBlock::isOn(getSyncParam());
     t.looping = isLooping();
     t.lengthBars = juce::jmax((double) shortestLength, (double) length->getParamValue());

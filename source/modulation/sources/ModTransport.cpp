@@ -1,6 +1,15 @@
 #include "modulation/sources/ModTransport.h"
 
+#include "framework/playhead/CustomPlayHead.h"
+#include "framework/shared/MySharedData.h"
+
 #include <cmath>
+
+double ModTransport::msPerMeasure() const noexcept
+{
+    const double beatsTimesSixty = beatsPerMeasure != 0 ? beatsPerMeasure * 60.0 : 240.0;
+    return 1000.0 * beatsTimesSixty / tempoOr120();
+}
 
 ModTransport ModTransport::read(const CustomPlayHead& clock, float internalRate)
 {
@@ -20,10 +29,7 @@ ModTransport ModTransport::read(const CustomPlayHead& clock, float internalRate)
     return t;
 }
 
-ModTransport ModTransport::current(float internalRate) { return read(sharedPlayHead(), internalRate); }
-
-CustomPlayHead& ModTransport::sharedPlayHead()
+ModTransport ModTransport::current(MySharedData& shared)
 {
-    static CustomPlayHead clock;
-    return clock;
+    return read(shared.getPlayHead(), shared.getInternalSampleRate());
 }

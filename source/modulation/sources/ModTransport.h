@@ -1,6 +1,7 @@
 #pragma once
 
-#include "framework/playhead/CustomPlayHead.h"
+class CustomPlayHead;
+class MySharedData;
 
 // The musical clock as timed sources read it once per block: tempo, bar length, song position and the
 // internal rate. A missing or zero tempo counts as 120 beats per minute.
@@ -15,13 +16,12 @@ struct ModTransport
     bool hasTempo() const noexcept { return tempo > 0.0; }
     double tempoOr120() const noexcept { return hasTempo() ? tempo : 120.0; }
     double ppqOrZero() const noexcept { return hasPpq ? ppq : 0.0; }
+    // Milliseconds of one measure; a bar of 0 beats counts as 4.
+    double msPerMeasure() const noexcept;
 
     // Any thread, no lock: each field of the play head is read whole.
     static ModTransport read(const CustomPlayHead& clock, float internalRate);
-    // The process's musical clock and internal rate.
-    static ModTransport current(float internalRate);
-
-    // The one play head every timed source follows. Until the shared data holds it, this process-wide
-    // instance stands in; the master refreshes it once per block.
-    static CustomPlayHead& sharedPlayHead();
+    // The process's musical clock (the shared data's play head, which the master refreshes once per
+    // block) and its internal rate.
+    static ModTransport current(MySharedData& shared);
 };

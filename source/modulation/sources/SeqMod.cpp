@@ -1,6 +1,6 @@
 #include "modulation/sources/SeqMod.h"
 
-#include "modulation/sources/SourceTempo.h"
+#include "modulation/sources/ModTransport.h"
 #include "ui/modulation/SeqModUI.h"
 
 #include <cmath>
@@ -55,12 +55,12 @@ struct Cycle
         return static_cast<float>(juce::jlimit(0.0, 1.0, p));
     }
 
-    static Cycle read(bool sync, double lengthMeasures, float rate)
+    static Cycle read(bool sync, double lengthMeasures, const ModTransport& tempo)
     {
         Cycle c;
         c.sync = sync;
         const double length = juce::jmax(shortestLengthMeasures, std::isfinite(lengthMeasures) ? lengthMeasures : 1.0);
-        const auto tempo = SourceTempo::current();
+        const float rate = tempo.sampleRate;
         if (sync)
         {
             const double x = tempo.hasPpq ? tempo.ppq * 0.25 : 0.0;
@@ -70,7 +70,7 @@ struct Cycle
         }
         else if (rate > 0.0f)
         {
-            const double beatsPerSecond = tempo.bpm / 60.0;
+            const double beatsPerSecond = tempo.tempoOr120() / 60.0;
             const int beats = tempo.beatsPerMeasure > 0 ? tempo.beatsPerMeasure : 4;
             c.samplesPerCycle = static_cast<double>(rate) / beatsPerSecond * beats * length;
         }
@@ -216,7 +216,7 @@ float SeqMod::getCurrentPercentage(ModState::Ptr state)
     if (state == nullptr)
         return 0.0f;
     const auto cycle = Cycle::read(getSyncParam().getValue() != 0.0f, static_cast<double>(lengthParam->getParamValue()),
-                                   sharedData->getInternalSampleRate());
+                                   ModTransport::current(*sharedData));
     return cycle.at(state->sampleCounter);
 }
 
@@ -365,7 +365,7 @@ void SeqMod::processAutomation(ModState::Ptr statePtr)
     float* out = state.output.getRawDataPointer();
 
     const auto cycle = Cycle::read(getSyncParam().getValue() != 0.0f, static_cast<double>(lengthParam->getParamValue()),
-                                   sharedData->getInternalSampleRate());
+                                   ModTransport::current(*sharedData));
     const bool bipolar = getRangeParam().getValue() != 0.0f;
 
     // The one lock of the block, taken only when free; the sequencer keeps its last value meanwhile

@@ -88,7 +88,7 @@ double WaveGenMod::getCycleFrequency(const ModTransport& transport) const
     return transport.tempoOr120() / denominator / measures;
 }
 
-void WaveGenMod::calculateAngleDelta() { applyAngleDelta(ModTransport::current(sharedData->getInternalSampleRate())); }
+void WaveGenMod::calculateAngleDelta() { applyAngleDelta(ModTransport::current(*sharedData)); }
 
 void WaveGenMod::applyAngleDelta(const ModTransport& transport)
 {
@@ -106,7 +106,7 @@ void WaveGenMod::processAutomation(ModState::Ptr statePtr)
         return;
     auto& state = *statePtr;
 
-    const auto transport = ModTransport::current(sharedData->getInternalSampleRate());
+    const auto transport = ModTransport::current(*sharedData);
     applyAngleDelta(transport);
     generator->setVolume(juce::jlimit(0.0f, 1.0f, amp->getParamValue() / 100.0f));
     generator->setSkew(skew->getParamValue() / 100.0f);

@@ -28,7 +28,7 @@ public:
     }
 
     // The host at the given tempo (0: none given), bar length and quarter-note position.
-    void setTransport(double bpm, int numerator, double ppq)
+    void setTransport(double bpm, int numerator, double ppq) const
     {
         ScriptedPlayHead host;
         host.bpm = bpm;
@@ -36,7 +36,7 @@ public:
         host.sampleRate = 48000.0;
         const double perQuarter = bpm > 0.0 ? host.sampleRate * 60.0 / bpm : 0.0;
         host.timeInSamples = (juce::int64) std::llround(ppq * perQuarter);
-        ModTransport::sharedPlayHead().updateFromDAW(&host);
+        shared->getPlayHead().updateFromDAW(&host);
     }
 
     static AutoMod::ModState::Ptr makeState(float inputLevel = 0.0f)

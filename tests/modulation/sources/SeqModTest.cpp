@@ -1,6 +1,5 @@
 #include "modulation/sources/ModFactory.h"
 #include "modulation/sources/SeqMod.h"
-#include "modulation/sources/SourceTempo.h"
 #include "support/AllocationCounter.h"
 #include "support/ScriptedPlayHead.h"
 
@@ -26,12 +25,12 @@ struct SeqModTest : ::testing::Test
         setHost(120.0, 0.0);
     }
 
-    static void setHost(double bpm, double ppq)
+    void setHost(double bpm, double ppq)
     {
         ScriptedPlayHead host;
         host.bpm = bpm;
         host.timeInSamples = static_cast<juce::int64>(ppq * host.sampleRate * 60.0 / bpm);
-        SourceTempo::clock().updateFromDAW(&host);
+        shared->getPlayHead().updateFromDAW(&host);
     }
 
     void key(int k, float v) { seq.setAutomationData(static_cast<float>(k) / 16.0f, v); }

@@ -29,12 +29,12 @@ TEST_F(WaveGenModTest, MeasureLengthFollowsTempoAndBarLength)
         WaveGenMod lfo;
         useMeasures(lfo, 1.0f);
         setTransport(c.bpm, c.numerator, 0.0);
-        EXPECT_NEAR(lfo.getCycleFrequency(ModTransport::current(44100.0f)), c.hz, 1e-9) << c.bpm << " " << c.numerator;
+        EXPECT_NEAR(lfo.getCycleFrequency(ModTransport::read(shared->getPlayHead(), 44100.0f)), c.hz, 1e-9) << c.bpm << " " << c.numerator;
     }
 
     WaveGenMod free;
     free.getFreqParam().setParamValue(3.0f);
-    EXPECT_NEAR(free.getCycleFrequency(ModTransport::current(44100.0f)), 3.0, 1e-6);
+    EXPECT_NEAR(free.getCycleFrequency(ModTransport::read(shared->getPlayHead(), 44100.0f)), 3.0, 1e-6);
 }
 
 TEST_F(WaveGenModTest, SyncDerivesTheBlockStartPhaseFromTheSongPosition)
