@@ -31,6 +31,8 @@ public:
     void loadScene(juce::ValueTree node) override
     {
         ++sceneLoads;
+        if (onLoadScene)
+            onLoadScene();
         character = node.getProperty("character", character).toString();
         voices = node.getChildWithName("voicing").getProperty("voices", voices);
         // A slow subclass scene, so that a load can be caught while it runs.
@@ -42,6 +44,7 @@ public:
     int voices = 1;
     std::atomic<int> sceneLoads { 0 };
     int sceneDelayMs = 0;
+    std::function<void()> onLoadScene;
 };
 
 inline juce::MemoryBlock saveState(InternalPlugin& plugin)

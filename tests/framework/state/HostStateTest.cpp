@@ -238,3 +238,39 @@ TEST_F(HostState, ALoadedPresetWithAFileBecomesTheSnapshotAndTheMetadata)
     ASSERT_TRUE(waitForStateLoad(restored));
     EXPECT_EQ(restored.character, "warm") << "the host's state is applied, the preset is only the reference";
 }
+
+TEST_F(HostState, ObjectsMadeWhileLoadingBelongToTheLoadingObject)
+{
+    SceneTestPlugin source;
+    const auto saved = saveState(source);
+
+    SceneTestPlugin plugin;
+    InternalPlugin* masterOfNested = nullptr;
+    bool loadedOnTheLoadThread = false;
+    plugin.onLoadScene = [&] {
+        const SceneTestPlugin nested;
+        masterOfNested = nested.getMasterPlugin();
+        loadedOnTheLoadThread = juce::Thread::getCurrentThread() != nullptr
+                                && juce::Thread::getCurrentThread()->getThreadName() == "Plug Load-Save Thread";
+    };
+    loadState(plugin, saved);
+    ASSERT_TRUE(waitForStateLoad(plugin));
+    EXPECT_EQ(masterOfNested, &plugin);
+    EXPECT_TRUE(loadedOnTheLoadThread);
+    EXPECT_EQ(MasterPluginScope::getActiveMaster(), nullptr);
+}
+
+TEST_F(HostState, AnObjectGoingAwayStopsItsLoadAtTheNextCheck)
+{
+    SceneTestPlugin source;
+    const auto saved = saveState(source);
+    auto plugin = std::make_unique<SceneTestPlugin>();
+    plugin->sceneDelayMs = 5000;
+    loadState(*plugin, saved);
+    while (plugin->sceneLoads.load() == 0)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+
+    const auto started = juce::Time::getMillisecondCounter();
+    plugin.reset();
+    EXPECT_LT(juce::Time::getMillisecondCounter() - started, 1000u);
+}
