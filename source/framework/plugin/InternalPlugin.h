@@ -391,6 +391,8 @@ private:
     bool settingsLoadedOnce = false;
 
     //==== Host state and scenes (InternalPluginState.cpp) ============================================
+    // A load job calls the subclass's scene virtuals on the load/save thread, so every concrete subclass
+    // calls stopLoadThreads() first in its destructor: the base destructor runs after the subclass is gone.
 public:
     // The object's name keeping only letters, digits and "_": the type of its node in states, presets and
     // effect slots.

@@ -17,6 +17,8 @@ public:
         getMidiParam(2)->setSettingsMode(MidiParam::valueInSettings);
     }
 
+    ~SceneTestPlugin() override { stopLoadThreads(); }
+
     const juce::String getName() const override { return "My FX!"; }
     void prepareToPlay_internal(double, int) override {}
     void processBlock_internal(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
