@@ -2,6 +2,8 @@
 // (88200 Hz for a 44100 Hz host), both limiting noise that peaks 6 dB over the threshold.
 #include "framework/nodes/SimpleLimiter.h"
 
+#include "BenchSignals.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -9,20 +11,10 @@ namespace
 {
 constexpr double internalRate = 88200.0;
 
-juce::AudioBuffer<float> loudNoise(int numSamples)
-{
-    juce::AudioBuffer<float> buffer(2, numSamples);
-    juce::Random random(1);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < numSamples; ++i)
-            buffer.setSample(ch, i, 4.0f * random.nextFloat() - 2.0f);
-    return buffer;
-}
-
 void BM_SimpleLimiter_Process(benchmark::State& state)
 {
     const auto blockSize = static_cast<int>(state.range(0));
-    const auto input = loudNoise(blockSize);
+    const auto input = stereoNoise(blockSize, 1, -2.0f, 2.0f);
     juce::AudioBuffer<float> block(input);
     SimpleLimiter limiter;
     limiter.setThreshold(0.0f);
@@ -41,7 +33,7 @@ void BM_SimpleLimiter_Process(benchmark::State& state)
 void BM_JuceDspLimiter(benchmark::State& state)
 {
     const auto blockSize = static_cast<int>(state.range(0));
-    const auto input = loudNoise(blockSize);
+    const auto input = stereoNoise(blockSize, 1, -2.0f, 2.0f);
     juce::AudioBuffer<float> block(input);
     juce::dsp::Limiter<float> limiter;
     limiter.prepare({ internalRate, static_cast<juce::uint32>(blockSize), 2 });

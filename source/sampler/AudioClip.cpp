@@ -187,6 +187,9 @@ AudioClip::LoadResult AudioClip::readIntoBuffer(const juce::File& source)
 
 AudioClip::LoadResult AudioClip::abandonLoad()
 {
+    // The loader may have marked itself loading after clear() cleared the flag; once it gives up
+    // nothing is loading, or clear() would keep the abandoned file.
+    loading = false;
     const ScopedChange change(*this);
     buffer.setSize(2, 0);
     return LoadResult::abandoned;

@@ -1,6 +1,6 @@
 #include "sampler/SkipFader.h"
 
-#include "sampler/ExactLerp.h"
+#include "framework/util/ExactLerp.h"
 
 #include <cmath>
 

@@ -1,7 +1,31 @@
 #include "framework/learn/MidiLearner.h"
 
-MidiLearner::~MidiLearner() = default;
+#include "framework/util/SharedHelpers.h"
 
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr int commitIntervalMs = 20;
+
+const juce::Identifier deviceId { "device" }, typeId { "type" }, channelId { "channel" }, numberId { "number" };
+const juce::Identifier valueId { "midiValueNormalized" }, deviceModeId { "deviceMode" }, fineId { "fine" };
+const juce::Identifier controllerNumberId { "controllerNumber" }, controllerValueId { "controllerValue" };
+} // namespace
+
+MidiLearner::MidiLearner()
+{
+    const juce::ScopedLock sl(mapLock);
+    publishMap();
+}
+
+MidiLearner::~MidiLearner()
+{
+    commitTimer.stopTimer();
+}
+
+//==== Learning slots ===================================================================================
 bool MidiLearner::isMappedToMidi()
 {
     return ! learntMessages.isEmpty() || mappedKey.getKeyCode() != 0;
@@ -19,6 +43,7 @@ juce::KeyPress MidiLearner::getMappedKey() { return mappedKey; }
 
 void MidiLearner::setMappedKey(const juce::KeyPress& key)
 {
+    const juce::ScopedLock sl(mapLock);
     mappedKey = key;
     keyLearning = false;
     getLearnerNode().setProperty(mappedKeyId, key.getTextDescription(), nullptr);
@@ -29,38 +54,47 @@ juce::OwnedArray<MidiMessageParsed>& MidiLearner::getMappedMessages() { return l
 
 void MidiLearner::mapMidiCommand(MidiMessageParsed& m)
 {
+    const juce::ScopedLock sl(mapLock);
     learntMessages.add(new MidiMessageParsed(m));
     midiLearning = false;
     devices.addIfNotAlreadyThere(m.device);
 
     auto map = getLearnerNode().getOrCreateChildWithName(midiMapId, nullptr);
     juce::ValueTree entry(mapEntryId);
-    entry.setProperty("device", m.device, nullptr);
-    entry.setProperty("type", m.getType(), nullptr);
-    entry.setProperty("channel", m.message.getChannel(), nullptr);
-    entry.setProperty("number", m.message.getRawDataSize() > 1 ? m.message.getRawData()[1] : 0, nullptr);
-    entry.setProperty("midiValueNormalized", m.value, nullptr);
-    entry.setProperty("deviceMode", m.deviceMode, nullptr);
-    entry.setProperty("fine", m.fine, nullptr);
+    entry.setProperty(deviceId, m.device, nullptr);
+    entry.setProperty(typeId, m.getType(), nullptr);
+    entry.setProperty(channelId, m.message.getChannel(), nullptr);
+    entry.setProperty(numberId, m.message.getRawDataSize() > 1 ? m.message.getRawData()[1] : 0, nullptr);
+    entry.setProperty(valueId, m.value, nullptr);
+    entry.setProperty(deviceModeId, m.deviceMode, nullptr);
+    entry.setProperty(fineId, m.fine, nullptr);
     if (m.message.isController())
     {
-        entry.setProperty("controllerNumber", m.message.getControllerNumber(), nullptr);
-        entry.setProperty("controllerValue", m.message.getControllerValue(), nullptr);
+        entry.setProperty(controllerNumberId, m.message.getControllerNumber(), nullptr);
+        entry.setProperty(controllerValueId, m.message.getControllerValue(), nullptr);
     }
     map.addChild(entry, 0, nullptr);
+
+    publishMap();
     sendChangeMessage();
 }
 
 void MidiLearner::clearMap()
 {
+    const juce::ScopedLock sl(mapLock);
     learntMessages.clear();
     auto node = getLearnerNode();
     node.getOrCreateChildWithName(midiMapId, nullptr).removeAllChildren(nullptr);
     midiLearning = false;
+    discardPendingLearn();
     mappedKey = {};
     node.removeProperty(mappedKeyId, nullptr);
+
+    ++mapGeneration;
+    publishMap();
 }
 
+//==== Names ============================================================================================
 void MidiLearner::setName(const juce::String& n)
 {
     displayName = n;
@@ -97,17 +131,105 @@ juce::String MidiLearner::filterIdentifier(const juce::String& n)
     return n.retainCharacters("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_");
 }
 
-bool MidiLearner::isCurrentlyHeld() const
+//==== Learning =========================================================================================
+void MidiLearner::mapNextMidi()
 {
-    for (auto* m : learntMessages)
-        if (m->currentValue == 1.0f)
-            return true;
-    return false;
+    midiLearning = true;
+    displayMessageWindow(waitingForMidiText);
+    sendChangeMessage();
+    commitTimer.startTimer(commitIntervalMs);
 }
 
+void MidiLearner::CommitTimer::timerCallback()
+{
+    learner.commitPendingLearn();
+    if (! learner.midiLearning && learner.pendingLearn.state.load() == PendingLearn::empty)
+        stopTimer();
+}
+
+void MidiLearner::commitPendingLearn()
+{
+    if (pendingLearn.state.load(std::memory_order_acquire) != PendingLearn::ready)
+        return;
+
+    const juce::MidiMessage m(pendingLearn.bytes, pendingLearn.size);
+    const auto device = pendingLearn.device;
+    pendingLearn.device = {};
+    pendingLearn.state.store(PendingLearn::empty, std::memory_order_release);
+
+    MidiMessageParsed parsed(m, device);
+    mapMidiCommand(parsed); // through the slot, so that a parameter learns into its master's map
+    displayMessageWindow(mappedText + device + m.getDescription());
+}
+
+void MidiLearner::discardPendingLearn()
+{
+    if (pendingLearn.state.load(std::memory_order_acquire) != PendingLearn::ready)
+        return;
+    pendingLearn.device = {};
+    pendingLearn.state.store(PendingLearn::empty, std::memory_order_release);
+}
+
+void MidiLearner::setAsFineMessage(const juce::MidiMessage& m, bool fine)
+{
+    const juce::ScopedLock sl(mapLock);
+    auto map = getLearnerNode().getOrCreateChildWithName(midiMapId, nullptr);
+
+    const auto markFirstEntry = [&map, fine](const juce::Identifier& key, int number) {
+        for (auto entry : map)
+            if (entry.hasType(mapEntryId) && entry.hasProperty(key) && static_cast<int>(entry[key]) == number)
+                return void(entry.setProperty(fineId, fine, nullptr));
+    };
+
+    for (auto* e : learntMessages)
+    {
+        if (e->message.isController() && m.isController() && e->message.getControllerNumber() == m.getControllerNumber())
+        {
+            e->fine = fine;
+            markFirstEntry(controllerNumberId, m.getControllerNumber());
+        }
+        else if (e->message.isNoteOnOrOff() && m.isNoteOnOrOff() && e->message.getNoteNumber() == m.getNoteNumber())
+        {
+            e->fine = fine;
+            markFirstEntry(numberId, m.getNoteNumber());
+        }
+    }
+    publishMap();
+}
+
+void MidiLearner::broadcastMidiFromChange(float v)
+{
+    const juce::ScopedLock sl(mapLock);
+    for (auto* e : learntMessages)
+    {
+        e->value = v;
+        e->message.setVelocity(v);
+
+        if (e->message.isNoteOnOrOff())
+            outgoingMidi.addEvent(e->message, 1);
+        else if (e->message.isController())
+            outgoingMidi.addEvent(juce::MidiMessage::controllerEvent(e->message.getChannel(), e->message.getControllerNumber(),
+                                                                     static_cast<int>(v * 127.0f)), 1);
+        else
+            outgoingMidi.addEvent(juce::MidiMessage(), 1);
+    }
+}
+
+//==== Map storage ======================================================================================
 juce::ValueTree MidiLearner::getLearnerNode()
 {
     return settings.getOrCreateChildWithName(getNodeId(), nullptr);
+}
+
+juce::ValueTree MidiLearner::getSettingsTree() const
+{
+    const juce::ScopedLock sl(mapLock);
+    return settings;
+}
+
+void MidiLearner::publishMap()
+{
+    audioMaps.publish(std::make_unique<MidiLearnMap>(learntMessages, mapGeneration));
 }
 
 void MidiLearner::loadMap(juce::ValueTree settingsTree)
@@ -115,6 +237,7 @@ void MidiLearner::loadMap(juce::ValueTree settingsTree)
     if (! identifier.isValid() || identifier.toString().isEmpty() || ! settingsTree.isValid())
         return;
 
+    const juce::ScopedLock sl(mapLock);
     settings = settingsTree;
     auto node = getLearnerNode();
 
@@ -127,27 +250,30 @@ void MidiLearner::loadMap(juce::ValueTree settingsTree)
             continue;
 
         auto parsed = entryToMessage(entry);
-        for (auto* held : learntMessages)
-            if (parsed.isEqualTo(*held))
-                return; // a map that repeats an entry is read up to the repetition
+        const auto isHeld = std::any_of(learntMessages.begin(), learntMessages.end(),
+                                        [&parsed](const MidiMessageParsed* held) { return parsed.isEqualTo(*held); });
+        if (isHeld)
+            continue; // a map that repeats an entry keeps the first of them and the rest of the map
 
-        parsed.fine = entry.getProperty("fine", false);
+        parsed.fine = entry.getProperty(fineId, false);
         learntMessages.add(new MidiMessageParsed(parsed));
         devices.addIfNotAlreadyThere(parsed.device);
     }
+    publishMap();
 }
 
 MidiMessageParsed MidiLearner::entryToMessage(const juce::ValueTree& entry)
 {
     MidiMessageParsed e;
-    e.device = entry["device"].toString();
-    e.value = entry["midiValueNormalized"];
-    e.deviceMode = entry.getProperty("deviceMode", 0);
+    e.device = entry[deviceId].toString();
+    const auto storedValue = static_cast<float>(static_cast<double>(entry[valueId]));
+    e.value = std::isfinite(storedValue) ? storedValue : 0.0f;
+    e.deviceMode = entry.getProperty(deviceModeId, 0);
 
-    const auto type = entry["type"].toString();
-    const int channel = juce::jlimit(1, 16, static_cast<int>(entry["channel"]));
-    const int number = juce::jlimit(0, 127, static_cast<int>(entry["number"]));
-    const int controllerValue = juce::jlimit(0, 127, static_cast<int>(entry.getProperty("controllerValue", 0)));
+    const auto type = entry[typeId].toString();
+    const int channel = juce::jlimit(1, 16, static_cast<int>(entry[channelId]));
+    const int number = juce::jlimit(0, 127, static_cast<int>(entry[numberId]));
+    const int controllerValue = juce::jlimit(0, 127, static_cast<int>(entry.getProperty(controllerValueId, 0)));
 
     if (type == "NoteOn")
         e.message = juce::MidiMessage::noteOn(channel, number, juce::jlimit(0.0f, 1.0f, e.value));

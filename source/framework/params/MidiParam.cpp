@@ -2,6 +2,7 @@
 
 #include "framework/plugin/InternalPlugin.h"
 #include "framework/shared/MySharedData.h"
+#include "framework/util/SharedHelpers.h"
 
 #include <cmath>
 
@@ -127,7 +128,8 @@ bool MidiParam::handleKeyPress(const juce::KeyPress& key, bool isDown)
     if (isKeyLearnEnabled() && isDown)
     {
         setMappedKey(key);
-        return true; // the "Mapped Key: " message window arrives with the interface toolkit
+        displayMessageWindow(mappedKeyText + key.getTextDescription());
+        return true;
     }
 
     const auto mapped = getMappedKey();

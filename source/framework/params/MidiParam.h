@@ -41,6 +41,7 @@ public:
     int getMidiValue() override;
     void clearMap() override;
     bool handleKeyPress(const juce::KeyPress& key, bool isDown);
+    static inline const juce::String mappedKeyText { "Mapped Key: " };
 
     //==== Host parameter =============================================================================
     using MidiLearner::getName;

@@ -2,6 +2,7 @@
 
 #include "framework/state/PlugLoadSave.h"
 #include "framework/state/PresetSearcher.h"
+#include "modulation/oscillators/BlepTable.h"
 
 thread_local juce::WeakReference<InternalPlugin> activeMasterPlugin;
 
@@ -48,6 +49,10 @@ InternalPlugin::InternalPlugin(const juce::AudioProcessor::BusesProperties& buse
 
     if (auto* master = activeMasterPlugin.get())
         masterPlugin = master;
+
+    // The band-limited step tables take milliseconds to build: build them here, on the creating
+    // thread, so that no oscillator's first block ever builds them on the audio thread.
+    BlepTable::warmUp();
 
     if (! MySharedData::isValidatorProcess())
         sharedData->refreshStyleSheet();
@@ -291,25 +296,6 @@ void InternalPlugin::setPresetOwned(bool) {}
 bool InternalPlugin::isAssetOwned() { return true; }
 void InternalPlugin::setAssetOwned(bool) {}
 juce::String InternalPlugin::getCurrentPresetDebug() { return {}; }
-
-void InternalPlugin::loadSettingsIfNeeded()
-{
-    if (settingsLoadedOnce)
-        return;
-    settingsLoadedOnce = true;
-    loadSettings();
-}
-
-void InternalPlugin::loadSettings()
-{
-    ObjectWithParamArray::loadSettings(settings);
-    settingsLoaded(settings);
-}
-
-void InternalPlugin::saveSettings()
-{
-    ObjectWithParamArray::saveSettings(settings);
-}
 
 void InternalPlugin::changeListenerCallback(juce::ChangeBroadcaster* source)
 {

@@ -4,13 +4,11 @@
 #include "framework/nodes/AudioNode.h"
 #include "framework/nodes/SimpleLimiter.h"
 #include "framework/params/ObjectWithParamArray.h"
-#include "framework/playhead/CustomPlayHead.h"
 #include "framework/shared/MySharedData.h"
 #include "framework/util/LockFreeQueueSlots.h"
 #include "modulation/sources/AutoMod.h"
 #include "modulation/sources/ModSource.h"
 #include "online/API_Adaptor.h"
-#include "sampler/AudioPlayer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -203,6 +201,25 @@ public:
     void processAudioMods(const juce::AudioBuffer<float>& work);
     void renderMods();
 
+    //==== Settings (InternalPluginSettings.cpp) ======================================================
+    // The object's settings tree and the shared data's product trees are touched under the shared
+    // data's settings lock.
+    static inline const juce::Identifier pluginNameId { "pluginName" };
+    static inline const juce::Identifier settingsLoadedId { "loaded" };
+    static inline const juce::Identifier armToRecId { "armToRec" };
+    static inline const juce::String favouriteKeyPrefix { "favorite" };
+    static constexpr int numFavourites = 10;
+
+    void setSetting(const juce::String& key, const juce::var& value);
+    juce::var getSetting(const juce::String& key, const juce::var& defaultValue = {}) const;
+    juce::String getFavourite(int slot) const;
+    void setFavourite(int slot, const juce::String& presetName);
+
+private:
+    // Runs the settings load as the load/save thread's settings job; inline when already on that thread.
+    void startSettingsLoad();
+    //==== End of settings ============================================================================
+
 protected:
     juce::ValueTree& getSettingsTree() noexcept { return settings; }
     juce::ValueTree& getMetaTree() noexcept { return meta; }
@@ -237,6 +254,8 @@ private:
     void retireSource(AutoMod::Ptr source, AutoMod::ModState::Ptr retiredState);
     void purgeRetiredSources();
     void appendOrdinarySource(AutoMod::Ptr source);
+    // Takes one source out of a list with its state, its modulation and its links. Call under both locks.
+    void removeSourceAt(AutoMod::SourceList& sources, AutoMod::StateList& states, int index);
     // Grows with new sources of kind, or shrinks from the end; states follow. Call under both locks.
     void resizeSourceList(AutoMod::SourceList& sources, AutoMod::StateList& states, AutoMod::MOD_TYPE kind, int count);
     AutoMod::Ptr addSourceTo(AutoMod::SourceList& sources, AutoMod::StateList& states, AutoMod::MOD_TYPE kind, int dirtyBit);
@@ -318,13 +337,8 @@ public:
     virtual void nextPreset() {}
     virtual void prevPreset() {}
 
-    // The play head every object reads: the shared one once the shared data carries it, else this object's.
-    CustomPlayHead& getSharedPlayHead() noexcept { return ownPlayHead; }
-
-    // The administrator's "No Audio Processing": silence and no MIDI from every master while it is on.
-    // Process-wide until the shared data carries the switch.
-    static void setNoAudioProcessing(bool off) noexcept;
-    static bool isNoAudioProcessing() noexcept;
+    // The play head every object reads: the shared data's.
+    CustomPlayHead& getSharedPlayHead() noexcept { return sharedData->getPlayHead(); }
 
     // Two display queues (index 0 and 1), created on first request (message thread).
     LockFreeQueue::Ptr getLockFreeQueue(int index);
@@ -361,8 +375,6 @@ private:
     std::array<float*, 64> upsampledChannels {};
     juce::MidiBuffer blockMidi, learnMidi, learnSink, chunkMidiOut;
     std::atomic<bool> loadingFadeClosed { true };
-    CustomPlayHead ownPlayHead;
-    juce::SharedResourcePointer<AudioPlayer> previewPlayer; // the shared data owns it once it carries it
     PresetStepper presetStepper { *this };
     LockFreeQueueSlots<2> displayQueues;
 

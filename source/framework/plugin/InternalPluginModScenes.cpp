@@ -20,10 +20,21 @@ constexpr int legacyNumOfMods = 4;
 
 juce::Identifier recordName(const char* prefix, int index) { return juce::String(prefix) + juce::String(index); }
 
+// A whole number from a stored property; a non-finite or out-of-range number gives the fallback.
+int storedInt(const juce::var& v, int fallback)
+{
+    if (v.isDouble())
+    {
+        const auto d = static_cast<double>(v);
+        return std::isfinite(d) && std::abs(d) < 2.0e9 ? static_cast<int>(d) : fallback;
+    }
+    return v.isVoid() ? fallback : static_cast<int>(v);
+}
+
 // A stored count cannot ask for more sources than the node has records, so a damaged count costs nothing.
 int storedCount(const juce::ValueTree& node, const juce::Identifier& id, int fallback)
 {
-    const int count = static_cast<int>(node.getProperty(id, fallback));
+    const int count = storedInt(node.getProperty(id), fallback);
     return juce::jlimit(0, juce::jmax(fallback, node.getNumChildren()), count);
 }
 
@@ -119,7 +130,7 @@ void InternalPlugin::loadModRecord(AutoMod& source, const juce::ValueTree& recor
 
     for (const auto& entry : record.getChildWithName(modLinksId))
     {
-        const int index = static_cast<int>(entry.getProperty(paramIndexId, -1));
+        const int index = storedInt(entry.getProperty(paramIndexId), -1);
         if (juce::isPositiveAndBelow(index, params.size()))
             source.addLink(params.getUnchecked(index), finiteOrZero(entry.getProperty(scalarId, 0.0)));
     }
@@ -144,7 +155,7 @@ void InternalPlugin::loadModScenes(const juce::ValueTree& node, const std::funct
             continue;
 
         const bool stated = record.hasProperty(AutoMod::modTypeId);
-        const int kind = stated ? static_cast<int>(record.getProperty(AutoMod::modTypeId)) : legacyKind(record);
+        const int kind = stated ? storedInt(record.getProperty(AutoMod::modTypeId), AutoMod::NONE) : legacyKind(record);
         if (kind < 0 || (current->isLocked && kind != current->getType()))
             continue;
 

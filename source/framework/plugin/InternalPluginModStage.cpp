@@ -33,14 +33,34 @@ bool tryRefresh(std::atomic<int>& mask, int bit, Lists& live, InternalPlugin::Mo
 
     // Sources and states that leave here are still held by the owner's retired list, so nothing is
     // destroyed on this thread.
-    snapshot.sources.clearQuick();
-    snapshot.sources.ensureStorageAllocated(live.sources.size());
-    for (int i = 0; i < live.sources.size(); ++i)
-        snapshot.sources.add(live.sources.getObjectPointerUnchecked(i));
+    copyInto(snapshot.sources, live.sources);
     copyInto(snapshot.states, live.states);
     AutoMod::syncStatesArray(snapshot.states, snapshot.sources);
     mask.fetch_and(~bit);
     return true;
+}
+
+// Calls f for every audio-rate value object linked to an audio source of a live list. A list or a
+// source under edit is skipped for the block.
+template <typename Fn>
+void forEachAudioRateTarget(const AutoMod::SourceList& sources, Fn&& f)
+{
+    const juce::ScopedTryLock sl(sources.getLock());
+    if (! sl.isLocked())
+        return;
+
+    for (int i = 0; i < sources.size(); ++i)
+    {
+        auto* source = sources.getObjectPointerUnchecked(i);
+        if (source->getType() != AutoMod::AUDIO)
+            continue;
+        const juce::ScopedTryLock tl(source->getLinkLock());
+        if (! tl.isLocked())
+            continue;
+        for (int l = 0; l < source->getNumLinks(); ++l)
+            if (auto* pvo = source->getLink(l).getValueObject(); pvo != nullptr && pvo->audioRateFlag)
+                f(*source, *pvo);
+    }
 }
 
 struct LiveLists
@@ -137,25 +157,9 @@ void InternalPlugin::buildMods(juce::AudioBuffer<float>& work, juce::MidiBuffer&
 
 void InternalPlugin::processAudioMods(const juce::AudioBuffer<float>&)
 {
-    // Audio sources (kind 8) tint their audio-rate parameters and run at audio rate. Until the audio kind
-    // exists, sources of that kind produce nothing, so the tint is all there is to do.
-    // This pass runs for every object, so it reads the live list, and skips a block while it is edited.
-    const juce::ScopedTryLock sl(modSources.getLock());
-    if (! sl.isLocked())
-        return;
-
-    for (int i = 0; i < modSources.size(); ++i)
-    {
-        auto* source = modSources.getObjectPointerUnchecked(i);
-        if (source->getType() != AutoMod::AUDIO)
-            continue;
-        const juce::ScopedTryLock tl(source->getLinkLock());
-        if (! tl.isLocked())
-            continue;
-        for (int l = 0; l < source->getNumLinks(); ++l)
-            if (auto* pvo = source->getLink(l).getValueObject(); pvo != nullptr && pvo->audioRateFlag)
-                pvo->audioModColour = source->getColour();
-    }
+    // Audio sources (kind 8) tint their audio-rate parameters on every object, so this pass reads the live
+    // list. Running them at audio rate arrives with the audio kind; until then they produce nothing.
+    forEachAudioRateTarget(modSources, [](AutoMod& source, ParameterValueObject& pvo) { pvo.audioModColour = source.getColour(); });
 }
 
 void InternalPlugin::renderSnapshot(ModSystemSnapshot& snapshot) noexcept
@@ -201,4 +205,29 @@ void InternalPlugin::renderMods()
     renderSnapshot(modSnapshot);
     renderSnapshot(metaSnapshot);
     renderSnapshot(midiSnapshot);
+}
+
+//==== The stage's places in the block ================================================================
+void InternalPlugin::runModulationStage(juce::AudioBuffer<float>& work, juce::MidiBuffer& midi)
+{
+    buildMods(work, midi);
+    processAudioMods(work);
+}
+
+void InternalPlugin::resetIdleAudioModulation(int)
+{
+    // Audio sources that did not run this block leave their parameters' audio-rate meters at rest. No
+    // audio source runs until the audio kind exists, so every one of them is idle.
+    forEachAudioRateTarget(modSources, [](AutoMod&, ParameterValueObject& pvo) { pvo.clearAudioModState(); });
+}
+
+void InternalPlugin::renderModulationStage(int numSamples)
+{
+    renderMods();
+
+    if (! isMaster)
+        return;
+    for (auto* p : params)
+        if (auto* pvo = p->getParam())
+            pvo->commitVisualModulation(numSamples);
 }

@@ -195,39 +195,33 @@ void InternalPlugin::removeMod(int index)
         }
         else
         {
-            const auto source = modSources[index];
-            if (source == nullptr)
+            if (! juce::isPositiveAndBelow(index, modSources.size()))
                 return;
-            zeroModulationOf(*source);
-            source->clearLinks();
-            const auto modState = modStates[index];
-            if (modState != nullptr)
-                source->removeState(modState);
-            modStates.remove(index);
-            modSources.remove(index);
-            retireSource(source, modState);
+            removeSourceAt(modSources, modStates, index);
         }
     }
     modListsChanged(ordinaryModsBit);
+}
+
+void InternalPlugin::removeSourceAt(AutoMod::SourceList& sources, AutoMod::StateList& states, int index)
+{
+    const auto source = sources[index];
+    zeroModulationOf(*source);
+    // Its links leave with it, and so do the value objects' counts of them.
+    source->clearLinks();
+    const auto modState = states[index];
+    if (modState != nullptr)
+        source->removeState(modState);
+    states.remove(index);
+    sources.remove(index);
+    retireSource(source, modState);
 }
 
 void InternalPlugin::resizeSourceList(AutoMod::SourceList& sources, AutoMod::StateList& states, AutoMod::MOD_TYPE kind, int count)
 {
     count = juce::jmax(0, count);
     while (sources.size() > count)
-    {
-        const int last = sources.size() - 1;
-        const auto source = sources.getLast();
-        zeroModulationOf(*source);
-        // Its links leave with it, and so do the value objects' counts of them.
-        source->clearLinks();
-        const auto modState = states[last];
-        if (modState != nullptr)
-            source->removeState(modState);
-        states.remove(last);
-        sources.remove(last);
-        retireSource(source, modState);
-    }
+        removeSourceAt(sources, states, sources.size() - 1);
     while (sources.size() < count)
         sources.add(ModFactory::create(kind).get());
 

@@ -4,6 +4,7 @@
 
 #include "framework/nodes/MidiLearnPass.h"
 #include "framework/util/FloatComparison.h"
+#include "sampler/AudioPlayer.h"
 
 #include <cmath>
 
@@ -15,8 +16,6 @@ constexpr double loadingFadeSeconds = 0.05;
 constexpr double wetRampSeconds = 0.005;
 constexpr int midiReserveBytes = 8192;
 constexpr int displayQueueCapacity = 1024;
-
-std::atomic<bool> noAudioProcessingSwitch { false };
 
 float dbToGain(float db) { return db > closedFadeDb ? std::pow(10.0f, db / 20.0f) : 0.0f; }
 
@@ -65,6 +64,28 @@ float followActivity(float level, const juce::MidiBuffer& midi)
     return level < 0.05f ? 0.0f : level;
 }
 
+// A host that hands over NaN or infinity would leave it in every filter, ramp and meter state downstream
+// for good; such samples enter as silence.
+void silenceNonFinite(juce::AudioBuffer<float>& buffer)
+{
+    if (buffer.hasBeenCleared())
+        return;
+    const int n = buffer.getNumSamples();
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        const float* read = buffer.getReadPointer(c);
+        bool clean = true;
+        for (int i = 0; i < n; ++i)
+            clean &= std::isfinite(read[i]);
+        if (clean)
+            continue;
+        float* write = buffer.getWritePointer(c);
+        for (int i = 0; i < n; ++i)
+            if (!std::isfinite(write[i]))
+                write[i] = 0.0f;
+    }
+}
+
 void copyMidi(juce::MidiBuffer& destination, const juce::MidiBuffer& source)
 {
     destination.clear();
@@ -72,10 +93,7 @@ void copyMidi(juce::MidiBuffer& destination, const juce::MidiBuffer& source)
 }
 } // namespace
 
-//==== Switches and display queues ====================================================================
-void InternalPlugin::setNoAudioProcessing(bool off) noexcept { noAudioProcessingSwitch = off; }
-bool InternalPlugin::isNoAudioProcessing() noexcept { return noAudioProcessingSwitch.load(); }
-
+//==== Display queues =================================================================================
 LockFreeQueue::Ptr InternalPlugin::getLockFreeQueue(int index) { return displayQueues.get(index, displayQueueCapacity); }
 
 //==== Preparation (message thread, callback lock held) ==============================================
@@ -133,7 +151,7 @@ void InternalPlugin::prepareToPlay(double sampleRate, int maximumBlockSize)
             DawSupportsSyncAutomation = false;
         sharedData->setInternalSampleRate(static_cast<float>(currentInternalRate));
         sharedData->setInternalBlockSize(currentInternalBlock);
-        previewPlayer->prepareToPlay(currentInternalBlock, currentInternalRate);
+        sharedData->getPreviewPlayer()->prepareToPlay(currentInternalBlock, currentInternalRate);
     }
 
     if (effectsHost != nullptr)
@@ -168,7 +186,7 @@ void InternalPlugin::buildOversampler(int numChannels, int maxHostBlock)
 //==== The block (audio thread) =======================================================================
 void InternalPlugin::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    if (isNoAudioProcessing())
+    if (sharedData->noAudioProcessing)
     {
         midi.clear();
         if (!buffer.hasBeenCleared())
@@ -186,6 +204,7 @@ void InternalPlugin::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBu
     }
 
     const juce::ScopedNoDenormals noDenormals;
+    silenceNonFinite(buffer);
     if (buffer.getNumSamples() <= preparedBlockSize)
         processPipeline(buffer, midi);
     else
@@ -240,9 +259,12 @@ void InternalPlugin::processPipeline(juce::AudioBuffer<float>& host, juce::MidiB
         || loadingFade.currentDb < openFadeDb)
         dryBuffer.makeCopyOf(work, true);
 
-    if (!loading)
+    // While a load waits for the fade to close, the object keeps processing, so that its output fades to the
+    // dry signal rather than jumping to it; once closed, nothing runs until the load is done.
+    const bool fadeWasOpen = loadingFade.currentDb > closedFadeDb;
+    startLoadingFade(loading ? closedFadeDb : openFadeDb);
+    if (!loading || fadeWasOpen)
     {
-        startLoadingFade(openFadeDb);
         runModulationStage(work, midi);
         copyMidi(blockMidi, midi);
         processBlock_internal(work, blockMidi);
@@ -251,13 +273,9 @@ void InternalPlugin::processPipeline(juce::AudioBuffer<float>& host, juce::MidiB
         if (mixEnabled || isMaster)
         {
             mixToBuffer(work);
-            if (isMaster)
-                previewPlayer->getNextAudioBlock(juce::AudioSourceChannelInfo(work));
+            if (auto* preview = isMaster ? sharedData->getExistingPreviewPlayer() : nullptr)
+                preview->getNextAudioBlock(juce::AudioSourceChannelInfo(work));
         }
-    }
-    else
-    {
-        startLoadingFade(closedFadeDb);
     }
 
     applyLoadingFade(work);
@@ -340,8 +358,10 @@ void InternalPlugin::processMidi(juce::AudioBuffer<float>&, juce::MidiBuffer& mi
 
     if (isMaster)
         for (const auto m : midi)
+        {
             stepPresetsFor(m);
-    // The shared data's recent-messages ring takes the master's messages once it carries one.
+            sharedData->getRecentMidi().add(m.data, m.numBytes);
+        }
 
     midiInLevel = followActivity(midiInLevel.load(), midi);
 
@@ -466,8 +486,3 @@ void InternalPlugin::crossfadeWithDry(juce::AudioBuffer<float>& work, float wet0
     }
     work.setNotClear();
 }
-
-//==== The modulation stage's places (filled in by the modulation hosting) ============================
-void InternalPlugin::runModulationStage(juce::AudioBuffer<float>&, juce::MidiBuffer&) {}
-void InternalPlugin::resetIdleAudioModulation(int) {}
-void InternalPlugin::renderModulationStage(int) {}

@@ -16,7 +16,8 @@ juce::Colour nextSourceColour()
 {
     const auto count = static_cast<float>(++sourcesConstructed);
     auto& lf = juce::LookAndFeel::getDefaultLookAndFeel();
-    const auto base = lf.isColourSpecified(sourceBaseColourId) ? lf.findColour(sourceBaseColourId) : juce::Colours::black;
+    // Before the look-and-feel defines the colour, a red of the same saturation and brightness stands in.
+    const auto base = lf.isColourSpecified(sourceBaseColourId) ? lf.findColour(sourceBaseColourId) : juce::Colours::red;
     return base.withSaturation(0.9f).withAlpha(1.0f).withBrightness(0.9f).withRotatedHue(count * 0.1f);
 }
 

@@ -18,7 +18,9 @@ class AutoMod : public juce::ReferenceCountedObject, public juce::ChangeBroadcas
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<AutoMod>;
 
-    enum MOD_TYPE
+    // Stored states may name any number: every int is a value of the type, and the unknown ones read as
+    // kind none where a kind is chosen.
+    enum MOD_TYPE : int
     {
         NONE = 0,
         LFO = 1,
@@ -143,8 +145,10 @@ public:
     static inline const juce::Identifier modTypeId { "modType" };
 
 protected:
-    // Kinds make their own state current from their constructor.
-    void setCurrentState(ModState::Ptr s) { currentState = s; }
+    // Kinds give the source a state of its own from their constructor and make it current. The source
+    // keeps it, so that the audio thread never releases the last reference when a monitored state of an
+    // owner becomes current.
+    void adoptOwnState(ModState::Ptr s) { ownState = s; currentState = s; }
     juce::SharedResourcePointer<MySharedData> sharedData;
 
 private:
@@ -156,7 +160,7 @@ private:
     int historyWritePos = 0;
     mutable juce::CriticalSection stateLock;
     juce::Array<ModState::Ptr> activeStates;
-    ModState::Ptr currentState;
+    ModState::Ptr currentState, ownState;
     std::unique_ptr<MidiParam> syncParam, rangeParam, loopModeParam;
     juce::WeakReference<MidiParam> boundParam;
     // Edited on the message thread; the audio thread only try-locks it and skips the source for a block

@@ -1,5 +1,12 @@
 #include "modulation/sources/ModFactory.h"
 
+#include "modulation/sources/AudioMod.h"
+#include "modulation/sources/CurveMod.h"
+#include "modulation/sources/EnvFollMod.h"
+#include "modulation/sources/MetaMod.h"
+#include "modulation/sources/MidiMod.h"
+#include "modulation/sources/WaveGenMod.h"
+
 #include <array>
 
 namespace
@@ -15,6 +22,16 @@ std::array<ModFactory::Creator, numKinds>& creators()
 AutoMod* createBuiltIn(AutoMod::MOD_TYPE kind)
 {
     // The kinds' classes join this switch as they are built.
+    switch (kind)
+    {
+        case AutoMod::LFO: return new WaveGenMod();
+        case AutoMod::ENV_FOLLOWER: return new EnvFollMod();
+        case AutoMod::META: return new MetaMod();
+        case AutoMod::CURVE: return new CurveMod();
+        case AutoMod::MIDI: return new MidiMod();
+        case AutoMod::AUDIO: return new AudioMod();
+        default: break;
+    }
     auto* source = new AutoMod();
     source->setType(kind);
     return source;

@@ -1,4 +1,5 @@
 #include "framework/params/MidiParam.h"
+#include "support/CapturedMessageWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -334,11 +335,13 @@ TEST(MidiParam, WithoutSyncAutomationHostGesturesFollowOnTheMessageThread)
 
 TEST(MidiParam, MappedKeyDrivesTheValueAndIgnoresExtraModifiers)
 {
+    const CapturedMessageWindows captured;
     auto p = makeParam("Pad", 0.0f, 1.0f);
     p.setButtonMode(MidiParam::toggle);
     p.enableKeyLearn(true);
     EXPECT_TRUE(p.handleKeyPress(juce::KeyPress('a'), true)); // learnt, value unchanged
     EXPECT_FALSE(p.isKeyLearnEnabled());
+    EXPECT_EQ(captured.getMessages(), juce::StringArray("Mapped Key: A"));
     EXPECT_EQ(p.getParamValue(), 0.0f);
 
     EXPECT_TRUE(p.handleKeyPress(juce::KeyPress('a', juce::ModifierKeys::shiftModifier, 0), true));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 juce::ValueTree savedNode(InternalPlugin& plugin)
@@ -93,10 +95,27 @@ TEST(InternalPluginModScenes, OlderRecordsAndCounts)
     ASSERT_EQ(plugin.getMod(3)->getNumLinks(), 2);
     EXPECT_EQ(plugin.getMod(3)->getLink(0).depth, 0.0f);
 
-    juce::ValueTree huge("Node", { { "numOfMods", 2000000000 }, { "numOfMetaMods", -5 } });
-    plugin.loadModScenes(huge);
+}
+
+TEST(InternalPluginModScenes, DamagedNumbersCostNothing)
+{
+    TestPlugin plugin(2);
+    juce::ValueTree node("Node", { { "numOfMods", 2000000000 }, { "numOfMetaMods", -5 }, { "numOfMidiMods", 1.0e300 } });
+    auto record = node.getOrCreateChildWithName("mod0", nullptr);
+    record.setProperty("modType", 1.0e300, nullptr);
+    auto links = record.getOrCreateChildWithName("modLinks", nullptr);
+    links.appendChild(juce::ValueTree("link", { { "paramIndex", std::numeric_limits<double>::quiet_NaN() }, { "scalar", 1.0 } }), nullptr);
+    links.appendChild(juce::ValueTree("link", { { "paramIndex", 1 }, { "scalar", std::numeric_limits<double>::infinity() } }), nullptr);
+    node.getOrCreateChildWithName("mod1", nullptr).setProperty("modType", 99, nullptr);
+
+    plugin.loadModScenes(node);
     EXPECT_LE(plugin.getNumModSources(), 4);
+    EXPECT_EQ(plugin.getMod(0)->getType(), AutoMod::NONE);
+    EXPECT_EQ(plugin.getMod(1)->getType(), AutoMod::NONE);
+    ASSERT_EQ(plugin.getMod(0)->getNumLinks(), 1);
+    EXPECT_EQ(plugin.getMod(0)->getLink(0).depth, 0.0f);
     EXPECT_EQ(plugin.getNumMetaMods(), 0);
+    EXPECT_EQ(plugin.getNumMidiMods(), 0);
 }
 
 TEST(InternalPluginModScenes, LockedSourceWithAnotherStoredKindKeepsKindAndLinks)

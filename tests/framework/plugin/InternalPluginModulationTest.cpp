@@ -1,8 +1,13 @@
 #include "framework/plugin/TestPlugin.h"
 #include "modulation/sources/TestModKinds.h"
 #include "support/AllocationCounter.h"
+#include "support/ProcessorFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -43,7 +48,7 @@ TEST_F(ModHost, FreshObjectHasOneEmptySourceAndOnlyOrdinaryKindsAreAdded)
     EXPECT_EQ(plugin.getMod(0)->getNumActiveStates(), 1);
     EXPECT_EQ(plugin.getMod(1), nullptr);
 
-    for (int kind : { 5, 7, 9, -1 })
+    for (int kind : { 5, 7, 9, -1, 1000 })
         EXPECT_EQ(plugin.addMod(static_cast<AutoMod::MOD_TYPE>(kind)), nullptr) << kind;
     EXPECT_EQ(plugin.getNumModSources(), 1);
 
@@ -157,28 +162,38 @@ TEST_F(ModHost, BlocksNeverWaitForAListEditAndRunOnThePreviousSnapshot)
     plugin.getMod(0)->addLink(param, 1.0f);
     block();
 
-    juce::WaitableEvent held;
-    std::thread editor([this, &held] {
+    // The editor holds the lock until the blocks are done, however long a loaded machine makes them.
+    juce::WaitableEvent held, release;
+    std::thread editor([this, &held, &release] {
         const juce::ScopedLock sl(plugin.getModSourceLock());
         held.signal();
-        juce::Thread::sleep(2000);
+        release.wait();
     });
     held.wait();
     plugin.markModsDirty(1);
 
-    double slowest = 0.0;
+    std::vector<double> durations;
+    const auto holdStarted = juce::Time::getMillisecondCounterHiRes();
     for (int i = 0; i < 100; ++i)
     {
         const auto start = juce::Time::getMillisecondCounterHiRes();
         block();
-        slowest = juce::jmax(slowest, juce::Time::getMillisecondCounterHiRes() - start);
+        durations.push_back(juce::Time::getMillisecondCounterHiRes() - start);
         juce::Thread::sleep(18);
     }
+    while (juce::Time::getMillisecondCounterHiRes() - holdStarted < 2000.0)
+        juce::Thread::sleep(10);
+    const bool dirtyWhileHeld = (plugin.getModDirtyMask() & 1) == 1; // the copy waits for a free lock
+    release.signal();
     editor.join();
 
-    EXPECT_LT(slowest, 1.0);
+    // A block that waited for the editor would take the rest of its two seconds; the scheduler of a
+    // busy machine may still delay a single block by a few milliseconds.
+    std::sort(durations.begin(), durations.end());
+    EXPECT_LT(durations[50], 1.0);
+    EXPECT_LT(durations.back(), 100.0);
+    EXPECT_TRUE(dirtyWhileHeld);
     EXPECT_EQ(lfo(0).runs, 101);
-    EXPECT_EQ(plugin.getModDirtyMask() & 1, 1); // the copy waits for a free lock
     block();
     EXPECT_EQ(plugin.getModDirtyMask() & 1, 0);
 }
@@ -276,4 +291,106 @@ TEST_F(ModHost, AnOversizedInternalBlockRunsInPiecesAndAllocatesNothing)
     EXPECT_EQ(lfo(0).runs - runsBefore, 2); // two pieces of 8192
     EXPECT_LE(plugin.getMod(0)->getActiveState(0)->output.size(), AutoMod::maxBlockSamples);
     EXPECT_FLOAT_EQ(param->getModValue(), 0.25f);
+}
+
+TEST_F(ModHost, TheMasterPipelineRunsTheStageOverAnOversampledHostBlockWithoutAllocating)
+{
+    auto* param = plugin.getMidiParam(0);
+    param->setParamValue(100.0f);
+    plugin.setAsMasterProcessor(true);
+    plugin.setMod(0, AutoMod::LFO);
+    plugin.getMod(0)->addLink(param, 1.0f);
+
+    ProcessorFixture host(plugin);
+    ASSERT_TRUE(host.prepare(44100.0, 8192));
+    host.processBlocks(2);
+    const int runsBefore = lfo(0).runs;
+
+    std::size_t allocations = 0;
+    {
+        AllocationCounter::Scope scope;
+        host.processBlock();
+        allocations = scope.count();
+    }
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(lfo(0).runs - runsBefore, 2); // 16384 internal samples in two pieces
+    EXPECT_FLOAT_EQ(param->getParamValue(), 150.0f);
+    EXPECT_FLOAT_EQ(param->getVisualModValue(), 0.25f);
+}
+
+TEST_F(ModHost, OrdinarySourcesHearTheBlockLevelAndInstrumentsTheirHeldNotes)
+{
+    plugin.setMod(0, AutoMod::LFO);
+    buffer.setSize(2, 1024);
+    for (int i = 0; i < 1024; ++i)
+        buffer.setSample(0, i, (i & 1) != 0 ? 0.5f : -0.5f);
+    plugin.buildMods(buffer, midi);
+    EXPECT_FLOAT_EQ(lfo(0).lastInputLevel, 0.5f);
+
+    struct Instrument : TestPlugin
+    {
+        Instrument() { setBusesLayout(BusesLayout { { juce::AudioChannelSet::disabled() }, { juce::AudioChannelSet::stereo() } }); }
+        bool isBusesLayoutSupported(const BusesLayout&) const override { return true; }
+    } instrument;
+    ASSERT_EQ(instrument.getTotalNumInputChannels(), 0);
+    instrument.setRunModulation(true);
+    instrument.setMod(0, AutoMod::LFO);
+    auto& source = static_cast<ConstantTestMod&>(*instrument.getMod(0));
+
+    ProcessorFixture host(instrument);
+    ASSERT_TRUE(host.prepare(48000.0, 256, 0, 2));
+    host.getMidi().addEvent(juce::MidiMessage::noteOn(1, 60, 0.8f), 0);
+    host.processBlock();
+    EXPECT_EQ(source.lastInputLevel, 1.0f);
+    host.getMidi().clear();
+    host.getMidi().addEvent(juce::MidiMessage::noteOff(1, 60), 0);
+    host.processBlock();
+    host.getMidi().clear();
+    host.processBlock();
+    EXPECT_EQ(source.lastInputLevel, 0.0f);
+}
+
+TEST_F(ModHost, LinksToARangeOfParametersAreRemovedFromEveryList)
+{
+    plugin.setMod(0, AutoMod::LFO);
+    for (int i = 0; i < 4; ++i)
+        plugin.getMod(0)->addLink(plugin.getMidiParam(i), 1.0f);
+    plugin.addMetaMod()->addLink(plugin.getMidiParam(2), 1.0f);
+    plugin.addMidiMod()->addLink(plugin.getMidiParam(0), 1.0f);
+
+    plugin.removeModLinksForParamRange(1, 2);
+    ASSERT_EQ(plugin.getMod(0)->getNumLinks(), 2);
+    EXPECT_EQ(plugin.getMod(0)->getLink(0).param.get(), plugin.getMidiParam(0));
+    EXPECT_EQ(plugin.getMod(0)->getLink(1).param.get(), plugin.getMidiParam(3));
+    EXPECT_EQ(plugin.getMetaMod(0)->getNumLinks(), 0);
+    EXPECT_EQ(plugin.getMidiMod(0)->getNumLinks(), 1);
+    EXPECT_EQ(plugin.getMidiParam(1)->getParam()->linkCount, 0);
+
+    plugin.clearMods();
+    EXPECT_EQ(plugin.getNumModSources(), 0);
+    EXPECT_EQ(plugin.getNumMetaMods(), 0);
+    EXPECT_EQ(plugin.getNumMidiMods(), 0);
+    EXPECT_EQ(plugin.getModDirtyMask(), 7);
+    block(); // runs on nothing
+}
+
+TEST_F(ModHost, GetOrCreateBindsToTheMasterOfAnAliasAndKeepsLockedSourcesForTheirOwner)
+{
+    MidiParam alias("alias", *plugin.getMidiParam(0));
+    alias.resolveMasterParam();
+    auto* target = alias.getMasterParameter() != nullptr ? alias.getMasterParameter() : &alias;
+
+    auto lfoFor0 = plugin.getOrCreateModFor(AutoMod::LFO, &alias);
+    EXPECT_EQ(lfoFor0->getBoundParam(), target);
+    EXPECT_EQ(plugin.getOrCreateModFor(AutoMod::LFO, &alias), lfoFor0);
+
+    // A locked source with no depth is never taken over for another parameter.
+    auto locked = plugin.addMod(AutoMod::ADSR);
+    locked->isLocked = true;
+    auto forOther = plugin.getOrCreateModFor(AutoMod::ADSR, plugin.getMidiParam(1));
+    EXPECT_NE(forOther, locked);
+    EXPECT_EQ(locked->getNumLinks(), 0);
+
+    // Without a parameter the first source of the kind serves.
+    EXPECT_EQ(plugin.getOrCreateModFor(AutoMod::ADSR, nullptr), locked);
 }

@@ -8,11 +8,16 @@
 class ConstantTestMod : public AutoMod
 {
 public:
-    explicit ConstantTestMod(MOD_TYPE kind = LFO, float v = 0.25f) : value(v) { setType(kind); }
+    explicit ConstantTestMod(MOD_TYPE kind = LFO, float v = 0.25f) : value(v)
+    {
+        setType(kind);
+        adoptOwnState(new ModState());
+    }
 
     void processAutomation(ModState::Ptr state) override
     {
         ++runs;
+        lastInputLevel = state->inputLevel;
         if (state->output.size() < state->numSamples)
             state->output.resize(state->numSamples);
         for (int i = 0; i < state->numSamples; ++i)
@@ -22,13 +27,18 @@ public:
 
     float value;
     int runs = 0;
+    float lastInputLevel = -1.0f;
 };
 
 // A sine of fixed frequency at the shared internal rate (88.2 kHz when none is published).
 class SineTestMod : public AutoMod
 {
 public:
-    SineTestMod() { setType(LFO); }
+    SineTestMod()
+    {
+        setType(LFO);
+        adoptOwnState(new ModState());
+    }
 
     void processAutomation(ModState::Ptr state) override
     {

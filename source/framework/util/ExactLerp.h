@@ -3,7 +3,7 @@
 #include <algorithm>
 
 // Linear interpolation that is exact at both ends and monotonic in t: the C++17 stand-in for std::lerp.
-// Readers rely on it so that a whole read position returns the source sample bit for bit.
+// The readers rely on it so that a whole read position returns the source sample bit for bit.
 inline float exactLerp(float a, float b, float t) noexcept
 {
     if ((a <= 0.0f && b >= 0.0f) || (a >= 0.0f && b <= 0.0f))

@@ -1,0 +1,135 @@
+#include "dsp/filters/CreativeFilter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+// Filters at the internal rate of a 44.1 kHz host, on 512-frame stereo blocks of noise; items are stereo frames.
+namespace
+{
+constexpr double benchRate = 88200.0;
+constexpr int benchBlock = 512;
+
+juce::AudioBuffer<float> makeNoise()
+{
+    juce::AudioBuffer<float> buffer(2, benchBlock);
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> uniform(-0.5f, 0.5f);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < benchBlock; ++i)
+            buffer.setSample(ch, i, uniform(random));
+    return buffer;
+}
+
+// Times one stereo block per iteration. The block is refilled with the same noise each time, so no benchmark
+// drifts into silence or denormals.
+template <typename ProcessBlock>
+void runBlocks(benchmark::State& state, ProcessBlock&& processBlock)
+{
+    const auto noise = makeNoise();
+    auto work = noise;
+    juce::dsp::AudioBlock<float> block(work);
+    for (auto _ : state)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            work.copyFrom(ch, 0, noise, ch, 0, benchBlock);
+        processBlock(block);
+        benchmark::DoNotOptimize(work.getReadPointer(0));
+    }
+    state.SetItemsProcessed(state.iterations() * benchBlock);
+}
+
+void BM_CreativeFilter(benchmark::State& state, int topology, float slope)
+{
+    CreativeFilter filter;
+    filter.setFilterType(LP);
+    filter.setCutoff(1200.0f);
+    filter.setResonance(0.707f);
+    filter.setDrive(0.0f);
+    filter.setOrder(slope);
+    filter.prepare({ benchRate, (juce::uint32) benchBlock, 2 });
+    filter.switchTopology(topology);
+    runBlocks(state, [&](juce::dsp::AudioBlock<float>& block) {
+        filter.process(juce::dsp::ProcessContextReplacing<float>(block));
+    });
+}
+
+// Audio-rate cutoff modulation: new coefficients every sample.
+void BM_CreativeFilterModulated(benchmark::State& state, float slope)
+{
+    CreativeFilter filter;
+    filter.setFilterType(LP);
+    filter.setOrder(slope);
+    filter.prepare({ benchRate, (juce::uint32) benchBlock, 2 });
+    std::vector<float> cutoff((size_t) benchBlock);
+    for (size_t i = 0; i < cutoff.size(); ++i)
+        cutoff[i] = 1000.0f + 800.0f * std::sin(0.05f * (float) i);
+
+    runBlocks(state, [&](juce::dsp::AudioBlock<float>& block) {
+        filter.setAudioModBuffers(cutoff.data(), nullptr, nullptr, nullptr, benchBlock);
+        filter.process(juce::dsp::ProcessContextReplacing<float>(block));
+    });
+}
+
+// One topology instance per channel, without the wrapper's ramps and fades.
+void BM_Topology(benchmark::State& state, int topology, float slope)
+{
+    std::unique_ptr<FilterTopology> channels[] = { CreativeFilter::createTopology(topology),
+                                                   CreativeFilter::createTopology(topology) };
+    for (auto& t : channels)
+    {
+        t->prepare({ benchRate, (juce::uint32) benchBlock, 1 });
+        t->setFilterType(LP);
+        t->setFilterParams(1200.0f, 0.707f, 0.0f, slope);
+    }
+
+    runBlocks(state, [&](juce::dsp::AudioBlock<float>& block) {
+        for (size_t ch = 0; ch < 2; ++ch)
+            channels[ch]->processBlock(block.getChannelPointer(ch), benchBlock);
+    });
+}
+
+void BM_JuceTptFilter(benchmark::State& state)
+{
+    juce::dsp::StateVariableTPTFilter<float> filter;
+    filter.setType(juce::dsp::StateVariableTPTFilterType::lowpass);
+    filter.setCutoffFrequency(1200.0f);
+    filter.setResonance(0.707f);
+    filter.prepare({ benchRate, (juce::uint32) benchBlock, 2 });
+    runBlocks(state, [&](juce::dsp::AudioBlock<float>& block) {
+        filter.process(juce::dsp::ProcessContextReplacing<float>(block));
+    });
+}
+
+void BM_JuceIirBiquad(benchmark::State& state)
+{
+    auto coefficients = juce::dsp::IIR::Coefficients<float>::makeLowPass(benchRate, 1200.0f, 0.707f);
+    juce::dsp::IIR::Filter<float> channels[] = { juce::dsp::IIR::Filter<float>(coefficients),
+                                                 juce::dsp::IIR::Filter<float>(coefficients) };
+    for (auto& f : channels)
+        f.prepare({ benchRate, (juce::uint32) benchBlock, 1 });
+
+    runBlocks(state, [&](juce::dsp::AudioBlock<float>& block) {
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            auto channel = block.getSingleChannelBlock(ch);
+            channels[ch].process(juce::dsp::ProcessContextReplacing<float>(channel));
+        }
+    });
+}
+} // namespace
+
+BENCHMARK(BM_JuceTptFilter);
+BENCHMARK(BM_JuceIirBiquad);
+BENCHMARK_CAPTURE(BM_CreativeFilter, Svf_LinearSlope12, (int) LinearSVFType, 12.0f);
+BENCHMARK_CAPTURE(BM_CreativeFilter, Svf_LinearSlope48, (int) LinearSVFType, 48.0f);
+BENCHMARK_CAPTURE(BM_CreativeFilter, Svf_LinearSlope96, (int) LinearSVFType, 96.0f);
+BENCHMARK_CAPTURE(BM_CreativeFilterModulated, Svf_LinearSlope12, 12.0f);
+BENCHMARK_CAPTURE(BM_CreativeFilterModulated, Svf_LinearSlope48, 48.0f);
+BENCHMARK_CAPTURE(BM_Topology, Svf_LinearSlope12, (int) LinearSVFType, 12.0f);
+BENCHMARK_CAPTURE(BM_Topology, Svf_LinearSlope48, (int) LinearSVFType, 48.0f);
+BENCHMARK_CAPTURE(BM_Topology, Svf_CleanSlope12, (int) CleanSVFType, 12.0f);
+BENCHMARK_CAPTURE(BM_Topology, Svf_CleanSlope48, (int) CleanSVFType, 48.0f);
+BENCHMARK_CAPTURE(BM_Topology, Svf_UnifiedEightSections, (int) UnifiedSVFType, 8.0f);
+BENCHMARK_CAPTURE(BM_Topology, Svf_UnifiedTwoSections, (int) UnifiedSVFType, 2.0f);

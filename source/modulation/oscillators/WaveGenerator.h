@@ -1,0 +1,131 @@
+#pragma once
+
+#include "modulation/oscillators/UnifiedOscillator.h"
+#include "modulation/oscillators/WaveMath.h"
+#include "modulation/oscillators/WavetableManager.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
+
+// One periodic band-limited wave: shape, skew, overtone depth, tone offset, phase, level and pan. Values
+// are read from the wavetable manager's grids at any phase (analytic shapes until a grid is ready);
+// audio blocks are rendered through the owned unison oscillator. Every change of shape or depth is
+// announced as a change message.
+class WaveGenerator : public juce::ChangeBroadcaster
+{
+public:
+    // Wave types; each has its grid "ALG_<type>".
+    enum WaveType
+    {
+        sine = 0,
+        fallingSaw = 1,
+        risingSaw = 2,
+        triangle = 3,
+        square = 4,
+        noise = 5,
+        currentType = -1 // renderSnapshot: the generator's own type
+    };
+
+    // A linear ramp with juce::SmoothedValue's rules, whose fields the owners inspect and set directly.
+    struct LinearSmoother
+    {
+        float current = 0.0f, target = 0.0f, step = 0.0f;
+        int countdown = 0, rampLength = 0;
+
+        void setTarget(float newTarget) noexcept;
+        void snapToTarget() noexcept { current = target; countdown = 0; }
+        float getNext() noexcept;
+    };
+
+    WaveGenerator();
+    ~WaveGenerator() override;
+
+    //==============================================================================
+    // Settings (message thread; plain fields the audio thread reads)
+
+    void prepareToPlay(float sampleRate);
+    void setCurrentFreq(float angleDelta);
+    void setBlepOvertoneDepth(float depth);
+    void triggerRefresh();
+    void clear();
+
+    void setWaveType(int type) noexcept { waveType = type; }
+    int getWaveType() const noexcept { return waveType; }
+    void setSkew(float newSkew) noexcept { skew = juce::jlimit(-1.0f, 1.0f, newSkew); }
+    float getSkew() const noexcept { return skew; }
+    float getBlepOvertoneDepth() const noexcept { return blepOvertoneDepth; }
+    void setToneOffset(float semitones) noexcept;
+    float getToneOffset() const noexcept { return toneOffset; }
+    float getToneRatio() const noexcept { return toneRatio; }
+    void setVolume(float v) noexcept { volume = v; }
+    float getVolume() const noexcept { return volume; }
+    void setPan(float p) noexcept { pan = p; }
+    float getPan() const noexcept { return pan; }
+    bool isMute() const noexcept { return volume == 0.0f; }
+    bool isHardSync() const noexcept { return hardSync; }
+    void setHardSync(bool on) noexcept { hardSync = on; }
+    bool isStereo() const noexcept { return stereo; }
+    void setStereo(bool on) noexcept { stereo = on; }
+    void setBandLimited(bool on) noexcept { bandLimited = on; }
+    bool isBandLimited() const noexcept { return bandLimited; }
+    float getWaveLengthSamples() const noexcept { return WaveMath::twoPi / angleDelta; }
+    float getEffectiveDelta() const noexcept { return effectiveDelta; }
+    float getSampleRate() const noexcept { return sampleRate; }
+    bool isPrepared() const noexcept { return prepared; }
+
+    LinearSmoother& getPhaseSmoother() noexcept { return phaseSmoother; }
+    LinearSmoother& getFrequencyMultiplier() noexcept { return frequencyMultiplier; }
+
+    float displayPhase = 0.0f; // the phase of the last value produced for display
+
+    void loadScene(juce::ValueTree scene);
+    void saveScene(juce::ValueTree scene) const;
+
+    //==============================================================================
+    // Table reads (any thread) and rendering
+
+    std::shared_ptr<WavetableGrid> getGridForCurrentWaveType();
+    float getValueAt(float phase, float pitchRatio);
+    float getValueAt(const WavetableGrid* grid, float phase, float pitchRatio) const;
+    float skewAngle(float x) const noexcept;
+
+    // A picture of one and a half cycles for icons and graphs (message thread: may resize the buffer).
+    void renderSnapshot(juce::AudioBuffer<float>& buffer, int numSamples, int type = currentType);
+
+    // Audio thread: renders through the unison oscillator.
+    void prepareVoices(int maxBlockSize, int maxVoices);
+    void getNextBlock(juce::AudioBuffer<float>& buffer, const UnisonRenderContext& context);
+
+    static const juce::Identifier waveTypeId, volumeId, panId, skewId, blepOvertoneDepthId, phaseAngleTargetId,
+        stereoId, hardSyncId, toneOffsetId;
+
+private:
+    float analyticValue(float phase) const noexcept;
+    void fetchGridIfTypeChanged();
+
+    std::shared_ptr<WavetableManager> manager;
+    std::unique_ptr<UnifiedOscillator> oscillator;
+    std::vector<UnisonOscillatorState> voiceStates;
+    std::shared_ptr<WavetableGrid> grid;
+    int gridType = -1;
+
+    float blepOvertoneDepth = 50.0f;
+    float skew = 0.0f;
+    float toneOffset = 0.0f;
+    int waveType = sine;
+    float angleDelta = 0.0f;
+    float toneRatio = 1.0f;
+    LinearSmoother frequencyMultiplier { 1.0f, 1.0f, 0.0f, 0, 2205 };
+    bool bandLimited = true;
+    float effectiveDelta = 0.1f;
+    float sampleRate = 44100.0f;
+    float volume = 1.0f;
+    float pan = 0.5f;
+    LinearSmoother phaseSmoother { 0.0f, 0.0f, 0.0f, 0, 2205 };
+    bool stereo = false;
+    bool hardSync = true;
+    bool prepared = false;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(WaveGenerator)
+    JUCE_DECLARE_NON_COPYABLE(WaveGenerator)
+};

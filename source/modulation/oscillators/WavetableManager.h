@@ -1,0 +1,70 @@
+#pragma once
+
+#include "modulation/oscillators/WavetableGrid.h"
+
+#include <juce_events/juce_events.h>
+
+#include <map>
+#include <memory>
+
+// The process-wide cache of band-limited wavetable grids. Grids are requested by wave type, built on
+// "WavetableRenderThread" without any lock, and published under the grid lock by a pointer insert; until
+// then getGrid hands out a placeholder sine that is never marked ready.
+class WavetableManager : public juce::Thread,
+                         public juce::ChangeBroadcaster
+{
+public:
+    static constexpr int algorithmicKind = 1;
+    static constexpr int samplesPerRow = 2048;
+    static constexpr int algorithmicRows = 65;
+
+    struct RenderJob
+    {
+        juce::String name;
+        int kind = algorithmicKind;
+        int number = 0;
+        juce::String path;
+
+        bool operator==(const RenderJob& other) const { return name == other.name; }
+    };
+
+    // The single instance, created on first use; each call asks for the render thread to be started.
+    // The returned pointer does not own the instance.
+    static std::shared_ptr<WavetableManager> getInstance();
+
+    // Process code uses getInstance(); a private instance (tests, tools) starts its thread itself.
+    WavetableManager();
+    ~WavetableManager() override;
+
+    // Starts the render thread from the message thread, once.
+    void startWhenSafe();
+
+    // Any thread, the audio thread included: lookups only, and no allocation once a name is cached.
+    void loadAlgorithmicWave(int waveType);
+    void queueJob(const RenderJob& job);
+    std::shared_ptr<WavetableGrid> getGrid(const juce::String& name) const;
+
+    // "ALG_" followed by the wave type; small types come from a table, so no string is built.
+    static juce::String getAlgorithmicName(int waveType);
+
+    int getNumPendingJobs() const;
+
+    // Grid builders; `stopper`, when given, abandons the build once it is asked to exit.
+    static void buildBasicSine(WavetableGrid& grid);
+    static void buildAlgorithmicGrid(WavetableGrid& grid, int waveType, juce::Thread* stopper = nullptr);
+
+private:
+    void run() override;
+    bool takeNextJob(RenderJob& job);
+    void publish(const juce::String& name, std::shared_ptr<WavetableGrid> grid);
+
+    mutable juce::ReadWriteLock gridLock;
+    juce::CriticalSection queueLock;
+    std::map<juce::String, std::shared_ptr<WavetableGrid>> grids;
+    juce::Array<RenderJob> pendingJobs;
+    std::shared_ptr<WavetableGrid> placeholder;
+    std::atomic<bool> started { false };
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(WavetableManager)
+    JUCE_DECLARE_NON_COPYABLE(WavetableManager)
+};
