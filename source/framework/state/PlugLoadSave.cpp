@@ -35,6 +35,10 @@ bool InternalPlugin::PlugLoadSave::stopJob(int timeoutMs)
     const juce::ScopedLock sl(startLock);
     if (! isThreadRunning())
         return true;
+    // A settings load is short and runs to its end: stopped halfway, the settings would be marked loaded
+    // and stay unread for the session.
+    if (busy.load() && job.load() == loadSettingsJob)
+        return waitForThreadToExit(timeoutMs);
     signalThreadShouldExit();
     notify();
     // A thread whose job has ended is only leaving: yield to it rather than poll in steps of 2 ms.
