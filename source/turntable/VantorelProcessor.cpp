@@ -23,7 +23,11 @@ VantorelProcessor::VantorelProcessor()
     initParams();
 }
 
-VantorelProcessor::~VantorelProcessor() = default;
+VantorelProcessor::~VantorelProcessor()
+{
+    // A state load calls this object's scene: it stops before this object's part goes.
+    stopLoadThreads();
+}
 
 // The six meta flags come with the aliases. A meta parameter is never loaded from a scene because its
 // owner (the deck, a sample player) restores the shared value; until those owners exist the processor's

@@ -403,6 +403,8 @@ private:
     bool settingsLoadedOnce = false;
 
     //==== Host state and scenes (InternalPluginState.cpp) ============================================
+    // A load job calls the subclass's scene virtuals on the load/save thread, so every concrete subclass
+    // calls stopLoadThreads() first in its destructor: the base destructor runs after the subclass is gone.
 public:
     // The object's name keeping only letters, digits and "_": the type of its node in states, presets and
     // effect slots.
@@ -443,7 +445,6 @@ private:
     void startStateLoadJob();
     void tellHostAboutLoadedState();
     void takeSnapshotFromLoadedPreset(const juce::String& presetName);
-    void loadSettingsAfterState();
 
     // Guards the state node and the snapshot handles, which the host's thread, the message thread and the
     // load/save thread all reach; held only while handles are swapped or copied, never across a wait.

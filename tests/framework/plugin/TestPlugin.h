@@ -19,6 +19,8 @@ public:
             getMidiParam(1)->setName("Enabled");
     }
 
+    ~TestPlugin() override { stopLoadThreads(); }
+
     const juce::String getName() const override { return "Test Plugin"; }
     void prepareToPlay_internal(double, int) override {}
     void processBlock_internal(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
