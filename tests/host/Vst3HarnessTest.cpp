@@ -160,6 +160,21 @@ TEST(Vst3Harness, StateRestoresTheValuesAndSavesAgainByteForByte)
     restored->setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
     const auto restoredParameters = hostParameters(*restored);
     ASSERT_EQ(restoredParameters.size(), parameters.size());
+    // The plug-in applies a state on its own thread after a message-thread post, and the wrapper hands the
+    // new values to the host with the next processed block.
+    ProcessorFixture fixture(*restored);
+    ASSERT_TRUE(fixture.prepare(44100.0, 512));
+    const auto restoredAll = [&] {
+        for (int i = 0; i < parameters.size(); ++i)
+            if (std::abs(restoredParameters[i]->getValue() - parameters[i]->getValue()) > 0.001f)
+                return false;
+        return true;
+    };
+    for (int wait = 0; wait < 300 && ! restoredAll(); ++wait)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        fixture.processBlocks(1);
+    }
     for (int i = 0; i < parameters.size(); ++i)
         EXPECT_NEAR(restoredParameters[i]->getValue(), parameters[i]->getValue(), 0.001) << parameters[i]->getName(64);
     EXPECT_EQ(stateOf(*restored), saved) << "a restored instance saves the same bytes";

@@ -1,4 +1,5 @@
 #include "support/AllocationCounter.h"
+#include "support/StateLoading.h"
 #include "turntable/VantorelProcessor.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,7 @@ TEST(VantorelProcessor, HostStateRestoresAllSevenValues)
 
     VantorelProcessor restored;
     restored.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    ASSERT_TRUE(waitForStateLoad(restored));
     for (int i = 0; i < values.size(); ++i)
         EXPECT_NEAR(restored.getParameters()[i]->getValue(), values[i], 1.0e-5f) << i;
 }

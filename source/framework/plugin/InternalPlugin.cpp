@@ -2,7 +2,6 @@
 
 #include "framework/state/PlugLoadSave.h"
 #include "framework/state/PresetSearcher.h"
-#include "framework/state/SafeValueTreeReader.h"
 #include "modulation/oscillators/BlepTable.h"
 
 thread_local juce::WeakReference<InternalPlugin> activeMasterPlugin;
@@ -295,9 +294,6 @@ bool InternalPlugin::loadEffect(std::unique_ptr<juce::PluginDescription>)
     return false;
 }
 
-bool InternalPlugin::isLoading() { return loadSaveThread != nullptr && loadSaveThread->isLoadingNow(); }
-bool InternalPlugin::isSaving() { return loadSaveThread != nullptr && loadSaveThread->isSavingNow(); }
-
 juce::Array<ModSource> InternalPlugin::getModSources() { return { ModSource { "input", 0 }, ModSource { "sidechain", 2 } }; }
 
 bool InternalPlugin::isPresetOwned() { return true; }
@@ -350,34 +346,6 @@ void InternalPlugin::parameterGestureChanged(int parameterIndex, bool gestureIsS
         enabledParam->setParamValue(wanted);
         enabledParam->endGesture();
     }
-}
-
-//==== Host state =====================================================================================
-void InternalPlugin::getStateInformation(juce::MemoryBlock& destData)
-{
-    juce::ValueTree root(state.getType());
-    auto node = root.getOrCreateChildWithName(getNodeName(), nullptr);
-    ObjectWithParamArray::saveScene(node);
-    saveScene(node);
-
-    juce::MemoryOutputStream out(destData, false);
-    root.writeToStream(out);
-}
-
-void InternalPlugin::setStateInformation(const void* data, int sizeInBytes)
-{
-    if (data == nullptr || sizeInBytes <= 0)
-        return;
-    const auto root = SafeValueTreeReader::readFromData(data, static_cast<size_t>(sizeInBytes));
-    if (! root.hasType(state.getType()))
-        return;
-
-    const auto node = root.getChildWithName(getNodeName());
-    if (! node.isValid())
-        return;
-
-    ObjectWithParamArray::loadScene(node);
-    loadScene(node);
 }
 
 //==== Processing =====================================================================================

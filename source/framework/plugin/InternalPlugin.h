@@ -230,6 +230,59 @@ private:
     bool usageReported = false;
     bool settingsLoadedOnce = false;
 
+    //==== Host state and scenes (InternalPluginState.cpp) ============================================
+public:
+    // The object's name keeping only letters, digits and "_": the type of its node in states, presets and
+    // effect slots.
+    juce::Identifier getPlugID() const { return getNodeName(); }
+    // Builds the plug-in node. While a load is pending or running this is the node being loaded, so that
+    // saving never aborts a load nor saves a half-applied state.
+    juce::ValueTree SaveStateNode(bool session);
+    // Writes the plug-in node (and the metadata's "asset" first) into tree; for the chunk, presets and
+    // nested processors.
+    void saveToTree(juce::ValueTree& tree);
+    void loadFromTree(juce::ValueTree& tree);
+    // Picks this object's node from tree and has the load/save thread apply it (see runLoadStateJob).
+    void LoadStateNode(juce::ValueTree tree, bool);
+    // From LoadStateNode until the load job that applies its node has ended.
+    bool isStateLoadPending() const noexcept { return stateLoadsRequested.load() != stateLoadsApplied.load(); }
+    juce::ValueTree getSavedStateSnapshot() const;
+
+    // Metadata of the current sound (the least that state loading needs of presets).
+    void setMetadata(juce::ValueTree preset);
+    void clearMetaAndState();
+    juce::String getCurrentPresetName() const;
+    juce::ValueTree getCurrentMetadata() const { return meta; }
+    juce::File getPresetFile(const juce::String& name) const;
+    static juce::ValueTree loadPresetXml(const juce::File& file);
+
+    // The load/save thread's jobs; they run on that thread only.
+    // generation is the LoadStateNode call whose node the job applies.
+    void runLoadStateJob(juce::ValueTree tree, int generation);
+    void runLoadSettingsJob();
+
+private:
+    juce::ValueTree buildStateNode(bool session);
+    juce::ValueTree writeStateRoot();
+    bool waitForLoadingFade();
+    bool applyStateNode(juce::ValueTree tree);
+    void loadNodeScenes(juce::ValueTree tree);
+    void saveNodeScenes(juce::ValueTree node);
+    // The modulation source lists' part of the plug-in node.
+    void saveModSourcesToNode(juce::ValueTree node);
+    bool loadModSourcesFromNode(juce::ValueTree tree);
+    void loadLegacyModScalars(juce::ValueTree tree);
+    void startStateLoadJob();
+    void tellHostAboutLoadedState();
+    void takeSnapshotFromLoadedPreset(const juce::String& presetName);
+    void loadSettingsAfterState();
+
+    // Guards the state node and the snapshot handles, which the host's thread, the message thread and the
+    // load/save thread all reach; held only while handles are swapped or copied, never across a wait.
+    mutable juce::CriticalSection stateHandlesLock;
+    std::atomic<int> stateLoadsRequested { 0 }, stateLoadsApplied { 0 };
+    //==== End of host state and scenes ===============================================================
+
     JUCE_DECLARE_WEAK_REFERENCEABLE(InternalPlugin)
     JUCE_DECLARE_NON_COPYABLE(InternalPlugin)
 };

@@ -2,26 +2,42 @@
 
 #include "framework/plugin/InternalPlugin.h"
 
-// The plug-in object's "Plug Load-Save Thread": state and preset loading and preset saving run on it.
-// It is created stopped; the loading jobs arrive with host state and presets.
+// The plug-in object's "Plug Load-Save Thread". It runs one job at a time, set before the thread starts;
+// the job's work is the owner's, so this class only sequences and reports it. A job never stops or waits
+// for its own thread, and checks threadShouldExit() between its steps so that a stop returns in time.
 class InternalPlugin::PlugLoadSave : public juce::Thread
 {
 public:
-    explicit PlugLoadSave(InternalPlugin& ownerPlugin) : juce::Thread("Plug Load-Save Thread"), owner(ownerPlugin) {}
-    ~PlugLoadSave() override { stopThread(6000); }
+    enum Job
+    {
+        loadSettingsJob = 0,
+        noJob = 1,
+        loadStateJob = 2,
+        saveCurrentPresetJob = 3
+    };
 
-    bool isLoadingNow() const noexcept { return loading.load(); }
-    bool isSavingNow() const noexcept { return saving.load(); }
+    explicit PlugLoadSave(InternalPlugin& ownerPlugin);
+    ~PlugLoadSave() override;
+
+    // Asks a running job to stop (waiting at most stopTimeoutMs), then starts job with tree (and the tag
+    // the job is handed). Not on this thread itself: a job that wants more work does it inline. False when
+    // the running job would not stop.
+    bool startJob(Job job, juce::ValueTree tree, int stopTimeoutMs, int tag = 0);
+
+    // Between startJob and the job's end; safe from any thread (the pipeline reads them on the audio thread).
+    bool isLoadingNow() const noexcept;
+    bool isSavingNow() const noexcept;
+    bool isRunning(Job j) const noexcept { return busy.load() && job.load() == j; }
+    bool isCurrentThread() const noexcept { return juce::Thread::getCurrentThread() == this; }
 
 private:
-    void run() override
-    {
-        while (! threadShouldExit())
-            wait(-1);
-    }
+    void run() override;
 
     InternalPlugin& owner;
-    std::atomic<bool> loading { false }, saving { false };
+    juce::ValueTree tree;
+    int jobTag = 0;
+    std::atomic<int> job { noJob };
+    std::atomic<bool> busy { false };
 
     JUCE_DECLARE_NON_COPYABLE(PlugLoadSave)
 };

@@ -1,5 +1,6 @@
 #include "framework/plugin/TestPlugin.h"
 #include "support/AllocationCounter.h"
+#include "support/StateLoading.h"
 
 #include <gtest/gtest.h>
 
@@ -190,6 +191,7 @@ TEST(InternalPlugin, StateRoundTripAndDamagedStateLeavesValues)
 
     TestPlugin restored(3);
     restored.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    ASSERT_TRUE(waitForStateLoad(restored));
     EXPECT_FLOAT_EQ(restored.getMidiParam(2)->getParamValue(), 0.625f);
 
     juce::MemoryBlock again;

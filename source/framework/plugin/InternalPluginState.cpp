@@ -1,0 +1,422 @@
+#include "framework/plugin/InternalPlugin.h"
+
+#include "framework/state/PlugLoadSave.h"
+#include "framework/state/SafeValueTreeReader.h"
+#include "framework/util/Folders.h"
+#include "framework/util/SharedHelpers.h"
+
+// Host state: the "state" tree (the metadata's properties, its "asset" and this object's node), written
+// on the caller's thread and applied on the load/save thread behind the loading fade.
+
+namespace StateIds
+{
+const juce::Identifier root { "state" }, asset { "asset" }, name { "name" }, legacyState { "state" },
+    loadedPreset { "loaded_preset" }, session { "session" }, inNode { "inNode" }, outNode { "outNode" };
+} // namespace StateIds
+
+namespace
+{
+constexpr int stateLoadStopTimeoutMs = 3000;
+constexpr int fadeWaitSleepMs = 25, fadeWaitMaxSleeps = 20;
+constexpr float fadeClosedDb = -100.0f;
+
+bool shouldExit() { return juce::Thread::currentThreadShouldExit(); }
+
+// The legacy form of a node: a binary value-tree stream written as hexadecimal text.
+juce::ValueTree readHexTree(const juce::var& hex)
+{
+    juce::MemoryBlock bytes;
+    bytes.loadFromHexString(hex.toString());
+    return SafeValueTreeReader::readFromData(bytes);
+}
+
+bool storesSceneInState(const MidiParam& p, bool session)
+{
+    const auto mode = p.getSettingsMode();
+    return mode == MidiParam::sceneOnly || (session && mode == MidiParam::wholeSceneInSettings);
+}
+} // namespace
+
+//==== Writing ========================================================================================
+juce::ValueTree InternalPlugin::SaveStateNode(bool session)
+{
+    {
+        // The node being loaded is the object's state until its load job has applied it.
+        const juce::ScopedLock sl(stateHandlesLock);
+        if (isStateLoadPending() && stateNode.isValid() && stateNode.getType() == getPlugID())
+            return stateNode.createCopy();
+    }
+
+    auto node = buildStateNode(session);
+    const juce::ScopedLock sl(stateHandlesLock);
+    stateNode = node;
+    state = node.createCopy();
+    return node;
+}
+
+juce::ValueTree InternalPlugin::buildStateNode(bool session)
+{
+    juce::ValueTree node(getPlugID());
+    enabledParam->saveScene(node);
+    for (auto* p : params)
+        if (storesSceneInState(*p, session))
+            p->saveScene(node);
+
+    saveNodeScenes(node);
+    saveModSourcesToNode(node);
+    saveScene(node);
+    if (session)
+        saveSession(node.getOrCreateChildWithName(StateIds::session, nullptr));
+
+    const juce::ScopedLock sl(stateHandlesLock);
+    if (meta.hasProperty(StateIds::name))
+        node.setProperty(StateIds::loadedPreset, meta[StateIds::name], nullptr);
+    return node;
+}
+
+void InternalPlugin::saveToTree(juce::ValueTree& tree)
+{
+    const auto node = SaveStateNode(false);
+    tree.getOrCreateChildWithName(node.getType(), nullptr).copyPropertiesAndChildrenFrom(node, nullptr);
+
+    const juce::ScopedLock sl(stateHandlesLock);
+    if (const auto asset = meta.getChildWithName(StateIds::asset); asset.isValid())
+        tree.addChild(asset.createCopy(), 0, nullptr);
+}
+
+juce::ValueTree InternalPlugin::writeStateRoot()
+{
+    juce::ValueTree root(StateIds::root);
+    {
+        const juce::ScopedLock sl(stateHandlesLock);
+        root.copyPropertiesFrom(meta, nullptr);
+    }
+    saveToTree(root);
+    return root;
+}
+
+void InternalPlugin::getStateInformation(juce::MemoryBlock& destData)
+{
+    const auto root = writeStateRoot();
+    juce::MemoryOutputStream out(destData, false);
+    root.writeToStream(out);
+}
+
+void InternalPlugin::saveNodeScenes(juce::ValueTree node)
+{
+    // The nodes' own scenes ("Volume", "Pan", "Mute", "Solo") arrive with the audio node.
+    node.getOrCreateChildWithName(StateIds::inNode, nullptr);
+    node.getOrCreateChildWithName(StateIds::outNode, nullptr);
+}
+
+//==== Reading ========================================================================================
+void InternalPlugin::setStateInformation(const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+    auto tree = SafeValueTreeReader::readFromData(data, static_cast<size_t>(sizeInBytes));
+    if (! tree.isValid())
+        return;
+
+    // The running load is replaced by this one anyway; it holds the metadata lock, and while it runs the
+    // new state's metadata would be dropped.
+    if (loadSaveThread != nullptr && loadSaveThread->isRunning(PlugLoadSave::loadStateJob))
+        loadSaveThread->stopThread(stateLoadStopTimeoutMs);
+    setMetadata(tree);
+    LoadStateNode(tree, false);
+}
+
+void InternalPlugin::loadFromTree(juce::ValueTree& tree)
+{
+    stopLoadThreads();
+    clearMetaAndState();
+    setMetadata(tree);
+    LoadStateNode(tree, false);
+}
+
+void InternalPlugin::LoadStateNode(juce::ValueTree tree, bool)
+{
+    if (! tree.isValid())
+        return;
+
+    auto chosen = tree.getChildWithName(getPlugID());
+    if (! chosen.isValid() && getPlugID() == juce::Identifier("Swerlin"))
+        chosen = tree.getChildWithName("Tirfalden");
+    if (chosen.isValid())
+        tree.removeProperty(StateIds::legacyState, nullptr);
+    else if (tree.hasProperty(StateIds::legacyState))
+        chosen = readHexTree(tree[StateIds::legacyState]); // an unreadable text leaves the node as it was
+
+    juce::String presetName;
+    {
+        const juce::ScopedLock sl(stateHandlesLock);
+        if (chosen.isValid())
+            stateNode = chosen;
+        state = stateNode;
+        presetName = stateNode[StateIds::loadedPreset].toString();
+    }
+    if (presetName.isNotEmpty())
+        takeSnapshotFromLoadedPreset(presetName);
+
+    ++stateLoadsRequested;
+    juce::MessageManager::callAsync([weak = juce::WeakReference<InternalPlugin>(this)] {
+        if (auto* self = weak.get())
+            self->startStateLoadJob();
+    });
+}
+
+void InternalPlugin::takeSnapshotFromLoadedPreset(const juce::String& presetName)
+{
+    const auto file = getPresetFile(presetName);
+    if (! file.existsAsFile())
+        return;
+    const auto preset = loadPresetXml(file);
+    if (! preset.isValid())
+        return;
+
+    const juce::ScopedLock sl(stateHandlesLock);
+    if (preset.hasProperty(StateIds::legacyState))
+    {
+        if (auto snapshot = readHexTree(preset[StateIds::legacyState]); snapshot.isValid())
+            state = snapshot;
+    }
+    else if (const auto node = preset.getChildWithName(getPlugID()); node.isValid())
+    {
+        state = node.createCopy();
+    }
+
+    meta.copyPropertiesFrom(preset, nullptr);
+    meta.removeProperty(StateIds::legacyState, nullptr);
+    const auto asset = preset.getChildWithName(StateIds::asset);
+    meta.addChild(asset.isValid() ? asset.createCopy() : juce::ValueTree(StateIds::asset), 0, nullptr);
+}
+
+void InternalPlugin::startStateLoadJob()
+{
+    juce::ValueTree node;
+    int generation = 0;
+    {
+        // The job applies its own copy: the host may save (or load again) while it runs.
+        const juce::ScopedLock sl(stateHandlesLock);
+        node = stateNode.createCopy();
+        generation = stateLoadsRequested.load();
+    }
+    if (loadSaveThread != nullptr)
+        loadSaveThread->startJob(PlugLoadSave::loadStateJob, node, stateLoadStopTimeoutMs, generation);
+}
+
+//==== The load/save thread's jobs ====================================================================
+void InternalPlugin::runLoadStateJob(juce::ValueTree tree, int generation)
+{
+    // Objects made while the state loads (effects of a chain) belong to this object.
+    const MasterPluginScope scope(this);
+
+    if (! waitForLoadingFade())
+        return;
+
+    bool applied = false;
+    {
+        const juce::ScopedLock metadataLock(presetLock);
+        applied = applyStateNode(tree);
+    }
+
+    if (applied)
+    {
+        loadSettingsAfterState();
+        sendChangeMessage();
+        juce::MessageManager::callAsync([weak = juce::WeakReference<InternalPlugin>(this)] {
+            if (auto* self = weak.get())
+                self->tellHostAboutLoadedState();
+        });
+    }
+
+    // A job that was told to exit leaves the load pending: a newer one is about to start.
+    if (! shouldExit())
+        stateLoadsApplied = generation;
+}
+
+void InternalPlugin::tellHostAboutLoadedState()
+{
+    // Values changed on the load/save thread reach a host's view of the parameters only from the message
+    // thread (a VST3 wrapper hands other threads' changes to the processor alone).
+    for (auto* p : getParameters())
+        p->sendValueChangedMessageToListeners(p->getValue());
+    updateHostDisplay(juce::AudioProcessorListener::ChangeDetails()
+                          .withLatencyChanged(true)
+                          .withParameterInfoChanged(true)
+                          .withProgramChanged(true));
+}
+
+void InternalPlugin::runLoadSettingsJob()
+{
+    loadSettings();
+    sendChangeMessage();
+}
+
+bool InternalPlugin::waitForLoadingFade()
+{
+    // The pipeline closes the fade while isLoading() is true; only the master waits for it, and never
+    // longer than 20 sleeps.
+    if (! isMaster)
+        return true;
+    for (int sleeps = 0; sleeps < fadeWaitMaxSleeps; ++sleeps)
+    {
+        if (loadingFade.currentDb <= fadeClosedDb || isSuspended())
+            return true;
+        if (shouldExit())
+            return false;
+        juce::Thread::sleep(fadeWaitSleepMs);
+    }
+    return ! shouldExit();
+}
+
+bool InternalPlugin::applyStateNode(juce::ValueTree tree)
+{
+    if (tree.getNumChildren() == 0 || shouldExit())
+        return false;
+
+    if (! isMaster)
+        enabledParam->loadScene(tree);
+
+    const auto session = tree.getChildWithName(StateIds::session);
+    if (! loadModSourcesFromNode(tree))
+        return false;
+
+    for (auto* p : params)
+        if (storesSceneInState(*p, session.isValid()))
+            p->loadScene(tree);
+    loadLegacyModScalars(tree);
+    if (shouldExit())
+        return false;
+
+    loadNodeScenes(tree);
+    if (session.isValid())
+        loadSession(session);
+    loadScene(tree);
+    if (shouldExit())
+        return false;
+
+    if (getCurrentPresetName() == defaultPresetName)
+        setPresetOwned(true);
+    return true;
+}
+
+void InternalPlugin::loadNodeScenes(juce::ValueTree tree)
+{
+    // The nodes read their scenes from tree.getChildWithName("inNode") / ("outNode") once they have them.
+    juce::ignoreUnused(tree);
+}
+
+void InternalPlugin::loadSettingsAfterState()
+{
+    // The settings load once, after the first state: inline, since this thread must not restart itself.
+    if (! isMaster || settingsLoadedOnce)
+        return;
+    settingsLoadedOnce = true;
+    loadSettings();
+}
+
+bool InternalPlugin::isLoading()
+{
+    // The effects chain's own loading joins in once the chain loads plug-ins.
+    return loadSaveThread != nullptr && loadSaveThread->isLoadingNow();
+}
+
+bool InternalPlugin::isSaving() { return loadSaveThread != nullptr && loadSaveThread->isSavingNow(); }
+
+//==== Modulation sources in the node =================================================================
+void InternalPlugin::saveModSourcesToNode(juce::ValueTree node)
+{
+    // Stand-in until the modulation hosting lands: the counts and kinds of the three lists; the sources'
+    // scenes and links are written by the hosting's record writer.
+    const auto saveList = [&node](auto& list, const char* countName, const juce::String& prefix) {
+        const juce::ScopedLock sl(list.getLock());
+        node.setProperty(countName, list.size(), nullptr);
+        for (int i = 0; i < list.size(); ++i)
+            node.getOrCreateChildWithName(prefix + juce::String(i), nullptr)
+                .setProperty("modType", static_cast<int>(list.getUnchecked(i)->getType()), nullptr);
+    };
+    saveList(modSources, "numOfMods", "mod");
+    saveList(metaSources, "numOfMetaMods", "metaMod");
+    saveList(midiSources, "numOfMidiMods", "midiMod");
+}
+
+bool InternalPlugin::loadModSourcesFromNode(juce::ValueTree tree)
+{
+    // Stand-in until the modulation hosting lands (setNumMods, setMod and the sources' loadScene).
+    juce::ignoreUnused(tree);
+    return ! shouldExit();
+}
+
+void InternalPlugin::loadLegacyModScalars(juce::ValueTree tree)
+{
+    // Stand-in until sources have links.
+    juce::ignoreUnused(tree);
+}
+
+//==== Metadata =======================================================================================
+juce::ValueTree InternalPlugin::getSavedStateSnapshot() const
+{
+    const juce::ScopedLock sl(stateHandlesLock);
+    return state;
+}
+
+void InternalPlugin::setMetadata(juce::ValueTree preset)
+{
+    const juce::ScopedTryLock metadataLock(presetLock);
+    if (! metadataLock.isLocked() || ! preset.isValid())
+        return;
+
+    const juce::ScopedLock sl(stateHandlesLock);
+    meta.copyPropertiesFrom(preset, nullptr);
+    if (const auto asset = preset.getChildWithName(StateIds::asset); asset.isValid())
+    {
+        // Readers use the first "asset": older ones would only pile up with every load.
+        for (auto old = meta.getChildWithName(StateIds::asset); old.isValid(); old = meta.getChildWithName(StateIds::asset))
+            meta.removeChild(old, nullptr);
+        meta.addChild(asset.createCopy(), 0, nullptr);
+    }
+    meta.removeChild(meta.getChildWithName(StateIds::legacyState), nullptr);
+}
+
+void InternalPlugin::clearMetaAndState()
+{
+    const juce::ScopedLock sl(stateHandlesLock);
+    meta = juce::ValueTree("meta");
+    stateNode = juce::ValueTree(StateIds::root);
+}
+
+juce::String InternalPlugin::getCurrentPresetName() const
+{
+    const juce::ScopedLock sl(stateHandlesLock);
+    const auto name = meta[StateIds::name].toString();
+    return name.isNotEmpty() ? name : stateNode[StateIds::loadedPreset].toString();
+}
+
+juce::File InternalPlugin::getPresetFile(const juce::String& name) const
+{
+    const auto pattern = toProperName(name) + ".fx";
+    if (pattern.containsAnyOf("/\\") || name.trim().isEmpty())
+        return {};
+
+    for (const auto& folder : { presetDir(), factoryPresetDir() })
+    {
+        juce::File newest;
+        for (const auto& entry : juce::RangedDirectoryIterator(folder.getChildFile(juce::File::createLegalFileName(getName())),
+                                                               true, pattern, juce::File::findFiles))
+            if (newest == juce::File() || entry.getFile().getLastModificationTime() > newest.getLastModificationTime())
+                newest = entry.getFile();
+        if (newest != juce::File())
+            return newest;
+    }
+    return {};
+}
+
+juce::ValueTree InternalPlugin::loadPresetXml(const juce::File& file)
+{
+    // An unusable file gives an invalid tree; the preset store decides what becomes of the file.
+    const auto xml = juce::XmlDocument(file).getDocumentElement(false);
+    if (xml == nullptr || xml->getNumAttributes() == 0)
+        return {};
+    return juce::ValueTree::fromXml(*xml);
+}
