@@ -302,25 +302,6 @@ bool InternalPlugin::isAssetOwned() { return true; }
 void InternalPlugin::setAssetOwned(bool) {}
 juce::String InternalPlugin::getCurrentPresetDebug() { return {}; }
 
-void InternalPlugin::loadSettingsIfNeeded()
-{
-    if (settingsLoadedOnce)
-        return;
-    settingsLoadedOnce = true;
-    loadSettings();
-}
-
-void InternalPlugin::loadSettings()
-{
-    ObjectWithParamArray::loadSettings(settings);
-    settingsLoaded(settings);
-}
-
-void InternalPlugin::saveSettings()
-{
-    ObjectWithParamArray::saveSettings(settings);
-}
-
 void InternalPlugin::changeListenerCallback(juce::ChangeBroadcaster* source)
 {
     triggerAsyncUpdate();

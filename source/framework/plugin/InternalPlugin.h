@@ -155,6 +155,25 @@ public:
     // The node name of this object in scenes: its name reduced to letters, digits and "_".
     juce::Identifier getNodeName() const;
 
+    //==== Settings (InternalPluginSettings.cpp) ======================================================
+    // The object's settings tree and the shared data's product trees are touched under the shared
+    // data's settings lock.
+    static inline const juce::Identifier pluginNameId { "pluginName" };
+    static inline const juce::Identifier settingsLoadedId { "loaded" };
+    static inline const juce::Identifier armToRecId { "armToRec" };
+    static inline const juce::String favouriteKeyPrefix { "favorite" };
+    static constexpr int numFavourites = 10;
+
+    void setSetting(const juce::String& key, const juce::var& value);
+    juce::var getSetting(const juce::String& key, const juce::var& defaultValue = {}) const;
+    juce::String getFavourite(int slot) const;
+    void setFavourite(int slot, const juce::String& presetName);
+
+private:
+    // Runs the settings load as the load/save thread's settings job; inline when already on that thread.
+    void startSettingsLoad();
+    //==== End of settings ============================================================================
+
 protected:
     juce::ValueTree& getSettingsTree() noexcept { return settings; }
     juce::ValueTree& getMetaTree() noexcept { return meta; }

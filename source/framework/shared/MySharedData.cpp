@@ -1,15 +1,113 @@
 #include "framework/shared/MySharedData.h"
 
 #include "framework/plugin/InternalPlugin.h"
+#include "framework/shared/SettingsFile.h"
+#include "framework/shared/StartupInstallers.h"
+#include "framework/util/Folders.h"
+#include "online/LibraryManager.h"
+#include "sampler/AudioPlayer.h"
+#include "ui/toolkit/StyleSheet.h"
 
-MySharedData::MySharedData() : reduced(isValidatorProcess())
+namespace
 {
-    const juce::ScopedLock sl(instanceLock());
-    liveInstance() = this;
+constexpr int recentMidiPlaceholders = RecentMidi::size;
+static_assert(recentMidiPlaceholders == 20);
+
+juce::String currentExecutableName()
+{
+    return juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFileName();
+}
+
+// The account fields the "user" file keeps; nothing else of an answer (a token, a password) is written.
+const juce::Array<juce::Identifier>& storedUserFields()
+{
+    static const juce::Array<juce::Identifier> fields { MySharedData::idId, MySharedData::emailId,
+                                                        MySharedData::nameId, MySharedData::userNameId,
+                                                        MySharedData::balanceId, MySharedData::directoryId };
+    return fields;
+}
+
+juce::File userFile()
+{
+    return settingsDir().getChildFile(MySharedData::userFileName);
+}
+
+// Window names become child types: letters, digits and "_" only.
+juce::Identifier windowNodeName(const juce::String& windowName)
+{
+    const auto name = windowName.retainCharacters("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_");
+    return name.isNotEmpty() ? juce::Identifier(name) : juce::Identifier("invalid");
+}
+
+bool crashHandlerWanted()
+{
+    // Under a sanitizer its own report is the better crash log, and JUCE's handler would cut it off.
+   #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return false;
+   #elif defined(__has_feature)
+    #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    return false;
+    #else
+    return true;
+    #endif
+   #else
+    return true;
+   #endif
+}
+} // namespace
+
+//==== Start and end ==================================================================================
+MySharedData::MySharedData() : MySharedData(currentExecutableName()) {}
+
+MySharedData::MySharedData(const juce::String& executableName) : reduced(isValidatorName(executableName))
+{
+    {
+        const juce::ScopedLock sl(instanceLock());
+        if (liveInstance() == nullptr)
+            liveInstance() = this;
+    }
+
+    if (! reduced)
+    {
+        StyleSheet::installAsDefault();
+        workingFolder = juce::File::getSpecialLocation(juce::File::userDesktopDirectory);
+        commands.registerAllCommandsForTarget(this);
+        commands.setFirstCommandTarget(this);
+    }
+
+    library = std::make_unique<LibraryManager>();
+
+    if (crashHandlerWanted())
+        juce::SystemStats::setApplicationCrashHandler(myCrashHandlerFunction);
+
+    userData.addListener(this);
+    loadUserData();
+    StartupInstallers::run();
+
+    edgeFadeMask = makeEdgeFadeMask();
+    greyNoise = makeGreyNoise();
 }
 
 MySharedData::~MySharedData()
 {
+    cancelPendingUpdate();
+    userData.removeListener(this);
+    saveUserData();
+
+    {
+        const juce::ScopedLock sl(settingsLock);
+        for (const auto& product : allSettings)
+            if (product.getType().toString().isNotEmpty())
+                SettingsFile::write(product, SettingsFile::forProduct(product.getType().toString()));
+    }
+
+    edgeFadeMask = {};
+    greyNoise = {};
+    library.reset();
+    commands.clearCommands();
+    previewPlayerPtr.store(nullptr);
+    previewPlayer.reset();
+
     const juce::ScopedLock sl(instanceLock());
     if (liveInstance() == this)
         liveInstance() = nullptr;
@@ -27,12 +125,17 @@ MySharedData*& MySharedData::liveInstance()
     return instance;
 }
 
-bool MySharedData::isValidatorProcess()
+bool MySharedData::isValidatorName(const juce::String& executableName)
 {
-    const auto name = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFileName();
-    return name.containsIgnoreCase("auval") || name.containsIgnoreCase("auvaltool");
+    return executableName.containsIgnoreCase("auval") || executableName.containsIgnoreCase("auvaltool");
 }
 
+bool MySharedData::isValidatorProcess()
+{
+    return isValidatorName(currentExecutableName());
+}
+
+//==== Registry =======================================================================================
 void MySharedData::registerInstance(InternalPlugin* p)
 {
     if (reduced || p == nullptr)
@@ -59,6 +162,7 @@ int MySharedData::getNumRegistered() const
     return registry.size();
 }
 
+//==== Focus ==========================================================================================
 void MySharedData::setFocused(InternalPlugin* p)
 {
     focused = p;
@@ -74,15 +178,48 @@ void MySharedData::setFocused(InternalPlugin* p)
             plugin->globalFocusChanged();
 }
 
-InternalPlugin* MySharedData::getFocused() const
+InternalPlugin* MySharedData::getFocused() const { return focused.get(); }
+
+void MySharedData::setFocusedMod(AutoMod* source)
 {
-    return focused.get();
+    if (focusedMod.get() == source)
+        return;
+    focusedMod = source;
+    sendChangeMessage();
+}
+
+AutoMod* MySharedData::getFocusedMod() const { return focusedMod.get(); }
+void MySharedData::setFocusedParam(MidiParam* p) { focusedParam = p; }
+MidiParam* MySharedData::getFocusedParam() const { return focusedParam.get(); }
+
+//==== User data ======================================================================================
+juce::String MySharedData::getUserName() const
+{
+    if (userData.hasProperty(nameId))
+        return userData[nameId].toString();
+    return userData[userNameId].toString();
+}
+
+float MySharedData::getUserBalance() const
+{
+    if (! is_Logged_In() || ! userData.hasProperty(balanceId))
+        return 0.0f;
+    return static_cast<float>(userData[balanceId]);
+}
+
+void MySharedData::setUserBalance(int balance)
+{
+    userData.setProperty(balanceId, balance, nullptr);
 }
 
 void MySharedData::update_QV_UserData(const juce::ValueTree& answer)
 {
     if (! answer.isValid())
         return;
+
+    if (answer.hasProperty(emailId))
+        confirmedEmail = answer[emailId].toString().trim();
+
     for (int i = 0; i < answer.getNumProperties(); ++i)
     {
         const auto name = answer.getPropertyName(i);
@@ -90,4 +227,240 @@ void MySharedData::update_QV_UserData(const juce::ValueTree& answer)
     }
     for (const auto& child : answer)
         userData.appendChild(child.createCopy(), nullptr);
+}
+
+void MySharedData::logout()
+{
+    writingUserData = true;
+    userData.removeAllChildren(nullptr);
+    userData.removeAllProperties(nullptr);
+    writingUserData = false;
+    confirmedEmail.clear();
+    saveUserData();
+}
+
+juce::ValueTree MySharedData::filteredUserData() const
+{
+    juce::ValueTree stored(userDataId);
+    for (const auto& field : storedUserFields())
+        if (userData.hasProperty(field))
+            stored.setProperty(field, userData[field], nullptr);
+    for (const auto& child : userData)
+        stored.appendChild(child.createCopy(), nullptr);
+    return stored;
+}
+
+void MySharedData::saveUserData()
+{
+    if (! isSettingsLoaded())
+        return;
+
+    writingUserData = true;
+    userData.setProperty(directoryId, workingFolder.getFullPathName(), nullptr);
+    writingUserData = false;
+
+    const juce::ScopedLock sl(settingsLock);
+    SettingsFile::write(filteredUserData(), userFile());
+}
+
+void MySharedData::loadUserData()
+{
+    const auto file = userFile();
+    if (! file.existsAsFile())
+        file.create();
+
+    const auto stored = SettingsFile::read(file);
+    writingUserData = true;
+    userData.removeAllChildren(nullptr);
+    userData.removeAllProperties(nullptr);
+    if (stored.isValid())
+        userData.copyPropertiesAndChildrenFrom(stored, nullptr);
+    writingUserData = false;
+
+    const juce::File directory(userData[directoryId].toString());
+    if (juce::File::isAbsolutePath(directory.getFullPathName()) && directory.exists())
+        workingFolder = directory;
+}
+
+bool MySharedData::isUserAdmin() const
+{
+    const auto email = getEmail().trim();
+    return email.isNotEmpty() && email.equalsIgnoreCase(confirmedEmail) && serviceSettings.isAdminIdentity(email);
+}
+
+void MySharedData::valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier&)
+{
+    if (writingUserData)
+        return;
+    if (tree == userData || tree.isAChildOf(userData))
+        saveUserData();
+}
+
+juce::Rectangle<int> MySharedData::getSavedBounds(const juce::String& windowName)
+{
+    const auto node = userData.getOrCreateChildWithName(windowNodeName(windowName), nullptr);
+    return { 0, 0, static_cast<int>(node.getProperty(widthId, 0)), static_cast<int>(node.getProperty(heightId, 0)) };
+}
+
+void MySharedData::setSavedBounds(const juce::String& windowName, juce::Rectangle<int> bounds)
+{
+    auto node = userData.getOrCreateChildWithName(windowNodeName(windowName), nullptr);
+    node.setProperty(widthId, bounds.getWidth(), nullptr);
+    node.setProperty(heightId, bounds.getHeight(), nullptr);
+}
+
+//==== Settings =======================================================================================
+juce::ValueTree MySharedData::getSettingsFor(const juce::String& productName)
+{
+    const juce::ScopedLock sl(settingsLock);
+    const juce::Identifier type(productName.isNotEmpty() ? productName : juce::String("invalid"));
+
+    auto existing = allSettings.getChildWithName(type);
+    if (existing.isValid())
+        return existing;
+
+    auto product = allSettings.getOrCreateChildWithName(type, nullptr);
+    const auto stored = SettingsFile::read(SettingsFile::forProduct(productName));
+    if (stored.isValid())
+        product.copyPropertiesAndChildrenFrom(stored, nullptr);
+    return product;
+}
+
+bool MySharedData::saveSettingsForProduct(const juce::String& productName, const juce::ValueTree& settings)
+{
+    if (productName.isEmpty() || ! settings.isValid())
+        return false;
+    const juce::ScopedLock sl(settingsLock);
+    return SettingsFile::write(settings, SettingsFile::forProduct(productName));
+}
+
+juce::String MySharedData::getCurrentProductName() const
+{
+    if (auto* plugin = getFocused(); plugin != nullptr && plugin->getName().isNotEmpty())
+        return plugin->getName();
+    if (juce::JUCEApplicationBase::isStandaloneApp())
+        if (auto* app = juce::JUCEApplicationBase::getInstance())
+            return app->getApplicationName();
+    return {};
+}
+
+void MySharedData::handleAsyncUpdate()
+{
+    const auto name = getCurrentProductName();
+    if (name.isNotEmpty())
+        saveSettingsForProduct(name, getSettingsFor(name));
+}
+
+//==== Rates ==========================================================================================
+float MySharedData::getInternalSampleRate() const noexcept
+{
+    const auto rate = internalSampleRate.load();
+    return rate > 0.0f ? rate : static_cast<float>(deviceSampleRate.load());
+}
+
+int MySharedData::getMeasureLengthSamples() const
+{
+    const auto sampleRate = deviceSampleRate.load();
+    if (sampleRate <= 0.0)
+        return 44100;
+
+    const auto position = playHead.getPosition();
+    if (! position.hasValue())
+        return 44100;
+    const auto signature = position->getTimeSignature();
+    if (! signature.hasValue())
+        return 44100;
+
+    const int beats = juce::jlimit(2, 20, signature->numerator);
+    const auto bpm = position->getBpm();
+    const double secondsPerBeat = bpm.hasValue() && *bpm > 0.0 ? 60.0 / *bpm : 0.5;
+    return static_cast<int>(sampleRate * secondsPerBeat * beats);
+}
+
+//==== Services =======================================================================================
+AudioPlayer* MySharedData::getPreviewPlayer()
+{
+    const juce::ScopedLock sl(previewPlayerLock);
+    if (previewPlayer == nullptr)
+    {
+        previewPlayer = std::make_unique<AudioPlayer>();
+        previewPlayerPtr.store(previewPlayer.get(), std::memory_order_release);
+    }
+    return previewPlayer.get();
+}
+
+void MySharedData::refreshStyleSheet()
+{
+    if (! reduced)
+        StyleSheet::installAsDefault();
+}
+
+juce::Image MySharedData::makeEdgeFadeMask()
+{
+    juce::Image mask(juce::Image::SingleChannel, 128, 128, true);
+    juce::Graphics g(mask);
+    for (int i = 0; i < 10; ++i)
+    {
+        const float opacity = static_cast<float>(i + 1) / 10.0f;
+        g.setColour(juce::Colours::white.withAlpha(opacity * opacity));
+        const float inset = 1.5f * static_cast<float>(i);
+        const float size = 128.0f - 3.0f * static_cast<float>(i);
+        g.fillRoundedRectangle(inset, inset, size, size, static_cast<float>(24 - i));
+    }
+    return mask;
+}
+
+juce::Image MySharedData::makeGreyNoise()
+{
+    juce::Image noise(juce::Image::SingleChannel, 256, 256, true);
+    juce::Random random;
+    juce::Image::BitmapData pixels(noise, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            *pixels.getPixelPointer(x, y) = static_cast<juce::uint8>(random.nextInt(256));
+    return noise;
+}
+
+//==== Commands =======================================================================================
+void MySharedData::getAllCommands(juce::Array<juce::CommandID>& ids)
+{
+    ids.add(managePluginsCommand);
+    ids.add(downloadPluginsCommand);
+}
+
+void MySharedData::getCommandInfo(juce::CommandID id, juce::ApplicationCommandInfo& info)
+{
+    if (id == managePluginsCommand)
+        info.setInfo("Manage Plugins", "Manage the plugin list", "General", 0);
+    else if (id == downloadPluginsCommand)
+        info.setInfo("Download Plugins", {}, "General", 0);
+}
+
+bool MySharedData::perform(const InvocationInfo& info)
+{
+    if (info.commandID == managePluginsCommand)
+    {
+        if (openPluginList)
+            openPluginList();
+        return true;
+    }
+    if (info.commandID == downloadPluginsCommand)
+    {
+        if (openUrl)
+            openUrl(juce::URL(serviceSettings.getProductsAddress()));
+        return true;
+    }
+    return false;
+}
+
+//==== Crash log ======================================================================================
+void MySharedData::myCrashHandlerFunction(void*)
+{
+    const auto trace = juce::SystemStats::getStackBacktrace().trim();
+    if (trace.isEmpty())
+        return;
+    const auto log = appDir().getChildFile("crashLog");
+    log.deleteFile();
+    log.create();
+    log.appendText(trace, false, false, "\r\n");
 }

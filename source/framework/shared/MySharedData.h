@@ -1,25 +1,73 @@
 #pragma once
 
+#include "framework/playhead/CustomPlayHead.h"
+#include "framework/shared/RecentMidi.h"
+#include "framework/shared/ServiceSettings.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+// JUCE's graphics headers mix float and double in inline code; keep our stricter warnings for our own code.
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdouble-promotion")
+#include <juce_gui_basics/juce_gui_basics.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
 #include <atomic>
+#include <functional>
+#include <memory>
 
+class AudioPlayer;
+class AutoMod;
 class InternalPlugin;
+class LibraryManager;
+class MidiParam;
 
-// The one object per process that all plug-in objects share (held through
-// juce::SharedResourcePointer): the registry of live plug-in objects, the focused object, the user data
-// and the internal rate and block size. The library, settings, plug-in formats, device manager and play
-// head join it with their own subsystems.
-class MySharedData
+// The one object per process that all plug-in objects and screens share, held through
+// juce::SharedResourcePointer: the first holder creates it and the last one destroys it. It keeps the
+// signed-in user's data and the "user" file, every product's settings tree and ".settings" file, the
+// registry of live plug-in objects, the focus, the shared play head, rates and MIDI history, the
+// application commands, the crash handler and the start-up installers.
+//
+// Inside the Audio Unit validator ("auval"/"auvaltool") it runs reduced: no default look-and-feel, no
+// commands and no registry. Known plug-ins, plug-in formats and the audio device manager join it with
+// plug-in hosting.
+class MySharedData : public juce::ChangeListener,
+                     public juce::ApplicationCommandTarget,
+                     public juce::ValueTree::Listener,
+                     public juce::ChangeBroadcaster,
+                     public juce::AsyncUpdater
 {
 public:
     static inline const juce::Identifier userDataId { "userData" };
+    static inline const juce::Identifier allSettingsId { "ALLSettings" };
+    static inline const juce::Identifier idId { "id" };
     static inline const juce::Identifier emailId { "email" };
+    static inline const juce::Identifier nameId { "name" };
+    static inline const juce::Identifier userNameId { "user_name" };
+    static inline const juce::Identifier balanceId { "balance" };
+    static inline const juce::Identifier directoryId { "directory" };
+    static inline const juce::Identifier widthId { "width" };
+    static inline const juce::Identifier heightId { "height" };
+    // Asked for by the plug-in object before it requests the account data.
     static inline const juce::Identifier userIdId { "userId" };
+    static inline const juce::String userFileName { "user" };
+
+    enum CommandIds
+    {
+        managePluginsCommand = 204,
+        downloadPluginsCommand = 208
+    };
 
     MySharedData();
-    ~MySharedData();
+    // The form for an executable of this name ("auvaltool" runs reduced).
+    explicit MySharedData(const juce::String& executableName);
+    ~MySharedData() override;
+
+    // True when the executable name marks the Audio Unit validator.
+    static bool isValidatorName(const juce::String& executableName);
+    // True inside the Audio Unit validator, where the shared data runs reduced.
+    static bool isValidatorProcess();
+    bool isReduced() const noexcept { return reduced; }
 
     //==== Registry (own lock) ========================================================================
     void registerInstance(InternalPlugin* p);
@@ -48,36 +96,151 @@ public:
     // Makes p the focused plug-in object and tells every registered object that the focus moved.
     void setFocused(InternalPlugin* p);
     InternalPlugin* getFocused() const;
+    // Sends a change message when the source changes.
+    void setFocusedMod(AutoMod* source);
+    AutoMod* getFocusedMod() const;
+    void setFocusedParam(MidiParam* p);
+    MidiParam* getFocusedParam() const;
 
-    //==== User data ==================================================================================
+    //==== User data (message thread) =================================================================
     juce::ValueTree getUserData() const { return userData; }
+    int getUserId() const { return userData.getProperty(idId, -1); }
+    bool is_Logged_In() const { return getUserId() != -1; }
     juce::String getEmail() const { return userData[emailId].toString(); }
-    // Copies the properties and children of a web answer into the user data.
+    juce::String getUserName() const;
+    float getUserBalance() const;
+    void setUserBalance(int balance);
+
+    // Takes a web-service account answer: its properties are set on the user data one by one, then copies
+    // of its children are appended. Its e-mail becomes the one this process has had confirmed.
     void update_QV_UserData(const juce::ValueTree& answer);
+    void logout();
+    // Writes the "user" file (only once the settings have loaded, so a failed start never overwrites it).
+    // Only the account fields are written: any other property (a token) stays in memory.
+    void saveUserData();
+    void loadUserData();
 
-    // The look-and-feel arrives with the interface toolkit; until then there is nothing to refresh.
-    void refreshStyleSheet() {}
+    // Administrator features need an e-mail that a web-service answer has confirmed in this process and
+    // that matches a configured administrator identity; the "user" file alone grants nothing.
+    bool isUserAdmin() const;
+    ServiceSettings& getServiceSettings() noexcept { return serviceSettings; }
 
-    //==== Rates published by the master's preparation ================================================
+    juce::File getWorkingFolder() const { return workingFolder; }
+    void setWorkingFolder(const juce::File& folder) { workingFolder = folder; }
+
+    // Window sizes kept in the user data (the position is not kept).
+    juce::Rectangle<int> getSavedBounds(const juce::String& windowName);
+    void setSavedBounds(const juce::String& windowName, juce::Rectangle<int> bounds);
+
+    //==== Settings ===================================================================================
+    // Every settings tree ("ALLSettings" and its product children, which plug-in objects share) is
+    // touched under this lock, on whichever thread.
+    juce::CriticalSection& getSettingsLock() noexcept { return settingsLock; }
+    // The product's settings tree, read from its file on the first request of the process.
+    juce::ValueTree getSettingsFor(const juce::String& productName);
+    // Writes the tree to the product's file through a temporary file; false when it could not.
+    bool saveSettingsForProduct(const juce::String& productName, const juce::ValueTree& settings);
+    // The focused object's name, else the application's name in a stand-alone process, else empty.
+    juce::String getCurrentProductName() const;
+
+    // Set at the end of a settings load; from then on the user file may be written.
+    void setSettingsLoaded() noexcept { settingsLoaded.store(true, std::memory_order_release); }
+    bool isSettingsLoaded() const noexcept { return settingsLoaded.load(std::memory_order_acquire); }
+
+    //==== Rates published by the master's preparation (any thread) ===================================
     void setInternalSampleRate(float rate) noexcept { internalSampleRate.store(rate); }
-    float getInternalSampleRate() const noexcept { return internalSampleRate.load(); }
+    // The internal rate once a master has prepared, else the device rate (44100 at first).
+    float getInternalSampleRate() const noexcept;
     void setInternalBlockSize(int size) noexcept { internalBlockSize.store(size); }
     int getInternalBlockSize() const noexcept { return internalBlockSize.load(); }
+    // The host rate, set by the main processor's preparation.
+    void setDeviceSampleRate(double rate) noexcept { deviceSampleRate.store(rate); }
+    double getDeviceSampleRate() const noexcept { return deviceSampleRate.load(); }
+    // One bar in samples at the device rate, from the shared play head's tempo and time signature.
+    int getMeasureLengthSamples() const;
 
-    // True inside the Audio Unit validator, where the shared data runs reduced (no registry).
-    static bool isValidatorProcess();
+    //==== Shared clock, MIDI history and keyboard =====================================================
+    CustomPlayHead& getPlayHead() noexcept { return playHead; }
+    RecentMidi& getRecentMidi() noexcept { return recentMidi; }
+    juce::MidiKeyboardState& getKeyboardState() noexcept { return keyboardState; }
+
+    //==== Services created on demand (message thread) ================================================
+    LibraryManager* getLibrary() const noexcept { return library.get(); }
+    AudioPlayer* getPreviewPlayer();
+    // Null until the first getPreviewPlayer(); safe on the audio thread.
+    AudioPlayer* getExistingPreviewPlayer() const noexcept { return previewPlayerPtr.load(std::memory_order_acquire); }
+    void refreshStyleSheet();
+
+    const juce::Image& getEdgeFadeMask() const noexcept { return edgeFadeMask; }
+    const juce::Image& getGreyNoise() const noexcept { return greyNoise; }
+
+    //==== Switches of screens and debugging (message thread) =========================================
+    bool debugMode = false;
+    bool libraryReady = true;
+    bool linkMode = false;
+    juce::Colour linkColour { 0xff0000ff };
+    std::atomic<bool> vBlankSeen { false };
+    bool noGraphPainting = false;
+    bool noAudioProcessing = false;
+
+    //==== Application commands =======================================================================
+    juce::ApplicationCommandManager& getCommandManager() noexcept { return commands; }
+    juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
+    void getAllCommands(juce::Array<juce::CommandID>& ids) override;
+    void getCommandInfo(juce::CommandID id, juce::ApplicationCommandInfo& info) override;
+    bool perform(const InvocationInfo& info) override;
+
+    // What the commands open; tests replace them. The plug-in list window arrives with plug-in hosting.
+    std::function<bool(const juce::URL&)> openUrl = [](const juce::URL& url) { return url.launchInDefaultBrowser(); };
+    std::function<void()> openPluginList = [] {};
+
+    //==== Crash log ==================================================================================
+    // The process's crash handler: writes the back-trace to "crashLog" in the user's maker folder.
+    static void myCrashHandlerFunction(void*);
+
+    //==== Callbacks ==================================================================================
+    void changeListenerCallback(juce::ChangeBroadcaster*) override {}
+    // Saves the current product's settings.
+    void handleAsyncUpdate() override;
+    void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier&) override;
 
 private:
     static juce::CriticalSection& instanceLock();
     static MySharedData*& liveInstance();
 
+    juce::ValueTree filteredUserData() const;
+    static juce::Image makeEdgeFadeMask();
+    static juce::Image makeGreyNoise();
+
     const bool reduced;
     juce::ValueTree userData { userDataId };
+    juce::ValueTree allSettings { allSettingsId };
+    juce::CriticalSection settingsLock;
+    ServiceSettings serviceSettings;
+    juce::String confirmedEmail;
+
+    juce::WeakReference<InternalPlugin> focused;
+    juce::WeakReference<AutoMod> focusedMod;
+    juce::WeakReference<MidiParam> focusedParam;
     juce::CriticalSection registryLock;
     juce::Array<InternalPlugin*> registry;
-    juce::WeakReference<InternalPlugin> focused;
+
+    juce::MidiKeyboardState keyboardState;
+    RecentMidi recentMidi;
+    CustomPlayHead playHead;
+    std::atomic<double> deviceSampleRate { 44100.0 };
     std::atomic<float> internalSampleRate { 0.0f };
     std::atomic<int> internalBlockSize { 512 };
+    juce::File workingFolder;
+    juce::Image edgeFadeMask, greyNoise;
+    std::atomic<bool> settingsLoaded { false };
+
+    juce::CriticalSection previewPlayerLock;
+    std::unique_ptr<AudioPlayer> previewPlayer;
+    std::atomic<AudioPlayer*> previewPlayerPtr { nullptr };
+    juce::ApplicationCommandManager commands;
+    std::unique_ptr<LibraryManager> library;
+    bool writingUserData = false;
 
     JUCE_DECLARE_NON_COPYABLE(MySharedData)
 };

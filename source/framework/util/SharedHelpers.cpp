@@ -32,9 +32,9 @@ namespace
 
         for (const auto& component : juce::StringArray::fromTokens (relativePath, "/", {}))
         {
-            const auto legal = juce::File::createLegalFileName (component);
+            const auto legal = toLegalPathComponent (component);
 
-            if (legal.isNotEmpty() && ! isDotName (legal))
+            if (legal.isNotEmpty())
                 path << juce::File::getSeparatorChar() << legal;
         }
 
@@ -148,6 +148,12 @@ juce::String cleanFilePath (juce::String path)
         path = path.replace ("C:" + juce::String (separator), separator);
 
     return path;
+}
+
+juce::String toLegalPathComponent (const juce::String& name)
+{
+    const auto legal = juce::File::createLegalFileName (name);
+    return isDotName (legal) ? juce::String() : legal;
 }
 
 juce::File getLocalFileForDownload (juce::URL url, bool)

@@ -16,6 +16,10 @@ juce::String toProperName (const juce::String& name);
 // drive before a separator is dropped. A path without a backslash is returned unchanged.
 juce::String cleanFilePath (juce::String path);
 
+// A name from outside made into one legal path component (illegal characters removed); empty for a
+// name whose legal form is empty, "." or "..", so the result can never climb out of its folder.
+juce::String toLegalPathComponent (const juce::String& name);
+
 // The local file in which the content behind a web address is stored or looked for: a preset
 // download lands in presetDir / product / preset ".fx", anything else below downloadDirectory by
 // its path. Names taken from the address are made legal path components, so the result always lies

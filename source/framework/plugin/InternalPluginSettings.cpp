@@ -1,0 +1,118 @@
+#include "framework/plugin/InternalPlugin.h"
+
+#include "framework/state/PlugLoadSave.h"
+
+// Settings are what the user sets up once per product: favourites, learnt MIDI and keys, parameters kept
+// outside the scene, the live switch. The master shares its product's tree with the shared data, which
+// reads the product's file once per process and writes it again when it goes. Every touch of these trees
+// holds the shared data's settings lock, since the load runs on the load/save thread while editors on
+// the message thread read and write the same tree.
+
+namespace
+{
+juce::Identifier favouriteKey(int slot)
+{
+    return InternalPlugin::favouriteKeyPrefix + juce::String(slot);
+}
+} // namespace
+
+void InternalPlugin::loadSettingsIfNeeded()
+{
+    if (! isMaster)
+        return;
+    {
+        const juce::ScopedLock sl(sharedData->getSettingsLock());
+        if (settings.getNumProperties() > 0)
+            return;
+        settings.setProperty(settingsLoadedId, true, nullptr); // later calls return at once
+    }
+    startSettingsLoad();
+}
+
+void InternalPlugin::startSettingsLoad()
+{
+    // A load job that asks for the settings must never stop or wait for its own thread: the settings
+    // then load inline, after the state.
+    if (loadSaveThread != nullptr && juce::Thread::getCurrentThread() == loadSaveThread.get())
+    {
+        loadSettings();
+        return;
+    }
+
+    // Until the load/save thread runs the settings job, the settings load here, on the message thread.
+    loadSettings();
+    sendChangeMessage();
+}
+
+void InternalPlugin::loadSettings()
+{
+    if (juce::Thread::currentThreadShouldExit())
+        return;
+
+    const juce::ScopedLock sl(sharedData->getSettingsLock());
+    settings = sharedData->getSettingsFor(getName());
+    settings.setProperty(pluginNameId, getName(), nullptr);
+
+    liveParam->loadScene(settings);
+    liveChanged();
+
+    armToRecord = settings.getProperty(armToRecId, armToRecord);
+
+    favouritePresets.clearQuick();
+    for (int i = 0; i < numFavourites; ++i)
+        favouritePresets.add(settings.getProperty(favouriteKey(i), getProgramName(i)).toString());
+
+    ObjectWithParamArray::loadSettings(settings);
+    sharedData->getServiceSettings().applyFrom(settings);
+    settingsLoaded(settings);
+    sharedData->setSettingsLoaded();
+}
+
+void InternalPlugin::saveSettings()
+{
+    const juce::ScopedLock sl(sharedData->getSettingsLock());
+
+    for (int i = 0; i < numFavourites; ++i)
+        settings.setProperty(favouriteKey(i), favouritePresets[i], nullptr);
+
+    liveParam->saveScene(settings);
+    settings.setProperty(armToRecId, armToRecord, nullptr);
+    ObjectWithParamArray::saveSettings(settings);
+
+    // Only a tree that was loaded for a product is written, and always to the file of this object's own
+    // name: a stored "pluginName" never decides where a file goes.
+    if (settings.hasProperty(pluginNameId))
+        sharedData->saveSettingsForProduct(getName(), settings);
+}
+
+void InternalPlugin::setSetting(const juce::String& key, const juce::var& value)
+{
+    if (key.isEmpty())
+        return;
+    const juce::ScopedLock sl(sharedData->getSettingsLock());
+    settings.setProperty(key, value, nullptr);
+}
+
+juce::var InternalPlugin::getSetting(const juce::String& key, const juce::var& defaultValue) const
+{
+    if (key.isEmpty())
+        return defaultValue;
+    const juce::ScopedLock sl(sharedData->getSettingsLock());
+    return settings.getProperty(key, defaultValue);
+}
+
+juce::String InternalPlugin::getFavourite(int slot) const
+{
+    const juce::ScopedLock sl(sharedData->getSettingsLock());
+    return favouritePresets[slot];
+}
+
+void InternalPlugin::setFavourite(int slot, const juce::String& presetName)
+{
+    if (! juce::isPositiveAndBelow(slot, numFavourites))
+        return;
+    const juce::ScopedLock sl(sharedData->getSettingsLock());
+    while (favouritePresets.size() < numFavourites)
+        favouritePresets.add({});
+    favouritePresets.set(slot, presetName);
+}

@@ -1,0 +1,63 @@
+#include "framework/shared/ServiceSettings.h"
+
+#include "framework/util/ServiceAddress.h"
+
+ServiceSettings::ServiceSettings() = default;
+
+void ServiceSettings::applyFrom(const juce::ValueTree& settings)
+{
+    if (! settings.isValid())
+        return;
+
+    if (settings.hasProperty(serviceAddressId))
+        ServiceAddress::setBaseAddress(settings[serviceAddressId].toString());
+
+    const juce::ScopedLock sl(lock);
+    if (settings.hasProperty(googleClientIdId))
+        googleClientId = settings[googleClientIdId].toString().trim();
+    if (settings.hasProperty(productsAddressId))
+    {
+        const auto address = settings[productsAddressId].toString().trim();
+        productsAddress = address.isNotEmpty() ? address : defaultProductsAddress;
+    }
+    if (settings.hasProperty(adminIdentitiesId))
+    {
+        adminIdentities = juce::StringArray::fromTokens(settings[adminIdentitiesId].toString(), ", \t\r\n", {});
+        adminIdentities.removeEmptyStrings();
+    }
+}
+
+juce::String ServiceSettings::getGoogleClientId() const
+{
+    const juce::ScopedLock sl(lock);
+    return googleClientId;
+}
+
+juce::String ServiceSettings::getProductsAddress() const
+{
+    const juce::ScopedLock sl(lock);
+    return productsAddress;
+}
+
+juce::StringArray ServiceSettings::getAdminIdentities() const
+{
+    const juce::ScopedLock sl(lock);
+    return adminIdentities;
+}
+
+void ServiceSettings::setAdminIdentities(const juce::StringArray& emails)
+{
+    const juce::ScopedLock sl(lock);
+    adminIdentities = emails;
+    adminIdentities.trim();
+    adminIdentities.removeEmptyStrings();
+}
+
+bool ServiceSettings::isAdminIdentity(const juce::String& email) const
+{
+    const auto wanted = email.trim();
+    if (wanted.isEmpty())
+        return false;
+    const juce::ScopedLock sl(lock);
+    return adminIdentities.contains(wanted, true);
+}

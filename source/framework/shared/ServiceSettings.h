@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+// The settings that tie this build to its maker's services: the web service's base address, the
+// Google sign-in client identifier, the maker's products page and the administrator identities. Each
+// has a default; a product's settings tree may override it (read when the master loads its settings,
+// never written back, so a later default still reaches users who never changed it).
+// Safe from any thread except the audio thread.
+class ServiceSettings
+{
+public:
+    static inline const juce::Identifier serviceAddressId { "serviceAddress" };
+    static inline const juce::Identifier googleClientIdId { "googleClientId" };
+    static inline const juce::Identifier productsAddressId { "productsAddress" };
+    static inline const juce::Identifier adminIdentitiesId { "adminIdentities" }; // e-mails, "," or white space between
+
+    static inline const juce::String defaultProductsAddress { "https://quorvel.software/products/" };
+    static inline const juce::String defaultGoogleClientId {};
+
+    ServiceSettings();
+
+    // Takes every key the tree has; a missing key keeps the current value.
+    void applyFrom(const juce::ValueTree& settings);
+
+    juce::String getGoogleClientId() const;
+    juce::String getProductsAddress() const;
+    juce::StringArray getAdminIdentities() const;
+    void setAdminIdentities(const juce::StringArray& emails);
+
+    // True when the e-mail equals one of the administrator identities, ignoring case.
+    bool isAdminIdentity(const juce::String& email) const;
+
+private:
+    juce::CriticalSection lock;
+    juce::String googleClientId { defaultGoogleClientId }, productsAddress { defaultProductsAddress };
+    juce::StringArray adminIdentities;
+
+    JUCE_DECLARE_NON_COPYABLE(ServiceSettings)
+};

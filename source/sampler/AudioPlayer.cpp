@@ -1,0 +1,7 @@
+#include "sampler/AudioPlayer.h"
+
+void AudioPlayer::prepareToPlay(int samplesPerBlockExpected, double newSampleRate)
+{
+    blockSize = samplesPerBlockExpected;
+    sampleRate = newSampleRate;
+}

@@ -1,0 +1,37 @@
+#include "ui/toolkit/StyleSheet.h"
+
+namespace
+{
+// Holds the installed style sheet until JUCE's shutdown, when windows and the desktop still exist, so
+// that nothing is left pointing at it when it goes.
+class InstalledStyleSheet : private juce::DeletedAtShutdown
+{
+public:
+    static void create()
+    {
+        new InstalledStyleSheet(); // deleted at shutdown
+    }
+
+private:
+    InstalledStyleSheet() { juce::LookAndFeel::setDefaultLookAndFeel(&sheet); }
+
+    ~InstalledStyleSheet() override
+    {
+        if (&juce::LookAndFeel::getDefaultLookAndFeel() == &sheet)
+            juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+    }
+
+    StyleSheet sheet;
+};
+} // namespace
+
+void StyleSheet::installAsDefault()
+{
+    if (! isDefault())
+        InstalledStyleSheet::create();
+}
+
+bool StyleSheet::isDefault()
+{
+    return dynamic_cast<StyleSheet*>(&juce::LookAndFeel::getDefaultLookAndFeel()) != nullptr;
+}

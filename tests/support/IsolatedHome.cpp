@@ -1,0 +1,42 @@
+#include <juce_core/juce_core.h>
+
+#include "framework/util/Folders.h"
+
+#include <cstdlib>
+
+// The shared data reads and writes the maker folders below the user's home (the "user" file, settings,
+// installers, the crash log) in every test that makes a plug-in object, and so does the plug-in bundle
+// that the host tests load into this process. Before anything runs, the whole test process gets a fresh
+// temporary home of its own, so no test ever touches the real one; tests that look at files still hold
+// their own TemporaryMakerFolders.
+namespace
+{
+class IsolatedHome
+{
+public:
+    IsolatedHome()
+        : home(juce::File::getSpecialLocation(juce::File::tempDirectory)
+                   .getNonexistentChildFile("VantorelTestHome_" + juce::String::toHexString(juce::Random().nextInt64()),
+                                            {}, false))
+    {
+        if (const char* previous = std::getenv("HOME"))
+            previousHome = previous;
+        home.createDirectory();
+        ::setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+        MakerFolders::setRoots(MakerFolders::getDefaultRoots());
+    }
+
+    ~IsolatedHome()
+    {
+        if (previousHome.isNotEmpty())
+            ::setenv("HOME", previousHome.toRawUTF8(), 1);
+        home.deleteRecursively();
+    }
+
+private:
+    juce::File home;
+    juce::String previousHome;
+};
+
+const IsolatedHome isolatedHome;
+} // namespace
