@@ -1,6 +1,7 @@
 #include "framework/plugin/InternalPlugin.h"
 
 #include "framework/state/PlugLoadSave.h"
+#include "framework/state/PresetScanner.h"
 #include "framework/state/PresetSearcher.h"
 #include "modulation/oscillators/BlepTable.h"
 
@@ -130,6 +131,7 @@ void InternalPlugin::liveChanged()
 InternalPlugin::~InternalPlugin()
 {
     sharedData->deregisterInstance(this);
+    stopPresetScanner();
     presetSearcher->stopThread(3000);
     if (effectsHost != nullptr)
         effectsHost->removeChangeListener(this);
@@ -296,11 +298,6 @@ bool InternalPlugin::loadEffect(std::unique_ptr<juce::PluginDescription>)
 
 juce::Array<ModSource> InternalPlugin::getModSources() { return { ModSource { "input", 0 }, ModSource { "sidechain", 2 } }; }
 
-bool InternalPlugin::isPresetOwned() { return true; }
-void InternalPlugin::setPresetOwned(bool) {}
-bool InternalPlugin::isAssetOwned() { return true; }
-void InternalPlugin::setAssetOwned(bool) {}
-juce::String InternalPlugin::getCurrentPresetDebug() { return {}; }
 
 void InternalPlugin::changeListenerCallback(juce::ChangeBroadcaster* source)
 {

@@ -392,31 +392,3 @@ juce::String InternalPlugin::getCurrentPresetName() const
     const auto name = meta[StateIds::name].toString();
     return name.isNotEmpty() ? name : stateNode[StateIds::loadedPreset].toString();
 }
-
-juce::File InternalPlugin::getPresetFile(const juce::String& name) const
-{
-    const auto pattern = toProperName(name) + ".fx";
-    if (pattern.containsAnyOf("/\\") || name.trim().isEmpty())
-        return {};
-
-    for (const auto& folder : { presetDir(), factoryPresetDir() })
-    {
-        juce::File newest;
-        for (const auto& entry : juce::RangedDirectoryIterator(folder.getChildFile(juce::File::createLegalFileName(getName())),
-                                                               true, pattern, juce::File::findFiles))
-            if (newest == juce::File() || entry.getFile().getLastModificationTime() > newest.getLastModificationTime())
-                newest = entry.getFile();
-        if (newest != juce::File())
-            return newest;
-    }
-    return {};
-}
-
-juce::ValueTree InternalPlugin::loadPresetXml(const juce::File& file)
-{
-    // An unusable file gives an invalid tree; the preset store decides what becomes of the file.
-    const auto xml = juce::XmlDocument(file).getDocumentElement(false);
-    if (xml == nullptr || xml->getNumAttributes() == 0)
-        return {};
-    return juce::ValueTree::fromXml(*xml);
-}
