@@ -94,6 +94,9 @@ API_Adaptor::Response API_Adaptor::finish(const Request& request, const juce::St
     if (request.downloadTarget != juce::File())
     {
         // The ".tmp" file takes the final name only once it is complete.
+        // An empty answer is a failed download: nothing is written or stored.
+        if (text.isEmpty())
+            return {};
         const auto target = request.downloadTarget;
         const auto temporary = target.withFileExtension(".tmp");
         target.getParentDirectory().createDirectory();

@@ -28,11 +28,11 @@ public:
         if (request.downloadTarget != juce::File() && holdDownloads && ! releasing)
             return false;
         const auto it = answers.find(request.path);
-        text = it != answers.end() ? it->second : juce::String("{}");
+        text = it != answers.end() ? it->second : juce::String(request.downloadTarget != juce::File() ? "" : "{}");
         return true;
     }
 
-    // The answer for a path, e.g. setAnswer("presets/get_pack/", R"({"id":3})").
+    // The answer for a path (a download without one fails), e.g. setAnswer("presets/get_pack/", R"({"id":3})").
     void setAnswer(const juce::String& path, const juce::String& text)
     {
         const juce::ScopedLock sl(lock);

@@ -177,13 +177,15 @@ void InternalPlugin::checkPresetVersion(juce::ValueTree preset)
     if (name.isEmpty())
         return;
 
-    const double version = preset.getProperty(PresetIds::productVersion, -1.0);
-    double libraryVersion = 0.0;
-    if (auto* library = sharedData->getLibrary())
-        if (const auto entry = library->getPreset(getName(), name); entry.isValid())
-            libraryVersion = entry.getProperty(PresetIds::productVersion, 0.0);
+    // Only a version the library knows can be newer: without one, every preset saved before versions
+    // were written would be fetched again on each load.
+    auto* library = sharedData->getLibrary();
+    const auto entry = library != nullptr ? library->getPreset(getName(), name) : juce::ValueTree();
+    if (! entry.hasProperty(PresetIds::productVersion))
+        return;
 
-    if (libraryVersion > version)
+    const double version = preset.getProperty(PresetIds::productVersion, -1.0);
+    if (static_cast<double>(entry[PresetIds::productVersion]) > version)
         downloadPreset(name);
 }
 
