@@ -219,6 +219,7 @@ public:
     // The user presets folder's folder of this plug-in: Presets/{name}.
     juce::File getUserPluginPresetFolder() const;
 
+    PresetSearcher& getPresetSearcher() noexcept { return *presetSearcher; }
     void getPresetsMatching(const SearchParameters& search, juce::ValueTree results);
     void checkOnlineForPresets();
     void searchForPresets(juce::ValueTree fields);

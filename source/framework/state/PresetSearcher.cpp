@@ -12,7 +12,7 @@ const juce::Identifier nameId { "name" }, idId { "id" }, pathId { "path" }, pack
 }
 
 InternalPlugin::PresetSearcher::PresetSearcher(InternalPlugin& ownerPlugin)
-    : juce::Thread("Preset Searching"), owner(&ownerPlugin), ownerName(ownerPlugin.getName())
+    : juce::Thread("Preset Searching"), owner(&ownerPlugin)
 {
     startTimer(timerPeriodMs);
 }
@@ -21,6 +21,13 @@ InternalPlugin::PresetSearcher::~PresetSearcher()
 {
     stopTimer();
     stopThread(stopTimeoutMs);
+}
+
+juce::String InternalPlugin::PresetSearcher::ownerName() const
+{
+    // Asked each time: the owner's name is its subclass's, which construction has not reached yet.
+    auto* o = owner.get();
+    return o != nullptr ? o->getName() : juce::String();
 }
 
 void InternalPlugin::PresetSearcher::post(std::function<void(InternalPlugin&)> f)
@@ -161,12 +168,12 @@ void InternalPlugin::PresetSearcher::quickRefresh()
         presetDir().deleteFile();
     presetDir().createDirectory();
 
-    addPresetFromDir(PresetFiles::pluginFolder(factoryPresetDir(), ownerName), false);
-    addPresetFromDir(PresetFiles::pluginFolder(presetDir(), ownerName), true);
+    addPresetFromDir(PresetFiles::pluginFolder(factoryPresetDir(), ownerName()), false);
+    addPresetFromDir(PresetFiles::pluginFolder(presetDir(), ownerName()), true);
     if (threadShouldExit())
         return;
 
-    post([name = ownerName, library](InternalPlugin& o) { o.setPresetsTree(library->getPresetsListFor(name)); });
+    post([name = ownerName(), library](InternalPlugin& o) { o.setPresetsTree(library->getPresetsListFor(name)); });
     mode = finishedMode;
 }
 
@@ -245,7 +252,7 @@ void InternalPlugin::PresetSearcher::applyDeepRefresh(const juce::Array<juce::Va
 
     {
         const juce::ScopedLock sl(library->getLock());
-        auto list = library->getPresetsListFor(ownerName);
+        auto list = library->getPresetsListFor(ownerName());
         for (const auto& tree : filled)
         {
             auto entry = list.getChildWithProperty(nameId, tree["_entry"]);
@@ -282,9 +289,9 @@ void InternalPlugin::PresetSearcher::cleanPresets()
     if (library == nullptr)
         return;
 
-    const auto userPluginFolder = PresetFiles::pluginFolder(presetDir(), ownerName);
+    const auto userPluginFolder = PresetFiles::pluginFolder(presetDir(), ownerName());
     const juce::ScopedLock sl(library->getLock());
-    auto list = library->getPresetsListFor(ownerName);
+    auto list = library->getPresetsListFor(ownerName());
     juce::StringArray seen;
 
     for (int i = list.getNumChildren(); --i >= 0;)
@@ -298,7 +305,7 @@ void InternalPlugin::PresetSearcher::cleanPresets()
         }
         entry.removeProperty(stateId, nullptr);
 
-        if (entry[packId].toString().equalsIgnoreCase(ownerName))
+        if (entry[packId].toString().equalsIgnoreCase(ownerName()))
         {
             // A stored path only ever deletes a file of this plug-in's own user presets folder.
             const juce::File file(entry[pathId].toString());

@@ -60,6 +60,7 @@ private:
     void applyDeepRefresh(const juce::Array<juce::ValueTree>& filled);
     void cleanPresets();
     void post(std::function<void(InternalPlugin&)> f);
+    juce::String ownerName() const;
 
     SearchParameters searchRecord;
     juce::ValueTree results;
@@ -67,7 +68,6 @@ private:
     std::atomic<bool> deepRefreshDone { false };
     std::atomic<int> mode { searchMode };
     juce::SharedResourcePointer<MySharedData> sharedData;
-    juce::String ownerName;
     juce::ValueTree snapshot; // the copy this thread reads, taken on the message thread before each start
 
     JUCE_DECLARE_NON_COPYABLE(PresetSearcher)
