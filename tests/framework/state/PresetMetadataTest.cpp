@@ -80,7 +80,7 @@ TEST_F(PresetTest, ClipAnswerBecomesTheAssetAndItsFileIsFetched)
 
 TEST_F(PresetTest, FailedAnswersAreNeverSuccess)
 {
-    const CapturedMessageWindows windows;
+    const auto& windows = messageWindows;
     auto entry = plugin.getMetaForPreset("Saved");
     service->setAnswer("presets/upload_preset/",
                        R"({"error_message":"denied", "preset":{"id":5, "name":"Saved", "product_name":"Test Plugin"}})");

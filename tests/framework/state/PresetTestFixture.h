@@ -4,6 +4,7 @@
 #include "framework/shared/MySharedData.h"
 #include "framework/state/PresetFiles.h"
 #include "framework/util/Folders.h"
+#include "support/CapturedMessageWindows.h"
 #include "support/RecordingWebService.h"
 #include "support/StateLoading.h"
 #include "support/TemporaryMakerFolders.h"
@@ -63,6 +64,7 @@ protected:
         plugin.getCurrentMetadata().setProperty("name", name, nullptr);
     }
 
+    CapturedMessageWindows messageWindows;
     TemporaryMakerFolders folders;
     ScopedRecordingWebService service;
     TestPlugin plugin;
