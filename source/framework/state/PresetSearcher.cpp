@@ -5,6 +5,9 @@
 #include "framework/util/SharedHelpers.h"
 #include "online/LibraryManager.h"
 
+#include <string_view>
+#include <vector>
+
 namespace
 {
 const juce::Identifier nameId { "name" }, idId { "id" }, pathId { "path" }, packId { "pack" }, stateId { "state" },
@@ -112,19 +115,83 @@ juce::StringArray InternalPlugin::PresetSearcher::searchTerms(const juce::String
     return terms;
 }
 
+namespace
+{
+// The terms lower-cased once as UTF-8; each value is lower-cased once and searched for every term.
+struct LowerCaseTerms
+{
+    explicit LowerCaseTerms(const juce::StringArray& terms)
+    {
+        for (const auto& t : terms)
+            lowered.push_back(t.toLowerCase().toStdString());
+    }
+
+    bool foundIn(const juce::var& value) const
+    {
+        // ASCII text (nearly every name and tag) is folded byte by byte without a copy; anything else is
+        // lower-cased by JUCE first.
+        const auto text = value.toString();
+        const std::string_view view(text.toRawUTF8());
+        if (isAscii(view))
+        {
+            for (const auto& term : lowered)
+                if (containsFolded(view, term))
+                    return true;
+            return false;
+        }
+
+        const auto lower = text.toLowerCase();
+        const std::string_view lowerView(lower.toRawUTF8());
+        for (const auto& term : lowered)
+            if (lowerView.find(term) != std::string_view::npos)
+                return true;
+        return false;
+    }
+
+    static bool isAscii(std::string_view text)
+    {
+        for (const auto c : text)
+            if (static_cast<unsigned char>(c) >= 0x80)
+                return false;
+        return true;
+    }
+
+    static char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+    // term is already lower case.
+    static bool containsFolded(std::string_view text, std::string_view term)
+    {
+        if (term.size() > text.size())
+            return false;
+        const auto last = text.size() - term.size();
+        for (size_t i = 0; i <= last; ++i)
+        {
+            if (fold(text[i]) != term[0])
+                continue;
+            size_t j = 1;
+            while (j < term.size() && fold(text[i + j]) == term[j])
+                ++j;
+            if (j == term.size())
+                return true;
+        }
+        return false;
+    }
+
+    bool matches(const juce::ValueTree& entry) const
+    {
+        for (const auto& key : InternalPlugin::PresetSearcher::searchKeys())
+            if (const auto* value = entry.getPropertyPointer(key); value != nullptr && foundIn(*value))
+                return true;
+        return false;
+    }
+
+    std::vector<std::string> lowered;
+};
+} // namespace
+
 bool InternalPlugin::PresetSearcher::matches(const juce::ValueTree& entry, const juce::StringArray& terms)
 {
-    for (const auto& key : searchKeys())
-    {
-        const auto* value = entry.getPropertyPointer(key);
-        if (value == nullptr)
-            continue;
-        const auto text = value->toString();
-        for (const auto& term : terms)
-            if (text.containsIgnoreCase(term))
-                return true;
-    }
-    return false;
+    return ! terms.isEmpty() && LowerCaseTerms(terms).matches(entry);
 }
 
 juce::Array<juce::ValueTree> InternalPlugin::PresetSearcher::findMatches(const juce::ValueTree& presets,
@@ -134,11 +201,12 @@ juce::Array<juce::ValueTree> InternalPlugin::PresetSearcher::findMatches(const j
     juce::Array<juce::ValueTree> found;
     if (terms.isEmpty())
         return found;
+    const LowerCaseTerms lowered(terms);
     for (const auto& entry : presets)
     {
         if (stop && stop())
             break;
-        if (matches(entry, terms))
+        if (lowered.matches(entry))
             found.add(entry);
     }
     return found;

@@ -30,6 +30,7 @@ TEST(PresetSearcherMatching, EitherWordInAnySearchKey)
         EXPECT_TRUE(Searcher::matches(entry(key, "barn"), terms));
     }
     EXPECT_FALSE(Searcher::matches(entry("author", "foo"), terms));
+    EXPECT_TRUE(Searcher::matches(entry("tags", juce::String(juce::CharPointer_UTF8("\xc3\x89t\xc3\xa9 FOO"))), terms));
     EXPECT_FALSE(Searcher::matches(entry("name", "fo ba"), terms));
 }
 
