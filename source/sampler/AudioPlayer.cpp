@@ -5,3 +5,8 @@ void AudioPlayer::prepareToPlay(int samplesPerBlockExpected, double newSampleRat
     blockSize = samplesPerBlockExpected;
     sampleRate = newSampleRate;
 }
+
+void AudioPlayer::getNextAudioBlock(const juce::AudioSourceChannelInfo&)
+{
+    // Nothing plays yet.
+}

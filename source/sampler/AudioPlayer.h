@@ -1,29 +1,25 @@
 #pragma once
 
-// JUCE's audio headers mix float and double in inline code; keep our stricter warnings for our own code.
-#include <juce_core/juce_core.h>
-JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdouble-promotion")
 #include <juce_audio_basics/juce_audio_basics.h>
-JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
-// The library's preview player, owned by the shared data and played by the master. This build has no
-// preview playback yet: the player never plays, so it leaves every buffer untouched.
-class AudioPlayer : public juce::AudioSource
+// The library preview player: the master adds what it plays into its output. Previews arrive with the
+// sampler's own work; until then the player is silent and leaves every block untouched.
+class AudioPlayer
 {
 public:
     AudioPlayer() = default;
 
-    void prepareToPlay(int samplesPerBlockExpected, double newSampleRate) override;
-    void releaseResources() override {}
-    // Audio thread.
-    void getNextAudioBlock(const juce::AudioSourceChannelInfo&) override {}
+    // Preparation: the block size and rate the master works at.
+    void prepareToPlay(int samplesPerBlockExpected, double newSampleRate);
+
+    // Audio thread: adds the next preview samples into the block while a preview plays.
+    void getNextAudioBlock(const juce::AudioSourceChannelInfo& info);
 
     double getSampleRate() const noexcept { return sampleRate; }
-    bool isPlaying() const noexcept { return false; }
 
 private:
     double sampleRate = 44100.0;
-    int blockSize = 512;
+    int blockSize = 0;
 
     JUCE_DECLARE_NON_COPYABLE(AudioPlayer)
 };

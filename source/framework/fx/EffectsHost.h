@@ -2,6 +2,7 @@
 
 #include "framework/params/ObjectWithParamArray.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
 
 // The effects chain of a plug-in object. Its slots and their plug-ins arrive with the chain engine;
@@ -18,6 +19,11 @@ public:
 
     void addEmptySlot() { ++numSlots; }
     int getNumSlots() const noexcept { return numSlots; }
+
+    // The pipeline's calls; empty slots leave the block as it is.
+    void prepareToPlay(double, int) {}
+    void processMidi(juce::MidiBuffer&, juce::MidiBuffer&) {} // audio thread
+    void applyEffects(juce::AudioBuffer<float>&, juce::MidiBuffer&) {} // audio thread
 
 private:
     juce::String name, displayName;

@@ -1,13 +1,23 @@
 #pragma once
 
+#include "framework/nodes/RunningRMS.h"
+#include "framework/params/MidiParam.h"
+#include "framework/shared/MySharedData.h"
+#include "framework/util/LockFreeQueueSlots.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
-// A named mixer node of a plug-in object ("in", "out"). Its "Volume", "Pan", "Mute" and "Solo"
-// parameters and meters arrive with the node itself; until then a block passes through unchanged.
+#include <atomic>
+
+// The gain stage with metering at the fixed points of the signal flow: every plug-in object's input node
+// "in" and output node "out", and every hosted effect. It applies a stereo gain to channels 0 and 1 that
+// follows "Volume", "Pan" and "Mute" through linear ramps, meters both channels over a sliding window of
+// 100 ms, and feeds a decimated copy of its output to display queues once a display asks for them.
+// "Solo" takes no part in the node's arithmetic: owners read it.
 class AudioNode
 {
 public:
-    explicit AudioNode(const juce::String& nodeName) : name(nodeName) {}
+    explicit AudioNode(const juce::String& nodeName);
     virtual ~AudioNode() = default;
 
     const juce::String& getName() const noexcept { return name; }
@@ -16,10 +26,52 @@ public:
     void setPluginName(const juce::String& pluginName);
     const juce::String& getPluginName() const noexcept { return pluginNodeName; }
 
-    void prepareToPlay(double, int) {}
-    void processAudio(juce::AudioBuffer<float>&) {} // audio thread
+    //==== Message thread =============================================================================
+    // Icon and colours of "Mute" and "Solo" from the look-and-feel, where it provides them.
+    void setIcons();
+    // The display queue of channel 0 or 1 (1024 values), created on first request; null for other channels.
+    LockFreeQueue::Ptr getLockFreeQueue(int channel);
+    // RMS and peak of the last 100 ms of channel 0 or 1, or their mean for -1; 0 for other channels. The first
+    // request turns metering on, so it reads 0.
+    float getOutputLevel(int channel);
+    float getPeakLevel(int channel);
+    // Length of a gain ramp; takes effect at the next re-preparation.
+    void setFadeSpeed(float milliseconds);
+    // An extra factor on both gains, taken at the next calculateCurrentVolume().
+    void scaleVolumeTarget(float factor) noexcept { volumeScale = factor; }
+
+    void loadScene(juce::ValueTree tree);
+    void saveScene(juce::ValueTree tree);
+    void loadSettings(juce::ValueTree tree);
+    void saveSettings(juce::ValueTree) {} // learnt maps are written when they are learnt
+
+    //==== Audio thread ===============================================================================
+    // Re-prepares the meters and ramps when the shared internal rate or block size changed (a meter that grows
+    // its window allocates: that happens only with a change of rate).
+    void refreshIfNeeded();
+    // Sets the gain targets from "Volume", "Pan", "Mute" and the volume scale.
+    void calculateCurrentVolume();
+    void processAudio(juce::AudioBuffer<float>& buffer);
+    void processMidi(juce::MidiBuffer& in, juce::MidiBuffer& out);
+
+    MidiParam volume, pan, mute, solo;
 
 private:
+    void rampChannel(juce::AudioBuffer<float>& buffer, int channel, float from, float to);
+    static void setRampLength(juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>& gain, int samples);
+
+    juce::SharedResourcePointer<MySharedData> sharedData;
+    RunningRMS meters[2] { RunningRMS(1024), RunningRMS(1024) };
+    LockFreeQueueSlots<2> queues;
+    int decimationCounter = 0;
+    int decimationInterval = 32;
+    std::atomic<float> volumeScale { 1.0f };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> leftGain { 0.0f }, rightGain { 0.0f };
+    std::atomic<bool> meteringActive { false };
+    std::atomic<float> fadeTimeMs { 100.0f };
+    int lastBlockSize = 0;
+    int lastRampRate = -1;
+    float lastFadeTimeMs = 100.0f;
     juce::String name, pluginNodeName;
 
     JUCE_DECLARE_NON_COPYABLE(AudioNode)

@@ -1,5 +1,7 @@
 #include "framework/nodes/SimpleLimiter.h"
 
+#include "framework/util/FloatComparison.h"
+
 #include <cmath>
 #include <limits>
 
@@ -7,17 +9,6 @@ namespace
 {
 constexpr float silenceLevel = -100.0f;
 constexpr float silencePeak = 1e-7f;
-
-// JUCE 7's SmoothedValue restarts its ramp for any target that differs at all; a target within rounding of
-// the present one must leave the ramp alone.
-bool approximatelyEqual(float a, float b)
-{
-    if (!(std::isfinite(a) && std::isfinite(b)))
-        return a == b;
-    const auto difference = std::abs(a - b);
-    return difference <= std::numeric_limits<float>::min()
-        || difference <= std::numeric_limits<float>::epsilon() * std::max(std::abs(a), std::abs(b));
-}
 } // namespace
 
 void SimpleLimiter::setAttack(float samples)

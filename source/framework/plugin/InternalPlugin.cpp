@@ -68,10 +68,7 @@ InternalPlugin::InternalPlugin(const juce::AudioProcessor::BusesProperties& buse
     presetSearcher = std::make_unique<PresetSearcher>(*this);
     loadDefaultPresetOnFirstPrepare = true;
 
-    {
-        const juce::ScopedLock sl(modSources.getLock());
-        modSources.add(new AutoMod());
-    }
+    initModulation();
 
     API_Adaptor::setUserData(sharedData->getUserData());
     sharedData->registerInstance(this);
@@ -265,7 +262,7 @@ void InternalPlugin::fillInPluginDescription(juce::PluginDescription& d) const
     d.lastFileModTime = juce::Time(0);
     d.numInputChannels = getTotalNumInputChannels();
     d.numOutputChannels = getTotalNumOutputChannels();
-    d.isInstrument = getTotalNumInputChannels() == 0 || wrapperType == wrapperType_Standalone;
+    d.isInstrument = reportsAsInstrument();
 }
 
 //==== Host callbacks =================================================================================
@@ -296,8 +293,6 @@ bool InternalPlugin::loadEffect(std::unique_ptr<juce::PluginDescription>)
     return false;
 }
 
-juce::Array<ModSource> InternalPlugin::getModSources() { return { ModSource { "input", 0 }, ModSource { "sidechain", 2 } }; }
-
 
 void InternalPlugin::changeListenerCallback(juce::ChangeBroadcaster* source)
 {
@@ -323,72 +318,6 @@ void InternalPlugin::parameterGestureChanged(int parameterIndex, bool gestureIsS
         enabledParam->startGesture();
         enabledParam->setParamValue(wanted);
         enabledParam->endGesture();
-    }
-}
-
-//==== Processing =====================================================================================
-void InternalPlugin::prepareParameterBuffers(int maxBlockSize)
-{
-    for (auto* p : params)
-        if (auto* pvo = p->getParam())
-        {
-            pvo->prepareAutomationCurve(maxBlockSize);
-            pvo->prepareAudioModBuffer();
-        }
-}
-
-void InternalPlugin::prepareToPlay(double sampleRate, int maximumBlockSize)
-{
-    hostSampleRate = static_cast<float>(sampleRate);
-    preparedBlockSize = juce::jmax(1, maximumBlockSize);
-    const int channels = juce::jmax(2, getTotalNumInputChannels(), getTotalNumOutputChannels());
-
-    workBuffer.setSize(channels, preparedBlockSize, false, true, false);
-    dryBuffer.setSize(channels, preparedBlockSize, false, true, false);
-    chunkMidi.ensureSize(4096);
-    wetDryRamp.reset(sampleRate, 0.005);
-    prepareParameterBuffers(preparedBlockSize);
-
-    if (isMaster)
-    {
-        sharedData->setInternalSampleRate(static_cast<float>(sampleRate * oversamplingFactor));
-        sharedData->setInternalBlockSize(preparedBlockSize * oversamplingFactor);
-    }
-
-    prepareToPlay_internal(sampleRate * oversamplingFactor, preparedBlockSize * oversamplingFactor);
-}
-
-void InternalPlugin::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-{
-    const juce::ScopedNoDenormals noDenormals;
-
-    if (auto* bypass = getBypassParameter(); bypass != nullptr && bypass->getValue() >= 0.5f)
-    {
-        processBlockBypassed(buffer, midi);
-        return;
-    }
-
-    if (getSampleRate() <= 0.0 || preparedBlockSize <= 0)
-        return;
-
-    if (buffer.getNumSamples() <= preparedBlockSize)
-        processBlock_internal(buffer, midi);
-    else
-        processChunked(buffer, midi);
-}
-
-void InternalPlugin::processChunked(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-{
-    // A block larger than prepared runs in pieces of at most the prepared size, over the caller's
-    // channel memory, so that nothing is allocated.
-    const int total = buffer.getNumSamples();
-    for (int start = 0; start < total; start += preparedBlockSize)
-    {
-        const int length = juce::jmin(preparedBlockSize, total - start);
-        juce::AudioBuffer<float> piece(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
-        chunkMidi.clear();
-        chunkMidi.addEvents(midi, start, length, -start);
-        processBlock_internal(piece, chunkMidi);
     }
 }
 

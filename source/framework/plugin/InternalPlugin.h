@@ -4,15 +4,19 @@
 #include "framework/nodes/AudioNode.h"
 #include "framework/nodes/SimpleLimiter.h"
 #include "framework/params/ObjectWithParamArray.h"
+#include "framework/playhead/CustomPlayHead.h"
 #include "framework/shared/MySharedData.h"
+#include "framework/util/LockFreeQueueSlots.h"
 #include "modulation/sources/AutoMod.h"
 #include "modulation/sources/ModSource.h"
 #include "online/API_Adaptor.h"
+#include "sampler/AudioPlayer.h"
 #include "ui/browser/SearchParameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <array>
 #include <atomic>
 #include <memory>
 
@@ -35,8 +39,8 @@ public:
     // A source list and its running states, copied for the audio thread.
     struct ModSystemSnapshot
     {
-        juce::ReferenceCountedArray<AutoMod> sources;
-        juce::Array<AutoMod::ModState::Ptr> states;
+        AutoMod::SourceList sources;
+        AutoMod::StateList states;
     };
 
     static inline const juce::String pluginFormatName { "custom" };
@@ -156,6 +160,50 @@ public:
     // The node name of this object in scenes: its name reduced to letters, digits and "_".
     juce::Identifier getNodeName() const;
 
+    //==== Modulation hosting =========================================================================
+    // List edits run on the message thread, or on the load thread while the audio thread holds off the
+    // modulation; each takes the list's source lock, then its state lock.
+    // Bits of the dirty mask: which lists changed since the audio thread's last copy.
+    static constexpr int ordinaryModsBit = 1, metaModsBit = 2, midiModsBit = 4;
+    AutoMod::Ptr addMod(AutoMod::MOD_TYPE type); // null for 5, 7 and kinds outside 0..8
+    AutoMod::Ptr addMetaMod();
+    AutoMod::Ptr addMidiMod();
+    void setMod(int index, AutoMod::MOD_TYPE type);
+    AutoMod::Ptr getMod(int index) const;
+    AutoMod::Ptr getMetaMod(int index) const;
+    AutoMod::Ptr getMidiMod(int index) const;
+    int getNumMetaMods() const { return metaSources.size(); }
+    int getNumMidiMods() const { return midiSources.size(); }
+    // Held by every edit of the ordinary list; editors walking the list take it too.
+    const juce::CriticalSection& getModSourceLock() const noexcept { return modSources.getLock(); }
+    void removeMod(int index); // the last source is emptied instead
+    void setNumMods(int count);
+    void clearMods();
+    AutoMod::Ptr getOrCreateModFor(AutoMod::MOD_TYPE type, MidiParam* param);
+    void removeModLinksForParamRange(int start, int count);
+    void setRecordMods(bool on);
+    bool isRecordingMods() const noexcept { return recordMods; }
+    void markModsDirty(int bits) noexcept { modDirtyMask.fetch_or(bits); }
+    // Set by an effect slot for the built-in effect it holds; the master runs modulation regardless.
+    void setRunModulation(bool shouldRun) noexcept { runModulation = shouldRun; }
+    bool runsModulation() const noexcept { return isMaster || runModulation; }
+
+    // Records of the three lists in a plug-in node ("numOfMods"/"mod"+i, "numOfMetaMods"/"metaMod"+i,
+    // "numOfMidiMods"/"midiMod"+i), each with its kind, scene and links ("paramIndex", "scalar").
+    void saveModScenes(juce::ValueTree& node);
+    // Restores the three lists from a node written by saveModScenes, or by older versions. Stops between
+    // sources once shouldStop returns true.
+    void loadModScenes(const juce::ValueTree& node, const std::function<bool()>& shouldStop = {});
+    // Older states stored depths per source as "mod_scalars" in each parameter's scene child.
+    void loadLegacyModScalars(const juce::ValueTree& node);
+
+    // Audio thread: the modulation stage. buildMods and processAudioMods before the subclass processes
+    // the block, renderMods after the effects chain. None of them waits or allocates in steady state.
+    bool refreshModSnapshots();
+    void buildMods(juce::AudioBuffer<float>& work, juce::MidiBuffer& midi);
+    void processAudioMods(const juce::AudioBuffer<float>& work);
+    void renderMods();
+
     //==== Settings (InternalPluginSettings.cpp) ======================================================
     // The object's settings tree and the shared data's product trees are touched under the shared
     // data's settings lock.
@@ -202,8 +250,7 @@ public:
     juce::ValueTree getPresetsTree() const { return presets; }
     juce::StringArray getPresetsList() const;
     void setPreset(int index);
-    void nextPreset();
-    void prevPreset();
+    // nextPreset() and prevPreset() (declared with the pipeline) step through the names list.
     juce::StringArray getPresetPacks() const;
     juce::StringArray getPresetsInPack(const juce::String& pack) const;
     bool setCurrentProgramByName(juce::String, bool) { return false; }
@@ -282,6 +329,39 @@ private:
     bool recordMods = false;
     juce::ChangeBroadcaster modListBroadcaster;
 
+    //==== Modulation hosting: private part ===========================================================
+    void initModulation();
+    void modListsChanged(int dirtyBits);
+    void zeroModulationOf(AutoMod& source);
+    void retireSource(AutoMod::Ptr source, AutoMod::ModState::Ptr retiredState);
+    void purgeRetiredSources();
+    void appendOrdinarySource(AutoMod::Ptr source);
+    // Grows with new sources of kind, or shrinks from the end; states follow. Call under both locks.
+    void resizeSourceList(AutoMod::SourceList& sources, AutoMod::StateList& states, AutoMod::MOD_TYPE kind, int count);
+    AutoMod::Ptr addSourceTo(AutoMod::SourceList& sources, AutoMod::StateList& states, AutoMod::MOD_TYPE kind, int dirtyBit);
+    void saveModRecord(AutoMod& source, juce::ValueTree record);
+    void loadModRecord(AutoMod& source, const juce::ValueTree& record);
+    void loadSourceList(const juce::ValueTree& node, AutoMod::SourceList& sources, AutoMod::StateList& states,
+                        AutoMod::MOD_TYPE kind, const char* countName, const char* recordPrefix,
+                        const std::function<bool()>& shouldStop);
+    int indexOfValueObject(const ParameterValueObject* valueObject) const;
+    bool reportsAsInstrument() const noexcept;
+    float modInputLevel(const juce::AudioBuffer<float>& work, int numSamples) const noexcept;
+    void advanceSnapshot(ModSystemSnapshot& snapshot, int numSamples, float inputLevel, bool setInputLevel) noexcept;
+    void renderSnapshot(ModSystemSnapshot& snapshot) noexcept;
+    void clearPerSampleModulation(ModSystemSnapshot& snapshot, int numSamples) noexcept;
+
+    // Sources and states that left a list stay here until no snapshot holds them, so that the audio thread
+    // never destroys one.
+    juce::CriticalSection retiredLock;
+    juce::ReferenceCountedArray<AutoMod> retiredSources;
+    juce::Array<AutoMod::ModState::Ptr> retiredStates;
+    // True while the lists hold more than the one empty source an object starts with.
+    std::atomic<bool> modsInUse { false };
+    // Audio thread: value objects already rendered in the current list (storage reserved).
+    juce::Array<ParameterValueObject*> renderedValueObjects;
+    AutoMod::StateList noExtraStates;
+
     std::unique_ptr<MidiParam> recordLengthParam, recordSyncParam;
 
     // Pipeline state.
@@ -300,11 +380,90 @@ private:
         int samplesRemaining = 0, length = 0;
     } loadingFade;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> wetDryRamp;
-    float midiInLevel = 0.0f, midiOutLevel = 0.0f;
+    std::atomic<float> midiInLevel { 0.0f }, midiOutLevel { 0.0f };
     std::atomic<int> heldNotes { 0 };
     int lastProgramChange = -1;
     juce::MidiKeyboardState keyboardState;
     std::atomic<bool> forceDryCopy { false };
+
+    //==== Pipeline (InternalPluginPipeline.cpp) ======================================================
+public:
+    // Rates after the last prepareToPlay. The internal rate and block are the host's times the factor for
+    // the master, the host's for every other object.
+    float getHostSampleRate() const noexcept { return hostSampleRate; }
+    int getOversamplingFactor() const noexcept { return oversamplingFactor; }
+    double getInternalSampleRate() const noexcept { return currentInternalRate; }
+    int getInternalBlockSize() const noexcept { return currentInternalBlock; }
+
+    // Message thread or preparation: raises the factor to at least 2 and rebuilds the oversampler.
+    void recreateOversampler(int numChannels, int blockSize);
+
+    // The stages of processBlock, callable one by one (audio thread).
+    void processMidi(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    void mixToBuffer(juce::AudioBuffer<float>& work);
+    void processMidiOut(juce::MidiBuffer& hostMidi, juce::MidiBuffer& blockMidi, int numSamples);
+
+    bool isLoadingOrSaving() { return isLoading() || isSaving(); }
+    // True once a loading fade has closed: the loading side applies a new state only then.
+    bool isLoadingFadeClosed() const noexcept { return loadingFadeClosed.load(); }
+    void setForceDryCopy(bool shouldCopy) noexcept { forceDryCopy = shouldCopy; }
+
+    // Activity levels for the MIDI level indicator, 0..1, and the notes held now.
+    float getMidiInputLevel() const noexcept { return midiInLevel.load(); }
+    float getMidiOutputLevel() const noexcept { return midiOutLevel.load(); }
+    int getHeldNotes() const noexcept { return heldNotes.load(); }
+
+    // Program changes step through the presets with these (message thread); the presets fill them in.
+    virtual void nextPreset();
+    virtual void prevPreset();
+
+    // The play head every object reads: the shared one once the shared data carries it, else this object's.
+    CustomPlayHead& getSharedPlayHead() noexcept { return ownPlayHead; }
+
+    // The administrator's "No Audio Processing": silence and no MIDI from every master while it is on.
+    // Process-wide until the shared data carries the switch.
+    static void setNoAudioProcessing(bool off) noexcept;
+    static bool isNoAudioProcessing() noexcept;
+
+    // Two display queues (index 0 and 1), created on first request (message thread).
+    LockFreeQueue::Ptr getLockFreeQueue(int index);
+
+private:
+    void processPipeline(juce::AudioBuffer<float>& host, juce::MidiBuffer& midi); // audio thread, one chunk
+    juce::AudioBuffer<float>& enterWorkBuffer(juce::AudioBuffer<float>& host);   // audio thread
+    void leaveWorkBuffer(juce::AudioBuffer<float>& work, juce::AudioBuffer<float>& host); // audio thread
+    void updatePlayHead(int hostSamples);                                         // audio thread
+    void startLoadingFade(float targetDb);                                        // audio thread
+    void applyLoadingFade(juce::AudioBuffer<float>& work);                       // audio thread
+    void crossfadeWithDry(juce::AudioBuffer<float>& work, float wet0, float wet1); // audio thread
+    void stepPresetsFor(const juce::MidiMessageMetadata& m);                     // audio thread
+    void buildOversampler(int numChannels, int blockSize);
+
+    // The modulation stage's places in the block (audio thread); the modulation hosting fills them in.
+    void runModulationStage(juce::AudioBuffer<float>& work, juce::MidiBuffer& midi); // before the subclass
+    void resetIdleAudioModulation(int numSamples);                                    // after the subclass
+    void renderModulationStage(int numSamples);                                       // after the chain
+
+    // Program changes reach the message thread as a net count of steps: nothing allocates on the audio side.
+    struct PresetStepper : juce::AsyncUpdater
+    {
+        explicit PresetStepper(InternalPlugin& p) : owner(p) {}
+        ~PresetStepper() override { cancelPendingUpdate(); }
+        void handleAsyncUpdate() override;
+        InternalPlugin& owner;
+        std::atomic<int> pendingSteps { 0 };
+    };
+
+    double currentInternalRate = 44100.0;
+    int currentInternalBlock = 0;
+    juce::AudioBuffer<float> upsampledView;
+    std::array<float*, 64> upsampledChannels {};
+    juce::MidiBuffer blockMidi, learnMidi, learnSink, chunkMidiOut;
+    std::atomic<bool> loadingFadeClosed { true };
+    CustomPlayHead ownPlayHead;
+    juce::SharedResourcePointer<AudioPlayer> previewPlayer; // the shared data owns it once it carries it
+    PresetStepper presetStepper { *this };
+    LockFreeQueueSlots<2> displayQueues;
 
     // Host gesture callbacks may come on the audio thread: the storage is reserved and never shrinks.
     juce::Array<int, juce::DummyCriticalSection, 64> gesturingIndices;
@@ -368,10 +527,6 @@ private:
     bool applyStateNode(juce::ValueTree tree);
     void loadNodeScenes(juce::ValueTree tree);
     void saveNodeScenes(juce::ValueTree node);
-    // The modulation source lists' part of the plug-in node.
-    void saveModSourcesToNode(juce::ValueTree node);
-    bool loadModSourcesFromNode(juce::ValueTree tree);
-    void loadLegacyModScalars(juce::ValueTree tree);
     void startStateLoadJob();
     void tellHostAboutLoadedState();
     void takeSnapshotFromLoadedPreset(const juce::String& presetName);

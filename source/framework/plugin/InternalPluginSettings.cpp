@@ -33,15 +33,18 @@ void InternalPlugin::startSettingsLoad()
 {
     // A load job that asks for the settings must never stop or wait for its own thread: the settings
     // then load inline, after the state.
-    if (loadSaveThread != nullptr && juce::Thread::getCurrentThread() == loadSaveThread.get())
+    if (loadSaveThread->isCurrentThread())
     {
         loadSettings();
         return;
     }
 
-    // Until the load/save thread runs the settings job, the settings load here, on the message thread.
-    loadSettings();
-    sendChangeMessage();
+    if (! loadSaveThread->startJob(PlugLoadSave::loadSettingsJob, {}, 1000))
+    {
+        // The running job would not stop: the next request (each preparation makes one) tries again.
+        const juce::ScopedLock sl(sharedData->getSettingsLock());
+        settings.removeProperty(settingsLoadedId, nullptr);
+    }
 }
 
 void InternalPlugin::loadSettings()
@@ -50,6 +53,7 @@ void InternalPlugin::loadSettings()
         return;
 
     const juce::ScopedLock sl(sharedData->getSettingsLock());
+    settingsLoadedOnce = true; // the load after a state load then has nothing left to do
     settings = sharedData->getSettingsFor(getName());
     settings.setProperty(pluginNameId, getName(), nullptr);
 
@@ -79,10 +83,11 @@ void InternalPlugin::saveSettings()
     settings.setProperty(armToRecId, armToRecord, nullptr);
     ObjectWithParamArray::saveSettings(settings);
 
-    // Only a tree that was loaded for a product is written, and always to the file of this object's own
-    // name: a stored "pluginName" never decides where a file goes.
+    // Only a tree that was loaded for a product is written, to the file of the name it was loaded under
+    // (getName() then; in the base destructor getName() is no longer the subclass's): a stored
+    // "pluginName" never decides where a file goes.
     if (settings.hasProperty(pluginNameId))
-        sharedData->saveSettingsForProduct(getName(), settings);
+        sharedData->saveSettingsForProduct(settings.getType().toString(), settings);
 }
 
 void InternalPlugin::setSetting(const juce::String& key, const juce::var& value)

@@ -18,7 +18,6 @@ namespace
 {
 constexpr int stateLoadStopTimeoutMs = 3000;
 constexpr int fadeWaitSleepMs = 25, fadeWaitMaxSleeps = 20;
-constexpr float fadeClosedDb = -100.0f;
 
 bool shouldExit() { return juce::Thread::currentThreadShouldExit(); }
 
@@ -63,7 +62,7 @@ juce::ValueTree InternalPlugin::buildStateNode(bool session)
             p->saveScene(node);
 
     saveNodeScenes(node);
-    saveModSourcesToNode(node);
+    saveModScenes(node);
     saveScene(node);
     if (session)
         saveSession(node.getOrCreateChildWithName(StateIds::session, nullptr));
@@ -104,9 +103,8 @@ void InternalPlugin::getStateInformation(juce::MemoryBlock& destData)
 
 void InternalPlugin::saveNodeScenes(juce::ValueTree node)
 {
-    // The nodes' own scenes ("Volume", "Pan", "Mute", "Solo") arrive with the audio node.
-    node.getOrCreateChildWithName(StateIds::inNode, nullptr);
-    node.getOrCreateChildWithName(StateIds::outNode, nullptr);
+    inNode.saveScene(node.getOrCreateChildWithName(StateIds::inNode, nullptr));
+    outNode.saveScene(node.getOrCreateChildWithName(StateIds::outNode, nullptr));
 }
 
 //==== Reading ========================================================================================
@@ -261,7 +259,7 @@ bool InternalPlugin::waitForLoadingFade()
         return true;
     for (int sleeps = 0; sleeps < fadeWaitMaxSleeps; ++sleeps)
     {
-        if (loadingFade.currentDb <= fadeClosedDb || isSuspended())
+        if (isLoadingFadeClosed() || isSuspended())
             return true;
         if (shouldExit())
             return false;
@@ -279,7 +277,8 @@ bool InternalPlugin::applyStateNode(juce::ValueTree tree)
         enabledParam->loadScene(tree);
 
     const auto session = tree.getChildWithName(StateIds::session);
-    if (! loadModSourcesFromNode(tree))
+    loadModScenes(tree, [] { return shouldExit(); });
+    if (shouldExit())
         return false;
 
     for (auto* p : params)
@@ -303,8 +302,9 @@ bool InternalPlugin::applyStateNode(juce::ValueTree tree)
 
 void InternalPlugin::loadNodeScenes(juce::ValueTree tree)
 {
-    // The nodes read their scenes from tree.getChildWithName("inNode") / ("outNode") once they have them.
-    juce::ignoreUnused(tree);
+    // The job's own copy of the node: creating a missing child changes nothing anyone else sees.
+    inNode.loadScene(tree.getOrCreateChildWithName(StateIds::inNode, nullptr));
+    outNode.loadScene(tree.getOrCreateChildWithName(StateIds::outNode, nullptr));
 }
 
 void InternalPlugin::loadSettingsAfterState()
@@ -323,36 +323,6 @@ bool InternalPlugin::isLoading()
 }
 
 bool InternalPlugin::isSaving() { return loadSaveThread != nullptr && loadSaveThread->isSavingNow(); }
-
-//==== Modulation sources in the node =================================================================
-void InternalPlugin::saveModSourcesToNode(juce::ValueTree node)
-{
-    // Stand-in until the modulation hosting lands: the counts and kinds of the three lists; the sources'
-    // scenes and links are written by the hosting's record writer.
-    const auto saveList = [&node](auto& list, const char* countName, const juce::String& prefix) {
-        const juce::ScopedLock sl(list.getLock());
-        node.setProperty(countName, list.size(), nullptr);
-        for (int i = 0; i < list.size(); ++i)
-            node.getOrCreateChildWithName(prefix + juce::String(i), nullptr)
-                .setProperty("modType", static_cast<int>(list.getUnchecked(i)->getType()), nullptr);
-    };
-    saveList(modSources, "numOfMods", "mod");
-    saveList(metaSources, "numOfMetaMods", "metaMod");
-    saveList(midiSources, "numOfMidiMods", "midiMod");
-}
-
-bool InternalPlugin::loadModSourcesFromNode(juce::ValueTree tree)
-{
-    // Stand-in until the modulation hosting lands (setNumMods, setMod and the sources' loadScene).
-    juce::ignoreUnused(tree);
-    return ! shouldExit();
-}
-
-void InternalPlugin::loadLegacyModScalars(juce::ValueTree tree)
-{
-    // Stand-in until sources have links.
-    juce::ignoreUnused(tree);
-}
 
 //==== Metadata =======================================================================================
 juce::ValueTree InternalPlugin::getSavedStateSnapshot() const

@@ -277,9 +277,9 @@ void MySharedData::loadUserData()
         userData.copyPropertiesAndChildrenFrom(stored, nullptr);
     writingUserData = false;
 
-    const juce::File directory(userData[directoryId].toString());
-    if (juce::File::isAbsolutePath(directory.getFullPathName()) && directory.exists())
-        workingFolder = directory;
+    const auto directory = userData[directoryId].toString();
+    if (juce::File::isAbsolutePath(directory) && juce::File(directory).exists())
+        workingFolder = juce::File(directory);
 }
 
 bool MySharedData::isUserAdmin() const
@@ -360,12 +360,12 @@ float MySharedData::getInternalSampleRate() const noexcept
 
 int MySharedData::getMeasureLengthSamples() const
 {
-    const auto sampleRate = deviceSampleRate.load();
-    if (sampleRate <= 0.0)
-        return 44100;
+    return measureLengthSamples(deviceSampleRate.load(), playHead.getPosition());
+}
 
-    const auto position = playHead.getPosition();
-    if (! position.hasValue())
+int MySharedData::measureLengthSamples(double sampleRate, const juce::Optional<juce::AudioPlayHead::PositionInfo>& position)
+{
+    if (sampleRate <= 0.0 || ! position.hasValue())
         return 44100;
     const auto signature = position->getTimeSignature();
     if (! signature.hasValue())

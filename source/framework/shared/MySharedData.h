@@ -158,6 +158,9 @@ public:
     double getDeviceSampleRate() const noexcept { return deviceSampleRate.load(); }
     // One bar in samples at the device rate, from the shared play head's tempo and time signature.
     int getMeasureLengthSamples() const;
+    // The same for any rate and position: 44100 without a rate or a time signature; the numerator counts
+    // as 2 to 20, and a position without tempo as 120 bpm.
+    static int measureLengthSamples(double sampleRate, const juce::Optional<juce::AudioPlayHead::PositionInfo>& position);
 
     //==== Shared clock, MIDI history and keyboard =====================================================
     CustomPlayHead& getPlayHead() noexcept { return playHead; }

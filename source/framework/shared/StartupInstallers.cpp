@@ -32,7 +32,7 @@ bool isAllowedEntry(const juce::String& entryName)
 
     auto components = juce::StringArray::fromTokens(name, "/", {});
     if (name.endsWithChar('/'))
-        components.removeString({}); // a folder entry's trailing separator
+        components.remove(components.size() - 1); // a folder entry's trailing separator
     if (components.size() < 2 || ! allowedTopFolders().contains(components[0]))
         return false;
 

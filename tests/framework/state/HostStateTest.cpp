@@ -22,6 +22,21 @@ juce::ValueTree treeOf(const juce::MemoryBlock& block)
     return juce::ValueTree::readFromData(block.getData(), block.getSize());
 }
 
+juce::MemoryBlock chunkOf(const juce::ValueTree& root)
+{
+    juce::MemoryOutputStream out;
+    root.writeToStream(out);
+    return out.getMemoryBlock();
+}
+
+// A state holding only the given plug-in node.
+juce::MemoryBlock stateWithNode(const juce::ValueTree& node)
+{
+    juce::ValueTree root("state");
+    root.appendChild(node, nullptr);
+    return chunkOf(root);
+}
+
 // An object with every part of its state away from the defaults.
 void makeDistinct(SceneTestPlugin& plugin)
 {
@@ -34,6 +49,14 @@ void makeDistinct(SceneTestPlugin& plugin)
     meta.setProperty("name", "Bright Pad", nullptr);
     meta.setProperty("pack", "Factory", nullptr);
     meta.addChild(juce::ValueTree("asset", { { "id", 42 } }), 0, nullptr);
+
+    auto lfo = plugin.addMod(AutoMod::LFO);
+    lfo->addLink(plugin.getMidiParam(0), 0.5f);
+    lfo->addLink(plugin.getMidiParam(1), -0.25f);
+    plugin.addMetaMod()->addLink(plugin.getMidiParam(1), 1.0f);
+    plugin.addMidiMod();
+    plugin.getInputNode().volume.setParamValue(0.5f);
+    plugin.getOutputNode().pan.setParamValue(-30.0f);
 }
 } // namespace
 
@@ -57,7 +80,9 @@ TEST(HostState, RoundTripRestoresTheSceneAndSavesTheSameBytesAgain)
     EXPECT_TRUE(node.getChildWithName("inNode").isValid());
     EXPECT_TRUE(node.getChildWithName("outNode").isValid());
     EXPECT_EQ(node["loaded_preset"].toString(), "Bright Pad");
-    EXPECT_EQ(static_cast<int>(node["numOfMods"]), 1);
+    EXPECT_EQ(static_cast<int>(node["numOfMods"]), 2);
+    EXPECT_EQ(static_cast<int>(node["numOfMetaMods"]), 1);
+    EXPECT_EQ(static_cast<int>(node["numOfMidiMods"]), 1);
 
     SceneTestPlugin restored;
     loadState(restored, saved);
@@ -67,6 +92,16 @@ TEST(HostState, RoundTripRestoresTheSceneAndSavesTheSameBytesAgain)
     EXPECT_EQ(restored.character, "warm");
     EXPECT_EQ(restored.voices, 5);
     EXPECT_EQ(restored.getCurrentPresetName(), "Bright Pad");
+    EXPECT_FLOAT_EQ(restored.getInputNode().volume.getParamValue(), 0.5f);
+    EXPECT_FLOAT_EQ(restored.getOutputNode().pan.getParamValue(), -30.0f);
+    ASSERT_EQ(restored.getNumModSources(), 2);
+    ASSERT_EQ(restored.getMod(1)->getType(), AutoMod::LFO);
+    ASSERT_EQ(restored.getMod(1)->getNumLinks(), 2);
+    EXPECT_EQ(restored.getMod(1)->getLink(0).param.get(), restored.getMidiParam(0));
+    EXPECT_FLOAT_EQ(restored.getMod(1)->getLink(1).depth, -0.25f);
+    ASSERT_EQ(restored.getNumMetaMods(), 1);
+    EXPECT_EQ(restored.getMetaMod(0)->getLink(0).param.get(), restored.getMidiParam(1));
+    EXPECT_EQ(restored.getNumMidiMods(), 1);
     EXPECT_EQ(static_cast<int>(restored.getCurrentMetadata().getChildWithName("asset")["id"]), 42);
     EXPECT_EQ(saveState(restored), saved) << "a restored object saves the same bytes";
 }
@@ -178,4 +213,54 @@ TEST(HostState, LoadFromTreeStartsFromAFreshStateAndAnEmptyNodeChangesNothing)
     EXPECT_FLOAT_EQ(plugin.getMidiParam(0)->getParamValue(), 8.0f);
     EXPECT_EQ(plugin.sceneLoads.load(), 0);
     EXPECT_EQ(plugin.getCurrentPresetName(), "Other");
+}
+
+TEST(HostState, LegacyModulationRecordsAreRead)
+{
+    // No "numOfMods": four sources; "mod_scalars" as text gives depths per source.
+    juce::ValueTree node("MyFX");
+    node.appendChild(juce::ValueTree("Cutoff", { { "value", 2.0 }, { "mod_scalars", "0 0.5 1" } }), nullptr);
+
+    SceneTestPlugin plugin;
+    loadState(plugin, stateWithNode(node));
+    ASSERT_TRUE(waitForStateLoad(plugin));
+    ASSERT_EQ(plugin.getNumModSources(), 4);
+    EXPECT_EQ(plugin.getMod(0)->getNumLinks(), 0);
+    ASSERT_EQ(plugin.getMod(1)->getNumLinks(), 1);
+    EXPECT_EQ(plugin.getMod(1)->getLink(0).param.get(), plugin.getMidiParam(0));
+    EXPECT_FLOAT_EQ(plugin.getMod(1)->getLink(0).depth, 0.5f);
+    ASSERT_EQ(plugin.getMod(2)->getNumLinks(), 1);
+    EXPECT_FLOAT_EQ(plugin.getMod(2)->getLink(0).depth, 1.0f);
+    EXPECT_EQ(plugin.getMod(3)->getNumLinks(), 0);
+    EXPECT_FLOAT_EQ(plugin.getMidiParam(0)->getParamValue(), 2.0f);
+}
+
+TEST(HostState, ALockedSourceKeepsItsKindSceneAndLinksAgainstAnotherStoredKind)
+{
+    SceneTestPlugin plugin;
+    auto own = plugin.getOrCreateModFor(AutoMod::LFO, plugin.getMidiParam(1));
+    own->isLocked = true;
+    own->addLink(plugin.getMidiParam(0), 0.75f);
+
+    juce::ValueTree node("MyFX", { { "numOfMods", 1 } });
+    juce::ValueTree record("mod0", { { "modType", static_cast<int>(AutoMod::ADSR) } });
+    juce::ValueTree links("modLinks");
+    links.appendChild(juce::ValueTree("link", { { "paramIndex", 2 }, { "scalar", 1.0 } }), nullptr);
+    record.appendChild(links, nullptr);
+    node.appendChild(record, nullptr);
+
+    loadState(plugin, stateWithNode(node));
+    ASSERT_TRUE(waitForStateLoad(plugin));
+    ASSERT_EQ(plugin.getNumModSources(), 1);
+    EXPECT_EQ(plugin.getMod(0).get(), own.get());
+    EXPECT_EQ(own->getType(), AutoMod::LFO);
+    ASSERT_EQ(own->getNumLinks(), 2);
+    EXPECT_EQ(own->getLink(1).param.get(), plugin.getMidiParam(0));
+
+    // With the same kind stored, the record is loaded.
+    record.setProperty("modType", static_cast<int>(AutoMod::LFO), nullptr);
+    loadState(plugin, stateWithNode(node));
+    ASSERT_TRUE(waitForStateLoad(plugin));
+    ASSERT_EQ(own->getNumLinks(), 1);
+    EXPECT_EQ(own->getLink(0).param.get(), plugin.getMidiParam(2));
 }

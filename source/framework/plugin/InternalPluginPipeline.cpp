@@ -1,0 +1,473 @@
+// The processing pipeline every plug-in object runs: preparation (message thread, under the callback lock)
+// and the block (audio thread), stage by stage.
+#include "framework/plugin/InternalPlugin.h"
+
+#include "framework/nodes/MidiLearnPass.h"
+#include "framework/util/FloatComparison.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr float closedFadeDb = -100.0f;
+constexpr float openFadeDb = 0.0f;
+constexpr double loadingFadeSeconds = 0.05;
+constexpr double wetRampSeconds = 0.005;
+constexpr int midiReserveBytes = 8192;
+constexpr int displayQueueCapacity = 1024;
+
+std::atomic<bool> noAudioProcessingSwitch { false };
+
+float dbToGain(float db) { return db > closedFadeDb ? std::pow(10.0f, db / 20.0f) : 0.0f; }
+
+// MIDI is read from its raw bytes so that no message object (which allocates for long system exclusives)
+// is built on the audio thread.
+bool isNoteOnBytes(const juce::MidiMessageMetadata& m) { return m.numBytes >= 3 && (m.data[0] & 0xf0) == 0x90 && m.data[2] != 0; }
+bool isNoteOffBytes(const juce::MidiMessageMetadata& m)
+{
+    return m.numBytes >= 3 && ((m.data[0] & 0xf0) == 0x80 || ((m.data[0] & 0xf0) == 0x90 && m.data[2] == 0));
+}
+
+// The activity a message shows on the MIDI level indicator; v when it shows none.
+float activityOf(const juce::MidiMessageMetadata& m, float v)
+{
+    if (m.numBytes < 2)
+        return v;
+    const int status = m.data[0] & 0xf0;
+    if (m.numBytes >= 3 && status == 0x90 && m.data[2] != 0)
+        return m.data[2] / 127.0f;
+    if (m.numBytes >= 3 && (status == 0xb0 || status == 0xa0))
+        return m.data[2] / 127.0f;
+    if (m.numBytes >= 3 && status == 0xe0)
+        return static_cast<float>(m.data[1] | (m.data[2] << 7)) / 16129.0f;
+    return v;
+}
+
+// A block's MIDI moves an activity level: up at once to a louder block's value, down slowly otherwise, and
+// decaying by a tenth per block without MIDI.
+float followActivity(float level, const juce::MidiBuffer& midi)
+{
+    if (midi.isEmpty())
+    {
+        if (level > 0.0f)
+        {
+            level *= 0.9f;
+            if (level < 0.1f)
+                level = 0.0f;
+        }
+        return level;
+    }
+
+    float v = 0.0f;
+    for (const auto m : midi)
+        v = activityOf(m, v);
+    level = v > level ? v : 0.1f * v + 0.9f * level;
+    return level < 0.05f ? 0.0f : level;
+}
+
+void copyMidi(juce::MidiBuffer& destination, const juce::MidiBuffer& source)
+{
+    destination.clear();
+    destination.addEvents(source, 0, -1, 0);
+}
+} // namespace
+
+//==== Switches and display queues ====================================================================
+void InternalPlugin::setNoAudioProcessing(bool off) noexcept { noAudioProcessingSwitch = off; }
+bool InternalPlugin::isNoAudioProcessing() noexcept { return noAudioProcessingSwitch.load(); }
+
+LockFreeQueue::Ptr InternalPlugin::getLockFreeQueue(int index) { return displayQueues.get(index, displayQueueCapacity); }
+
+//==== Preparation (message thread, callback lock held) ==============================================
+void InternalPlugin::prepareParameterBuffers(int maxBlockSize)
+{
+    for (auto* p : params)
+        if (auto* pvo = p->getParam())
+        {
+            pvo->prepareAutomationCurve(maxBlockSize);
+            pvo->prepareAudioModBuffer();
+        }
+}
+
+void InternalPlugin::prepareToPlay(double sampleRate, int maximumBlockSize)
+{
+    const juce::ScopedLock sl(getCallbackLock());
+
+    const int hostBlock = juce::jmax(1, maximumBlockSize);
+    currentInternalRate = sampleRate;
+    currentInternalBlock = hostBlock;
+    if (isMaster)
+    {
+        // A factor raised once stays raised, so a later rise of the host rate keeps the oversampler.
+        if (static_cast<double>(oversamplingThreshold) > sampleRate)
+            oversamplingFactor = juce::jmax(oversamplingFactor, 2);
+        currentInternalRate = static_cast<float>(oversamplingFactor * sampleRate);
+        currentInternalBlock = oversamplingFactor * hostBlock;
+    }
+
+    hostSampleRate = static_cast<float>(sampleRate);
+    preparedBlockSize = hostBlock;
+
+    // Hosts pass as many channels as the larger side has.
+    const int channels = juce::jmax(1, getTotalNumInputChannels(), getTotalNumOutputChannels());
+    workBuffer.setSize(channels, 4 * hostBlock, false, false, true);
+    setRateAndBufferSizeDetails(sampleRate, hostBlock);
+
+    loadingFade.length = static_cast<int>(std::floor(currentInternalRate * loadingFadeSeconds));
+    loadingFade.currentDb = loadingFade.targetDb = closedFadeDb;
+    loadingFade.samplesRemaining = 0;
+    loadingFadeClosed = true;
+
+    dryBuffer.setSize(channels, 2 * currentInternalBlock, false, false, true);
+    wetDryRamp.reset(static_cast<int>(std::floor(sampleRate * wetRampSeconds)));
+
+    for (auto* m : { &chunkMidi, &chunkMidiOut, &blockMidi, &learnMidi, &learnSink })
+        m->ensureSize(midiReserveBytes);
+    prepareParameterBuffers(currentInternalBlock);
+
+    if (isMaster)
+    {
+        if (oversamplingFactor >= 2)
+            buildOversampler(channels, hostBlock);
+        if (juce::PluginHostType().isBitwigStudio())
+            DawSupportsSyncAutomation = false;
+        sharedData->setInternalSampleRate(static_cast<float>(currentInternalRate));
+        sharedData->setInternalBlockSize(currentInternalBlock);
+        previewPlayer->prepareToPlay(currentInternalBlock, currentInternalRate);
+    }
+
+    if (effectsHost != nullptr)
+    {
+        effectsHost->prepareToPlay(currentInternalRate, currentInternalBlock);
+        effectsHost->addChangeListener(this);
+    }
+
+    prepareToPlay_internal(currentInternalRate, currentInternalBlock);
+    keyboardState.reset();
+    // Loading the default preset on the first preparation arrives with the presets.
+}
+
+void InternalPlugin::recreateOversampler(int numChannels, int maxHostBlock)
+{
+    const juce::ScopedLock sl(getCallbackLock());
+    if (oversamplingFactor <= 1)
+        oversamplingFactor = 2;
+    buildOversampler(numChannels, maxHostBlock);
+}
+
+void InternalPlugin::buildOversampler(int numChannels, int maxHostBlock)
+{
+    oversamplerChannels = juce::jlimit(1, static_cast<int>(upsampledChannels.size()), numChannels);
+    const auto stages = static_cast<size_t>(std::floor(std::log2(static_cast<double>(oversamplingFactor))));
+    oversampler = std::make_unique<juce::dsp::Oversampling<float>>(
+        static_cast<size_t>(oversamplerChannels), stages,
+        juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
+    oversampler->initProcessing(static_cast<size_t>(juce::jmax(1, maxHostBlock)));
+}
+
+//==== The block (audio thread) =======================================================================
+void InternalPlugin::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    if (isNoAudioProcessing())
+    {
+        midi.clear();
+        if (!buffer.hasBeenCleared())
+            buffer.clear();
+        return;
+    }
+
+    if (getSampleRate() <= 0.0 || preparedBlockSize <= 0)
+        return;
+
+    if (auto* bypass = getBypassParameter(); bypass != nullptr && bypass->getValue() >= 0.5f)
+    {
+        processBlockBypassed(buffer, midi);
+        return;
+    }
+
+    const juce::ScopedNoDenormals noDenormals;
+    if (buffer.getNumSamples() <= preparedBlockSize)
+        processPipeline(buffer, midi);
+    else
+        processChunked(buffer, midi);
+}
+
+void InternalPlugin::processChunked(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    // A block longer than prepared runs in pieces of at most the prepared size, over the caller's channel
+    // memory, so that nothing is allocated and the oversampler never sees more than it was built for.
+    chunkMidiOut.clear();
+    const int total = buffer.getNumSamples();
+    for (int start = 0; start < total; start += preparedBlockSize)
+    {
+        const int length = juce::jmin(preparedBlockSize, total - start);
+        juce::AudioBuffer<float> piece(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+        chunkMidi.clear();
+        chunkMidi.addEvents(midi, start, length, -start);
+        processPipeline(piece, chunkMidi);
+        chunkMidiOut.addEvents(chunkMidi, 0, length, start);
+    }
+    copyMidi(midi, chunkMidiOut);
+}
+
+void InternalPlugin::processPipeline(juce::AudioBuffer<float>& host, juce::MidiBuffer& midi)
+{
+    const int hostSamples = host.getNumSamples();
+    keyboardState.processNextMidiBuffer(midi, 0, hostSamples, true);
+    for (const auto m : midi)
+    {
+        if (isNoteOnBytes(m))
+            heldNotes.fetch_add(1);
+        else if (isNoteOffBytes(m))
+            heldNotes.fetch_sub(1);
+    }
+
+    inNode.processAudio(host);
+
+    auto& work = enterWorkBuffer(host);
+    const int n = work.getNumSamples();
+    if (n == 0)
+        return;
+
+    if (isMaster)
+        updatePlayHead(hostSamples);
+
+    copyMidi(blockMidi, midi);
+    processMidi(work, midi);
+
+    const bool loading = isLoading();
+    if (mixEnabled || isMaster || forceDryCopy.load() || loading || loadingFade.samplesRemaining > 0
+        || loadingFade.currentDb < openFadeDb)
+        dryBuffer.makeCopyOf(work, true);
+
+    if (!loading)
+    {
+        startLoadingFade(openFadeDb);
+        runModulationStage(work, midi);
+        copyMidi(blockMidi, midi);
+        processBlock_internal(work, blockMidi);
+        resetIdleAudioModulation(n);
+
+        if (mixEnabled || isMaster)
+        {
+            mixToBuffer(work);
+            if (isMaster)
+                previewPlayer->getNextAudioBlock(juce::AudioSourceChannelInfo(work));
+        }
+    }
+    else
+    {
+        startLoadingFade(closedFadeDb);
+    }
+
+    applyLoadingFade(work);
+
+    if (effectsHost != nullptr)
+    {
+        learnSink.clear();
+        effectsHost->processMidi(midi, learnSink);
+        effectsHost->applyEffects(work, midi);
+    }
+
+    renderModulationStage(n);
+
+    if (isMaster)
+    {
+        limiter.process(work);
+        // Events keep their host positions, so the host block bounds them even while oversampling.
+        processMidiOut(midi, blockMidi, hostSamples);
+    }
+
+    outNode.processAudio(work);
+    leaveWorkBuffer(work, host);
+}
+
+juce::AudioBuffer<float>& InternalPlugin::enterWorkBuffer(juce::AudioBuffer<float>& host)
+{
+    if (!isMaster || oversamplingFactor < 2 || oversampler == nullptr)
+    {
+        workBuffer.makeCopyOf(host, true);
+        return workBuffer;
+    }
+
+    // Only the channels the oversampler was built for are oversampled; leaveWorkBuffer fills the rest.
+    const int channels = juce::jmin(host.getNumChannels(), oversamplerChannels);
+    const juce::dsp::AudioBlock<float> hostBlock(host.getArrayOfWritePointers(), static_cast<size_t>(channels),
+                                                 static_cast<size_t>(host.getNumSamples()));
+    auto up = oversampler->processSamplesUp(hostBlock);
+    for (int c = 0; c < channels; ++c)
+        upsampledChannels[static_cast<size_t>(c)] = up.getChannelPointer(static_cast<size_t>(c));
+    upsampledView.setDataToReferTo(upsampledChannels.data(), channels, host.getNumSamples() * oversamplingFactor);
+    return upsampledView;
+}
+
+void InternalPlugin::leaveWorkBuffer(juce::AudioBuffer<float>& work, juce::AudioBuffer<float>& host)
+{
+    const int hostChannels = host.getNumChannels();
+    const int hostSamples = host.getNumSamples();
+
+    if (&work == &workBuffer)
+    {
+        // Host channels beyond the stereo pair repeat it.
+        for (int c = 0; c < hostChannels; ++c)
+            host.copyFrom(c, 0, work, juce::jmin(c & 1, work.getNumChannels() - 1), 0, hostSamples);
+        return;
+    }
+
+    const int filled = work.getNumChannels();
+    juce::dsp::AudioBlock<float> hostBlock(host.getArrayOfWritePointers(), static_cast<size_t>(filled),
+                                           static_cast<size_t>(hostSamples));
+    oversampler->processSamplesDown(hostBlock);
+    for (int c = filled; c < hostChannels; ++c)
+        host.copyFrom(c, 0, host, juce::jmin(c & 1, filled - 1), 0, hostSamples);
+}
+
+void InternalPlugin::updatePlayHead(int hostSamples)
+{
+    // Without a host transport to follow the clock advances by the host block at the host rate.
+    if (wrapperType == wrapperType_Standalone || !followHostPlayHead)
+        getSharedPlayHead().moveMarkers(hostSamples, hostSampleRate);
+    else if (auto* host = getPlayHead(); host != nullptr && host != &getSharedPlayHead())
+        getSharedPlayHead().updateFromDAW(host);
+}
+
+//==== MIDI stages (audio thread) =====================================================================
+void InternalPlugin::processMidi(juce::AudioBuffer<float>&, juce::MidiBuffer& midi)
+{
+    copyMidi(learnMidi, midi);
+    learnSink.clear();
+    outNode.processMidi(learnMidi, learnSink);
+
+    if (isMaster)
+        for (const auto m : midi)
+            stepPresetsFor(m);
+    // The shared data's recent-messages ring takes the master's messages once it carries one.
+
+    midiInLevel = followActivity(midiInLevel.load(), midi);
+
+    if (midi.isEmpty())
+        return;
+    for (auto* p : params)
+        runMidiLearnPass(*p, learnMidi, learnSink, p->getValue());
+}
+
+void InternalPlugin::stepPresetsFor(const juce::MidiMessageMetadata& m)
+{
+    if (m.numBytes < 2 || (m.data[0] & 0xf0) != 0xc0)
+        return;
+
+    const int p = m.data[1];
+    const int last = lastProgramChange;
+    lastProgramChange = p;
+    if (last == -1)
+        return;
+
+    int step = 0;
+    if (last < p && p <= last + 10)
+        step = 1;
+    else if (last - 10 <= p && p < last)
+        step = -1;
+    if (step != 0)
+    {
+        presetStepper.pendingSteps.fetch_add(step);
+        presetStepper.triggerAsyncUpdate();
+    }
+}
+
+void InternalPlugin::PresetStepper::handleAsyncUpdate()
+{
+    for (int steps = pendingSteps.exchange(0); steps != 0; steps += steps > 0 ? -1 : 1)
+    {
+        if (steps > 0)
+            owner.nextPreset();
+        else
+            owner.prevPreset();
+    }
+}
+
+void InternalPlugin::processMidiOut(juce::MidiBuffer& hostMidi, juce::MidiBuffer& fromBlock, int numSamples)
+{
+    hostMidi.clear();
+    hostMidi.addEvents(fromBlock, 0, numSamples, 0);
+    midiOutLevel = followActivity(midiOutLevel.load(), fromBlock);
+}
+
+//==== Mix and loading fade (audio thread) ============================================================
+void InternalPlugin::mixToBuffer(juce::AudioBuffer<float>& work)
+{
+    if (isLoadingOrSaving() || dryBuffer.getNumChannels() == 0)
+        return;
+
+    const float wet = enabledParam->getParamValue() == 0.0f ? 0.0f : mixParam->getParamValue() / 100.0f;
+    if (wet == 1.0f && !wetDryRamp.isSmoothing())
+        return; // fully wet: the processed signal passes bit for bit
+
+    if (!approximatelyEqual(wet, wetDryRamp.getTargetValue()))
+        wetDryRamp.setTargetValue(wet);
+
+    const int n = work.getNumSamples();
+    const float w0 = wetDryRamp.getCurrentValue();
+    wetDryRamp.skip(n);
+    const float w1 = wetDryRamp.getCurrentValue();
+    crossfadeWithDry(work, w0, w1);
+}
+
+void InternalPlugin::startLoadingFade(float targetDb)
+{
+    auto& f = loadingFade;
+    if (approximatelyEqual(f.targetDb, targetDb))
+        return;
+    if (f.length <= 0)
+    {
+        f.currentDb = f.targetDb = targetDb;
+        f.samplesRemaining = 0;
+        return;
+    }
+    f.targetDb = targetDb;
+    f.samplesRemaining = f.length;
+    f.step = (targetDb - f.currentDb) / static_cast<float>(f.length);
+}
+
+void InternalPlugin::applyLoadingFade(juce::AudioBuffer<float>& work)
+{
+    auto& f = loadingFade;
+    const int n = work.getNumSamples();
+    const float g0 = dbToGain(f.currentDb);
+    if (f.samplesRemaining > n)
+    {
+        f.currentDb += f.step * static_cast<float>(n);
+        f.samplesRemaining -= n;
+    }
+    else
+    {
+        f.currentDb = f.targetDb;
+        f.samplesRemaining = 0;
+    }
+    const float g1 = dbToGain(f.currentDb);
+    loadingFadeClosed = f.samplesRemaining == 0 && f.currentDb <= closedFadeDb;
+
+    if (g0 == 1.0f && g1 == 1.0f)
+        return;
+    crossfadeWithDry(work, g0, g1);
+}
+
+void InternalPlugin::crossfadeWithDry(juce::AudioBuffer<float>& work, float wet0, float wet1)
+{
+    // The processed signal ramps from wet0 to wet1 over the block and the dry copy by the complement.
+    const int n = work.getNumSamples();
+    const int channels = juce::jmin(work.getNumChannels(), dryBuffer.getNumChannels());
+    const bool dryIsSilent = dryBuffer.hasBeenCleared() || dryBuffer.getNumSamples() < n;
+    for (int c = 0; c < work.getNumChannels(); ++c)
+    {
+        if (!work.hasBeenCleared())
+            work.applyGainRamp(c, 0, n, wet0, wet1);
+        if (!dryIsSilent && c < channels)
+            work.addFromWithRamp(c, 0, dryBuffer.getReadPointer(c), n, 1.0f - wet0, 1.0f - wet1);
+    }
+    work.setNotClear();
+}
+
+//==== The modulation stage's places (filled in by the modulation hosting) ============================
+void InternalPlugin::runModulationStage(juce::AudioBuffer<float>&, juce::MidiBuffer&) {}
+void InternalPlugin::resetIdleAudioModulation(int) {}
+void InternalPlugin::renderModulationStage(int) {}
