@@ -530,7 +530,6 @@ private:
     void startStateLoadJob();
     void tellHostAboutLoadedState();
     void takeSnapshotFromLoadedPreset(const juce::String& presetName);
-    void loadSettingsAfterState();
 
     // Guards the state node and the snapshot handles, which the host's thread, the message thread and the
     // load/save thread all reach; held only while handles are swapped or copied, never across a wait.

@@ -16,7 +16,7 @@ const juce::Identifier root { "state" }, asset { "asset" }, name { "name" }, leg
 
 namespace
 {
-constexpr int stateLoadStopTimeoutMs = 3000;
+constexpr int stateLoadStopTimeoutMs = 3000, stateLoadRetryMs = 100;
 constexpr int fadeWaitSleepMs = 25, fadeWaitMaxSleeps = 20;
 
 bool shouldExit() { return juce::Thread::currentThreadShouldExit(); }
@@ -119,14 +119,15 @@ void InternalPlugin::setStateInformation(const void* data, int sizeInBytes)
     // The running load is replaced by this one anyway; it holds the metadata lock, and while it runs the
     // new state's metadata would be dropped.
     if (loadSaveThread != nullptr && loadSaveThread->isRunning(PlugLoadSave::loadStateJob))
-        loadSaveThread->stopThread(stateLoadStopTimeoutMs);
+        loadSaveThread->stopJob(stateLoadStopTimeoutMs);
     setMetadata(tree);
     LoadStateNode(tree, false);
 }
 
 void InternalPlugin::loadFromTree(juce::ValueTree& tree)
 {
-    stopLoadThreads();
+    if (loadSaveThread != nullptr)
+        loadSaveThread->stopJob(6000);
     clearMetaAndState();
     setMetadata(tree);
     LoadStateNode(tree, false);
@@ -199,8 +200,15 @@ void InternalPlugin::startStateLoadJob()
         node = stateNode.createCopy();
         generation = stateLoadsRequested.load();
     }
-    if (loadSaveThread != nullptr)
-        loadSaveThread->startJob(PlugLoadSave::loadStateJob, node, stateLoadStopTimeoutMs, generation);
+    if (loadSaveThread == nullptr
+        || loadSaveThread->startJob(PlugLoadSave::loadStateJob, node, stateLoadStopTimeoutMs, generation))
+        return;
+
+    // The running job did not stop in time: it is never killed, and the load starts once it has ended.
+    juce::Timer::callAfterDelay(stateLoadRetryMs, [weak = juce::WeakReference<InternalPlugin>(this)] {
+        if (auto* self = weak.get())
+            self->startStateLoadJob();
+    });
 }
 
 //==== The load/save thread's jobs ====================================================================
@@ -220,7 +228,10 @@ void InternalPlugin::runLoadStateJob(juce::ValueTree tree, int generation)
 
     if (applied)
     {
-        loadSettingsAfterState();
+        // The settings load once, after the first state; on this thread it runs inline, since a thread
+        // never stops or restarts itself.
+        if (isMaster)
+            loadSettingsIfNeeded();
         sendChangeMessage();
         juce::MessageManager::callAsync([weak = juce::WeakReference<InternalPlugin>(this)] {
             if (auto* self = weak.get())
@@ -248,7 +259,8 @@ void InternalPlugin::tellHostAboutLoadedState()
 void InternalPlugin::runLoadSettingsJob()
 {
     loadSettings();
-    sendChangeMessage();
+    if (! shouldExit())
+        sendChangeMessage();
 }
 
 bool InternalPlugin::waitForLoadingFade()
@@ -305,15 +317,6 @@ void InternalPlugin::loadNodeScenes(juce::ValueTree tree)
     // The job's own copy of the node: creating a missing child changes nothing anyone else sees.
     inNode.loadScene(tree.getOrCreateChildWithName(StateIds::inNode, nullptr));
     outNode.loadScene(tree.getOrCreateChildWithName(StateIds::outNode, nullptr));
-}
-
-void InternalPlugin::loadSettingsAfterState()
-{
-    // The settings load once, after the first state: inline, since this thread must not restart itself.
-    if (! isMaster || settingsLoadedOnce)
-        return;
-    settingsLoadedOnce = true;
-    loadSettings();
 }
 
 bool InternalPlugin::isLoading()

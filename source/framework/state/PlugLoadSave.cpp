@@ -12,8 +12,9 @@ InternalPlugin::PlugLoadSave::~PlugLoadSave()
 
 bool InternalPlugin::PlugLoadSave::startJob(Job newJob, juce::ValueTree newTree, int stopTimeoutMs, int tag)
 {
+    const juce::ScopedLock sl(startLock);
     jassert(! isCurrentThread());
-    if (isCurrentThread() || (isThreadRunning() && ! stopThread(stopTimeoutMs)))
+    if (isCurrentThread() || ! stopJob(stopTimeoutMs))
         return false;
 
     tree = std::move(newTree);
@@ -25,6 +26,21 @@ bool InternalPlugin::PlugLoadSave::startJob(Job newJob, juce::ValueTree newTree,
 
     busy = false;
     return false;
+}
+
+bool InternalPlugin::PlugLoadSave::stopJob(int timeoutMs)
+{
+    // Never juce::Thread::stopThread here: it kills a thread that overruns its limit. A job that does not
+    // stop in time is left to finish, and the caller tries again later.
+    const juce::ScopedLock sl(startLock);
+    if (! isThreadRunning())
+        return true;
+    signalThreadShouldExit();
+    notify();
+    // A thread whose job has ended is only leaving: yield to it rather than poll in steps of 2 ms.
+    for (int spins = 0; spins < 1000 && ! busy.load() && isThreadRunning(); ++spins)
+        juce::Thread::yield();
+    return waitForThreadToExit(timeoutMs);
 }
 
 bool InternalPlugin::PlugLoadSave::isLoadingNow() const noexcept

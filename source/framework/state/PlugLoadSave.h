@@ -28,6 +28,8 @@ public:
     bool isLoadingNow() const noexcept;
     bool isSavingNow() const noexcept;
     bool isRunning(Job j) const noexcept { return busy.load() && job.load() == j; }
+    // Asks the running job to stop and waits at most timeoutMs for it; false when it is still running.
+    bool stopJob(int timeoutMs);
     bool isCurrentThread() const noexcept { return juce::Thread::getCurrentThread() == this; }
 
 private:
@@ -38,6 +40,7 @@ private:
     int jobTag = 0;
     std::atomic<int> job { noJob };
     std::atomic<bool> busy { false };
+    juce::CriticalSection startLock;
 
     JUCE_DECLARE_NON_COPYABLE(PlugLoadSave)
 };

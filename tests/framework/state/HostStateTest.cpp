@@ -1,66 +1,16 @@
 #include "framework/state/HostStateFixtures.h"
 #include "support/StateLoading.h"
+#include "support/TemporaryMakerFolders.h"
 
 #include <gtest/gtest.h>
 
-namespace
+// Every test reads the preset folders (a "loaded_preset" is looked up there): they are temporary ones.
+class HostState : public ::testing::Test
 {
-juce::MemoryBlock saveState(InternalPlugin& plugin)
-{
-    juce::MemoryBlock block;
-    plugin.getStateInformation(block);
-    return block;
-}
+    TemporaryMakerFolders folders;
+};
 
-void loadState(InternalPlugin& plugin, const juce::MemoryBlock& block)
-{
-    plugin.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
-}
-
-juce::ValueTree treeOf(const juce::MemoryBlock& block)
-{
-    return juce::ValueTree::readFromData(block.getData(), block.getSize());
-}
-
-juce::MemoryBlock chunkOf(const juce::ValueTree& root)
-{
-    juce::MemoryOutputStream out;
-    root.writeToStream(out);
-    return out.getMemoryBlock();
-}
-
-// A state holding only the given plug-in node.
-juce::MemoryBlock stateWithNode(const juce::ValueTree& node)
-{
-    juce::ValueTree root("state");
-    root.appendChild(node, nullptr);
-    return chunkOf(root);
-}
-
-// An object with every part of its state away from the defaults.
-void makeDistinct(SceneTestPlugin& plugin)
-{
-    plugin.getMidiParam(0)->setParamValue(7.5f);
-    plugin.getMidiParam(1)->setParamValue(2.25f);
-    plugin.getMidiParam(2)->setParamValue(9.0f);
-    plugin.character = "warm";
-    plugin.voices = 5;
-    auto meta = plugin.getCurrentMetadata();
-    meta.setProperty("name", "Bright Pad", nullptr);
-    meta.setProperty("pack", "Factory", nullptr);
-    meta.addChild(juce::ValueTree("asset", { { "id", 42 } }), 0, nullptr);
-
-    auto lfo = plugin.addMod(AutoMod::LFO);
-    lfo->addLink(plugin.getMidiParam(0), 0.5f);
-    lfo->addLink(plugin.getMidiParam(1), -0.25f);
-    plugin.addMetaMod()->addLink(plugin.getMidiParam(1), 1.0f);
-    plugin.addMidiMod();
-    plugin.getInputNode().volume.setParamValue(0.5f);
-    plugin.getOutputNode().pan.setParamValue(-30.0f);
-}
-} // namespace
-
-TEST(HostState, RoundTripRestoresTheSceneAndSavesTheSameBytesAgain)
+TEST_F(HostState, RoundTripRestoresTheSceneAndSavesTheSameBytesAgain)
 {
     SceneTestPlugin source;
     makeDistinct(source);
@@ -106,7 +56,7 @@ TEST(HostState, RoundTripRestoresTheSceneAndSavesTheSameBytesAgain)
     EXPECT_EQ(saveState(restored), saved) << "a restored object saves the same bytes";
 }
 
-TEST(HostState, MetadataWithoutANameOrAssetWritesNeither)
+TEST_F(HostState, MetadataWithoutANameOrAssetWritesNeither)
 {
     SceneTestPlugin plugin;
     const auto root = treeOf(saveState(plugin));
@@ -116,7 +66,7 @@ TEST(HostState, MetadataWithoutANameOrAssetWritesNeither)
     EXPECT_EQ(root.getNumProperties(), 0);
 }
 
-TEST(HostState, SavingWhileALoadIsPendingOrRunningGivesThePendingStateAndKeepsTheLoad)
+TEST_F(HostState, SavingWhileALoadIsPendingOrRunningGivesThePendingStateAndKeepsTheLoad)
 {
     SceneTestPlugin source;
     makeDistinct(source);
@@ -139,7 +89,7 @@ TEST(HostState, SavingWhileALoadIsPendingOrRunningGivesThePendingStateAndKeepsTh
     EXPECT_NE(before, saved);
 }
 
-TEST(HostState, ANewLoadStopsTheRunningOneAndTheLastStateWins)
+TEST_F(HostState, ANewLoadStopsTheRunningOneAndTheLastStateWins)
 {
     SceneTestPlugin first, second;
     makeDistinct(first);
@@ -167,7 +117,7 @@ TEST(HostState, ANewLoadStopsTheRunningOneAndTheLastStateWins)
     EXPECT_EQ(saveState(target), secondState) << "with the second state's metadata";
 }
 
-TEST(HostState, ATreeWithoutThisObjectsNodeAppliesThePreviousNodeAgain)
+TEST_F(HostState, ATreeWithoutThisObjectsNodeAppliesThePreviousNodeAgain)
 {
     SceneTestPlugin plugin;
     plugin.getMidiParam(0)->setParamValue(3.0f);
@@ -184,7 +134,7 @@ TEST(HostState, ATreeWithoutThisObjectsNodeAppliesThePreviousNodeAgain)
     juce::ignoreUnused(own);
 }
 
-TEST(HostState, LegacyHexStateIsRead)
+TEST_F(HostState, LegacyHexStateIsRead)
 {
     SceneTestPlugin source;
     source.getMidiParam(1)->setParamValue(4.0f);
@@ -203,7 +153,7 @@ TEST(HostState, LegacyHexStateIsRead)
     EXPECT_FLOAT_EQ(restored.getMidiParam(1)->getParamValue(), 4.0f);
 }
 
-TEST(HostState, LoadFromTreeStartsFromAFreshStateAndAnEmptyNodeChangesNothing)
+TEST_F(HostState, LoadFromTreeStartsFromAFreshStateAndAnEmptyNodeChangesNothing)
 {
     SceneTestPlugin plugin;
     plugin.getMidiParam(0)->setParamValue(8.0f);
@@ -215,7 +165,7 @@ TEST(HostState, LoadFromTreeStartsFromAFreshStateAndAnEmptyNodeChangesNothing)
     EXPECT_EQ(plugin.getCurrentPresetName(), "Other");
 }
 
-TEST(HostState, LegacyModulationRecordsAreRead)
+TEST_F(HostState, LegacyModulationRecordsAreRead)
 {
     // No "numOfMods": four sources; "mod_scalars" as text gives depths per source.
     juce::ValueTree node("MyFX");
@@ -235,7 +185,7 @@ TEST(HostState, LegacyModulationRecordsAreRead)
     EXPECT_FLOAT_EQ(plugin.getMidiParam(0)->getParamValue(), 2.0f);
 }
 
-TEST(HostState, ALockedSourceKeepsItsKindSceneAndLinksAgainstAnotherStoredKind)
+TEST_F(HostState, ALockedSourceKeepsItsKindSceneAndLinksAgainstAnotherStoredKind)
 {
     SceneTestPlugin plugin;
     auto own = plugin.getOrCreateModFor(AutoMod::LFO, plugin.getMidiParam(1));
@@ -263,4 +213,64 @@ TEST(HostState, ALockedSourceKeepsItsKindSceneAndLinksAgainstAnotherStoredKind)
     ASSERT_TRUE(waitForStateLoad(plugin));
     ASSERT_EQ(own->getNumLinks(), 1);
     EXPECT_EQ(own->getLink(0).param.get(), plugin.getMidiParam(2));
+}
+
+TEST_F(HostState, ALoadedPresetWithAFileBecomesTheSnapshotAndTheMetadata)
+{
+    SceneTestPlugin source;
+    makeDistinct(source);
+    const auto saved = saveState(source);
+
+    juce::ValueTree preset("Preset", { { "name", "Bright Pad" }, { "pack", "Warm Pack" } });
+    preset.appendChild(juce::ValueTree("asset", { { "id", 9 } }), nullptr);
+    auto presetNode = treeOf(saved).getChildWithName("MyFX").createCopy();
+    presetNode.setProperty("character", "as stored in the preset", nullptr);
+    preset.appendChild(presetNode, nullptr);
+    const auto file = presetDir().getChildFile("My FX!").getChildFile("Warm Pack").getChildFile("Bright Pad.fx");
+    ASSERT_TRUE(file.getParentDirectory().createDirectory());
+    ASSERT_TRUE(preset.createXml()->writeTo(file));
+
+    SceneTestPlugin restored;
+    loadState(restored, saved);
+    EXPECT_TRUE(restored.getSavedStateSnapshot().isEquivalentTo(presetNode));
+    EXPECT_EQ(restored.getCurrentMetadata()["pack"].toString(), "Warm Pack");
+    EXPECT_EQ(static_cast<int>(restored.getCurrentMetadata().getChild(0)["id"]), 9);
+    ASSERT_TRUE(waitForStateLoad(restored));
+    EXPECT_EQ(restored.character, "warm") << "the host's state is applied, the preset is only the reference";
+}
+
+TEST_F(HostState, ObjectsMadeWhileLoadingBelongToTheLoadingObject)
+{
+    SceneTestPlugin source;
+    const auto saved = saveState(source);
+
+    SceneTestPlugin plugin;
+    InternalPlugin* masterOfNested = nullptr;
+    bool loadedOnTheLoadThread = false;
+    plugin.onLoadScene = [&] {
+        const SceneTestPlugin nested;
+        masterOfNested = nested.getMasterPlugin();
+        loadedOnTheLoadThread = juce::Thread::getCurrentThread() != nullptr
+                                && juce::Thread::getCurrentThread()->getThreadName() == "Plug Load-Save Thread";
+    };
+    loadState(plugin, saved);
+    ASSERT_TRUE(waitForStateLoad(plugin));
+    EXPECT_EQ(masterOfNested, &plugin);
+    EXPECT_TRUE(loadedOnTheLoadThread);
+    EXPECT_EQ(MasterPluginScope::getActiveMaster(), nullptr);
+}
+
+TEST_F(HostState, AnObjectGoingAwayStopsItsLoadAtTheNextCheck)
+{
+    SceneTestPlugin source;
+    const auto saved = saveState(source);
+    auto plugin = std::make_unique<SceneTestPlugin>();
+    plugin->sceneDelayMs = 5000;
+    loadState(*plugin, saved);
+    while (plugin->sceneLoads.load() == 0)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+
+    const auto started = juce::Time::getMillisecondCounter();
+    plugin.reset();
+    EXPECT_LT(juce::Time::getMillisecondCounter() - started, 1000u);
 }
