@@ -28,6 +28,32 @@ int idOf(const juce::ValueTree& t) { return t.getProperty(MetaIds::id, -1); }
 
 bool hasEndpointPath(const juce::URL& url, const char* path) { return url.toString(false) == ServiceAddress::endpoint(path); }
 
+// The merge rules both metadata merges share: the legacy state and "dirty" never travel, empty names
+// never replace names, "owned" is only ever gained, a link to a preset file is not an asset's; the id
+// follows the caller's rule. Other keys are copied when their text differs.
+template <typename IdRule>
+void mergeProperties(const juce::ValueTree& source, juce::ValueTree& target, IdRule&& takeId)
+{
+    for (int i = 0; i < source.getNumProperties(); ++i)
+    {
+        const auto key = source.getPropertyName(i);
+        const auto& value = source[key];
+        if (isKey(key, "state") || isKey(key, "dirty"))
+            continue;
+        if ((isKey(key, "name") || isKey(key, "preset_name")) && value.toString().isEmpty())
+            continue;
+        if (isKey(key, "id"))
+            takeId(value, target);
+        else if (isKey(key, "owned"))
+        {
+            if (! static_cast<bool>(target[MetaIds::owned]) && static_cast<bool>(value))
+                target.setProperty(MetaIds::owned, true, nullptr);
+        }
+        else if (! (key == MetaIds::downloadLink && value.toString().endsWith("fx")) && target[key].toString() != value.toString())
+            target.setProperty(key, value, nullptr);
+    }
+}
+
 const char* const obsoleteKeys[] { "presetGroup", "preset_group", "group", "userEmail", "pluginVersion",
                                    "marrowdine_asset_id", "marrowdine_producer_name" };
 } // namespace
@@ -65,35 +91,10 @@ void InternalPlugin::updateLibraryMeta(juce::ValueTree preset, bool fromServer)
     }
 
     if (preset.getType() != MetaIds::asset)
-    {
-        for (int i = 0; i < preset.getNumProperties(); ++i)
-        {
-            const auto key = preset.getPropertyName(i);
-            const auto& value = preset[key];
-            if (isKey(key, "state") || isKey(key, "dirty"))
-                continue;
-            if ((isKey(key, "name") || isKey(key, "preset_name")) && value.toString().isEmpty())
-                continue;
-            if (isKey(key, "id"))
-            {
-                if ((! fromServer && idOf(entry) != -1) || static_cast<int>(value) == -1)
-                    continue;
-                entry.setProperty(key, static_cast<int>(value), nullptr);
-                continue;
-            }
-            if (isKey(key, "owned"))
-            {
-                // Ownership is only ever gained in a merge.
-                if (! static_cast<bool>(entry[MetaIds::owned]) && static_cast<bool>(value))
-                    entry.setProperty(MetaIds::owned, true, nullptr);
-                continue;
-            }
-            if (key == MetaIds::downloadLink && value.toString().endsWith("fx"))
-                continue;
-            if (entry[key].toString() != value.toString())
-                entry.setProperty(key, value, nullptr);
-        }
-    }
+        mergeProperties(preset, entry, [fromServer](const juce::var& value, juce::ValueTree& target) {
+            if ((fromServer || idOf(target) == -1) && static_cast<int>(value) != -1)
+                target.setProperty(MetaIds::id, static_cast<int>(value), nullptr);
+        });
 
     for (const auto* key : obsoleteKeys)
         entry.removeProperty(key, nullptr);
@@ -105,29 +106,10 @@ void InternalPlugin::copyPresetMeta(juce::ValueTree source, juce::ValueTree targ
     if (source == target)
         return;
 
-    for (int i = 0; i < source.getNumProperties(); ++i)
-    {
-        const auto key = source.getPropertyName(i);
-        const auto& value = source[key];
-        if (isKey(key, "state") || ((isKey(key, "name") || isKey(key, "preset_name")) && value.toString().isEmpty()))
-            continue;
-        if (isKey(key, "id"))
-        {
-            if (! target.hasProperty(MetaIds::id))
-                target.setProperty(MetaIds::id, value, nullptr);
-            continue;
-        }
-        if (isKey(key, "owned"))
-        {
-            if (! static_cast<bool>(target[MetaIds::owned]) && static_cast<bool>(value))
-                target.setProperty(MetaIds::owned, true, nullptr);
-            continue;
-        }
-        if (key == MetaIds::downloadLink && value.toString().endsWith("fx"))
-            continue;
-        if (target[key] != value)
-            target.setProperty(key, value, nullptr);
-    }
+    mergeProperties(source, target, [](const juce::var& value, juce::ValueTree& t) {
+        if (! t.hasProperty(MetaIds::id))
+            t.setProperty(MetaIds::id, value, nullptr);
+    });
     sendChangeMessage();
 }
 
