@@ -94,7 +94,7 @@ public:
     virtual bool isAssetOwned();
     virtual void setAssetOwned(bool owned);
     virtual juce::String getCurrentPresetDebug();
-    virtual void refreshPreset() {}
+    virtual void refreshPreset();
     virtual void uploadAssets(bool) {}
     void valueChanged(juce::Value&) override {}
     void parameterValueChanged(int, float) override {}

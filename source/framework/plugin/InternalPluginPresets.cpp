@@ -269,6 +269,17 @@ void InternalPlugin::addPreset(const juce::File& file)
     presetNames.sortNatural();
 }
 
+void InternalPlugin::refreshPreset()
+{
+    // With the user's file gone, another copy (the machine-wide one) loads, or the service sends it again.
+    const auto name = getCurrentPresetName();
+    if (name.isEmpty())
+        return;
+    removePreset(name);
+    clearMetaAndState();
+    loadPreset(name, true);
+}
+
 void InternalPlugin::refreshPresetFromFile(const juce::String& name)
 {
     if (const auto file = getPresetFile(name); file.existsAsFile())

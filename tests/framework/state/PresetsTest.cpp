@@ -262,3 +262,25 @@ TEST_F(PresetTest, FavouritesAndTheirSlots)
     plugin.setCurrentAsFavorite(0);
     EXPECT_EQ(plugin.getFavorite(0), "Lead");
 }
+
+TEST_F(PresetTest, RefreshingFallsBackToTheMachineWideCopyThenToTheService)
+{
+    const auto user = writePreset(userPluginFolder(), "User", "Twice", { { "tags", "user" } });
+    writePreset(machinePluginFolder(), "Core", "Twice", { { "tags", "machine" } });
+    user.setLastModificationTime(juce::Time::getCurrentTime() + juce::RelativeTime::seconds(5));
+    plugin.loadPreset("Twice", false);
+    ASSERT_TRUE(waitForStateLoad(plugin));
+    EXPECT_EQ(plugin.getCurrentMetadata()["tags"].toString(), "user");
+
+    plugin.refreshPreset();
+    ASSERT_TRUE(waitForStateLoad(plugin));
+    EXPECT_FALSE(user.exists());
+    EXPECT_EQ(plugin.getCurrentMetadata()["tags"].toString(), "machine");
+    EXPECT_EQ(service->count("presets/download_preset/"), 0);
+
+    writePreset(userPluginFolder(), "User", "Only");
+    plugin.loadPreset("Only", false);
+    ASSERT_TRUE(waitForStateLoad(plugin));
+    plugin.refreshPreset();
+    EXPECT_EQ(service->count("presets/download_preset/"), 1);
+}
