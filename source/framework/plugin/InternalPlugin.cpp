@@ -1,6 +1,7 @@
 #include "framework/plugin/InternalPlugin.h"
 
 #include "framework/state/PlugLoadSave.h"
+#include "framework/state/PresetScanner.h"
 #include "framework/state/PresetSearcher.h"
 #include "modulation/oscillators/BlepTable.h"
 
@@ -127,6 +128,7 @@ void InternalPlugin::liveChanged()
 InternalPlugin::~InternalPlugin()
 {
     sharedData->deregisterInstance(this);
+    stopPresetScanner();
     presetSearcher->stopThread(3000);
     if (effectsHost != nullptr)
         effectsHost->removeChangeListener(this);
@@ -271,11 +273,6 @@ void InternalPlugin::setPlayHead(juce::AudioPlayHead* newPlayHead)
     juce::AudioPluginInstance::setPlayHead(newPlayHead);
 }
 
-bool InternalPlugin::isPresetOwned() { return true; }
-void InternalPlugin::setPresetOwned(bool) {}
-bool InternalPlugin::isAssetOwned() { return true; }
-void InternalPlugin::setAssetOwned(bool) {}
-juce::String InternalPlugin::getCurrentPresetDebug() { return {}; }
 
 //==== Master scope ===================================================================================
 MasterPluginScope::MasterPluginScope(InternalPlugin* p) : previous(activeMasterPlugin)

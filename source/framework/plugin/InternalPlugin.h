@@ -9,6 +9,7 @@
 #include "modulation/sources/AutoMod.h"
 #include "modulation/sources/ModSource.h"
 #include "online/API_Adaptor.h"
+#include "ui/browser/SearchParameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -91,7 +92,7 @@ public:
     virtual bool isAssetOwned();
     virtual void setAssetOwned(bool owned);
     virtual juce::String getCurrentPresetDebug();
-    virtual void refreshPreset() {}
+    virtual void refreshPreset();
     virtual void uploadAssets(bool) {}
     void valueChanged(juce::Value&) override {}
     void parameterValueChanged(int, float) override {}
@@ -132,8 +133,8 @@ public:
     void setDirty(bool);
     float getPlugVersion() const;
     void PingUsageStats();
-    // Answers stored by the web client; their handling arrives with the preset metadata.
-    void APIAdaptorFinished() {}
+    // Handles the web client's stored answers (see the presets block below).
+    void APIAdaptorFinished();
 
     EffectsHost* getEffectsHost() const noexcept { return effectsHost.get(); }
     AudioNode& getInputNode() noexcept { return inNode; }
@@ -219,6 +220,85 @@ private:
     // Runs the settings load as the load/save thread's settings job; inline when already on that thread.
     void startSettingsLoad();
     //==== End of settings ============================================================================
+
+    //==== Presets, preset metadata and content tools =================================================
+    // InternalPluginPresets.cpp, InternalPluginMetadata.cpp, InternalPluginContentTools.cpp.
+    // Preset names are proper-cased and matched literally, ignoring case. The metadata, presets and packs
+    // trees change on the message thread: other threads post their edits (weak reference to this object).
+    // presetLock is the metadata lock: it guards the metadata tree, the preset names list and saving.
+public:
+    class Preset_Scanner;
+
+    static inline const juce::String userPackName { "User" }, corePackName { "Core" };
+    static inline const juce::String presetExtension { ".fx" };
+
+    juce::String getPack() const;
+    void setPack(const juce::String& pack);
+    void loadPreset(juce::String name, bool force);
+    void downloadPreset(const juce::String& name);
+    void checkPresetVersion(juce::ValueTree preset);
+    void newProgram();
+    juce::ValueTree getMetaForPreset(const juce::String& name);
+    void addPreset(const juce::File& file);
+    void refreshPresetFromFile(const juce::String& name);
+    void removePreset(const juce::String& name);
+    void renamePreset(const juce::String& oldName, const juce::String& newFilePath);
+    void refreshPresetsTree();
+    void setPresetsTree(juce::ValueTree tree);
+    juce::ValueTree getPresetsTree() const { return presets; }
+    juce::StringArray getPresetsList() const;
+    void setPreset(int index);
+    // nextPreset() and prevPreset() (declared with the pipeline) step through the names list.
+    juce::StringArray getPresetPacks() const;
+    juce::StringArray getPresetsInPack(const juce::String& pack) const;
+    bool setCurrentProgramByName(juce::String, bool) { return false; }
+    void saveCurrentPreset();
+    int getAssetId();
+    bool purchaseCurrentPreset();
+    juce::String getFavorite(int slot);
+    void setFavorite(int slot, const juce::String& name) { setFavourite(slot, name); }
+    void setCurrentAsFavorite(int slot) { setFavourite(slot, getCurrentPresetName()); }
+    void setLiveMode(bool live);
+    juce::String getRequestedPresetName() const;
+    juce::CriticalSection& getMetadataLock() noexcept { return presetLock; }
+    // The user presets folder's folder of this plug-in: Presets/{name}.
+    juce::File getUserPluginPresetFolder() const;
+
+    PresetSearcher& getPresetSearcher() noexcept { return *presetSearcher; }
+    void getPresetsMatching(const SearchParameters& search, juce::ValueTree results);
+    void checkOnlineForPresets();
+    void searchForPresets(juce::ValueTree fields);
+
+    void updateLibraryMeta(juce::ValueTree preset, bool fromServer);
+    void refreshPresetMeta(bool wait);
+    void refreshAssetMeta(bool wait);
+    void addAssetMetaData(juce::ValueTree clip, bool force);
+    juce::URL getAssetURL();
+    juce::File getAssetFile();
+    juce::ValueTree getAssetMetaData(juce::ValueTree = {});
+    void copyPresetMeta(juce::ValueTree source, juce::ValueTree target);
+    juce::ValueTree getPackTree(bool = false);
+    juce::var getPresetProperty(const juce::String& key, const juce::var& defaultValue);
+    void setPresetProperty(const juce::String& key, const juce::var& value);
+
+    // Administrators only (the "Admin" menu's items 7 to 11 call it with id - 7).
+    void launchPresetScanner(int job);
+    Preset_Scanner* getPresetScanner() const noexcept { return presetScanner.get(); }
+    juce::ValueTree getAssetForPreset(const juce::String& name);
+
+private:
+    // Runs f now on the message thread, else posts it there; f is dropped once this object has gone.
+    void onMessageThread(std::function<void(InternalPlugin&)> f);
+    void handleStoredAnswers();
+    void handleFinishedDownload(const API_Adaptor::Response& answer);
+    void stepPreset(bool forwards);
+    juce::ValueTree metaAsset();
+    void stopPresetScanner();
+
+    mutable juce::CriticalSection requestLock;
+    juce::String requestedPresetName;
+    std::unique_ptr<Preset_Scanner> presetScanner;
+    //==== End of presets =============================================================================
 
 protected:
     juce::ValueTree& getSettingsTree() noexcept { return settings; }
@@ -334,8 +414,8 @@ public:
     int getHeldNotes() const noexcept { return heldNotes.load(); }
 
     // Program changes step through the presets with these (message thread); the presets fill them in.
-    virtual void nextPreset() {}
-    virtual void prevPreset() {}
+    virtual void nextPreset();
+    virtual void prevPreset();
 
     // The play head every object reads: the shared data's.
     CustomPlayHead& getSharedPlayHead() noexcept { return sharedData->getPlayHead(); }

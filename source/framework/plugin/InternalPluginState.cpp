@@ -365,33 +365,3 @@ juce::String InternalPlugin::getCurrentPresetName() const
     const auto name = meta[StateIds::name].toString();
     return name.isNotEmpty() ? name : stateNode[StateIds::loadedPreset].toString();
 }
-
-juce::File InternalPlugin::getPresetFile(const juce::String& name) const
-{
-    // The name comes from stored data: it only ever selects a file name inside the plug-in's folders.
-    const auto pattern = toProperName(name) + ".fx";
-    if (name.trim().isEmpty() || pattern.containsAnyOf("/\\*?"))
-        return {};
-
-    const auto product = juce::File::createLegalFileName(getName());
-    for (const auto& folder : { presetDir().getChildFile(product), factoryPresetDir().getChildFile(product) })
-    {
-        juce::File newest;
-        for (const auto& entry : juce::RangedDirectoryIterator(folder, true, pattern, juce::File::findFiles,
-                                                               juce::File::FollowSymlinks::noCycles))
-            if (newest == juce::File() || entry.getFile().getLastModificationTime() > newest.getLastModificationTime())
-                newest = entry.getFile();
-        if (newest != juce::File())
-            return newest;
-    }
-    return {};
-}
-
-juce::ValueTree InternalPlugin::loadPresetXml(const juce::File& file)
-{
-    // An unusable file gives an invalid tree; the preset store decides what becomes of the file.
-    const auto xml = juce::XmlDocument(file).getDocumentElement(false);
-    if (xml == nullptr || xml->getNumAttributes() == 0)
-        return {};
-    return juce::ValueTree::fromXml(*xml);
-}

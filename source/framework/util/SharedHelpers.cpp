@@ -16,13 +16,6 @@ namespace
         return name == "." || name == "..";
     }
 
-    // A name from a download address made into one file name that cannot climb out of its folder.
-    juce::String legalDownloadName (const juce::String& name)
-    {
-        const auto legal = name.replaceCharacters ("/\\:", "___");
-        return isDotName (legal) ? juce::String ("_") : legal;
-    }
-
     // The folder followed by the path's legal components; empty, "." and ".." components are dropped.
     // Joined as text rather than through File::getChildFile, which would treat a component that
     // starts with "~" or "/" as an absolute path.
@@ -150,6 +143,12 @@ juce::String cleanFilePath (juce::String path)
     return path;
 }
 
+juce::String toPathComponentName (const juce::String& name)
+{
+    const auto legal = name.replaceCharacters ("/\\:", "___");
+    return isDotName (legal) ? juce::String ("_") : legal;
+}
+
 juce::String toLegalPathComponent (const juce::String& name)
 {
     const auto legal = juce::File::createLegalFileName (name);
@@ -169,8 +168,8 @@ juce::File getLocalFileForDownload (juce::URL url, bool)
         const auto& values = url.getParameterValues();
         auto valueOf = [&] (const char* key) { const auto i = names.indexOf (key); return i >= 0 ? values[i] : juce::String(); };
 
-        const auto product = legalDownloadName (valueOf ("product_name"));
-        const auto preset = legalDownloadName (valueOf ("preset_name"));
+        const auto product = toPathComponentName (valueOf ("product_name"));
+        const auto preset = toPathComponentName (valueOf ("preset_name"));
         return fileInside (presetDir(), product + "/" + preset + ".fx");
     }
 

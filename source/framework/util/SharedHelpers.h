@@ -16,6 +16,10 @@ juce::String toProperName (const juce::String& name);
 // drive before a separator is dropped. A path without a backslash is returned unchanged.
 juce::String cleanFilePath (juce::String path);
 
+// A preset, pack or plug-in name as one path component: slashes, backslashes and colons become "_", and
+// "." or ".." becomes "_". Other characters (blanks included) are kept, so names stay readable.
+juce::String toPathComponentName (const juce::String& name);
+
 // A name from outside made into one legal path component (illegal characters removed); empty for a
 // name whose legal form is empty, "." or "..", so the result can never climb out of its folder.
 juce::String toLegalPathComponent (const juce::String& name);
