@@ -162,7 +162,18 @@ void InternalPlugin::prepareToPlay(double sampleRate, int maximumBlockSize)
 
     prepareToPlay_internal(currentInternalRate, currentInternalBlock);
     keyboardState.reset();
-    // Loading the default preset on the first preparation arrives with the presets.
+
+    // The first preparation loads the default sound unless the host or the user already chose one.
+    if (loadDefaultPresetOnFirstPrepare)
+    {
+        loadDefaultPresetOnFirstPrepare = false;
+        juce::WeakReference<InternalPlugin> weakThis(this);
+        juce::MessageManager::callAsync([weakThis] {
+            if (auto* self = weakThis.get())
+                if (! self->presetLoadRequested && self->getCurrentPresetName().isEmpty())
+                    self->loadPreset(self->defaultPresetName, false);
+        });
+    }
 }
 
 void InternalPlugin::recreateOversampler(int numChannels, int maxHostBlock)

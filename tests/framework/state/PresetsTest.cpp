@@ -284,3 +284,21 @@ TEST_F(PresetTest, RefreshingFallsBackToTheMachineWideCopyThenToTheService)
     plugin.refreshPreset();
     EXPECT_EQ(service->count("presets/download_preset/"), 1);
 }
+
+TEST_F(PresetTest, FirstPreparationLoadsTheDefaultPresetUnlessOneWasAsked)
+{
+    writePreset(userPluginFolder(), "User", "Default", { { "tags", "default" } });
+    writePreset(userPluginFolder(), "User", "Chosen", { { "tags", "chosen" } });
+
+    plugin.prepareToPlay(44100.0, 512);
+    pump(50);
+    ASSERT_TRUE(waitForStateLoad(plugin));
+    EXPECT_EQ(plugin.getCurrentMetadata()["tags"].toString(), "default");
+
+    TestPlugin other;
+    other.loadPreset("Chosen", false);
+    other.prepareToPlay(44100.0, 512);
+    pump(50);
+    ASSERT_TRUE(waitForStateLoad(other));
+    EXPECT_EQ(other.getCurrentMetadata()["tags"].toString(), "chosen");
+}
