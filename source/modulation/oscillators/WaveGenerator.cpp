@@ -168,7 +168,9 @@ std::shared_ptr<WavetableGrid> WaveGenerator::getGridForCurrentWaveType()
 
 void WaveGenerator::fetchGridIfTypeChanged()
 {
-    if (gridType == waveType || manager == nullptr)
+    // A placeholder is asked for again until the rendered grid replaces it in the manager.
+    const bool haveFinalGrid = grid != nullptr && grid->ready;
+    if ((gridType == waveType && haveFinalGrid) || manager == nullptr)
         return;
     grid = manager->getGrid(WavetableManager::getAlgorithmicName(waveType));
     gridType = waveType;

@@ -202,3 +202,16 @@ TEST(WaveGenerator, BlockRenderingFollowsTheContext)
     EXPECT_NEAR(generator.getToneOffset(), 12.0f * std::log2(1.5f), 1.0e-5f);
     EXPECT_EQ(generator.getGridForCurrentWaveType()->rows, 65);
 }
+
+TEST(WaveGenerator, TakesTheRenderedGridOnceItReplacesThePlaceholder)
+{
+    WaveGenerator generator;
+    generator.setWaveType(WaveGenerator::triangle);
+    const auto first = generator.getGridForCurrentWaveType();
+    ASSERT_NE(first, nullptr);
+
+    ASSERT_TRUE(waitForSharedGrid(WaveGenerator::triangle)->ready);
+    const auto later = generator.getGridForCurrentWaveType();
+    ASSERT_NE(later, nullptr);
+    EXPECT_TRUE(later->ready);
+}
