@@ -163,14 +163,16 @@ void InternalPlugin::prepareToPlay(double sampleRate, int maximumBlockSize)
     prepareToPlay_internal(currentInternalRate, currentInternalBlock);
     keyboardState.reset();
 
-    // The first preparation loads the default sound unless the host or the user already chose one.
+    // The first preparation loads the default sound unless the host (a state) or the user (a preset)
+    // already chose one.
     if (loadDefaultPresetOnFirstPrepare)
     {
         loadDefaultPresetOnFirstPrepare = false;
         juce::WeakReference<InternalPlugin> weakThis(this);
         juce::MessageManager::callAsync([weakThis] {
             if (auto* self = weakThis.get())
-                if (! self->presetLoadRequested && self->getCurrentPresetName().isEmpty())
+                if (! self->presetLoadRequested && ! self->isStateLoadPending() && ! self->isLoading()
+                    && self->getCurrentPresetName().isEmpty())
                     self->loadPreset(self->defaultPresetName, false);
         });
     }

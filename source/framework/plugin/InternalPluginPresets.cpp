@@ -134,9 +134,6 @@ void InternalPlugin::loadPreset(juce::String name, bool force)
     if (! force && getCurrentPresetName().equalsIgnoreCase(name))
         return;
 
-    if (isLoading() && loadSaveThread->isThreadRunning())
-        loadSaveThread->stopThread(loadStopTimeoutMs);
-
     if (force)
         clearLastDownloadRequest();
 
@@ -158,6 +155,10 @@ void InternalPlugin::loadPreset(juce::String name, bool force)
     auto tree = loadPresetXml(file);
     if (! tree.isValid())
         return;
+
+    // Only a preset that is really there replaces a load in progress; the job is asked to stop, never killed.
+    if (isLoading())
+        loadSaveThread->stopJob(loadStopTimeoutMs);
 
     checkPresetVersion(tree);
     setMetadata(tree);
