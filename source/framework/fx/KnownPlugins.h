@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// The process's known plug-ins and the formats that host them: JUCE's list, kept as "plugins.xml" in
+// the maker folder, with the built-in effects listed under category "Native" (format name "custom").
+// Only the formats compiled in are offered (VST3 here).
+class KnownPlugins
+{
+public:
+    KnownPlugins();
+
+    juce::KnownPluginList& getList() noexcept { return list; }
+    juce::AudioPluginFormatManager& getFormats() noexcept { return formats; }
+
+    // Loads a description; the error text is empty on success.
+    std::unique_ptr<juce::AudioPluginInstance> createInstance(const juce::PluginDescription& d, double rate,
+                                                              int block, juce::String& error);
+
+    // The known description for a stored identifier. A built-in effect's "custom-..." identifier that
+    // the list no longer holds (renamed since) falls back to the built-in whose unique id is the
+    // identifier's last hexadecimal field.
+    static std::unique_ptr<juce::PluginDescription> findType(const juce::String& identifier);
+
+private:
+    juce::KnownPluginList list;
+    juce::AudioPluginFormatManager formats;
+
+    JUCE_DECLARE_NON_COPYABLE(KnownPlugins)
+};
