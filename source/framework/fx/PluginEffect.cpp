@@ -106,8 +106,10 @@ void PluginEffect::setFadeSpeed(int numSamples)
     fade.setRampLength(numSamples);
 }
 
-void PluginEffect::setPlugin(juce::AudioPluginInstance* newInstance)
+void PluginEffect::setPlugin(juce::AudioPluginInstance* newInstance, const juce::String& knownIdentifier)
 {
+    if (knownIdentifier.isNotEmpty())
+        pendingIdentifier = knownIdentifier;
     std::unique_ptr<juce::AudioPluginInstance> taken(newInstance);
     if (instance != nullptr)
         removePlugin();
@@ -169,7 +171,10 @@ void PluginEffect::createPluginInstance()
     juce::SharedResourcePointer<KnownPlugins> known;
     auto type = known->getList().getTypeForIdentifierString(pendingIdentifier);
     if (type == nullptr)
+    {
+        pendingIdentifier.clear();
         return;
+    }
 
     juce::SharedResourcePointer<MySharedData> shared;
     const auto rate = juce::jmax((double) shared->getInternalSampleRate(), 44100.0);
@@ -181,6 +186,7 @@ void PluginEffect::createPluginInstance()
         // The present instance keeps running; only the message thread may show the box.
         if (juce::MessageManager::getInstance()->isThisTheMessageThread())
             showLoadError("Sorry, Plugin cannot load.\n\n" + error);
+        pendingIdentifier.clear();
         return;
     }
 
@@ -335,7 +341,7 @@ int PluginEffect::getUID() const { return getLoadedPluginDesc().uniqueId; }
 
 bool PluginEffect::isNativeEffect() const
 {
-    return instance != nullptr && getLoadedPluginDesc().category == "Native";
+    return instance != nullptr && getLoadedPluginDesc().category == InternalPlugin::pluginCategory;
 }
 
 ParameterValueObject* PluginEffect::getParamAsValue(int index)

@@ -31,8 +31,9 @@ public:
     ~PluginEffect() override;
 
     //==== Message thread =============================================================================
-    // Takes ownership of an instance made elsewhere (built-in effects); replaces any present one.
-    void setPlugin(juce::AudioPluginInstance* newInstance);
+    // Takes ownership of an instance made elsewhere (built-in effects); replaces any present one. A
+    // built-in is saved under its known-list identifier, so it reloads as the same type.
+    void setPlugin(juce::AudioPluginInstance* newInstance, const juce::String& knownIdentifier = {});
     void removePlugin();
     // Hosted plug-ins: creates the instance through the known list; a failure keeps the present one.
     void loadPlugin(const juce::PluginDescription& description, bool enable);

@@ -55,6 +55,8 @@ void PluginReferencer::loadPlugin(const juce::PluginDescription& description, bo
         effect->getEnabledParam().setParamValue(1.0f);
     }
     wanted = description;
+    if (wanted.uniqueId == 0 && wanted.category == InternalPlugin::pluginCategory)
+        juce::SharedResourcePointer<KnownPlugins>()->clearPluginList();
     loadRequest.sendChangeMessage();
 }
 
@@ -106,14 +108,14 @@ void PluginReferencer::refreshLoadedPlugin()
             destroyPlugin();
             return;
         }
-        if (wanted.category == "Native")
+        if (wanted.category == InternalPlugin::pluginCategory)
         {
             auto* builtIn = InternalPlugin::CreatePluginInstance(wanted.uniqueId);
             if (builtIn == nullptr)
                 return;
             builtIn->setRunModulation(true);
             builtIn->setLoadDefaultPreset(false);
-            effect->setPlugin(builtIn);
+            effect->setPlugin(builtIn, wanted.createIdentifierString());
         }
         else
         {
