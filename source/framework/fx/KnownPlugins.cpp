@@ -1,5 +1,7 @@
 #include "framework/fx/KnownPlugins.h"
 
+#include "framework/fx/CustomPluginScanner.h"
+
 #include "framework/plugin/InternalPlugin.h"
 #include "framework/util/Folders.h"
 
@@ -26,6 +28,7 @@ KnownPlugins::KnownPlugins()
    #if JUCE_PLUGINHOST_VST3
     formats.addFormat(new juce::VST3PluginFormat());
    #endif
+    list.setCustomScanner(std::make_unique<CustomPluginScanner>());
     loadPluginList();
     list.addChangeListener(this);
 }

@@ -1,6 +1,7 @@
 #include "framework/fx/PluginEffect.h"
 
 #include "framework/fx/KnownPlugins.h"
+#include "framework/fx/PluginWindow.h"
 
 #include "framework/plugin/InternalPlugin.h"
 #include "framework/shared/MySharedData.h"
@@ -82,6 +83,7 @@ PluginEffect::~PluginEffect()
         p->removeChangeListener(this);
     if (instance != nullptr)
     {
+        PluginWindow::closeCurrentlyOpenWindowsFor(instance.get());
         instance->removeListener(this);
         instance->suspendProcessing(true);
         instance->releaseResources();
@@ -147,6 +149,7 @@ void PluginEffect::removePlugin()
     {
         const juce::ScopedLock sl(lock);
         instance->suspendProcessing(true);
+        PluginWindow::closeCurrentlyOpenWindowsFor(instance.get());
         instance->removeListener(this);
         old = std::move(instance);
     }

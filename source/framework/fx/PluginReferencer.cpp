@@ -2,6 +2,7 @@
 
 #include "framework/fx/EffectsHost.h"
 #include "framework/fx/KnownPlugins.h"
+#include "framework/fx/PluginWindow.h"
 #include "framework/plugin/InternalPlugin.h"
 
 //==== Message thread =================================================================================
@@ -128,6 +129,12 @@ void PluginReferencer::refreshLoadedPlugin()
     linkToOtherParamArray(effect.get());
     setParamsEnabled(effect->isLoaded() && effect->getEnabledParam().getParamValue() != 0.0f);
     sendChangeMessage();
+}
+
+void PluginReferencer::showPlugUI()
+{
+    if (auto* instance = effect->getInstance())
+        PluginWindow::getWindowFor(instance, false);
 }
 
 void PluginReferencer::saveScene(juce::ValueTree tree)

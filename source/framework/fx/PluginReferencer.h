@@ -26,6 +26,8 @@ public:
     void removePlugin();
     void destroyPlugin();
     void refreshLoadedPlugin();
+    // Opens or raises the window of the hosted plug-in.
+    void showPlugUI();
     const juce::PluginDescription& getWantedDescription() const noexcept { return wanted; }
 
     void loadScene(juce::ValueTree tree);
