@@ -1,5 +1,6 @@
 #include "framework/fx/EffectsHost.h"
 
+#include "framework/fx/KnownPlugins.h"
 #include "framework/util/ValueRanges.h"
 
 namespace
@@ -134,6 +135,29 @@ bool EffectsHost::loadEffect(std::unique_ptr<juce::PluginDescription> descriptio
         }
     }
     return false;
+}
+
+juce::PopupMenu EffectsHost::getEffectsAsMenu(int currentItemId)
+{
+    juce::PopupMenu menu;
+    for (int s = 0; s < slots.size(); ++s)
+    {
+        auto* effect = getEffect(s);
+        if (effect == nullptr)
+            continue;
+        juce::PopupMenu sub;
+        for (int j = effect->getNumParams(); --j >= 0;)
+        {
+            const int id = 2000 + 50 * s + j;
+            sub.addItem(id, effect->getMidiParam(j)->getName(10), true, id == currentItemId);
+        }
+        menu.addSubMenu(effect->getName(), sub);
+    }
+    juce::PopupMenu add;
+    juce::SharedResourcePointer<KnownPlugins> known;
+    juce::KnownPluginList::addToMenu(add, known->getList().getTypes(), juce::KnownPluginList::sortByCategory);
+    menu.addSubMenu("Add Effect", add);
+    return menu;
 }
 
 int EffectsHost::clampSlotCount(const juce::var& v)

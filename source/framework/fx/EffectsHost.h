@@ -7,6 +7,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
 #include <atomic>
@@ -51,6 +52,10 @@ public:
     MidiParam& getEnableParam() noexcept { return fxEnable; }
     float getWetGain() const noexcept { return fade.getCurrent(); }
     void setFadeSpeed(int numSamples) { fade.setRampLength(numSamples); }
+
+    // One sub-menu per slot listing its parameters (id 2000 + 50 * slot + index, the current one
+    // ticked), then "Add Effect" with the known plug-ins by category.
+    juce::PopupMenu getEffectsAsMenu(int currentItemId);
 
     void saveEffectsChain(juce::ValueTree parent);
     void loadEffectsChain(juce::ValueTree parent);
