@@ -160,6 +160,20 @@ juce::PopupMenu EffectsHost::getEffectsAsMenu(int currentItemId)
     return menu;
 }
 
+bool EffectsHost::growTo(int n)
+{
+    while (getNumSlots() < n)
+    {
+        if (juce::Thread::currentThreadShouldExit())
+            return false;
+        const int before = getNumSlots();
+        addEffect();
+        if (getNumSlots() == before)
+            return false;
+    }
+    return true;
+}
+
 int EffectsHost::clampSlotCount(const juce::var& v)
 {
     return juce::jlimit(1, maxSlots, v.isVoid() ? 1 : (int) v);
@@ -184,15 +198,8 @@ void EffectsHost::loadEffectsChain(juce::ValueTree parent)
 {
     auto chain = parent.getOrCreateChildWithName("effectsChain", nullptr);
     const int n = clampSlotCount(chain.getProperty("numOfEffects"));
-    while (getNumSlots() < n)
-    {
-        if (juce::Thread::currentThreadShouldExit())
-            return;
-        const int before = getNumSlots();
-        addEffect();
-        if (getNumSlots() == before)
-            return;
-    }
+    if (! growTo(n))
+        return;
     for (int i = n; i < slots.size(); ++i)
         if (auto s = slots[i])
             s->removePlugin();
@@ -221,15 +228,8 @@ void EffectsHost::saveMap(juce::ValueTree tree)
 void EffectsHost::loadMap(juce::ValueTree tree)
 {
     const int n = clampSlotCount(tree.getProperty("numOfEffects"));
-    while (getNumSlots() < n)
-    {
-        if (juce::Thread::currentThreadShouldExit())
-            return;
-        const int before = getNumSlots();
-        addEffect();
-        if (getNumSlots() == before)
-            return;
-    }
+    if (! growTo(n))
+        return;
     for (int i = 0; i < slots.size(); ++i)
         if (auto s = slots[i])
             s->loadMap(tree.getOrCreateChildWithName("plugRef" + juce::String(i), nullptr));

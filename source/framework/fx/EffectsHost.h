@@ -74,6 +74,8 @@ public:
 
 private:
     static int clampSlotCount(const juce::var& v);
+    // Appends slots up to n; false when the loading thread is stopping or no slot could be added.
+    bool growTo(int n);
     PluginReferencer* slotForAudio(int index) const noexcept;
 
     InternalPlugin* owner;
