@@ -1,49 +1,98 @@
 #pragma once
 
+#include "framework/fx/LinearFade.h"
+#include "framework/fx/PluginReferencer.h"
 #include "framework/params/ObjectWithParamArray.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+#include <atomic>
 #include <memory>
 
-// The effects chain of a plug-in object. Its slots and their plug-ins arrive with the chain engine;
-// here it has its names and the number of slots it was given, all empty.
-class EffectsHost : public ObjectWithParamArray, public juce::ChangeBroadcaster
+class InternalPlugin;
+
+// The rack of effect slots a plug-in object owns. Slots run one after another on the owner's block;
+// "FX Mix" mixes the result with the dry block and "FX Enable" fades the whole chain in and out.
+class EffectsHost : public juce::ChangeBroadcaster, public juce::ChangeListener, public ObjectWithParamArray
 {
 public:
-    explicit EffectsHost(const juce::String& hostName) : name(hostName) {}
-    ~EffectsHost() override = default;
+    static constexpr int maxSlots = 12;
 
-    const juce::String& getName() const noexcept { return name; }
+    explicit EffectsHost(InternalPlugin* owner = nullptr);
+    explicit EffectsHost(const juce::String& hostName) : EffectsHost() { setName(hostName); }
+    ~EffectsHost() override;
+
+    //==== Message thread =============================================================================
+    juce::String getName() const { return name.toString(); }
+    void setName(const juce::String& n);
     void setDisplayName(const juce::String& n) { displayName = n; }
     const juce::String& getDisplayName() const noexcept { return displayName; }
+    InternalPlugin* getOwner() const noexcept { return owner; }
 
-    void addEmptySlot() { ++numSlots; }
-    int getNumSlots() const noexcept { return numSlots; }
+    void addEffect();
+    int getNumSlots() const noexcept { return publishedSlots.load(std::memory_order_acquire); }
+    PluginReferencer::Ptr getPluginRef(int index);
+    PluginEffect* getEffect(int index) const;
+    PluginEffect* getLastEffect() const;
+    int getEffectWithName(const juce::String& effectName) const;
+    void swapEffects(int a, int b);
 
-    // A slot's hosted plug-in (null while the slot is empty or out of range) and the slot's own parameter
-    // array. The stand-in's slots never hold one; owners with chains of their own override them.
-    virtual juce::AudioPluginInstance* getPlugin(int) const { return nullptr; }
-    virtual const ObjectWithParamArray* getSlotParamArray(int) const { return nullptr; }
+    // A slot's hosted plug-in (null while the slot is empty or out of range) and the slot's own
+    // parameter array.
+    virtual juce::AudioPluginInstance* getPlugin(int index) const;
+    virtual const ObjectWithParamArray* getSlotParamArray(int index) const;
+    // Loads into the first empty slot, appending one when all are full; false once twelve are full.
+    virtual bool loadEffect(std::unique_ptr<juce::PluginDescription> description);
 
-    // Loading into the first free slot; false while no slot can hold a plug-in.
-    virtual bool loadEffect(std::unique_ptr<juce::PluginDescription>) { return false; }
+    MidiParam& getMixParam() noexcept { return fxMix; }
+    MidiParam& getEnableParam() noexcept { return fxEnable; }
+    float getWetGain() const noexcept { return fade.getCurrent(); }
+    void setFadeSpeed(int numSamples) { fade.setRampLength(numSamples); }
 
-    // The play head the hosted plug-ins follow.
-    void setPlayHead(juce::AudioPlayHead* p) noexcept { playHead = p; }
+    // One sub-menu per slot listing its parameters (id 2000 + 50 * slot + index, the current one
+    // ticked), then "Add Effect" with the known plug-ins by category.
+    juce::PopupMenu getEffectsAsMenu(int currentItemId);
+
+    void saveEffectsChain(juce::ValueTree parent);
+    void loadEffectsChain(juce::ValueTree parent);
+    void saveMap(juce::ValueTree tree);
+    void loadMap(juce::ValueTree tree);
+
+    void changeListenerCallback(juce::ChangeBroadcaster*) override { sendChangeMessage(); }
+
+    //==== Audio thread (prepareToPlay also from the host's thread) ===================================
+    void setPlayHead(juce::AudioPlayHead* p);
     juce::AudioPlayHead* getPlayHead() const noexcept { return playHead; }
-
-    // The pipeline's calls; empty slots leave the block as it is.
-    void prepareToPlay(double, int) {}
-    void processMidi(juce::MidiBuffer&, juce::MidiBuffer&) {} // audio thread
-    void applyEffects(juce::AudioBuffer<float>&, juce::MidiBuffer&) {} // audio thread
+    void prepareToPlay(double sampleRate, int blockSize);
+    // The chain's one MIDI learn pass of the block: its own parameters and every slot's.
+    void processMidi(juce::MidiBuffer& midiIn, juce::MidiBuffer& midiOut);
+    void applyEffects(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
 
 private:
-    juce::String name, displayName;
-    int numSlots = 0;
+    static int clampSlotCount(const juce::var& v);
+    // Appends slots up to n; false when the loading thread is stopping or no slot could be added.
+    bool growTo(int n);
+    PluginReferencer* slotForAudio(int index) const noexcept;
+
+    InternalPlugin* owner;
+    juce::Value name;
+    juce::String displayName;
+    MidiParam fxMix, fxEnable;
+    LinearFade fade;
+    juce::AudioBuffer<float> dryCopy;
+    juce::MidiBuffer effectMidi;
     juce::AudioPlayHead* playHead = nullptr;
 
+    // The slots own their storage in slots; the audio thread reads the lock-free mirror, published in
+    // order, so appends and swaps never make it wait or see a slot half-added.
+    juce::ReferenceCountedArray<PluginReferencer, juce::CriticalSection> slots;
+    std::array<std::atomic<PluginReferencer*>, maxSlots> audioSlots {};
+    std::atomic<int> publishedSlots { 0 };
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(EffectsHost)
     JUCE_DECLARE_NON_COPYABLE(EffectsHost)
 };

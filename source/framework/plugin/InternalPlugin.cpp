@@ -193,10 +193,10 @@ void InternalPlugin::setAsMasterProcessor(bool master)
 
     if (isMaster && effectsHost == nullptr)
     {
-        effectsHost = std::make_unique<EffectsHost>("FXHost");
+        effectsHost = std::make_unique<EffectsHost>(this);
+        effectsHost->setName("FXHost");
         effectsHost->setDisplayName("Effects Host");
-        while (effectsHost->getNumSlots() < masterEffectSlots)
-            effectsHost->addEmptySlot();
+        effectsHost->getPluginRef(masterEffectSlots - 1);
         effectsHost->addChangeListener(this);
     }
 

@@ -552,6 +552,17 @@ private:
     // In live mode "Enabled" is on exactly while some parameter is in a gesture.
     void followGesturesInLiveMode();
 
+
+    //==== Effects chain ==============================================================================
+public:
+    // A built-in effect by type number (initParams done), owned by the caller; null for numbers
+    // without one.
+    static InternalPlugin* CreatePluginInstance(int type);
+    // Set by an effect slot: a built-in in a slot gets its state from the slot, not its default preset.
+    void setLoadDefaultPreset(bool shouldLoad) noexcept { loadDefaultPresetOnFirstPrepare = shouldLoad; }
+    const juce::String& getDefaultPresetName() const noexcept { return defaultPresetName; }
+    //==== End of effects chain =======================================================================
+
     JUCE_DECLARE_WEAK_REFERENCEABLE(InternalPlugin)
     JUCE_DECLARE_NON_COPYABLE(InternalPlugin)
 };

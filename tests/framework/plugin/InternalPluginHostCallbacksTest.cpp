@@ -94,7 +94,7 @@ TEST(InternalPluginHostCallbacks, ProgramsChannelsAndEffects)
     EXPECT_FALSE(plugin.hasEditor());
     EXPECT_EQ(plugin.createEditor(), nullptr);
 
-    // Loading needs a chain that can take the plug-in; the stand-in chain cannot.
+    // Loading needs a chain that can take the plug-in and a description with a name.
     EXPECT_FALSE(plugin.loadEffect(std::make_unique<juce::PluginDescription>()));
     plugin.setAsMasterProcessor(true);
     EXPECT_FALSE(plugin.loadEffect(std::make_unique<juce::PluginDescription>()));

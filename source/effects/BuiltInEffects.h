@@ -1,0 +1,67 @@
+#pragma once
+
+#include "framework/plugin/InternalPlugin.h"
+
+// The built-in effects the factory makes by type number. Until their own DSP lands each one passes
+// its audio through unchanged; what the chain relies on (the type number reported as the unique id and
+// the display name) is already theirs.
+class PassThroughEffect : public InternalPlugin
+{
+public:
+    PassThroughEffect(int typeNumber, const char* displayName);
+    ~PassThroughEffect() override;
+
+    const juce::String getName() const override { return name; }
+    void prepareToPlay_internal(double, int) override {}
+    void processBlock_internal(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    juce::Component* createNativeUI() override { return nullptr; }
+
+private:
+    juce::String name;
+};
+
+#define VANTOREL_PASS_THROUGH_EFFECT(ClassName, typeNumber, displayName)                            \
+    class ClassName : public PassThroughEffect                                                       \
+    {                                                                                                \
+    public:                                                                                          \
+        ClassName() : PassThroughEffect(typeNumber, displayName) {}                                  \
+    };
+
+VANTOREL_PASS_THROUGH_EFFECT(EnvFollowerProcessor, 1, "Envelope Follower")
+VANTOREL_PASS_THROUGH_EFFECT(SwerlinProcessor, 2, "Swerlin")
+VANTOREL_PASS_THROUGH_EFFECT(MBandCompressorProcessor, 3, "Multiband Compressor")
+VANTOREL_PASS_THROUGH_EFFECT(DelayProcessor, 4, "Delay")
+VANTOREL_PASS_THROUGH_EFFECT(MultiBandEQProcessor, 5, "MultiBand EQ")
+VANTOREL_PASS_THROUGH_EFFECT(BalvaneEQAP, 6, "Balvane EQ")
+VANTOREL_PASS_THROUGH_EFFECT(FlangerProcessor, 8, "Flanger")
+VANTOREL_PASS_THROUGH_EFFECT(ReverbProcessor, 10, "Reverb")
+VANTOREL_PASS_THROUGH_EFFECT(GlitchProcessor, 11, "Glitch Machine")
+VANTOREL_PASS_THROUGH_EFFECT(FFTProcessor, 12, "FFT Processor")
+VANTOREL_PASS_THROUGH_EFFECT(ChorusProcessor, 15, "Chorus")
+VANTOREL_PASS_THROUGH_EFFECT(BitCrusherProcessor, 17, "BitCrusher")
+VANTOREL_PASS_THROUGH_EFFECT(OverdriveProcessor, 18, "Grittel")
+VANTOREL_PASS_THROUGH_EFFECT(LumetraAP, 19, "Lumetra")
+VANTOREL_PASS_THROUGH_EFFECT(AudioVisualAP, 21, "AudioVisual")
+VANTOREL_PASS_THROUGH_EFFECT(Vocoder, 31, "Vocoder")
+VANTOREL_PASS_THROUGH_EFFECT(GaterProcessor, 32, "Chance Gate")
+VANTOREL_PASS_THROUGH_EFFECT(RingModProcessor, 35, "RingMod")
+VANTOREL_PASS_THROUGH_EFFECT(TremoloProcessor, 37, "Tremolo")
+VANTOREL_PASS_THROUGH_EFFECT(VibratoProcessor, 38, "Vibrato")
+VANTOREL_PASS_THROUGH_EFFECT(TessarineProcessor, 39, "Tessarine")
+VANTOREL_PASS_THROUGH_EFFECT(CompressorProcessor, 40, "Compressor")
+VANTOREL_PASS_THROUGH_EFFECT(ZindoraProcessor, 41, "Zindora")
+VANTOREL_PASS_THROUGH_EFFECT(GainProcessor, 43, "Gain")
+VANTOREL_PASS_THROUGH_EFFECT(StutterProcessor, 52, "Stutter")
+VANTOREL_PASS_THROUGH_EFFECT(StereoizerProcessor, 54, "Stereoizer")
+
+#undef VANTOREL_PASS_THROUGH_EFFECT
+
+class GraphicEQProcessor : public PassThroughEffect
+{
+public:
+    explicit GraphicEQProcessor(int bands) : PassThroughEffect(42, "Graphic Equalizer"), numBands(bands) {}
+    int getNumBands() const noexcept { return numBands; }
+
+private:
+    int numBands;
+};

@@ -1,0 +1,192 @@
+#include "framework/fx/PluginReferencer.h"
+
+#include "framework/fx/EffectsHost.h"
+#include "framework/fx/KnownPlugins.h"
+#include "framework/fx/PluginWindow.h"
+#include "framework/plugin/InternalPlugin.h"
+
+//==== Message thread =================================================================================
+PluginReferencer::PluginReferencer(EffectsHost* chain, int slotNumber) : host(chain)
+{
+    const juce::MessageManagerLock mml;
+    effect = new PluginEffect(chain);
+    if (chain != nullptr)
+        hostName = chain->getDisplayName();
+    for (int i = 0; i < numPlaceholders; ++i)
+    {
+        auto* p = addParam(new MidiParam("FX" + juce::String(slotNumber) + "." + juce::String(i), { 0.0f, 1.0f }));
+        p->setName("");
+        p->setEnabled(false);
+    }
+    loadRequest.addChangeListener(this);
+    effect->addChangeListener(this);
+}
+
+PluginReferencer::~PluginReferencer()
+{
+    const juce::MessageManagerLock mml;
+    masterReference.clear();
+    loadRequest.removeChangeListener(this);
+    effect->removeChangeListener(this);
+    effect = nullptr;
+}
+
+bool PluginReferencer::isLoading()
+{
+    const juce::ScopedTryLock sl(effect->getLock());
+    if (! sl.isLocked())
+        return false;
+    auto* builtIn = effect->getBuiltIn();
+    return builtIn != nullptr && builtIn->isLoading();
+}
+
+void PluginReferencer::setParamsEnabled(bool on)
+{
+    for (auto* p : getParamArray())
+        p->setEnabled(on);
+}
+
+void PluginReferencer::loadPlugin(const juce::PluginDescription& description, bool resetState)
+{
+    if (description.name.isEmpty())
+        return;
+    if (resetState)
+    {
+        effect->clearState();
+        effect->getEnabledParam().setParamValue(1.0f);
+    }
+    wanted = description;
+    if (wanted.uniqueId == 0 && wanted.category == InternalPlugin::pluginCategory)
+        juce::SharedResourcePointer<KnownPlugins>()->clearPluginList();
+    loadRequest.sendChangeMessage();
+}
+
+void PluginReferencer::removePlugin()
+{
+    if (effect->isLoaded())
+    {
+        if (auto* instance = effect->getInstance())
+            instance->suspendProcessing(true);
+        effect->getEnabledParam().setParamValue(0.0f);
+        wanted = juce::PluginDescription();
+        effect->clearState();
+    }
+    setParamsEnabled(false);
+    loadRequest.sendChangeMessage();
+}
+
+void PluginReferencer::destroyPlugin()
+{
+    if (effect->isLoaded())
+    {
+        effect->getInstance()->suspendProcessing(true);
+        effect->removePlugin();
+    }
+    for (int i = 0; i < getNumParams(); ++i)
+    {
+        auto* p = getMidiParam(i);
+        p->linkToParam(nullptr, true, true);
+        p->setName("p." + juce::String(i));
+        p->setMaxRange(0.0f, 1.0f);
+        p->setRange(0.0f, 1.0f);
+        p->setUnits("");
+        p->setEnabled(false);
+        p->sendChangeMessage();
+    }
+    sendChangeMessage();
+}
+
+void PluginReferencer::refreshLoadedPlugin()
+{
+    std::unique_ptr<MasterPluginScope> scope;
+    if (host != nullptr)
+        scope = std::make_unique<MasterPluginScope>(host->getOwner());
+
+    if (effect->getLoadedPluginDesc().uniqueId != wanted.uniqueId)
+    {
+        if (wanted.uniqueId == 0)
+        {
+            destroyPlugin();
+            return;
+        }
+        if (wanted.category == InternalPlugin::pluginCategory)
+        {
+            auto* builtIn = InternalPlugin::CreatePluginInstance(wanted.uniqueId);
+            if (builtIn == nullptr)
+                return;
+            builtIn->setRunModulation(true);
+            builtIn->setLoadDefaultPreset(false);
+            effect->setPlugin(builtIn, wanted.createIdentifierString());
+        }
+        else
+        {
+            effect->loadPlugin(wanted, true);
+        }
+        if (! effect->isLoaded())
+            return;
+    }
+    effect->refreshState();
+    linkToOtherParamArray(effect.get());
+    setParamsEnabled(effect->isLoaded() && effect->getEnabledParam().getParamValue() != 0.0f);
+    sendChangeMessage();
+}
+
+void PluginReferencer::showPlugUI()
+{
+    if (auto* instance = effect->getInstance())
+        PluginWindow::getWindowFor(instance, false);
+}
+
+void PluginReferencer::saveScene(juce::ValueTree tree)
+{
+    if (isLoaded())
+        effect->saveScene(tree);
+}
+
+void PluginReferencer::loadScene(juce::ValueTree tree)
+{
+    effect->setStateNode(tree);
+    const auto id = tree.getProperty("pluginName").toString();
+    if (id.isNotEmpty())
+    {
+        if (auto found = KnownPlugins::findType(id))
+            loadPlugin(*found, false);
+    }
+    else
+    {
+        removePlugin();
+    }
+    if (! effect->isLoaded())
+        effect->getEnabledParam().setParamValue(0.0f);
+}
+
+void PluginReferencer::saveMap(juce::ValueTree tree)
+{
+    auto node = tree.getOrCreateChildWithName("plugRefNode", nullptr);
+    effect->saveMap(node);
+    saveSettings(node);
+}
+
+void PluginReferencer::loadMap(juce::ValueTree tree)
+{
+    auto node = tree.getOrCreateChildWithName("plugRefNode", nullptr);
+    effect->loadMap(node);
+    loadSettings(node);
+}
+
+void PluginReferencer::changeListenerCallback(juce::ChangeBroadcaster* source)
+{
+    if (source == &loadRequest)
+        refreshLoadedPlugin();
+    else if (source == effect.get())
+        setParamsEnabled(effect->getEnabledParam().getParamValue() != 0.0f && effect->isLoaded());
+    sendChangeMessage();
+}
+
+//==== Audio thread ===================================================================================
+void PluginReferencer::processLearn(juce::MidiBuffer& midi, juce::MidiBuffer& unused)
+{
+    for (auto* p : getParamArray())
+        p->processMidi(midi, unused, {}, -1.0f);
+    effect->processLearn(midi, unused);
+}

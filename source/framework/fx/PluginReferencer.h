@@ -1,0 +1,64 @@
+#pragma once
+
+#include "framework/fx/PluginEffect.h"
+
+class EffectsHost;
+
+// One slot of an effects chain. Requests only change the wanted description and post; the message
+// thread then brings the slot's effect to it (refreshLoadedPlugin). Its ten placeholder parameters are
+// what the rack and MIDI learn address; they are linked to the effect's once a plug-in is loaded.
+class PluginReferencer : public juce::ChangeBroadcaster,
+                         public juce::ReferenceCountedObject,
+                         public juce::ChangeListener,
+                         public ObjectWithParamArray
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<PluginReferencer>;
+    static constexpr int numPlaceholders = 10;
+
+    PluginReferencer(EffectsHost* host, int slotNumber);
+    ~PluginReferencer() override;
+
+    //==== Message thread (requests also from the load/save thread) ===================================
+    bool isLoaded() const noexcept { return effect->isLoaded(); }
+    bool isLoading();
+    void loadPlugin(const juce::PluginDescription& description, bool resetState);
+    void removePlugin();
+    void destroyPlugin();
+    void refreshLoadedPlugin();
+    // Opens or raises the window of the hosted plug-in.
+    void showPlugUI();
+    const juce::PluginDescription& getWantedDescription() const noexcept { return wanted; }
+
+    void loadScene(juce::ValueTree tree);
+    void saveScene(juce::ValueTree tree);
+    void loadMap(juce::ValueTree tree);
+    void saveMap(juce::ValueTree tree);
+
+    static void setSortBy(juce::KnownPluginList::SortMethod m) noexcept { plugSortMethod = (int) m; }
+    static juce::KnownPluginList::SortMethod getSortBy() noexcept { return (juce::KnownPluginList::SortMethod) plugSortMethod; }
+
+    void setHostName(const juce::String& n) { hostName = n; }
+    const juce::String& getHostName() const noexcept { return hostName; }
+
+    //==== Any thread =================================================================================
+    PluginEffect* getEffect() const noexcept { return effect.get(); }
+
+    //==== Audio thread ===============================================================================
+    // The slot's learn pass: its placeholder parameters and its effect's own.
+    void processLearn(juce::MidiBuffer& midi, juce::MidiBuffer& unused);
+
+private:
+    void changeListenerCallback(juce::ChangeBroadcaster* source) override;
+    void setParamsEnabled(bool on);
+
+    EffectsHost* host;
+    PluginEffect::Ptr effect;
+    juce::ChangeBroadcaster loadRequest;
+    juce::PluginDescription wanted;
+    juce::String hostName { "host" };
+    static inline int plugSortMethod = 3; // sort by manufacturer
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(PluginReferencer)
+    JUCE_DECLARE_NON_COPYABLE(PluginReferencer)
+};
