@@ -1,4 +1,5 @@
 #include "framework/params/MidiParam.h"
+#include "support/BareProcessor.h"
 #include "support/CapturedMessageWindows.h"
 
 #include <gtest/gtest.h>
@@ -13,26 +14,7 @@ MidiParam makeParam(const juce::String& name, float start, float end)
 }
 
 // Registers parameters with a bare processor, so that host gestures and host notifications happen.
-class HostStub final : public juce::AudioProcessor
-{
-public:
-    const juce::String getName() const override { return "stub"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
-};
+using HostStub = BareProcessor<juce::AudioProcessor>;
 } // namespace
 
 TEST(MidiParam, NamesIdentifierAndHostFacingAttributes)
