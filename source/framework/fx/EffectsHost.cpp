@@ -293,7 +293,7 @@ void EffectsHost::applyEffects(juce::AudioBuffer<float>& buffer, juce::MidiBuffe
         {
             effectMidi.clear();
             effectMidi.addEvents(midi, 0, n, 0);
-            s->getEffect()->processBlock(buffer, effectMidi);
+            s->processEffect(buffer, effectMidi);
         }
     }
 

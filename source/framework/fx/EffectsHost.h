@@ -64,6 +64,26 @@ public:
 
     void changeListenerCallback(juce::ChangeBroadcaster*) override { sendChangeMessage(); }
 
+    //==== Rack user interface (message thread) =======================================================
+    class EffectsMixUI;
+
+    // The control panels a subclass offers by name, and a new panel for one of them (owned by the caller).
+    virtual juce::StringArray getListOfControls() { return {}; }
+    virtual juce::Component* createCustomControl(int index);
+    virtual void focus() {}
+    // New rows owned by the caller: the mix row, the control-panel row, then one row per slot.
+    virtual juce::Array<juce::Component*> buildUIArray();
+    // The rows with their stored widths and control panels applied.
+    juce::Array<juce::Component*> getUIArray();
+    // One new row by its rack position (0 mix, 1 control panel, 2 and above the slots); null past the end.
+    juce::Component* getControlComp(int index);
+    // Row widths and shown control panels, kept in memory for the chain's life.
+    void saveUIState(juce::Array<juce::Component*> rows);
+    void reloadUIState(juce::Array<juce::Component*> rows);
+    const juce::ValueTree& getUIState() const noexcept { return uiState; }
+    // The panel of that name (exact case), or null when the chain offers none.
+    juce::Component* createControlWithName(const juce::String& controlName);
+
     //==== Audio thread (prepareToPlay also from the host's thread) ===================================
     void setPlayHead(juce::AudioPlayHead* p);
     juce::AudioPlayHead* getPlayHead() const noexcept { return playHead; }
@@ -80,6 +100,7 @@ private:
 
     InternalPlugin* owner;
     juce::Value name;
+    juce::ValueTree uiState { "UIState" };
     juce::String displayName;
     MidiParam fxMix, fxEnable;
     LinearFade fade;

@@ -5,6 +5,7 @@
 
 #include "framework/plugin/InternalPlugin.h"
 #include "framework/shared/MySharedData.h"
+#include "ui/rack/EffectRowUI.h"
 
 namespace
 {
@@ -38,7 +39,7 @@ void PluginEffect::showLoadError(const juce::String& text)
 }
 
 PluginEffect::PluginEffect(EffectsHost* chainOwner)
-    : owner(chainOwner), enabled("enabled", unitRange), mix("Mix", unitRange), live("Live", unitRange)
+    : AudioNode({}), owner(chainOwner), enabled("enabled", unitRange), mix("Mix", unitRange), live("Live", unitRange)
 {
     makeSwitch(enabled).setParamValue(1.0f);
     enabled.setDefaultValue(1.0f, true);
@@ -98,6 +99,7 @@ void PluginEffect::prepareToPlay(double sampleRate, int blockSize)
     // Room for any bus layout the slots offer, so the audio thread never grows it.
     effectBuffer.setSize(8, juce::jmax(1, blockSize), false, true, false);
     effectMidi.ensureSize(2048);
+    refreshIfNeeded(); // sizes the node's meters here, not on the audio thread
     if (instance != nullptr)
         instance->prepareToPlay(juce::jmax(sampleRate, 44100.0), blockSize);
 }
@@ -114,7 +116,7 @@ void PluginEffect::setPlugin(juce::AudioPluginInstance* newInstance, const juce:
         pendingIdentifier = knownIdentifier;
     std::unique_ptr<juce::AudioPluginInstance> taken(newInstance);
     if (instance != nullptr)
-        removePlugin();
+        releaseInstance(false);
     if (taken == nullptr)
         return;
 
@@ -133,6 +135,7 @@ void PluginEffect::setPlugin(juce::AudioPluginInstance* newInstance, const juce:
         effectBuffer.setSize(juce::jmax(8, taken->getTotalNumInputChannels(), taken->getTotalNumOutputChannels()),
                              block, false, true, false);
         effectMidi.ensureSize(2048);
+        refreshIfNeeded();
         instance = std::move(taken);
     }
     instance->updateHostDisplay(juce::AudioProcessorListener::ChangeDetails().withProgramChanged(true));
@@ -141,7 +144,15 @@ void PluginEffect::setPlugin(juce::AudioPluginInstance* newInstance, const juce:
 
 void PluginEffect::removePlugin()
 {
-    if (instance == nullptr)
+    if (instance != nullptr)
+        releaseInstance(true);
+}
+
+void PluginEffect::releaseInstance(bool resetRows)
+{
+    // The rows and windows are components: nothing here runs unless the message thread is ours.
+    const juce::MessageManagerLock mml;
+    if (! mml.lockWasGained())
         return;
     enabled.setParamValue(0.0f);
     enabled.setEnabled(false);
@@ -150,6 +161,9 @@ void PluginEffect::removePlugin()
         const juce::ScopedLock sl(lock);
         instance->suspendProcessing(true);
         PluginWindow::closeCurrentlyOpenWindowsFor(instance.get());
+        // Only a removal empties the rows' slots: a replaced instance's slot wants its successor.
+        if (resetRows)
+            EffectRowUI::clearEffectRowsFor(instance.get());
         instance->removeListener(this);
         old = std::move(instance);
     }
@@ -166,6 +180,8 @@ void PluginEffect::loadPlugin(const juce::PluginDescription& description, bool e
     pendingIdentifier = id;
     createPluginInstance();
     linkParameters();
+    if (auto* builtIn = getBuiltIn())
+        live.linkToParam(&builtIn->getLiveParam(), true, true);
     enabled.setParamValue(enable ? 1.0f : 0.0f);
 }
 
@@ -222,6 +238,7 @@ void PluginEffect::loadScene(juce::ValueTree tree)
     enabled.loadScene(tree);
     mix.loadScene(tree);
     live.loadScene(tree);
+    applyLiveMode();
     if (auto* builtIn = getBuiltIn(); builtIn != nullptr && tree.getChildWithName(builtIn->getPlugID()).isValid())
     {
         builtIn->loadFromTree(tree);
@@ -292,6 +309,7 @@ void PluginEffect::linkParameters()
     const juce::ScopedLock sl(lock);
     if (auto* builtIn = getBuiltIn())
     {
+        linkBuiltInSwitches(*builtIn);
         linkToOtherParamArray(builtIn);
         builtIn->sendChangeMessage();
     }
@@ -302,6 +320,31 @@ void PluginEffect::linkParameters()
             linkHostedParameter(i, *hosted.getUnchecked(i));
     }
     instance->updateHostDisplay(juce::AudioProcessorListener::ChangeDetails().withParameterInfoChanged(true));
+}
+
+void PluginEffect::linkBuiltInSwitches(InternalPlugin& builtIn)
+{
+    // The slot's switches become views on the built-in's own: either side moves both.
+    enabled.linkToParam(&builtIn.getEnabledParam(), true, true);
+    live.linkToParam(&builtIn.getLiveParam(), true, true);
+    mix.linkToParam(&builtIn.getMixParam(), true, true);
+}
+
+void PluginEffect::setLiveMode(bool on)
+{
+    live.updateValue(on ? 1.0f : 0.0f, false, 0.0);
+    applyLiveMode();
+}
+
+void PluginEffect::applyLiveMode()
+{
+    const bool on = live.getParamValue() != 0.0f;
+    enabled.setButtonMode(on ? MidiParam::momentary : MidiParam::toggle);
+    enabled.setDisplayColour(on ? juce::Colours::lightblue : juce::Colours::gold);
+    enabled.setMaxRange(0.0f, 1.0f);
+    enabled.setRange(0.0f, 1.0f);
+    enabled.getParam()->setWholeStep();
+    enabled.sendChangeMessage();
 }
 
 void PluginEffect::linkHostedParameter(int index, juce::AudioProcessorParameter& p)
@@ -366,9 +409,7 @@ void PluginEffect::changeListenerCallback(juce::ChangeBroadcaster* source)
     if (source == &live)
     {
         live.updateValue(live.getValue() != 0.0f ? 1.0f : 0.0f, false, 0.0);
-        const bool on = live.getValue() != 0.0f;
-        enabled.setButtonMode(on ? MidiParam::momentary : MidiParam::toggle);
-        enabled.setDisplayColour(on ? juce::Colours::lightblue : juce::Colours::gold);
+        applyLiveMode();
         return;
     }
     if (source == &enabled)
@@ -416,6 +457,7 @@ void PluginEffect::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuff
         else
             effectBuffer.clear(c, 0, n);
     }
+    calculateCurrentVolume();
 
     effectMidi.clear();
     effectMidi.addEvents(midi, 0, n, 0);
@@ -435,4 +477,7 @@ void PluginEffect::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuff
         buffer.applyGainRamp(c, 0, n, 1.0f - s, 1.0f - e);
         buffer.addFromWithRamp(c, 0, effectBuffer.getReadPointer(monoOut ? 0 : c), n, s, e);
     }
+
+    // After the mix: volume, pan and mute shape the slot's meters, not the block.
+    processAudio(effectBuffer);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/fx/LinearFade.h"
+#include "framework/nodes/AudioNode.h"
 #include "framework/params/ObjectWithParamArray.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -15,9 +16,11 @@ class InternalPlugin;
 
 // The audio part of an effect slot: owns the hosted instance (a built-in effect or another maker's
 // plug-in), runs it on a copy of the block, mixes it back with "Mix" and "enabled" through a fade, and
-// mirrors the instance's parameters as MidiParams.
+// mirrors the instance's parameters as MidiParams. Its AudioNode base is the slot's gain stage and meters:
+// it runs on the wet copy after the mix, so it shapes what the slot's meters show, not the block.
 class PluginEffect : public juce::AudioProcessorListener,
                      public juce::ReferenceCountedObject,
+                     public AudioNode,
                      public juce::ChangeBroadcaster,
                      public ObjectWithParamArray,
                      public juce::ChangeListener
@@ -45,9 +48,17 @@ public:
     void loadMap(juce::ValueTree tree);
     void saveMap(juce::ValueTree tree);
     void prepareToPlay(double sampleRate, int blockSize);
+    // The wet fade's ramp in samples (the node's own ramp is AudioNode::setFadeSpeed, in milliseconds).
     void setFadeSpeed(int numSamples);
+    // Live mode: "enabled" becomes a momentary light blue switch, otherwise a gold toggle.
+    void setLiveMode(bool on);
 
+    // The slot's name is the hosted plug-in's; the node's own name (empty) is AudioNode::getName.
     juce::String getName() const;
+    // Both bases keep scenes and settings: the effect's are its own, the parameter array's its linked ones.
+    using ObjectWithParamArray::loadSettings;
+    using ObjectWithParamArray::saveSettings;
+
     int getUID() const;
     bool isLoaded() const noexcept { return instance != nullptr; }
     bool isNativeEffect() const;
@@ -83,6 +94,10 @@ private:
     void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override { sendChangeMessage(); }
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
     void linkHostedParameter(int index, juce::AudioProcessorParameter& p);
+    void linkBuiltInSwitches(InternalPlugin& builtIn);
+    void applyLiveMode();
+    // Deletes the instance; a replacement keeps the rows' slots wanting the new one.
+    void releaseInstance(bool resetRows);
     MidiParam& makeSwitch(MidiParam& p);
     static ErrorSink& errorSink();
     static void showLoadError(const juce::String& text);

@@ -4,6 +4,7 @@
 #include "framework/fx/KnownPlugins.h"
 #include "framework/fx/PluginWindow.h"
 #include "framework/plugin/InternalPlugin.h"
+#include "ui/rack/EffectRowUI.h"
 
 //==== Message thread =================================================================================
 PluginReferencer::PluginReferencer(EffectsHost* chain, int slotNumber) : host(chain)
@@ -59,6 +60,19 @@ void PluginReferencer::loadPlugin(const juce::PluginDescription& description, bo
     if (wanted.uniqueId == 0 && wanted.category == InternalPlugin::pluginCategory)
         juce::SharedResourcePointer<KnownPlugins>()->clearPluginList();
     loadRequest.sendChangeMessage();
+}
+
+void PluginReferencer::loadPlugin(int menuResult, bool effects, bool instruments)
+{
+    if (! effects && ! instruments)
+        return;
+    juce::SharedResourcePointer<KnownPlugins> known;
+    const auto list = effects && instruments ? known->getList().getTypes()
+                      : effects              ? known->getEffectsList()
+                                             : known->getInstrumentsList();
+    const int index = juce::KnownPluginList::getIndexChosenByMenu(list, menuResult);
+    if (juce::isPositiveAndBelow(index, list.size()))
+        loadPlugin(list.getReference(index), true);
 }
 
 void PluginReferencer::removePlugin()
@@ -137,6 +151,23 @@ void PluginReferencer::showPlugUI()
         PluginWindow::getWindowFor(instance, false);
 }
 
+juce::Component* PluginReferencer::getEffectRowItem() { return new EffectRowUI(this); }
+
+void PluginReferencer::setPluginEffect(PluginEffect* newEffect)
+{
+    PluginEffect::Ptr incoming = newEffect != nullptr ? newEffect : new PluginEffect(host);
+    PluginEffect::Ptr outgoing;
+    effect->removeChangeListener(this);
+    {
+        const juce::SpinLock::ScopedLockType sl(effectSwap);
+        outgoing = effect;
+        effect = incoming;
+    }
+    effect->addChangeListener(this);
+    linkToOtherParamArray(effect.get());
+    sendChangeMessage();
+}
+
 void PluginReferencer::saveScene(juce::ValueTree tree)
 {
     if (isLoaded())
@@ -188,5 +219,14 @@ void PluginReferencer::processLearn(juce::MidiBuffer& midi, juce::MidiBuffer& un
 {
     for (auto* p : getParamArray())
         p->processMidi(midi, unused, {}, -1.0f);
-    effect->processLearn(midi, unused);
+    const juce::SpinLock::ScopedTryLockType sl(effectSwap);
+    if (sl.isLocked())
+        effect->processLearn(midi, unused);
+}
+
+void PluginReferencer::processEffect(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const juce::SpinLock::ScopedTryLockType sl(effectSwap);
+    if (sl.isLocked())
+        effect->processBlock(buffer, midi);
 }

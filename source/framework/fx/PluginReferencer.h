@@ -23,12 +23,19 @@ public:
     bool isLoaded() const noexcept { return effect->isLoaded(); }
     bool isLoading();
     void loadPlugin(const juce::PluginDescription& description, bool resetState);
+    // A plug-in menu's result: the effects list, the instruments list, or with both flags every known
+    // plug-in. A result that is no plug-in item loads nothing.
+    void loadPlugin(int menuResult, bool effects, bool instruments);
     void removePlugin();
     void destroyPlugin();
     void refreshLoadedPlugin();
     // Opens or raises the window of the hosted plug-in.
     void showPlugUI();
     const juce::PluginDescription& getWantedDescription() const noexcept { return wanted; }
+    // The slot's row in the rack, owned by the caller.
+    juce::Component* getEffectRowItem();
+    // Replaces the slot's effect; a null one leaves the slot with a new, empty effect.
+    void setPluginEffect(PluginEffect* newEffect);
 
     void loadScene(juce::ValueTree tree);
     void saveScene(juce::ValueTree tree);
@@ -47,6 +54,8 @@ public:
     //==== Audio thread ===============================================================================
     // The slot's learn pass: its placeholder parameters and its effect's own.
     void processLearn(juce::MidiBuffer& midi, juce::MidiBuffer& unused);
+    // Runs the effect on the block; while setPluginEffect swaps the effect the block passes dry.
+    void processEffect(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
 
 private:
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
@@ -54,6 +63,7 @@ private:
 
     EffectsHost* host;
     PluginEffect::Ptr effect;
+    juce::SpinLock effectSwap; // held by the audio thread while it uses the effect
     juce::ChangeBroadcaster loadRequest;
     juce::PluginDescription wanted;
     juce::String hostName { "host" };

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include "../../framework/fx/FxTestInstances.h"
+#include "framework/fx/EffectsHost.h"
+#include "framework/fx/KnownPlugins.h"
+#include "support/TemporaryMakerFolders.h"
+#include "ui/rack/EffectRowUI.h"
+
+namespace
+{
+void pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil(30); }
+
+std::unique_ptr<EffectRowUI> rowOf(PluginReferencer& slot)
+{
+    std::unique_ptr<EffectRowUI> row(dynamic_cast<EffectRowUI*>(slot.getEffectRowItem()));
+    if (row != nullptr)
+        row->setBounds(0, 0, 300, 28);
+    return row;
+}
+
+// The id under which the row's selector offers a known effect.
+int menuIdOf(const juce::PopupMenu& menu, const juce::String& name)
+{
+    for (juce::PopupMenu::MenuItemIterator it(menu, true); it.next();)
+        if (it.getItem().text == name)
+            return it.getItem().itemID;
+    return 0;
+}
+} // namespace
+
+TEST(EffectRowUI, ClearingTheRowsOfAnInstanceEmptiesOnlyItsSlotAndSwitchesItsRowOff)
+{
+    EffectsHost chain;
+    auto first = chain.getPluginRef(0), second = chain.getPluginRef(1);
+    auto* removed = new GainInstance();
+    first->getEffect()->setPlugin(removed);
+    second->getEffect()->setPlugin(new GainInstance());
+    auto firstRow = rowOf(*first), secondRow = rowOf(*second);
+    ASSERT_NE(firstRow, nullptr);
+    EXPECT_TRUE(firstRow->getEnableButton().getToggleState());
+    EXPECT_EQ(firstRow->getNameLabel().getText(), "Gain Instance");
+
+    EffectRowUI::clearEffectRowsFor(nullptr); // nothing is "hosted" by a null instance
+    EXPECT_TRUE(firstRow->getEnableButton().getToggleState());
+
+    EffectRowUI::clearEffectRowsFor(removed);
+    EXPECT_FALSE(firstRow->getEnableButton().getToggleState());
+    EXPECT_TRUE(secondRow->getEnableButton().getToggleState());
+    pump(); // the slot's request removes the plug-in, which clears the rows again without looping
+    EXPECT_FALSE(first->isLoaded());
+    EXPECT_TRUE(second->isLoaded());
+    EXPECT_EQ(firstRow->getNameLabel().getText(), "Empty");
+    EXPECT_FALSE(firstRow->getRemoveButton().isEnabled());
+
+    // The effect's own removal reaches the rows before the instance is deleted.
+    second->getEffect()->removePlugin();
+    EXPECT_FALSE(secondRow->getEnableButton().getToggleState()); // at once, not after a message
+    pump();
+    EXPECT_EQ(secondRow->getNameLabel().getText(), "Empty");
+
+    juce::Image image(juce::Image::ARGB, 300, 28, true);
+    juce::Graphics g(image);
+    firstRow->paintEntireComponent(g, false);
+}
+
+TEST(EffectRowUI, TheSelectorReplacesTheEffectAndTheSwitchFollowsEnabled)
+{
+    const TemporaryMakerFolders folders;
+    EffectsHost chain;
+    auto slot = chain.getPluginRef(0);
+    auto row = rowOf(*slot);
+    const auto menu = row->getEffectMenu();
+    const int delay = menuIdOf(menu, "Delay"), reverb = menuIdOf(menu, "Reverb");
+    ASSERT_NE(delay, 0);
+    ASSERT_NE(reverb, 0);
+
+    row->chooseEffect(0); // a dismissed menu loads nothing
+    pump();
+    EXPECT_FALSE(slot->isLoaded());
+
+    row->chooseEffect(delay);
+    pump();
+    ASSERT_TRUE(slot->isLoaded());
+    EXPECT_EQ(row->getNameLabel().getText(), "Delay");
+
+    // A replacement keeps the slot on its new choice: the rows are reset only when a plug-in goes.
+    row->chooseEffect(reverb);
+    pump();
+    ASSERT_TRUE(slot->isLoaded());
+    EXPECT_EQ(slot->getEffect()->getName(), "Reverb");
+    EXPECT_EQ(row->getNameLabel().getText(), "Reverb");
+    EXPECT_TRUE(row->getEnableButton().getToggleState());
+
+    auto& enabled = slot->getEffect()->getEnabledParam();
+    row->getEnableButton().triggerClick();
+    pump();
+    EXPECT_EQ(enabled.getParamValue(), 0.0f);
+    enabled.setParamValue(1.0f);
+    pump();
+    EXPECT_TRUE(row->getEnableButton().getToggleState());
+
+    slot->getEffect()->setLiveMode(true);
+    pump();
+    EXPECT_FALSE(row->getEnableButton().getClickingTogglesState());
+    EXPECT_EQ(row->getEnableButton().findColour(juce::TextButton::buttonOnColourId), juce::Colours::lightblue);
+
+    row->getRemoveButton().triggerClick();
+    pump();
+    EXPECT_FALSE(slot->isLoaded());
+    EXPECT_EQ(row->getNameLabel().getText(), "Empty");
+}
