@@ -34,18 +34,18 @@ EffectRowUI::EffectRowUI(PluginReferencer* referencer) : slot(referencer)
                                       });
     };
     removeButton.onClick = [this] {
-        if (slot != nullptr)
-            slot->removePlugin();
+        if (auto* s = slot.get())
+            s->removePlugin();
     };
     editButton.onClick = [this] {
-        if (slot != nullptr)
-            slot->showPlugUI();
+        if (auto* s = slot.get())
+            s->showPlugUI();
     };
     for (auto* b : { &enableButton, &selectButton, &removeButton, &editButton })
         addAndMakeVisible(*b);
 
-    if (slot != nullptr)
-        slot->addChangeListener(this);
+    if (auto* s = slot.get())
+        s->addChangeListener(this);
     registry().add(this);
     setSize(300, 28);
     refresh();
@@ -54,10 +54,10 @@ EffectRowUI::EffectRowUI(PluginReferencer* referencer) : slot(referencer)
 EffectRowUI::~EffectRowUI()
 {
     registry().removeFirstMatchingValue(this);
-    if (boundEffect != nullptr)
-        boundEffect->getEnabledParam().removeChangeListener(this);
-    if (slot != nullptr)
-        slot->removeChangeListener(this);
+    if (auto* p = boundEnabled.get())
+        p->removeChangeListener(this);
+    if (auto* s = slot.get())
+        s->removeChangeListener(this);
 }
 
 void EffectRowUI::clearEffectRowsFor(juce::AudioPluginInstance* instance)
@@ -68,7 +68,8 @@ void EffectRowUI::clearEffectRowsFor(juce::AudioPluginInstance* instance)
     for (int i = rows.size(); --i >= 0;)
     {
         auto* row = rows[i];
-        if (row == nullptr || row->slot == nullptr || row->slot->getEffect()->getInstance() != instance)
+        auto* slotEffect = row != nullptr ? row->getEffect() : nullptr;
+        if (slotEffect == nullptr || slotEffect->getInstance() != instance)
             continue;
         // The slot's request only posts: the effect that is deleting the instance is not re-entered.
         row->slot->removePlugin();
@@ -77,28 +78,31 @@ void EffectRowUI::clearEffectRowsFor(juce::AudioPluginInstance* instance)
     }
 }
 
-MidiParam* EffectRowUI::getEnabledParam() const
+PluginEffect* EffectRowUI::getEffect() const
 {
-    return boundEffect != nullptr ? &boundEffect->getEnabledParam() : nullptr;
+    auto* s = slot.get();
+    return s != nullptr ? s->getEffect() : nullptr;
 }
 
 void EffectRowUI::bindToEffect()
 {
-    auto* current = slot != nullptr ? slot->getEffect() : nullptr;
-    if (current == boundEffect.get())
+    auto* slotEffect = getEffect();
+    auto* current = slotEffect != nullptr ? &slotEffect->getEnabledParam() : nullptr;
+    if (current == boundEnabled.get())
         return;
-    if (boundEffect != nullptr)
-        boundEffect->getEnabledParam().removeChangeListener(this);
-    boundEffect = current;
-    if (boundEffect != nullptr)
-        boundEffect->getEnabledParam().addChangeListener(this);
+    if (auto* old = boundEnabled.get())
+        old->removeChangeListener(this);
+    boundEnabled = current;
+    if (current != nullptr)
+        current->addChangeListener(this);
 }
 
 void EffectRowUI::refresh()
 {
     bindToEffect();
-    const bool loaded = boundEffect != nullptr && boundEffect->isLoaded();
-    nameLabel.setText(loaded ? boundEffect->getName() : juce::String("Empty"), juce::dontSendNotification);
+    auto* slotEffect = getEffect();
+    const bool loaded = slotEffect != nullptr && slotEffect->isLoaded();
+    nameLabel.setText(loaded ? slotEffect->getName() : juce::String("Empty"), juce::dontSendNotification);
 
     if (auto* p = getEnabledParam())
     {
@@ -139,8 +143,8 @@ juce::PopupMenu EffectRowUI::getEffectMenu() const
 
 void EffectRowUI::chooseEffect(int menuResult)
 {
-    if (slot != nullptr && menuResult != 0)
-        slot->loadPlugin(menuResult, true, false);
+    if (auto* s = slot.get(); s != nullptr && menuResult != 0)
+        s->loadPlugin(menuResult, true, false);
 }
 
 void EffectRowUI::changeListenerCallback(juce::ChangeBroadcaster*) { refresh(); }

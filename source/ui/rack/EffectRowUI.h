@@ -23,7 +23,7 @@ public:
     juce::PopupMenu getEffectMenu() const;
     void chooseEffect(int menuResult);
 
-    PluginReferencer* getSlot() const noexcept { return slot.get(); }
+    PluginReferencer* getSlot() const { return slot.get(); }
     juce::Label& getNameLabel() noexcept { return nameLabel; }
     juce::TextButton& getEnableButton() noexcept { return enableButton; }
     juce::TextButton& getSelectButton() noexcept { return selectButton; }
@@ -37,10 +37,12 @@ private:
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
     void bindToEffect();
     void enableButtonStateChanged();
-    MidiParam* getEnabledParam() const;
+    MidiParam* getEnabledParam() const { return boundEnabled.get(); }
+    PluginEffect* getEffect() const;
 
-    PluginReferencer::Ptr slot;
-    PluginEffect::Ptr boundEffect; // the effect whose "enabled" the switch follows
+    // Weak: a row kept after its chain has gone shows an empty slot instead of reaching into a dead chain.
+    juce::WeakReference<PluginReferencer> slot;
+    juce::WeakReference<MidiParam> boundEnabled; // the "enabled" of the slot's present effect
     juce::Label nameLabel;
     juce::TextButton enableButton { "On" }, selectButton { "FX" }, removeButton { "X" }, editButton { "Edit" };
     bool enableButtonDown = false;

@@ -75,6 +75,8 @@ TEST(EffectRowUI, TheSelectorReplacesTheEffectAndTheSwitchFollowsEnabled)
     ASSERT_NE(reverb, 0);
 
     row->chooseEffect(0); // a dismissed menu loads nothing
+    slot->loadPlugin(delay, false, false); // nor a request for neither list
+    slot->loadPlugin(1, true, false);      // nor an id that is no plug-in item
     pump();
     EXPECT_FALSE(slot->isLoaded());
 
@@ -108,4 +110,22 @@ TEST(EffectRowUI, TheSelectorReplacesTheEffectAndTheSwitchFollowsEnabled)
     pump();
     EXPECT_FALSE(slot->isLoaded());
     EXPECT_EQ(row->getNameLabel().getText(), "Empty");
+}
+
+TEST(EffectRowUI, ARowThatOutlivesItsChainShowsAnEmptySlot)
+{
+    std::unique_ptr<EffectRowUI> row;
+    {
+        EffectsHost chain;
+        chain.getEffect(0)->setPlugin(new GainInstance());
+        row = rowOf(*chain.getPluginRef(0));
+        EXPECT_EQ(row->getNameLabel().getText(), "Gain Instance");
+    }
+    EXPECT_EQ(row->getSlot(), nullptr);
+    row->refresh();
+    row->chooseEffect(1);
+    row->getRemoveButton().triggerClick();
+    pump();
+    EXPECT_EQ(row->getNameLabel().getText(), "Empty");
+    EXPECT_FALSE(row->getEnableButton().isEnabled());
 }
