@@ -26,6 +26,16 @@ int menuIdOf(const juce::PopupMenu& menu, const juce::String& name)
             return it.getItem().itemID;
     return 0;
 }
+
+juce::MouseEvent mouseOn(juce::Component& c)
+{
+    const juce::Point<float> centre(c.getWidth() * 0.5f, c.getHeight() * 0.5f);
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(), centre, juce::ModifierKeys::leftButtonModifier,
+             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+             juce::MouseInputSource::defaultTiltY, &c, &c, now, centre, now, 1, false };
+}
 } // namespace
 
 TEST(EffectRowUI, ClearingTheRowsOfAnInstanceEmptiesOnlyItsSlotAndSwitchesItsRowOff)
@@ -128,4 +138,35 @@ TEST(EffectRowUI, ARowThatOutlivesItsChainShowsAnEmptySlot)
     pump();
     EXPECT_EQ(row->getNameLabel().getText(), "Empty");
     EXPECT_FALSE(row->getEnableButton().isEnabled());
+}
+
+TEST(EffectRowUI, InLiveModeTheSwitchIsOnOnlyWhileHeld)
+{
+    EffectsHost chain;
+    auto* effect = chain.getEffect(0);
+    effect->setPlugin(new GainInstance());
+    auto row = rowOf(*chain.getPluginRef(0));
+    effect->setLiveMode(true);
+    auto& enabled = effect->getEnabledParam();
+    enabled.setParamValue(0.0f);
+    pump();
+    auto& button = row->getEnableButton();
+    juce::Component& pressed = button; // the mouse handlers, as the mouse would call them
+    EXPECT_FALSE(button.getToggleState());
+
+    pressed.mouseDown(mouseOn(button));
+    EXPECT_EQ(enabled.getParamValue(), 1.0f);
+    EXPECT_TRUE(button.getToggleState());
+    pressed.mouseUp(mouseOn(button));
+    EXPECT_EQ(enabled.getParamValue(), 0.0f);
+    pump();
+    EXPECT_FALSE(button.getToggleState());
+
+    effect->setLiveMode(false); // back to a toggle: a click turns it on and it stays on
+    pump();
+    pressed.mouseDown(mouseOn(button));
+    pressed.mouseUp(mouseOn(button));
+    pump();
+    EXPECT_EQ(enabled.getParamValue(), 1.0f);
+    EXPECT_TRUE(button.getToggleState());
 }
