@@ -28,7 +28,7 @@ public:
     // Scans in this process even in a stand-alone program.
     void setScansInProcess(bool shouldScanInProcess) noexcept { inProcess = shouldScanInProcess; }
     bool scansInProcess() const noexcept;
-    // True while a worker process is running for this scanner.
+    // True while this scanner holds a worker process. Ask on the scanning thread or once its scan is over.
     bool hasWorker() const;
 
     // Appends the valid descriptions among the children of a worker's answer; none for a null answer.
