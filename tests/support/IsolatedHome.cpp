@@ -11,25 +11,36 @@
 // their own TemporaryMakerFolders.
 namespace
 {
+constexpr const char* isolatedMarker = "VANTOREL_ISOLATED_TEST_HOME";
+
 class IsolatedHome
 {
 public:
     IsolatedHome()
-        : home(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                   .getNonexistentChildFile("VantorelTestHome_" + juce::String::toHexString(juce::Random().nextInt64()),
-                                            {}, false))
     {
+        // A worker process started by a test inherits its parent's home and leaves it to the parent,
+        // which deletes it even when the worker was killed.
+        if (std::getenv(isolatedMarker) != nullptr)
+            return;
+
+        home = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                   .getNonexistentChildFile("VantorelTestHome_" + juce::String::toHexString(juce::Random().nextInt64()),
+                                            {}, false);
         if (const char* previous = std::getenv("HOME"))
             previousHome = previous;
         home.createDirectory();
         ::setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+        ::setenv(isolatedMarker, "1", 1);
         MakerFolders::setRoots(MakerFolders::getDefaultRoots());
     }
 
     ~IsolatedHome()
     {
+        if (home == juce::File())
+            return;
         if (previousHome.isNotEmpty())
             ::setenv("HOME", previousHome.toRawUTF8(), 1);
+        ::unsetenv(isolatedMarker);
         home.deleteRecursively();
     }
 

@@ -1,5 +1,7 @@
 #include "framework/shared/MySharedData.h"
 
+#include "framework/fx/KnownPlugins.h"
+#include "framework/fx/PluginListWindow.h"
 #include "framework/plugin/InternalPlugin.h"
 #include "framework/shared/SettingsFile.h"
 #include "framework/shared/StartupInstallers.h"
@@ -419,6 +421,37 @@ juce::Image MySharedData::makeGreyNoise()
         for (int x = 0; x < 256; ++x)
             *pixels.getPixelPointer(x, y) = static_cast<juce::uint8>(random.nextInt(256));
     return noise;
+}
+
+//==== Known plug-ins =================================================================================
+KnownPlugins& MySharedData::getKnownPlugins()
+{
+    if (knownPlugins == nullptr)
+        knownPlugins = std::make_unique<juce::SharedResourcePointer<KnownPlugins>>();
+    return **knownPlugins;
+}
+
+juce::KnownPluginList& MySharedData::getKnownPluginList() { return getKnownPlugins().getList(); }
+void MySharedData::loadPluginList() { getKnownPlugins().loadPluginList(); }
+void MySharedData::clearPluginList() { getKnownPlugins().clearPluginList(); }
+juce::Array<juce::PluginDescription> MySharedData::getEffectsList() { return getKnownPlugins().getEffectsList(); }
+juce::Array<juce::PluginDescription> MySharedData::getInstrumentsList() { return getKnownPlugins().getInstrumentsList(); }
+
+PluginListWindow* MySharedData::showPluginList()
+{
+    if (auto* open = getPluginListWindow())
+    {
+        open->toFront(true);
+        return open;
+    }
+    auto* window = new PluginListWindow(); // deletes itself when closed
+    pluginListWindow = window;
+    return window;
+}
+
+PluginListWindow* MySharedData::getPluginListWindow() const
+{
+    return dynamic_cast<PluginListWindow*>(pluginListWindow.getComponent());
 }
 
 //==== Commands =======================================================================================

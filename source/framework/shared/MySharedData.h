@@ -11,6 +11,7 @@
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdouble-promotion")
 #include <juce_gui_basics/juce_gui_basics.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
 #include <functional>
@@ -19,6 +20,8 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 class AudioPlayer;
 class AutoMod;
 class InternalPlugin;
+class KnownPlugins;
+class PluginListWindow;
 class LibraryManager;
 class MidiParam;
 
@@ -29,8 +32,8 @@ class MidiParam;
 // application commands, the crash handler and the start-up installers.
 //
 // Inside the Audio Unit validator ("auval"/"auvaltool") it runs reduced: no default look-and-feel, no
-// commands and no registry. Known plug-ins, plug-in formats and the audio device manager join it with
-// plug-in hosting.
+// commands and no registry. The known plug-ins and their formats live in KnownPlugins, which the shared
+// data holds from their first use on; the audio device manager joins it later.
 class MySharedData : public juce::ChangeListener,
                      public juce::ApplicationCommandTarget,
                      public juce::ValueTree::Listener,
@@ -177,6 +180,21 @@ public:
     const juce::Image& getEdgeFadeMask() const noexcept { return edgeFadeMask; }
     const juce::Image& getGreyNoise() const noexcept { return greyNoise; }
 
+    //==== Known plug-ins (message thread) ==============================================================
+    // The process's known plug-in list and formats, held from the first call for the shared data's life.
+    KnownPlugins& getKnownPlugins();
+    juce::KnownPluginList& getKnownPluginList();
+    void loadPluginList();
+    // The list then holds only the built-in effects.
+    void clearPluginList();
+    juce::Array<juce::PluginDescription> getEffectsList();
+    juce::Array<juce::PluginDescription> getInstrumentsList();
+
+    // Opens the "Available Plugins" window, or brings the open one to the front; returns it.
+    PluginListWindow* showPluginList();
+    // The open "Available Plugins" window, or null.
+    PluginListWindow* getPluginListWindow() const;
+
     //==== Switches of screens and debugging (message thread) =========================================
     bool debugMode = false;
     bool libraryReady = true;
@@ -194,9 +212,9 @@ public:
     void getCommandInfo(juce::CommandID id, juce::ApplicationCommandInfo& info) override;
     bool perform(const InvocationInfo& info) override;
 
-    // What the commands open; tests replace them. The plug-in list window arrives with plug-in hosting.
+    // What the commands open; tests replace them.
     std::function<bool(const juce::URL&)> openUrl = [](const juce::URL& url) { return url.launchInDefaultBrowser(); };
-    std::function<void()> openPluginList = [] {};
+    std::function<void()> openPluginList = [this] { showPluginList(); };
 
     //==== Crash log ==================================================================================
     // The process's crash handler: writes the back-trace to "crashLog" in the user's maker folder.
@@ -245,6 +263,8 @@ private:
     juce::ApplicationCommandManager commands;
     std::unique_ptr<LibraryManager> library;
     bool writingUserData = false;
+    std::unique_ptr<juce::SharedResourcePointer<KnownPlugins>> knownPlugins;
+    juce::Component::SafePointer<juce::Component> pluginListWindow;
 
     JUCE_DECLARE_NON_COPYABLE(MySharedData)
 };

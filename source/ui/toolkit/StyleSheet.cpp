@@ -25,6 +25,18 @@ private:
 };
 } // namespace
 
+StyleSheet::StyleSheet()
+{
+    buildPalette();
+}
+
+void StyleSheet::buildPalette()
+{
+    setColour(panelBackgroundColourId, juce::Colour(0xff2a3338));
+    setColour(panelFrameColourId, juce::Colour(0xff5a6a72));
+    setColour(highlightColourId, juce::Colour(0xffe8c35a));
+}
+
 void StyleSheet::installAsDefault()
 {
     if (! isDefault())
@@ -34,4 +46,10 @@ void StyleSheet::installAsDefault()
 bool StyleSheet::isDefault()
 {
     return dynamic_cast<StyleSheet*>(&juce::LookAndFeel::getDefaultLookAndFeel()) != nullptr;
+}
+
+juce::Colour StyleSheet::paletteColour(const juce::Component& component, int colourId, juce::Colour fallback)
+{
+    return component.getLookAndFeel().isColourSpecified(colourId) ? component.getLookAndFeel().findColour(colourId)
+                                                                   : fallback;
 }
