@@ -78,6 +78,7 @@ if [ "$sanitizer_pass" = "1" ]; then
     tsan_dir="${VANTOREL_TSAN_BUILD_DIR:-$build_dir-tsan}"
     tsan_started=$SECONDS
     build_sanitized_tests "$tsan_dir" -DVANTOREL_SANITIZE_THREAD=ON
+    echo "ThreadSanitizer build: $((SECONDS - tsan_started)) s"
     export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=0:second_deadlock_stack=1:history_size=4:suppressions=$root/cmake/tsan.supp}"
 
     # On kernels with more address randomisation than ThreadSanitizer's memory layout allows, it stops
@@ -95,5 +96,4 @@ if [ "$sanitizer_pass" = "1" ]; then
     fi
     (cd "$tsan_dir" && "${tsan_runner[@]}" ctest --output-on-failure --parallel "$(nproc)" --timeout 900 \
         --no-tests=error -R "$thread_tests_regex")
-    echo "ThreadSanitizer pass: $((SECONDS - tsan_started)) s"
 fi
