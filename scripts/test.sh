@@ -25,17 +25,75 @@ cd "$build_dir"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 600 "$@"
 
 # CI also runs the whole suite once more under AddressSanitizer and UndefinedBehaviorSanitizer, so that
-# overruns and undefined behaviour on hostile input fail the run; set VANTOREL_SANITIZER_PASS=1 to do the
-# same locally.
+# overruns and undefined behaviour on hostile input fail the run, and the tests that run more than one
+# thread under ThreadSanitizer; set VANTOREL_SANITIZER_PASS=1 to do the same locally.
+sanitizer_pass=0
 if [ "${CI:-}" = "true" ] || [ "${VANTOREL_SANITIZER_PASS:-0}" = "1" ]; then
+    sanitizer_pass=1
+fi
+
+# Configures a sanitizer build folder once, then builds only the test binary (and the plug-in bundle it
+# hosts) through build.sh, which brings the ccache settings along.
+build_sanitized_tests() {
+    local dir="$1"
+    shift
+    if [ ! -f "$dir/build.ninja" ]; then
+        cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_BUILD_BENCHMARKS=OFF "$@"
+    fi
+    VANTOREL_BUILD_DIR="$dir" "$root/scripts/build.sh" --target VantorelTests
+}
+
+if [ "$sanitizer_pass" = "1" ]; then
     sanitizer_dir="${VANTOREL_SANITIZER_BUILD_DIR:-$build_dir-sanitize}"
     export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}"
     export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:suppressions=$root/cmake/ubsan.supp}"
-    if [ ! -f "$sanitizer_dir/build.ninja" ]; then
-        cmake -S "$root" -B "$sanitizer_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-            -DVANTOREL_SANITIZE=ON -DVANTOREL_BUILD_BENCHMARKS=OFF
+    build_sanitized_tests "$sanitizer_dir" -DVANTOREL_SANITIZE=ON
+    (cd "$sanitizer_dir" && ctest --output-on-failure --parallel "$(nproc)" --timeout 900 "$@")
+fi
+
+# The tests that run a second thread against the first (audio against message thread, load/save and
+# render threads, lock-free exchanges). The one list of what the ThreadSanitizer pass runs: a ctest
+# regular expression over "Suite.Test" names.
+thread_tests_regex='^('
+thread_tests_regex+='EffectsHost\.AppendsAndSwapsWhileTheAudioThreadRuns'
+thread_tests_regex+='|ChainWithGain\.ABusySlotPassesTheBlockDryWithoutWaiting'
+thread_tests_regex+='|ModHost\.BlocksNeverWaitForAListEditAndRunOnThePreviousSnapshot'
+thread_tests_regex+='|LockFreeQueue\.TwoThreadsDeliverEveryValueInOrderWhileThereIsRoom'
+thread_tests_regex+='|SnapshotExchange\..*'
+thread_tests_regex+='|HostState\..*|InternalPluginSettings\..*'
+thread_tests_regex+='|InternalPluginPipeline\..*|KnownPlugins\.EveryBuiltInSavedInASlotReloadsAsTheSameType'
+thread_tests_regex+='|MidiLearnerMatching\.(LearningOnTheAudioThreadIsCommittedOnTheMessageThread|MapsChangingWhileTheAudioThreadMatches)'
+thread_tests_regex+='|CurveTest\.(AudioThreadNeverWaitsForAnEditAndKeepsItsLastValue|EvaluationWhileAnEditorDeletesNodesReadsOnlyLiveNodes)'
+thread_tests_regex+='|CurveModTest\.ABusyCurveHoldsTheLastValueWithoutWaiting'
+thread_tests_regex+='|SeqModTest\.ABusyEditHoldsTheLastValueWithoutWaiting'
+# The other render-thread tests wait at most 10 s for each grid, and an instrumented render of one grid
+# takes 4 to 10 s, so only the stop of a busy render thread runs here.
+thread_tests_regex+='|WavetableManager\.DestructorStopsTheRenderThreadQuickly'
+thread_tests_regex+='|AudioClipTest\.(LoaderThreadLoadsAndAnnouncesIt|ClearDuringALongLoadReturnsPromptly|BufferNeverChangesUnderAnOpenAudioRead)'
+thread_tests_regex+='|CreativeFilter\.SwapsFromTheMessageThreadWhileAudioRuns'
+thread_tests_regex+='|DisplayMessageWindow\.FromAnotherThreadPostsWithoutWaiting'
+thread_tests_regex+=')$'
+
+if [ "$sanitizer_pass" = "1" ]; then
+    tsan_dir="${VANTOREL_TSAN_BUILD_DIR:-$build_dir-tsan}"
+    tsan_started=$SECONDS
+    build_sanitized_tests "$tsan_dir" -DVANTOREL_SANITIZE_THREAD=ON
+    echo "ThreadSanitizer build: $((SECONDS - tsan_started)) s"
+    export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=0:second_deadlock_stack=1:history_size=4:suppressions=$root/cmake/tsan.supp}"
+
+    # On kernels with more address randomisation than ThreadSanitizer's memory layout allows, it stops
+    # with "unexpected memory mapping"; without randomisation (setarch -R, inherited by every child
+    # process ctest starts) it runs.
+    tsan_runner=()
+    if ! probe="$("$tsan_dir/tests/VantorelTests" --gtest_list_tests 2>&1)"; then
+        if grep -q "unexpected memory mapping" <<<"$probe" && setarch "$(uname -m)" -R true 2>/dev/null; then
+            echo "ThreadSanitizer needs address randomisation off on this kernel: running under setarch -R"
+            tsan_runner=(setarch "$(uname -m)" -R)
+        else
+            echo "$probe" >&2
+            exit 1
+        fi
     fi
-    cmake --build "$sanitizer_dir" --parallel "$(nproc)" --target VantorelTests
-    cd "$sanitizer_dir"
-    ctest --output-on-failure --parallel "$(nproc)" --timeout 900 "$@"
+    (cd "$tsan_dir" && "${tsan_runner[@]}" ctest --output-on-failure --parallel "$(nproc)" --timeout 900 \
+        --no-tests=error -R "$thread_tests_regex")
 fi

@@ -14,7 +14,6 @@ constexpr double internalRate = 88200.0;
 
 void BM_AudioNode_ProcessAudio(benchmark::State& state)
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
     const auto blockSize = static_cast<int>(state.range(0));
     juce::SharedResourcePointer<MySharedData> shared;
     shared->setInternalSampleRate(static_cast<float>(internalRate));

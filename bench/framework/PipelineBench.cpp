@@ -14,7 +14,6 @@ namespace
 {
 void BM_MasterProcessBlock(benchmark::State& state)
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
     const auto rate = static_cast<double>(state.range(0));
     const auto blockSize = static_cast<int>(state.range(1));
     std::unique_ptr<juce::AudioProcessor> processor(createPluginFilter());

@@ -25,6 +25,7 @@ private:
     {                                                                                                \
     public:                                                                                          \
         ClassName() : PassThroughEffect(typeNumber, displayName) {}                                  \
+        ~ClassName() override { stopLoadThreads(); }                                                 \
     };
 
 VANTOREL_PASS_THROUGH_EFFECT(EnvFollowerProcessor, 1, "Envelope Follower")
@@ -60,6 +61,7 @@ class GraphicEQProcessor : public PassThroughEffect
 {
 public:
     explicit GraphicEQProcessor(int bands) : PassThroughEffect(42, "Graphic Equalizer"), numBands(bands) {}
+    ~GraphicEQProcessor() override { stopLoadThreads(); }
     int getNumBands() const noexcept { return numBands; }
 
 private:

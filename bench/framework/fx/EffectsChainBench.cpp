@@ -12,7 +12,6 @@ namespace
 {
 void BM_EffectsChain_FourPassThroughSlots(benchmark::State& state)
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
     const auto blockSize = static_cast<int>(state.range(0));
     EffectsHost chain;
     for (int i = 0; i < 4; ++i)

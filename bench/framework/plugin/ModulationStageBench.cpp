@@ -15,7 +15,6 @@ constexpr int numLinks = 16;
 
 void BM_ModulationStage_8Lfos16Links(benchmark::State& state)
 {
-    const juce::ScopedJuceInitialiser_GUI juce;
     const ScopedModCreator sine(AutoMod::LFO, [] { return static_cast<AutoMod*>(new SineTestMod()); });
     TestPlugin master(numLinks);
     master.setAsMasterProcessor(true);

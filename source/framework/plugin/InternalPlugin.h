@@ -461,7 +461,7 @@ private:
     // Host gesture callbacks may come on the audio thread: the storage is reserved and never shrinks.
     juce::Array<int, juce::DummyCriticalSection, 64> gesturingIndices;
 
-    bool isMaster = false;
+    std::atomic<bool> isMaster { false }; // set on the message thread, read by the load/save thread
     juce::WeakReference<InternalPlugin> masterPlugin;
     std::unique_ptr<EffectsHost> effectsHost;
 

@@ -30,6 +30,7 @@ public:
         getInputNode().setFadeSpeed(0.0f);
         getOutputNode().setFadeSpeed(0.0f);
     }
+    ~PipelinePlugin() override { stopLoadThreads(); }
 
     void prepareToPlay_internal(double rate, int block) override
     {

@@ -27,6 +27,8 @@ public:
         }
     }
 
+    ~NamedPlugin() override { stopLoadThreads(); }
+
     const juce::String getName() const override { return name; }
     void settingsLoaded(juce::ValueTree) override { ++settingsLoads; }
 

@@ -45,7 +45,7 @@ public:
     juce::String character { "plain" };
     int voices = 1;
     std::atomic<int> sceneLoads { 0 };
-    int sceneDelayMs = 0;
+    std::atomic<int> sceneDelayMs { 0 }; // a test changes it while a load runs
     std::function<void()> onLoadScene;
 };
 
