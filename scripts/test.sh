@@ -55,7 +55,7 @@ fi
 # render threads, lock-free exchanges). The one list of what the ThreadSanitizer pass runs: a ctest
 # regular expression over "Suite.Test" names.
 thread_tests_regex='^('
-thread_tests_regex+='EffectsHost\.AppendsAndSwapsWhileTheAudioThreadRuns'
+thread_tests_regex+='EffectsHost\.AppendsAndSwapsWhileTheAudioThreadRuns|PluginReferencer\.SwappingTheEffectWhileTheAudioThreadRunsIsSafe'
 thread_tests_regex+='|ChainWithGain\.ABusySlotPassesTheBlockDryWithoutWaiting'
 thread_tests_regex+='|ModHost\.BlocksNeverWaitForAListEditAndRunOnThePreviousSnapshot'
 thread_tests_regex+='|LockFreeQueue\.TwoThreadsDeliverEveryValueInOrderWhileThereIsRoom'
