@@ -264,3 +264,31 @@ TEST_F(HostedTestGain, AFailedLoadShowsOneErrorAndTheTestGainKeepsRunning)
     effect().processBlock(block, midi);
     EXPECT_NEAR(block.getSample(0, 100), juce::Decibels::decibelsToGain(6.0f) * input.getSample(0, 100), 1e-5f);
 }
+
+TEST_F(HostedTestGain, AStateThatIsNotThePluginsLeavesItsValues)
+{
+    auto& slot = loadTestGain();
+    effect().getMidiParam(gainIndex)->setParamValue(6.0f);
+    pump();
+    juce::ValueTree good("effect0");
+    slot.saveScene(good);
+    const auto goodHex = good["state"].toString();
+    effect().getMidiParam(gainIndex)->setParamValue(-6.0f);
+    pump();
+
+    const auto loadState = [&](const juce::String& hex) {
+        auto scene = good.createCopy();
+        scene.setProperty("state", hex, nullptr);
+        slot.loadScene(scene);
+        pump();
+        return hosted(gainIndex).getValue();
+    };
+    // Not hexadecimal, a block too short for the host's header, and the host's block cut in half.
+    for (const auto& damaged : { juce::String("zz yy"), juce::String("00 01 02"),
+                                 goodHex.substring(0, goodHex.length() / 2).trimEnd() })
+    {
+        EXPECT_NEAR(loadState(damaged), decibelsToNormalised(-6.0f), 1e-4f) << damaged;
+        ASSERT_TRUE(slot.isLoaded());
+    }
+    EXPECT_NEAR(loadState(goodHex), decibelsToNormalised(6.0f), 1e-4f);
+}
