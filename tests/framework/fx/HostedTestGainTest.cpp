@@ -6,7 +6,6 @@
 #include "support/TemporaryMakerFolders.h"
 #include "support/Vst3Host.h"
 
-#include <regex>
 
 // The effects chain hosting another maker's plug-in the way the product does: the test gain bundle is in
 // the known list, a slot is asked for it, and the change message brings the slot's effect to it.
@@ -19,6 +18,20 @@ constexpr int gainIndex = 0, bypassIndex = 1;
 void pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil(20); }
 
 float decibelsToNormalised(float decibels) { return (decibels + 24.0f) / 48.0f; }
+
+// Lower-case hexadecimal byte pairs with one space between pairs and none at either end.
+bool isSpacedHexBytes(const juce::String& text)
+{
+    if (text.length() % 3 != 2)
+        return false;
+    for (int i = 0; i < text.length(); ++i)
+    {
+        const auto c = text[i];
+        if (i % 3 == 2 ? c != ' ' : juce::String("0123456789abcdef").indexOfChar(c) < 0)
+            return false;
+    }
+    return true;
+}
 
 // A format whose plug-ins refuse to load, with a reason.
 class RefusingFormat : public juce::AudioPluginFormat
@@ -203,8 +216,8 @@ TEST_F(HostedTestGain, TheSceneStoresTheStateAsSpacedHexUnderTheKnownIdentifierA
 
     juce::ValueTree scene("effect0");
     slot.saveScene(scene);
-    const auto hex = scene["state"].toString().toStdString();
-    EXPECT_TRUE(std::regex_match(hex, std::regex("([0-9a-f]{2} )*[0-9a-f]{2}"))) << hex.substr(0, 60);
+    const auto hex = scene["state"].toString();
+    EXPECT_TRUE(isSpacedHexBytes(hex)) << hex.substring(0, 60);
     juce::MemoryBlock stored;
     stored.loadFromHexString(hex);
     EXPECT_EQ(stored, expectedState);
