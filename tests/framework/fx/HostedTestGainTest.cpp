@@ -2,6 +2,7 @@
 
 #include "framework/fx/EffectsHost.h"
 #include "framework/fx/KnownPlugins.h"
+#include "framework/shared/MySharedData.h"
 #include "support/Signals.h"
 #include "support/TemporaryMakerFolders.h"
 #include "support/Vst3Host.h"
@@ -163,6 +164,14 @@ TEST_F(HostedTestGain, LinkedParametersAndThePluginsFollowEachOther)
     pump();
     EXPECT_EQ(hosted(bypassIndex).getValue(), 1.0f);
     EXPECT_EQ(hosted(bypassIndex).getCurrentValueAsText(), "On");
+}
+
+TEST_F(HostedTestGain, TheSharedDataOwningTheInstancesPlayHeadLivesAsLongAsTheEffect)
+{
+    loadTestGain(); // nothing else here holds the shared data, as in a host that closed every other object
+    const juce::SharedResourcePointer<MySharedData> shared;
+    EXPECT_GE(shared.getReferenceCount(), 2); // the effect holds it too
+    EXPECT_EQ(effect().getInstance()->getPlayHead(), &shared->getPlayHead());
 }
 
 TEST_F(HostedTestGain, MixAndEnabledBlendTheFirstTwoChannelsOnly)
