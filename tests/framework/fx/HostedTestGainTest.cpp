@@ -7,7 +7,6 @@
 #include "support/TemporaryMakerFolders.h"
 #include "support/Vst3Host.h"
 
-
 // The effects chain hosting another maker's plug-in the way the product does: the test gain bundle is in
 // the known list, a slot is asked for it, and the change message brings the slot's effect to it.
 namespace
@@ -93,14 +92,15 @@ struct HostedTestGain : ::testing::Test
     EffectsHost chain;
 };
 
-// Four channels of sines at different frequencies, so that a channel fed from another shows.
+// Four channels of sines at different frequencies, so that a channel fed from another shows; each block
+// starts at another phase.
 juce::AudioBuffer<float> fourChannelBlock(int blockNumber)
 {
     juce::AudioBuffer<float> block(4, blockSize);
+    juce::AudioBuffer<float> one(1, blockSize);
     for (int c = 0; c < 4; ++c)
     {
-        juce::AudioBuffer<float> one(1, blockSize);
-        Signals::sine(one, 220.0 * (c + 1), sampleRate, 0.25f, 0.01 * blockNumber * blockSize * (c + 1));
+        Signals::sine(one, 220.0 * (c + 1), sampleRate, 0.25f, 0.7 * blockNumber);
         block.copyFrom(c, 0, one, 0, 0, blockSize);
     }
     return block;
