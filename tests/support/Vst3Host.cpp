@@ -2,22 +2,35 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace
 {
+struct Scan
+{
+    juce::OwnedArray<juce::PluginDescription> types;
+    juce::String error;
+};
+
 struct Host
 {
-    Host()
+    Host() { manager.addFormat(new juce::VST3PluginFormat()); }
+
+    const Scan& scan(const juce::File& bundle)
     {
-        manager.addFormat(new juce::VST3PluginFormat());
-        auto* format = manager.getFormat(0);
-        format->findAllTypesForFile(types, Vst3Host::bundle().getFullPathName());
-        if (types.isEmpty())
-            scanError = "no plug-in found in " + Vst3Host::bundle().getFullPathName();
+        auto& result = scans[bundle.getFullPathName()];
+        if (result == nullptr)
+        {
+            result = std::make_unique<Scan>();
+            manager.getFormat(0)->findAllTypesForFile(result->types, bundle.getFullPathName());
+            if (result->types.isEmpty())
+                result->error = "no plug-in found in " + bundle.getFullPathName();
+        }
+        return *result;
     }
 
     juce::AudioPluginFormatManager manager;
-    juce::OwnedArray<juce::PluginDescription> types;
-    juce::String scanError;
+    std::map<juce::String, std::unique_ptr<Scan>> scans;
 };
 
 std::unique_ptr<Host> host;
@@ -36,22 +49,27 @@ Host& theHost()
         host = std::make_unique<Host>();
     return *host;
 }
+
+// A bundle's binary lies in <bundle>.vst3/Contents/<architecture>/.
+juce::File bundleOfBinary(const char* binary)
+{
+    return juce::File(binary).getParentDirectory().getParentDirectory().getParentDirectory();
+}
 } // namespace
 
 namespace Vst3Host
 {
-juce::File bundle()
+juce::File bundle() { return bundleOfBinary(VANTOREL_VST3_BINARY); }
+juce::File testGainBundle() { return bundleOfBinary(QV_TEST_GAIN_VST3_BINARY); }
+
+const juce::PluginDescription* description(const juce::File& bundleFolder, juce::String& error)
 {
-    // The binary lies in <bundle>.vst3/Contents/<architecture>/.
-    return juce::File(VANTOREL_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
+    const auto& scan = theHost().scan(bundleFolder);
+    error = scan.error;
+    return scan.types.isEmpty() ? nullptr : scan.types.getFirst();
 }
 
-const juce::PluginDescription* description(juce::String& error)
-{
-    auto& h = theHost();
-    error = h.scanError;
-    return h.types.isEmpty() ? nullptr : h.types.getFirst();
-}
+const juce::PluginDescription* description(juce::String& error) { return description(bundle(), error); }
 
 std::unique_ptr<juce::AudioPluginInstance> createInstance(double sampleRate, int blockSize, juce::String& error)
 {
