@@ -4,6 +4,7 @@
 #include "framework/fx/CustomPluginScanner.h"
 #include "framework/fx/InProcessPluginScan.h"
 #include "framework/fx/PluginScannerWorker.h"
+#include "support/ScopedStandaloneProgram.h"
 
 #include <thread>
 
@@ -60,16 +61,6 @@ private:
     bool instances;
 };
 
-// Any non-null creation function makes this look like a stand-alone program to the scanner.
-class ScopedStandaloneProgram
-{
-public:
-    ScopedStandaloneProgram() { juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; }; }
-    ~ScopedStandaloneProgram() { juce::JUCEApplicationBase::createInstance = previous; }
-
-private:
-    juce::JUCEApplicationBase::CreateInstanceFunction previous = juce::JUCEApplicationBase::createInstance;
-};
 } // namespace
 
 TEST(CustomPluginScanner, WithoutAStandaloneApplicationEveryScanStaysInThisProcess)

@@ -2,6 +2,7 @@
 
 #include "framework/fx/CustomPluginScanner.h"
 #include "framework/fx/PluginScannerWorker.h"
+#include "support/ScopedStandaloneProgram.h"
 #include "support/Vst3Host.h"
 
 #include <fcntl.h>
@@ -20,16 +21,6 @@
 // again (its main claims the worker's command line).
 namespace
 {
-class ScopedStandaloneProgram
-{
-public:
-    ScopedStandaloneProgram() { juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; }; }
-    ~ScopedStandaloneProgram() { juce::JUCEApplicationBase::createInstance = previous; }
-
-private:
-    juce::JUCEApplicationBase::CreateInstanceFunction previous = juce::JUCEApplicationBase::createInstance;
-};
-
 // Pumps the message thread until done() or the time-out; the scanner's connection-loss notice can
 // arrive through it.
 template <typename Done>
@@ -179,12 +170,17 @@ juce::String ownBundleIdentifier()
 }
 } // namespace
 
-TEST(CustomPluginScannerWorker, ScansTheOwnBundleInAWorkerProcessAndEndsIt)
+// The scanner of a stand-alone program; whatever worker a test leaves is reaped at its end.
+struct CustomPluginScannerWorker : ::testing::Test
 {
     const ReapWorkersAtEnd reaper;
     const ScopedStandaloneProgram standalone;
     CustomPluginScanner scanner;
     juce::VST3PluginFormat vst3;
+};
+
+TEST_F(CustomPluginScannerWorker, ScansTheOwnBundleInAWorkerProcessAndEndsIt)
+{
     ASSERT_FALSE(scanner.scansInProcess());
 
     {
@@ -213,12 +209,8 @@ TEST(CustomPluginScannerWorker, ScansTheOwnBundleInAWorkerProcessAndEndsIt)
     EXPECT_TRUE(workerEnds(workers[0]));
 }
 
-TEST(CustomPluginScannerWorker, AWorkerThatDiesFailsItsFileAndTheNextFileStartsAFreshOne)
+TEST_F(CustomPluginScannerWorker, AWorkerThatDiesFailsItsFileAndTheNextFileStartsAFreshOne)
 {
-    const ReapWorkersAtEnd reaper;
-    const ScopedStandaloneProgram standalone;
-    CustomPluginScanner scanner;
-    juce::VST3PluginFormat vst3;
     BlockingBundle blocking;
     ASSERT_TRUE(blocking.isValid());
 
@@ -252,12 +244,8 @@ TEST(CustomPluginScannerWorker, AWorkerThatDiesFailsItsFileAndTheNextFileStartsA
     EXPECT_TRUE(workerEnds(fresh[0]));
 }
 
-TEST(CustomPluginScannerWorker, AStopRequestEndsTheWaitAndTheWorker)
+TEST_F(CustomPluginScannerWorker, AStopRequestEndsTheWaitAndTheWorker)
 {
-    const ReapWorkersAtEnd reaper;
-    const ScopedStandaloneProgram standalone;
-    CustomPluginScanner scanner;
-    juce::VST3PluginFormat vst3;
     BlockingBundle blocking;
     ASSERT_TRUE(blocking.isValid());
 
