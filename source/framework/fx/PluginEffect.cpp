@@ -179,9 +179,7 @@ void PluginEffect::loadPlugin(const juce::PluginDescription& description, bool e
         return;
     pendingIdentifier = id;
     createPluginInstance();
-    linkParameters();
-    if (auto* builtIn = getBuiltIn())
-        live.linkToParam(&builtIn->getLiveParam(), true, true);
+    linkParameters(); // a built-in's "Live" is linked there with its other switches
     enabled.setParamValue(enable ? 1.0f : 0.0f);
 }
 

@@ -1,11 +1,7 @@
 #include "ui/rack/EffectRowUI.h"
 
 #include "framework/fx/KnownPlugins.h"
-
-namespace
-{
-constexpr int panelBackgroundId = 10000;
-} // namespace
+#include "ui/toolkit/StyleSheet.h"
 
 juce::Array<EffectRowUI*>& EffectRowUI::registry()
 {
@@ -152,8 +148,9 @@ void EffectRowUI::changeListenerCallback(juce::ChangeBroadcaster*) { refresh(); 
 void EffectRowUI::paint(juce::Graphics& g)
 {
     refreshColors();
-    g.fillAll(isColourSpecified(panelBackgroundId) ? findColour(panelBackgroundId)
-                                                   : getLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId));
+    constexpr int background = StyleSheet::panelBackgroundColourId;
+    g.fillAll(isColourSpecified(background) ? findColour(background)
+                                            : getLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId));
 }
 
 void EffectRowUI::resized()

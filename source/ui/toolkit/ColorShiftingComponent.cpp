@@ -1,6 +1,7 @@
 #include "ui/toolkit/ColorShiftingComponent.h"
 
 #include "framework/shared/MySharedData.h"
+#include "ui/toolkit/StyleSheet.h"
 
 namespace
 {
@@ -89,14 +90,14 @@ void ColorShiftingComponent::refreshCompColors()
                      juce::Slider::textBoxOutlineColourId })
         same(id);
 
-    setColour(juce::TextEditor::backgroundColourId, shiftedParentColour(10000));
+    setColour(juce::TextEditor::backgroundColourId, shiftedParentColour(StyleSheet::panelBackgroundColourId));
     setColour(juce::TextEditor::textColourId, text);
     setColour(juce::TextEditor::highlightColourId, text.withAlpha(0.4f));
     setColour(juce::TextEditor::highlightedTextColourId, secondText);
-    setColour(juce::TextEditor::focusedOutlineColourId, shiftedParentColour(10002));
+    setColour(juce::TextEditor::focusedOutlineColourId, shiftedParentColour(StyleSheet::panelFrameColourId));
     setColour(juce::TextEditor::outlineColourId, shiftedParentColour(10020));
 
-    setColour(juce::Label::backgroundColourId, shiftedParentColour(10000));
+    setColour(juce::Label::backgroundColourId, shiftedParentColour(StyleSheet::panelBackgroundColourId));
     setColour(juce::Label::textColourId, text);
     setColour(juce::Label::outlineColourId, juce::Colours::transparentBlack);
 }
