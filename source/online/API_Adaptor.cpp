@@ -34,6 +34,7 @@ void API_Adaptor::shutDown()
     // The worker's request is cancelled, so it ends promptly; it is never killed.
     waitForThreadToExit(-1);
     stopTimer(); // the worker may have restarted it
+    masterReference.clear(); // work posted with a weak reference to this client now does nothing
 
     juce::OwnedArray<juce::URL::DownloadTask> tasks;
     {

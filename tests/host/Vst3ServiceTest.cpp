@@ -45,7 +45,7 @@ TEST(Vst3Harness, AnInstanceFetchesItsMissingDefaultPresetFromTheServiceItsSetti
     const auto presets = presetDir().getChildFile(productName);
     ASSERT_TRUE(presetFilesIn(presets).isEmpty());
 
-    LoopbackWebService service({ false, false, 16 }); // the bundle's address, not this process's
+    LoopbackWebService service(LoopbackWebService::Options::leavingTheServiceAddress()); // the bundle's, not this process's
     juce::ValueTree settings(productName);
     settings.setProperty(ServiceSettings::serviceAddressId, service.getBaseAddress(), nullptr);
     ASSERT_TRUE(SettingsFile::write(settings, settingsFile));

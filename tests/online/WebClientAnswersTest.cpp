@@ -36,11 +36,12 @@ using WebClientAnswers = WebClientTest;
 
 TEST_F(WebClientAnswers, AnAnswerIsKeptFor5000msAlsoAcrossTheCounterWrap)
 {
+    juce::uint32 counter = 0;
+    client->setMillisecondCounter([&counter] { return counter; });
     for (const juce::uint32 stored : { 1000u, 0xfffff000u })
     {
         SCOPED_TRACE(stored);
-        juce::uint32 counter = stored;
-        client->setMillisecondCounter([&counter] { return counter; });
+        counter = stored;
         client->saveResponse(endpoint("marketing/get_news/"), R"({"a":1})");
 
         counter = stored + 5000u; // past the wrap for the second case
@@ -51,6 +52,7 @@ TEST_F(WebClientAnswers, AnAnswerIsKeptFor5000msAlsoAcrossTheCounterWrap)
         EXPECT_EQ(client->getNumResponses(), 0);
     }
     EXPECT_FALSE(client->getLastTree().isValid());
+    client->setMillisecondCounter({});
 }
 
 TEST_F(WebClientAnswers, LookUpsIgnoreFieldsWhileRemovalNeedsTheFullURLInAnyCase)
@@ -129,6 +131,8 @@ TEST_F(WebClientAnswers, FailedRequestsAreStoredWithAnEmptyTreeAndAnnounced)
                 return false;
         return true;
     }, 1000));
+    for (auto& c : clients)
+        c->shutDown();
 }
 
 TEST_F(WebClientAnswers, ServiceErrorsAreStoredWithTheirKeyAndFileTextsAreNotStored)

@@ -69,7 +69,7 @@ TEST_F(WebClientDownloads, AnExistingPresetIsFetchedIntoItsTmpFileThenReplaced)
 
 TEST_F(WebClientDownloads, AnImageNameWithUnderscoresLandsWithSpacesAndIsThenFoundLocally)
 {
-    LoopbackWebService maker({ true, true, 16 });
+    LoopbackWebService maker(LoopbackWebService::Options::withMakerDomain());
     const auto url = maker.endpoint("API/Media/a_b.png");
     maker.setReply("API/Media/a_b.png", Reply::bytes(bytesOf("png"), "image/png"));
     EXPECT_FALSE(client->check_image_downloaded(url));
@@ -137,7 +137,7 @@ TEST_F(WebClientDownloads, InterruptedDownloadsLeaveNoFileAnnounceNothingAndMayB
 class WebClientDownloadSlots : public WebClientTest
 {
 protected:
-    WebClientDownloadSlots() : WebClientTest({ false, true, API_Adaptor::maxDownloads + 8 }) {}
+    WebClientDownloadSlots() : WebClientTest(LoopbackWebService::Options::withConnections(API_Adaptor::maxDownloads + 8)) {}
 };
 
 TEST_F(WebClientDownloadSlots, AThirtyThirdConcurrentDownloadIsNotStarted)
@@ -166,14 +166,15 @@ TEST_F(WebClientDownloadSlots, AThirtyThirdConcurrentDownloadIsNotStarted)
 
 TEST_F(WebClientDownloads, ProgressIsFullForAnUnknownLengthAndZeroOnceFinished)
 {
-    auto unknown = trickled(juce::String::repeatedString("u", 600), 100, 50);
+    // Longer than one read of the task (32 KiB), so that progress is reported before the end.
+    auto unknown = trickled(juce::String::repeatedString("u", 100000), 8192, 50);
     unknown.statesLength = false;
     service.setReply("API/Media/unknown.bin", unknown);
     client->download(endpoint("API/Media/unknown.bin"));
     ASSERT_TRUE(pumpMessagesUntil([this] { return client->downloadProgress.load() == 100; }));
     ASSERT_TRUE(settle());
     EXPECT_EQ(client->downloadProgress.load(), 0);
-    EXPECT_EQ(mediaDirectory().getChildFile("unknown.bin").getSize(), 600);
+    EXPECT_EQ(mediaDirectory().getChildFile("unknown.bin").getSize(), 100000);
 }
 
 TEST_F(WebClientDownloads, HostilePathsWriteNothingOutsideDownloadsAndPresets)

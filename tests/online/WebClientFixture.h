@@ -8,7 +8,7 @@
 
 #include <atomic>
 
-// Counts a client's change messages and stored answers.
+// Counts a client's change messages and stored answers; the client must be shut down before it goes.
 struct ClientEvents : juce::ChangeListener
 {
     explicit ClientEvents(API_Adaptor& c) : client(c)
@@ -28,6 +28,9 @@ class WebClientTest : public ::testing::Test
 {
 protected:
     explicit WebClientTest(LoopbackWebService::Options options = {}) : service(options) {}
+
+    // No answer may reach the counters once they are gone.
+    void TearDown() override { client->shutDown(); }
 
     juce::URL endpoint(const juce::String& path) const { return service.endpoint(path); }
 

@@ -335,16 +335,17 @@ void LoopbackWebService::serve(juce::StreamingSocket& socket)
     else if (request.contentType.startsWithIgnoreCase("multipart/form-data"))
         parseMultipart(body, request.contentType.fromFirstOccurrenceOf("boundary=", false, true).trim(), request);
 
+    // Counted before it is logged, so that a test seeing the request in the log sees it counted.
+    const auto now = ++answering;
+    for (auto peak = peakConcurrency.load(); now > peak && ! peakConcurrency.compare_exchange_weak(peak, now);)
+    {
+    }
+
     request.time = juce::Time::getMillisecondCounter();
     const auto reply = replyFor(request.path);
     {
         const juce::ScopedLock sl(lock);
         log.push_back(request);
-    }
-
-    const auto now = ++answering;
-    for (auto peak = peakConcurrency.load(); now > peak && ! peakConcurrency.compare_exchange_weak(peak, now);)
-    {
     }
 
     const auto deliver = [&] {

@@ -29,6 +29,10 @@ public:
         bool makerDomain = false;
         bool becomeServiceAddress = true;
         int maxConnections = 16;
+
+        static Options withMakerDomain() { return { true, true, 16 }; }
+        static Options leavingTheServiceAddress() { return { false, false, 16 }; }
+        static Options withConnections(int n) { return { false, true, n }; }
     };
 
     struct Reply
