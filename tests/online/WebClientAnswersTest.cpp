@@ -74,7 +74,7 @@ TEST_F(WebClientAnswers, LookUpsIgnoreFieldsWhileRemovalNeedsTheFullURLInAnyCase
     EXPECT_EQ(client->getNumResponses(), 0);
 }
 
-TEST_F(WebClientAnswers, FailedRequestsAreStoredWithAnEmptyTreeAndAnnounced)
+TEST_F(WebClientAnswers, FailedOrRedirectedRequestsAreStoredWithAnEmptyTreeAndAnnounced)
 {
     struct Case
     {
@@ -84,6 +84,8 @@ TEST_F(WebClientAnswers, FailedRequestsAreStoredWithAnEmptyTreeAndAnnounced)
     };
     auto stall = Reply::json(R"({"late":1})");
     stall.delayMs = 10000;
+    auto redirect = Reply::json(R"({"moved":1})", 307);
+    redirect.extraHeaders = "Location: " + service.getBaseAddress() + "elsewhere/\r\n";
     juce::MemoryBlock nineMiB(9 * 1024 * 1024);
     nineMiB.fillWith('7');
     const std::vector<Case> cases {
@@ -92,6 +94,7 @@ TEST_F(WebClientAnswers, FailedRequestsAreStoredWithAnEmptyTreeAndAnnounced)
         { "hello/", Reply::text("hello"), "hello" },
         { "huge/", Reply::bytes(nineMiB, "application/json"), "" },
         { "closed/", Reply::json("{}"), "" }, // sent to a port nothing listens on
+        { "redirect/", redirect, "" },         // not followed: the fields go nowhere else
     };
     const auto deadPort = closedPort();
 
@@ -131,6 +134,7 @@ TEST_F(WebClientAnswers, FailedRequestsAreStoredWithAnEmptyTreeAndAnnounced)
                 return false;
         return true;
     }, 1000));
+    EXPECT_EQ(service.count("elsewhere/"), 0);
     for (auto& c : clients)
         c->shutDown();
 }

@@ -134,6 +134,22 @@ TEST_F(WebClientDownloads, InterruptedDownloadsLeaveNoFileAnnounceNothingAndMayB
         EXPECT_EQ(getLocalFileForDownload(endpoint(path)).loadFileAsString(), path);
 }
 
+TEST_F(WebClientDownloads, TwoClientsAskingForOneFileAtOnceWriteItOnce)
+{
+    service.setReply("API/Media/shared.wav", trickled(juce::String::repeatedString("w", 1000), 200, 100));
+    API_Adaptor other;
+    const auto url = endpoint("API/Media/shared.wav");
+    client->download(url);
+    ASSERT_TRUE(pumpMessagesUntil([this] { return service.count("API/Media/shared.wav") == 1; }));
+    other.download(url); // its part file is being written: it does not start
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(pumpMessagesUntil([&other] { return ! other.isThreadRunning() && ! other.isDownloading({}); }));
+
+    EXPECT_EQ(service.count("API/Media/shared.wav"), 1);
+    EXPECT_EQ(mediaDirectory().getChildFile("shared.wav").loadFileAsString(), juce::String::repeatedString("w", 1000));
+    EXPECT_FALSE(announcesAFile(other));
+}
+
 class WebClientDownloadSlots : public WebClientTest
 {
 protected:
@@ -164,17 +180,21 @@ TEST_F(WebClientDownloadSlots, AThirtyThirdConcurrentDownloadIsNotStarted)
     EXPECT_FALSE(partOf(last).exists());
 }
 
-TEST_F(WebClientDownloads, ProgressIsFullForAnUnknownLengthAndZeroOnceFinished)
+TEST_F(WebClientDownloads, ProgressIsFullForAnUnknownLengthAndZeroOnceFinishedOverAStalePartFile)
 {
     // Longer than one read of the task (32 KiB), so that progress is reported before the end.
     auto unknown = trickled(juce::String::repeatedString("u", 100000), 8192, 50);
     unknown.statesLength = false;
     service.setReply("API/Media/unknown.bin", unknown);
+    // A part file that an interrupted run left behind is written over, not appended to.
+    mediaDirectory().createDirectory();
+    mediaDirectory().getChildFile("unknown.bin.tmp").replaceWithText(juce::String::repeatedString("stale", 50000));
+
     client->download(endpoint("API/Media/unknown.bin"));
     ASSERT_TRUE(pumpMessagesUntil([this] { return client->downloadProgress.load() == 100; }));
     ASSERT_TRUE(settle());
     EXPECT_EQ(client->downloadProgress.load(), 0);
-    EXPECT_EQ(mediaDirectory().getChildFile("unknown.bin").getSize(), 100000);
+    EXPECT_EQ(mediaDirectory().getChildFile("unknown.bin").loadFileAsString(), juce::String::repeatedString("u", 100000));
 }
 
 TEST_F(WebClientDownloads, HostilePathsWriteNothingOutsideDownloadsAndPresets)

@@ -357,7 +357,7 @@ void LoopbackWebService::serve(juce::StreamingSocket& socket)
         juce::String head;
         head << "HTTP/1.1 " << reply.status << " " << reasonOf(reply.status) << "\r\n"
              << "Content-Type: " << reply.contentType << "\r\n"
-             << "Connection: close\r\n";
+             << reply.extraHeaders << "Connection: close\r\n";
         if (reply.statesLength)
             head << "Content-Length: " << declared << "\r\n";
         head << "\r\n";

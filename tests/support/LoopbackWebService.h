@@ -39,6 +39,7 @@ public:
     {
         int status = 200;
         juce::String contentType { "application/json" };
+        juce::String extraHeaders; // lines ending in "\r\n", such as a redirect's "Location: ..."
         juce::MemoryBlock body;
         int delayMs = 0;                 // before the status line
         bool closeUnanswered = false;    // close the connection without a byte
