@@ -5,11 +5,11 @@
 #include "framework/nodes/SimpleLimiter.h"
 #include "framework/params/ObjectWithParamArray.h"
 #include "framework/shared/MySharedData.h"
+#include "framework/state/SearchParameters.h"
 #include "framework/util/LockFreeQueueSlots.h"
 #include "modulation/sources/AutoMod.h"
 #include "modulation/sources/ModSource.h"
 #include "online/API_Adaptor.h"
-#include "ui/browser/SearchParameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
