@@ -1,7 +1,6 @@
 #include "framework/shared/MySharedData.h"
 
 #include "framework/fx/KnownPlugins.h"
-#include "framework/fx/PluginListWindow.h"
 #include "framework/plugin/InternalPlugin.h"
 #include "framework/shared/SettingsFile.h"
 #include "framework/shared/StartupInstallers.h"
@@ -436,23 +435,6 @@ void MySharedData::loadPluginList() { getKnownPlugins().loadPluginList(); }
 void MySharedData::clearPluginList() { getKnownPlugins().clearPluginList(); }
 juce::Array<juce::PluginDescription> MySharedData::getEffectsList() { return getKnownPlugins().getEffectsList(); }
 juce::Array<juce::PluginDescription> MySharedData::getInstrumentsList() { return getKnownPlugins().getInstrumentsList(); }
-
-PluginListWindow* MySharedData::showPluginList()
-{
-    if (auto* open = getPluginListWindow())
-    {
-        open->toFront(true);
-        return open;
-    }
-    auto* window = new PluginListWindow(); // deletes itself when closed
-    pluginListWindow = window;
-    return window;
-}
-
-PluginListWindow* MySharedData::getPluginListWindow() const
-{
-    return dynamic_cast<PluginListWindow*>(pluginListWindow.getComponent());
-}
 
 //==== Commands =======================================================================================
 void MySharedData::getAllCommands(juce::Array<juce::CommandID>& ids)

@@ -190,7 +190,8 @@ public:
     juce::Array<juce::PluginDescription> getEffectsList();
     juce::Array<juce::PluginDescription> getInstrumentsList();
 
-    // Opens the "Available Plugins" window, or brings the open one to the front; returns it.
+    // Opens the "Available Plugins" window, or brings the open one to the front; returns it. Both are
+    // defined beside the window's view (ui/plugins/PluginListWindow.cpp).
     PluginListWindow* showPluginList();
     // The open "Available Plugins" window, or null.
     PluginListWindow* getPluginListWindow() const;

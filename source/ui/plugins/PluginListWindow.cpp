@@ -1,4 +1,4 @@
-#include "framework/fx/PluginListWindow.h"
+#include "ui/plugins/PluginListWindow.h"
 
 #include "framework/fx/KnownPlugins.h"
 #include "framework/shared/MySharedData.h"
@@ -44,4 +44,22 @@ juce::File PluginListWindow::getCrashFile()
 void PluginListWindow::closeButtonPressed()
 {
     delete this;
+}
+
+//==== The shared data's window (declared there, so that the engine never includes this view) ======
+PluginListWindow* MySharedData::showPluginList()
+{
+    if (auto* open = getPluginListWindow())
+    {
+        open->toFront(true);
+        return open;
+    }
+    auto* window = new PluginListWindow(); // deletes itself when closed
+    pluginListWindow = window;
+    return window;
+}
+
+PluginListWindow* MySharedData::getPluginListWindow() const
+{
+    return dynamic_cast<PluginListWindow*>(pluginListWindow.getComponent());
 }

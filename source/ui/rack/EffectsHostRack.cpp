@@ -1,4 +1,5 @@
-// The effects chain's part in the rack: the rows it builds and the row layout it keeps.
+// The effects chain's part in the rack: the rows it builds and the row layout it keeps. The chain declares
+// these; they are defined here, beside the rows, so that the engine never includes its views.
 #include "framework/fx/EffectsHost.h"
 
 #include "ui/rack/ControlsContainer.h"

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "FxTestInstances.h"
+#include "framework/fx/FxTestInstances.h"
 #include "framework/fx/EffectsHost.h"
 #include "framework/fx/KnownPlugins.h"
-#include "framework/fx/PluginWindow.h"
+#include "ui/plugins/PluginWindow.h"
 #include "support/TemporaryMakerFolders.h"
 #include "support/Vst3Host.h"
 

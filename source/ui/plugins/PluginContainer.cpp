@@ -1,4 +1,4 @@
-#include "framework/fx/PluginContainer.h"
+#include "ui/plugins/PluginContainer.h"
 
 #include "ui/toolkit/StyleSheet.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/fx/KnownPlugins.h"
-#include "framework/fx/PluginListWindow.h"
+#include "ui/plugins/PluginListWindow.h"
 #include "framework/shared/MySharedData.h"
 #include "support/TemporaryMakerFolders.h"
 #include "ui/toolkit/StyleSheet.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "framework/fx/PluginContainer.h"
+#include "ui/plugins/PluginContainer.h"
 #include "ui/toolkit/StyleSheet.h"
 
 TEST(PluginContainer, FramesItsContentWithAMarginAndACornerResizer)

@@ -1,12 +1,27 @@
-#include "framework/fx/PluginWindow.h"
+#include "ui/plugins/PluginWindow.h"
 
+#include "framework/fx/PluginEffect.h"
+#include "framework/fx/PluginReferencer.h"
 #include "framework/plugin/InternalPlugin.h"
 
 namespace
 {
+// Closes an instance's windows before its effect deletes it.
+struct WindowsOfLeavingInstances : PluginEffect::InstanceLeavingListener
+{
+    WindowsOfLeavingInstances() { PluginEffect::addInstanceLeavingListener(this); }
+    ~WindowsOfLeavingInstances() override { PluginEffect::removeInstanceLeavingListener(this); }
+    void instanceClosing(juce::AudioPluginInstance& instance) override
+    {
+        PluginWindow::closeCurrentlyOpenWindowsFor(&instance);
+    }
+};
+
 juce::Array<PluginWindow*>& openWindows()
 {
     static juce::Array<PluginWindow*> windows;
+    // Subscribed with the first window: until a window exists there is nothing to close.
+    static WindowsOfLeavingInstances closer;
     return windows;
 }
 
@@ -86,4 +101,11 @@ int PluginWindow::getNumOpenWindows()
 void PluginWindow::closeButtonPressed()
 {
     delete this;
+}
+
+//==== The slot's "Edit" (declared by the slot, so that the engine never includes this view) =========
+void PluginReferencer::showPlugUI()
+{
+    if (auto* instance = effect->getInstance())
+        PluginWindow::getWindowFor(instance, false);
 }

@@ -1,4 +1,4 @@
-#include "framework/learn/MidiGlowEffect.h"
+#include "ui/learn/MidiGlowEffect.h"
 
 void MidiGlowEffect::setGlow(float newRadius, juce::Colour newColour)
 {
