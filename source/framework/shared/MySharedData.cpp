@@ -7,7 +7,6 @@
 #include "framework/util/Folders.h"
 #include "online/LibraryManager.h"
 #include "sampler/AudioPlayer.h"
-#include "ui/toolkit/StyleSheet.h"
 
 namespace
 {
@@ -70,7 +69,7 @@ MySharedData::MySharedData(const juce::String& executableName) : reduced(isValid
 
     if (! reduced)
     {
-        StyleSheet::installAsDefault();
+        installStyleSheet();
         workingFolder = juce::File::getSpecialLocation(juce::File::userDesktopDirectory);
         commands.registerAllCommandsForTarget(this);
         commands.setFirstCommandTarget(this);
@@ -393,7 +392,25 @@ AudioPlayer* MySharedData::getPreviewPlayer()
 void MySharedData::refreshStyleSheet()
 {
     if (! reduced)
-        StyleSheet::installAsDefault();
+        installStyleSheet();
+}
+
+MySharedData::StyleSheetInstaller& MySharedData::styleSheetInstaller()
+{
+    static StyleSheetInstaller installer;
+    return installer;
+}
+
+MySharedData::StyleSheetInstaller MySharedData::setStyleSheetInstaller(StyleSheetInstaller installer)
+{
+    std::swap(installer, styleSheetInstaller());
+    return installer;
+}
+
+void MySharedData::installStyleSheet()
+{
+    if (auto& install = styleSheetInstaller())
+        install();
 }
 
 juce::Image MySharedData::makeEdgeFadeMask()
