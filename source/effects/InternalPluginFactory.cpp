@@ -2,6 +2,8 @@
 
 #include "effects/BuiltInEffects.h"
 
+// Declared by the plug-in object, defined here with the built-ins it makes, so that the framework never
+// includes the effects.
 //==== Built-in effects by type number (message thread) ===============================================
 InternalPlugin* InternalPlugin::CreatePluginInstance(int type)
 {
