@@ -1,6 +1,6 @@
 // The plug-in's processor created in this process, as the entry point creates it for a host: what the VST3
 // boundary hides or forbids (allocations of the processor itself, blocks longer than prepared).
-#include "AudioRuns.h"
+#include "host/AudioRuns.h"
 #include "support/AllocationCounter.h"
 #include "support/Meters.h"
 #include "support/ProcessorFixture.h"

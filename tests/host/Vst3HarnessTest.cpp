@@ -1,6 +1,6 @@
 // Loads the built VST3 bundle through JUCE's VST3 host, as a host application would, and checks what a host
 // sees across the binary boundary.
-#include "AudioRuns.h"
+#include "host/AudioRuns.h"
 #include "support/Meters.h"
 #include "support/ProcessorFixture.h"
 #include "support/Signals.h"

@@ -1,4 +1,4 @@
-#include "LearnTestSupport.h"
+#include "framework/learn/LearnTestSupport.h"
 #include "support/CapturedMessageWindows.h"
 #include "ui/learn/MidiGlowEffect.h"
 
