@@ -90,6 +90,14 @@ def check_file(source_root, path):
     return problems
 
 
+def check_relative(root, path):
+    relative = os.path.relpath(path, root).replace(os.sep, "/")
+    with open(path, encoding="utf-8", errors="replace") as f:
+        return [f'{relative}:{number}: relative include "{m.group(1)}": name it from source/ or tests/'
+                for number, line in enumerate(f, 1)
+                for m in [QUOTED.match(line)] if m and "../" in m.group(1)]
+
+
 def main(argv):
     root = argv[1] if len(argv) > 1 else os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     source_root = os.path.join(root, "source")
@@ -101,6 +109,12 @@ def main(argv):
         for name in sorted(files):
             if name.endswith(SOURCE_SUFFIXES):
                 problems += check_file(source_root, os.path.join(folder, name))
+    # The tests and benchmarks name their includes from source/ or tests/ as well.
+    for tree in ("tests", "bench"):
+        for folder, _, files in os.walk(os.path.join(root, tree)):
+            for name in sorted(files):
+                if name.endswith(SOURCE_SUFFIXES):
+                    problems += check_relative(root, os.path.join(folder, name))
     for problem in sorted(problems):
         print(problem)
     if problems:
