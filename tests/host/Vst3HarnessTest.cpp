@@ -1,6 +1,7 @@
 // Loads the built VST3 bundle through JUCE's VST3 host, as a host application would, and checks what a host
 // sees across the binary boundary.
 #include "AudioRuns.h"
+#include "support/AllocationCounter.h"
 #include "support/Meters.h"
 #include "support/ProcessorFixture.h"
 #include "support/Signals.h"
@@ -231,8 +232,8 @@ TEST(Vst3Harness, DamagedStateIsSurvived)
     EXPECT_EQ(componentStateOf(stateOf(*instance)), good);
 }
 
-// Audio through the VST3 boundary. (Allocation counts belong to the in-process tests: JUCE 7.0.5's VST3
-// wrapper itself allocates once per block, copying a channel map.)
+// Audio through the VST3 boundary. (JUCE 7.0.5's VST3 wrapper itself allocates once per block, copying a
+// channel map: allocation counts through the boundary are compared with a bare JUCE plug-in's.)
 class Vst3HarnessAudio : public ::testing::TestWithParam<AudioRun>
 {
 protected:
@@ -288,3 +289,35 @@ TEST_P(Vst3HarnessAudio, ParameterFuzzingWhileProcessingKeepsTheOutputClean)
 }
 
 INSTANTIATE_TEST_SUITE_P(Vst3Harness, Vst3HarnessAudio, ::testing::ValuesIn(standardAudioRuns));
+
+// JUCE's two sides of the VST3 boundary allocate on their own: the host side on the first block after a
+// preparation, the wrapper on every block (it copies its channel maps). The test gain is built with the
+// same JUCE, so it allocates exactly that much: anything above it is the plug-in's own.
+TEST(Vst3Harness, EveryBlockAfterEachPreparationAllocatesNoMoreThanABareJucePlugin)
+{
+    juce::String error;
+    auto bare = Vst3Host::createInstance(Vst3Host::testGainBundle(), 44100.0, 512, error);
+    ASSERT_NE(bare, nullptr) << error;
+    auto instance = load();
+    ASSERT_NE(instance, nullptr);
+    ProcessorFixture baseline(*bare), fixture(*instance);
+
+    juce::Random random(5);
+    const auto allocationsOfOneBlock = [&random](ProcessorFixture& f) {
+        Signals::whiteNoise(f.getBuffer(), random, 0.5f);
+        AllocationCounter::Scope scope;
+        f.processBlock();
+        return scope.count();
+    };
+    for (const auto& run : successivePreparations)
+    {
+        ASSERT_TRUE(baseline.prepare(run.sampleRate, run.blockSize));
+        ASSERT_TRUE(fixture.prepare(run.sampleRate, run.blockSize));
+        for (int block = 0; block < run.numBlocks; ++block)
+        {
+            const auto allowed = allocationsOfOneBlock(baseline);
+            EXPECT_EQ(allocationsOfOneBlock(fixture), allowed)
+                << run.sampleRate << " Hz, " << run.blockSize << " samples, block " << block;
+        }
+    }
+}

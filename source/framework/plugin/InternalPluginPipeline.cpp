@@ -161,6 +161,9 @@ void InternalPlugin::prepareToPlay(double sampleRate, int maximumBlockSize)
     }
 
     prepareToPlay_internal(currentInternalRate, currentInternalBlock);
+    // After the subclass: a main processor publishes the shared rates there on its first preparation.
+    inNode.prepare();
+    outNode.prepare();
     keyboardState.reset();
 
     // The first preparation loads the default sound unless the host (a state) or the user (a preset)
