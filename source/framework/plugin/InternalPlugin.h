@@ -501,6 +501,12 @@ public:
     // From LoadStateNode until the load job that applies its node has ended.
     bool isStateLoadPending() const noexcept { return stateLoadsRequested.load() != stateLoadsApplied.load(); }
     juce::ValueTree getSavedStateSnapshot() const;
+    // An object that offers the host its own bypass (getBypassParameter) keeps it with the host's state.
+    bool isBypassedByOwnParameter() const
+    {
+        auto* bypass = getBypassParameter();
+        return bypass != nullptr && bypass->getValue() >= 0.5f;
+    }
 
     // Metadata of the current sound (the least that state loading needs of presets).
     void setMetadata(juce::ValueTree preset);
@@ -517,6 +523,10 @@ public:
 
 private:
     juce::ValueTree buildStateNode(bool session);
+    // This object's node in a loaded tree (its child, an older child name or the older hexadecimal form), or
+    // an invalid tree.
+    juce::ValueTree chooseStateNode(juce::ValueTree& tree) const;
+    void restoreOwnBypass(const juce::ValueTree& node);
     juce::ValueTree writeStateRoot();
     bool waitForLoadingFade();
     bool applyStateNode(juce::ValueTree tree);

@@ -213,7 +213,7 @@ void InternalPlugin::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBu
     if (getSampleRate() <= 0.0 || preparedBlockSize <= 0)
         return;
 
-    if (auto* bypass = getBypassParameter(); bypass != nullptr && bypass->getValue() >= 0.5f)
+    if (isBypassedByOwnParameter())
     {
         processBlockBypassed(buffer, midi);
         return;
