@@ -112,7 +112,7 @@ void PluginEffect::prepareToPlay(double sampleRate, int blockSize)
     // Room for any bus layout the slots offer, so the audio thread never grows it.
     effectBuffer.setSize(8, juce::jmax(1, blockSize), false, true, false);
     effectMidi.ensureSize(2048);
-    refreshIfNeeded(); // sizes the node's meters here, not on the audio thread
+    AudioNode::prepare();
     if (instance != nullptr)
         instance->prepareToPlay(juce::jmax(sampleRate, 44100.0), blockSize);
 }
@@ -148,7 +148,7 @@ void PluginEffect::setPlugin(juce::AudioPluginInstance* newInstance, const juce:
         effectBuffer.setSize(juce::jmax(8, taken->getTotalNumInputChannels(), taken->getTotalNumOutputChannels()),
                              block, false, true, false);
         effectMidi.ensureSize(2048);
-        refreshIfNeeded();
+        AudioNode::prepare();
         instance = std::move(taken);
     }
     instance->updateHostDisplay(juce::AudioProcessorListener::ChangeDetails().withProgramChanged(true));
