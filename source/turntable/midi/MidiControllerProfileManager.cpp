@@ -202,8 +202,9 @@ void MidiControllerProfileManager::dispatch(MidiControllerProfile& profile, cons
     }
     else
     {
-        const auto range = param->getCurrentRange();
-        const float plain = juce::jlimit(range.start, range.end, range.start + (range.end - range.start) * r / maxControlValue);
+        const auto& range = param->getCurrentRange(); // not copied: a range's copy may allocate
+        const float low = range.start, high = range.end;
+        const float plain = juce::jlimit(low, high, low + (high - low) * r / maxControlValue);
         param->setParamValue(plain);
         sendOutput(profile, control.target, static_cast<double>(r) / 127.0);
     }
