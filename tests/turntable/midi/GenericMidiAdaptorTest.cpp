@@ -12,6 +12,7 @@ using Bytes = std::vector<juce::uint8>;
 struct PadRig
 {
     explicit PadRig(GenericMidiAdaptor::DeviceType type, int numParams = 3)
+        : previousRate(shared->getDeviceSampleRate())
     {
         shared->setDeviceSampleRate(48000.0);
         const juce::uint32 colours[] = { 0xffff0000, 0xff00ff00, 0xff0000ff };
@@ -24,6 +25,8 @@ struct PadRig
         adaptor.linkParams(juce::Array<MidiParam*>(params.getRawDataPointer(), params.size()));
         adaptor.linkMidiOut(&collector);
     }
+
+    ~PadRig() { shared->setDeviceSampleRate(previousRate); }
 
     // The System Exclusive payloads (without F0 and F7) waiting in the collector.
     std::vector<Bytes> drain()
@@ -41,6 +44,7 @@ struct PadRig
     }
 
     juce::SharedResourcePointer<MySharedData> shared;
+    const double previousRate;
     juce::OwnedArray<MidiParam> params;
     juce::MidiMessageCollector collector;
     GenericMidiAdaptor adaptor;
