@@ -16,6 +16,7 @@ QV_Synthesiser::QV_Synthesiser(QV_SynthAP* ownerToUse)
     : juce::MPESynthesiser(ownerToUse->getMpeInstrument()), owner(ownerToUse)
 {
     setMinimumRenderingSubdivisionSize(minimumSubBlockSize, false);
+    releasedVoices.reserve(reservedVoices);
 }
 
 // The base class leaves itself registered with the instrument, which outlives it.

@@ -14,12 +14,14 @@ class QV_SynthAP;
 // Pitch-wheel moves on a master channel (or in legacy mode) are reported to the owner.
 //
 // Voices are expected to derive from QV_GlideVoice; others start and stop but do not glide.
-// Audio thread, like its base; a voice-count change is the only thing that makes it allocate.
+// Audio thread, like its base.
 class QV_Synthesiser : public juce::MPESynthesiser
 {
 public:
     static constexpr int minimumSubBlockSize = 32;
     static constexpr float noMonoPitch = -1.0f;
+    // Voices counted without allocating; more voices than this make the first chord change allocate.
+    static constexpr size_t reservedVoices = 64;
 
     // The owner (and its MPE instrument) must outlive the synthesiser.
     explicit QV_Synthesiser(QV_SynthAP* owner);
