@@ -1,7 +1,7 @@
 #pragma once
 
 #include "online/OpenStreams.h"
-#include "ui/browser/SearchParameters.h"
+#include "framework/state/SearchParameters.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
