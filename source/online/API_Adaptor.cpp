@@ -17,10 +17,7 @@ bool beginsWithFile(const juce::String& text) { return text.startsWith("file"); 
 
 API_Adaptor::API_Adaptor() : juce::Thread("API connection") {}
 
-API_Adaptor::~API_Adaptor()
-{
-    shutDown();
-}
+API_Adaptor::~API_Adaptor() { shutDown(); }
 
 void API_Adaptor::shutDown()
 {
@@ -33,7 +30,7 @@ void API_Adaptor::shutDown()
     signalThreadShouldExit();
     // The worker's request is cancelled, so it ends promptly; it is never killed.
     waitForThreadToExit(-1);
-    stopTimer(); // the worker may have restarted it
+    stopTimer();             // the worker may have restarted it
     masterReference.clear(); // work posted with a weak reference to this client now does nothing
 
     juce::OwnedArray<juce::URL::DownloadTask> tasks;
@@ -48,7 +45,10 @@ void API_Adaptor::setUserData(juce::ValueTree userTree) { sharedUserData() = use
 
 juce::ValueTree API_Adaptor::getUserData() { return sharedUserData(); }
 
-void API_Adaptor::setMillisecondCounter(std::function<juce::uint32()> counter) { millisecondCounter = std::move(counter); }
+void API_Adaptor::setMillisecondCounter(std::function<juce::uint32()> counter)
+{
+    millisecondCounter = std::move(counter);
+}
 
 juce::uint32 API_Adaptor::now() const
 {
@@ -142,9 +142,7 @@ void API_Adaptor::run()
     {
         switch (request.type)
         {
-            case RequestType::download:
-                startDownload(request.url, request.file);
-                break;
+            case RequestType::download: startDownload(request.url, request.file); break;
             case RequestType::upload:
             case RequestType::apiCall:
             {

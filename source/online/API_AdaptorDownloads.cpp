@@ -116,7 +116,9 @@ void API_Adaptor::finished(juce::URL::DownloadTask* task, bool success)
 
 void API_Adaptor::progress(juce::URL::DownloadTask*, juce::int64 downloaded, juce::int64 total)
 {
-    downloadProgress = total <= 0 ? 100 : static_cast<int>(static_cast<double>(downloaded) * 100.0 / static_cast<double>(total));
+    downloadProgress = total <= 0
+                           ? 100
+                           : static_cast<int>(static_cast<double>(downloaded) * 100.0 / static_cast<double>(total));
 }
 
 bool API_Adaptor::isDownloading(juce::File file)

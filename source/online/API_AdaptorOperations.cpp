@@ -53,7 +53,8 @@ API_Adaptor::Response API_Adaptor::getPreset(const juce::String& product, const 
 
 void API_Adaptor::checkOnlineForPresets(const juce::String& product)
 {
-    makeAPICall(endpointURL("presets/get_presets/").withParameter("product_name", product).withParameter("page", "1"), false);
+    makeAPICall(endpointURL("presets/get_presets/").withParameter("product_name", product).withParameter("page", "1"),
+                false);
 }
 
 void API_Adaptor::searchForPresets(const juce::String& product, const juce::ValueTree& fields)
@@ -128,9 +129,11 @@ API_Adaptor::Response API_Adaptor::getClipInfo(int clipId, bool wait, bool owned
     return makeAPICall(url, wait);
 }
 
-API_Adaptor::Response API_Adaptor::getClipInfoForFilename(const juce::String& fileName, bool wait, const juce::String& pack)
+API_Adaptor::Response API_Adaptor::getClipInfoForFilename(const juce::String& fileName, bool wait,
+                                                          const juce::String& pack)
 {
-    const auto url = endpointURL("clip/get_audio_info/").withParameter("file_name", fileName).withParameter("pack", pack);
+    const auto url =
+        endpointURL("clip/get_audio_info/").withParameter("file_name", fileName).withParameter("pack", pack);
     return makeAPICall(url, wait);
 }
 
@@ -138,7 +141,8 @@ void API_Adaptor::downloadAudio(int clipId, const juce::String& pack, bool owned
 {
     const auto info = getClipInfo(clipId, true, owned).tree;
     juce::ignoreUnused(pack);
-    const auto link = info.hasProperty("download_link") ? info["download_link"].toString() : info["preview_link"].toString();
+    const auto link = info.hasProperty("download_link") ? info["download_link"].toString()
+                                                        : info["preview_link"].toString();
     if (link.isNotEmpty() && ! info.hasProperty("error_message"))
         download(juce::URL(link));
 }

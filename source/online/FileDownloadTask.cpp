@@ -36,7 +36,8 @@ void unclaim(const juce::File& file)
 }
 } // namespace
 
-std::unique_ptr<FileDownloadTask> FileDownloadTask::start(const juce::URL& url, const juce::File& partFile, juce::URL::DownloadTaskListener* listener)
+std::unique_ptr<FileDownloadTask> FileDownloadTask::start(const juce::URL& url, const juce::File& partFile,
+                                                          juce::URL::DownloadTaskListener* listener)
 {
     if (partFile == juce::File() || ! claim(partFile))
         return nullptr;
@@ -47,7 +48,8 @@ std::unique_ptr<FileDownloadTask> FileDownloadTask::start(const juce::URL& url, 
     return task;
 }
 
-FileDownloadTask::FileDownloadTask(const juce::URL& source, const juce::File& partFile, juce::URL::DownloadTaskListener* taskListener)
+FileDownloadTask::FileDownloadTask(const juce::URL& source, const juce::File& partFile,
+                                   juce::URL::DownloadTaskListener* taskListener)
     : juce::Thread("Download Task"), url(source), listener(taskListener)
 {
     targetLocation = partFile;
@@ -92,7 +94,8 @@ void FileDownloadTask::run()
             openStream = nullptr;
         }
         // Asked only once no other thread can cancel the stream any more.
-        complete = complete && ! stream.isError() && (contentLength < 0 || downloaded == contentLength) && ! threadShouldExit();
+        complete = complete && ! stream.isError() && (contentLength < 0 || downloaded == contentLength)
+                   && ! threadShouldExit();
     }
 
     error = ! complete;

@@ -19,7 +19,8 @@ public:
     static constexpr juce::int64 maxDownloadBytes = juce::int64(1) << 30;
 
     // The running task, or nullptr when another task of the process is writing partFile already.
-    static std::unique_ptr<FileDownloadTask> start(const juce::URL& url, const juce::File& partFile, juce::URL::DownloadTaskListener* listener);
+    static std::unique_ptr<FileDownloadTask> start(const juce::URL& url, const juce::File& partFile,
+                                                   juce::URL::DownloadTaskListener* listener);
 
     // Cancels a running download and waits for its thread.
     ~FileDownloadTask() override;

@@ -37,7 +37,8 @@ namespace WebRequest
 bool isOpenableAddress(const juce::URL& url)
 {
     const auto address = url.toString(false);
-    return (address.startsWithIgnoreCase("https://") || address.startsWithIgnoreCase("http://")) && url.getDomain().isNotEmpty();
+    return (address.startsWithIgnoreCase("https://") || address.startsWithIgnoreCase("http://"))
+           && url.getDomain().isNotEmpty();
 }
 
 Answer post(const juce::URL& url, int timeoutMs, OpenStreams& streams)

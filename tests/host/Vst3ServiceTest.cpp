@@ -45,13 +45,15 @@ TEST(Vst3Harness, AnInstanceFetchesItsMissingDefaultPresetFromTheServiceItsSetti
     const auto presets = presetDir().getChildFile(productName);
     ASSERT_TRUE(presetFilesIn(presets).isEmpty());
 
-    LoopbackWebService service(LoopbackWebService::Options::leavingTheServiceAddress()); // the bundle's, not this process's
+    LoopbackWebService service(
+        LoopbackWebService::Options::leavingTheServiceAddress()); // the bundle's, not this process's
     juce::ValueTree settings(productName);
     settings.setProperty(ServiceSettings::serviceAddressId, service.getBaseAddress(), nullptr);
     ASSERT_TRUE(SettingsFile::write(settings, settingsFile));
 
-    service.setReply("presets/download_preset/",
-                     LoopbackWebService::Reply::text(R"(<?xml version="1.0"?><Preset name="Default" product_name="Vantorel"/>)"));
+    service.setReply(
+        "presets/download_preset/",
+        LoopbackWebService::Reply::text(R"(<?xml version="1.0"?><Preset name="Default" product_name="Vantorel"/>)"));
     prepareAnInstance(service, 1);
 
     const auto requests = service.getRequests();

@@ -94,7 +94,7 @@ TEST_F(WebClientAnswers, FailedOrRedirectedRequestsAreStoredWithAnEmptyTreeAndAn
         { "hello/", Reply::text("hello"), "hello" },
         { "huge/", Reply::bytes(nineMiB, "application/json"), "" },
         { "closed/", Reply::json("{}"), "" }, // sent to a port nothing listens on
-        { "redirect/", redirect, "" },         // not followed: the fields go nowhere else
+        { "redirect/", redirect, "" },        // not followed: the fields go nowhere else
     };
     const auto deadPort = closedPort();
 
@@ -105,18 +105,21 @@ TEST_F(WebClientAnswers, FailedOrRedirectedRequestsAreStoredWithAnEmptyTreeAndAn
     for (const auto& c : cases)
     {
         service.setReply(c.name, c.reply);
-        auto url = juce::String(c.name) == "closed/" ? juce::URL("http://127.0.0.1:" + juce::String(deadPort) + "/closed/")
-                                                     : endpoint(c.name);
+        auto url = juce::String(c.name) == "closed/"
+                       ? juce::URL("http://127.0.0.1:" + juce::String(deadPort) + "/closed/")
+                       : endpoint(c.name);
         clients.push_back(std::make_unique<API_Adaptor>());
         watchers.push_back(std::make_unique<ClientEvents>(*clients.back()));
         clients.back()->makeAPICall(url, false); // queued: 3000 ms
     }
-    ASSERT_TRUE(pumpMessagesUntil([&clients] {
-        for (auto& c : clients)
-            if (c->getNumResponses() == 0)
-                return false;
-        return true;
-    }, 5000));
+    ASSERT_TRUE(pumpMessagesUntil(
+        [&clients] {
+            for (auto& c : clients)
+                if (c->getNumResponses() == 0)
+                    return false;
+            return true;
+        },
+        5000));
     EXPECT_LT(juce::Time::getMillisecondCounter() - started, 5000u);
 
     for (size_t i = 0; i < cases.size(); ++i)
@@ -128,12 +131,14 @@ TEST_F(WebClientAnswers, FailedOrRedirectedRequestsAreStoredWithAnEmptyTreeAndAn
         EXPECT_TRUE(isEmptyTree(answer.tree));
         EXPECT_EQ(watchers[i]->answers.load(), 1);
     }
-    EXPECT_TRUE(pumpMessagesUntil([&watchers] {
-        for (auto& w : watchers)
-            if (w->changes == 0)
-                return false;
-        return true;
-    }, 1000));
+    EXPECT_TRUE(pumpMessagesUntil(
+        [&watchers] {
+            for (auto& w : watchers)
+                if (w->changes == 0)
+                    return false;
+            return true;
+        },
+        1000));
     EXPECT_EQ(service.count("elsewhere/"), 0);
     for (auto& c : clients)
         c->shutDown();
@@ -156,7 +161,11 @@ TEST_F(WebClientAnswers, ServiceErrorsAreStoredWithTheirKeyAndFileTextsAreNotSto
 
 TEST_F(WebClientAnswers, AWaitingCallReturnsItsOwnAnswerWhileOthersArrive)
 {
-    service.setReply("slow/", [] { auto r = Reply::json(R"({"who":"slow"})"); r.delayMs = 300; return r; }());
+    service.setReply("slow/", [] {
+        auto r = Reply::json(R"({"who":"slow"})");
+        r.delayMs = 300;
+        return r;
+    }());
     service.setReply("quick/", Reply::json(R"({"who":"quick"})"));
     std::thread other([this] {
         for (int i = 0; i < 5; ++i)
@@ -184,16 +193,18 @@ TEST_F(WebClientAnswers, WithoutATrustedBaseAddressNothingIsSentOrQueued)
 
 TEST_F(WebClientAnswers, ASelfSignedHttpsServiceIsRefused)
 {
-    const auto key = folders.getRoot().getChildFile("key.pem"), certificate = folders.getRoot().getChildFile("cert.pem");
-    runToEnd({ "openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-               key.getFullPathName(), "-out", certificate.getFullPathName(), "-days", "1", "-subj", "/CN=127.0.0.1" });
+    const auto key = folders.getRoot().getChildFile("key.pem"),
+               certificate = folders.getRoot().getChildFile("cert.pem");
+    runToEnd({ "openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+               "-keyout", key.getFullPathName(), "-out", certificate.getFullPathName(), "-days", "1", "-subj",
+               "/CN=127.0.0.1" });
     if (! certificate.existsAsFile())
         GTEST_SKIP() << "openssl is not installed";
 
     // The TLS server answers one connection, then ends; what it printed tells how that went.
     juce::ChildProcess server;
-    ASSERT_TRUE(server.start({ "openssl", "s_server", "-accept", "127.0.0.1:0", "-cert", certificate.getFullPathName(), "-key",
-                               key.getFullPathName(), "-www", "-naccept", "1" },
+    ASSERT_TRUE(server.start({ "openssl", "s_server", "-accept", "127.0.0.1:0", "-cert", certificate.getFullPathName(),
+                               "-key", key.getFullPathName(), "-www", "-naccept", "1" },
                              juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
     // Read a byte at a time: a larger read would wait for more than the server prints before it listens.
     juce::String output;
@@ -203,12 +214,15 @@ TEST_F(WebClientAnswers, ASelfSignedHttpsServiceIsRefused)
         ASSERT_EQ(server.readProcessOutput(&c, 1), 1) << output;
         output += juce::String::charToString(static_cast<juce::juce_wchar>(static_cast<unsigned char>(c)));
     }
-    const auto port = output.fromFirstOccurrenceOf("ACCEPT", false, false).upToFirstOccurrenceOf("\n", false, false)
-                          .fromLastOccurrenceOf(":", false, false).getIntValue();
+    const auto port = output.fromFirstOccurrenceOf("ACCEPT", false, false)
+                          .upToFirstOccurrenceOf("\n", false, false)
+                          .fromLastOccurrenceOf(":", false, false)
+                          .getIntValue();
 
     const auto previous = ServiceAddress::getBaseAddress();
     ServiceAddress::setBaseAddress("https://127.0.0.1:" + juce::String(port) + "/");
-    const auto answer = client->makeAPICall(juce::URL(ServiceAddress::endpoint("customer/login/")).withParameter("a", "b"), true);
+    const auto answer = client->makeAPICall(
+        juce::URL(ServiceAddress::endpoint("customer/login/")).withParameter("a", "b"), true);
     ServiceAddress::setBaseAddress(previous);
 
     EXPECT_TRUE(answer.text.isEmpty());

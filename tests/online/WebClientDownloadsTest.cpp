@@ -7,7 +7,10 @@ using Reply = LoopbackWebService::Reply;
 
 namespace
 {
-juce::MemoryBlock bytesOf(const juce::String& text) { return juce::MemoryBlock(text.toRawUTF8(), text.getNumBytesAsUTF8()); }
+juce::MemoryBlock bytesOf(const juce::String& text)
+{
+    return juce::MemoryBlock(text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
 
 // A body sent a few bytes at a time, fast enough for the client's minimum speed (100 bytes/s).
 Reply trickled(const juce::String& text, int bytes = 64, int intervalMs = 100)
@@ -41,7 +44,8 @@ using WebClientDownloads = WebClientTest;
 
 TEST_F(WebClientDownloads, AnExistingPresetIsFetchedIntoItsTmpFileThenReplaced)
 {
-    const auto url = endpoint("presets/download_preset/").withParameter("preset_name", "Name").withParameter("product_name", "Prod");
+    const auto url =
+        endpoint("presets/download_preset/").withParameter("preset_name", "Name").withParameter("product_name", "Prod");
     const auto preset = presetDir().getChildFile("Prod/Name.fx");
     ASSERT_EQ(getLocalFileForDownload(url), preset);
     preset.getParentDirectory().createDirectory();
@@ -110,7 +114,8 @@ TEST_F(WebClientDownloads, InterruptedDownloadsLeaveNoFileAnnounceNothingAndMayB
         client->download(endpoint(path));
     }
     const auto cancelled = getLocalFileForDownload(endpoint("d/cancelled.zip"));
-    ASSERT_TRUE(pumpMessagesUntil([&] { return service.count("d/cancelled.zip") == 1 && client->isDownloading(cancelled); }));
+    ASSERT_TRUE(
+        pumpMessagesUntil([&] { return service.count("d/cancelled.zip") == 1 && client->isDownloading(cancelled); }));
     client->cancelDownload(cancelled);
     ASSERT_TRUE(settle());
 
@@ -153,7 +158,9 @@ TEST_F(WebClientDownloads, TwoClientsAskingForOneFileAtOnceWriteItOnce)
 class WebClientDownloadSlots : public WebClientTest
 {
 protected:
-    WebClientDownloadSlots() : WebClientTest(LoopbackWebService::Options::withConnections(API_Adaptor::maxDownloads + 8)) {}
+    WebClientDownloadSlots()
+        : WebClientTest(LoopbackWebService::Options::withConnections(API_Adaptor::maxDownloads + 8))
+    {}
 };
 
 TEST_F(WebClientDownloadSlots, AThirtyThirdConcurrentDownloadIsNotStarted)
@@ -194,14 +201,16 @@ TEST_F(WebClientDownloads, ProgressIsFullForAnUnknownLengthAndZeroOnceFinishedOv
     ASSERT_TRUE(pumpMessagesUntil([this] { return client->downloadProgress.load() == 100; }));
     ASSERT_TRUE(settle());
     EXPECT_EQ(client->downloadProgress.load(), 0);
-    EXPECT_EQ(mediaDirectory().getChildFile("unknown.bin").loadFileAsString(), juce::String::repeatedString("u", 100000));
+    EXPECT_EQ(mediaDirectory().getChildFile("unknown.bin").loadFileAsString(),
+              juce::String::repeatedString("u", 100000));
 }
 
 TEST_F(WebClientDownloads, HostilePathsWriteNothingOutsideDownloadsAndPresets)
 {
     service.setDefaultReply(Reply::bytes(bytesOf("x")));
-    for (const auto* path : { "API/../../../escape1.bin", "API/%2e%2e/%2e%2e/%2e%2e/escape2.bin", "API/%252e%252e/%252e%252e/escape3.bin",
-                              "presets/download_preset/?product_name=..%2f..&preset_name=..%2f..%2fescape4" })
+    for (const auto* path :
+         { "API/../../../escape1.bin", "API/%2e%2e/%2e%2e/%2e%2e/escape2.bin", "API/%252e%252e/%252e%252e/escape3.bin",
+           "presets/download_preset/?product_name=..%2f..&preset_name=..%2f..%2fescape4" })
         client->download(juce::URL(service.getBaseAddress() + path));
     // Targets named outright are held to the same folders.
     client->addDownload(endpoint("API/a.bin"), appDir().getChildFile("Settings/user"));

@@ -38,9 +38,12 @@ protected:
     bool settle(int timeoutMs = 5000)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-        return pumpMessagesUntil([this] {
-            return client->getNumQueuedRequests() == 0 && ! client->isThreadRunning() && ! client->isDownloading({});
-        }, timeoutMs);
+        return pumpMessagesUntil(
+            [this] {
+                return client->getNumQueuedRequests() == 0 && ! client->isThreadRunning()
+                       && ! client->isDownloading({});
+            },
+            timeoutMs);
     }
 
     TemporaryMakerFolders folders;

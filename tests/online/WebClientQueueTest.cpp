@@ -74,12 +74,18 @@ TEST_F(WebClientQueue, AClientDestroyedWithThreeQueuedSendsAtMostTheOneInFlight)
 
 TEST_F(WebClientQueue, FieldsTravelInOrderAsAFormAMultipartBodyOrAQuery)
 {
-    const auto form = endpoint("usage/start_session/").withParameter("zeta", "1").withParameter("alpha", "a b&c").withParameter("mid", "");
+    const auto form = endpoint("usage/start_session/")
+                          .withParameter("zeta", "1")
+                          .withParameter("alpha", "a b&c")
+                          .withParameter("mid", "");
     client->makeAPICall(form, true);
 
     const auto presetFile = folders.getRoot().getChildFile("Up.fx");
     presetFile.replaceWithText("<Preset/>");
-    client->addRequest(endpoint("presets/upload_preset/").withParameter("name", "Up").withParameter("user_email", "u@x").withFileToUpload("preset_file", presetFile, "txt"),
+    client->addRequest(endpoint("presets/upload_preset/")
+                           .withParameter("name", "Up")
+                           .withParameter("user_email", "u@x")
+                           .withFileToUpload("preset_file", presetFile, "txt"),
                        API_Adaptor::RequestType::upload, {});
 
     service.setReply("API/Media/x.bin", Reply::bytes(juce::MemoryBlock("bin", 3)));

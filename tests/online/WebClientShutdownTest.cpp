@@ -30,8 +30,7 @@ std::string nameOf(const ::testing::TestParamInfo<HeldRequest>& info)
 } // namespace
 
 class WebClientShutdown : public WebClientTest, public ::testing::WithParamInterface<HeldRequest>
-{
-};
+{};
 
 TEST_P(WebClientShutdown, DestroyingTheClientWhileTheServiceHoldsTheRequestReturnsWithinASecond)
 {
@@ -47,14 +46,13 @@ TEST_P(WebClientShutdown, DestroyingTheClientWhileTheServiceHoldsTheRequestRetur
             doomed->addRequest(endpoint("held/").withParameter("a", "1"), API_Adaptor::RequestType::apiCall, {});
             break;
         case HeldRequest::queuedUpload:
-            doomed->addRequest(endpoint("held/").withFileToUpload("audio_file", upload, "audio/wav"), API_Adaptor::RequestType::upload, {});
+            doomed->addRequest(endpoint("held/").withFileToUpload("audio_file", upload, "audio/wav"),
+                               API_Adaptor::RequestType::upload, {});
             break;
         case HeldRequest::waitingCall:
             caller = std::thread([&doomed, this] { doomed->makeAPICall(endpoint("held/"), true); });
             break;
-        case HeldRequest::download:
-            doomed->download(endpoint("held/"));
-            break;
+        case HeldRequest::download: doomed->download(endpoint("held/")); break;
     }
     ASSERT_TRUE(pumpMessagesUntil([this] { return service.count("held/") == 1; }));
 

@@ -29,7 +29,10 @@ juce::String reasonOf(int status)
     }
 }
 
-juce::String textOf(const std::string& bytes) { return juce::String::fromUTF8(bytes.data(), static_cast<int>(bytes.size())); }
+juce::String textOf(const std::string& bytes)
+{
+    return juce::String::fromUTF8(bytes.data(), static_cast<int>(bytes.size()));
+}
 
 // Writes everything, or fails when the peer has gone (no SIGPIPE: the client may close any time).
 bool sendAll(juce::StreamingSocket& socket, const void* data, size_t size)
@@ -87,7 +90,8 @@ void parseMultipart(const std::string& body, const juce::String& boundary, Loopb
             return;
 
         juce::String disposition, type;
-        for (const auto& line : juce::StringArray::fromLines(textOf(body.substr(headersStart, headersEnd - headersStart))))
+        for (const auto& line :
+             juce::StringArray::fromLines(textOf(body.substr(headersStart, headersEnd - headersStart))))
         {
             if (line.startsWithIgnoreCase("Content-Disposition:"))
                 disposition = line;
@@ -116,7 +120,8 @@ LoopbackWebService::Reply LoopbackWebService::Reply::json(const juce::String& te
     return reply;
 }
 
-LoopbackWebService::Reply LoopbackWebService::Reply::text(const juce::String& text, int status, const juce::String& type)
+LoopbackWebService::Reply LoopbackWebService::Reply::text(const juce::String& text, int status,
+                                                          const juce::String& type)
 {
     auto reply = json(text, status);
     reply.contentType = type;
@@ -164,7 +169,8 @@ struct LoopbackWebService::Connection
 
 LoopbackWebService::LoopbackWebService() : LoopbackWebService(Options {}) {}
 
-LoopbackWebService::LoopbackWebService(Options serviceOptions) : options(serviceOptions), defaultReply(Reply::json("{}", 404))
+LoopbackWebService::LoopbackWebService(Options serviceOptions)
+    : options(serviceOptions), defaultReply(Reply::json("{}", 404))
 {
     if (! listener.createListener(0, "127.0.0.1"))
         return;
@@ -191,7 +197,8 @@ LoopbackWebService::~LoopbackWebService()
 
 juce::String LoopbackWebService::getBaseAddress() const
 {
-    return juce::String(options.makerDomain ? "http://api.quorvel.localhost:" : "http://127.0.0.1:") + juce::String(port) + "/";
+    return juce::String(options.makerDomain ? "http://api.quorvel.localhost:" : "http://127.0.0.1:")
+           + juce::String(port) + "/";
 }
 
 void LoopbackWebService::acceptLoop()
@@ -281,7 +288,9 @@ void LoopbackWebService::serve(juce::StreamingSocket& socket)
     };
 
     size_t headerEnd = std::string::npos;
-    if (! readUntil([&] { return (headerEnd = received.find("\r\n\r\n")) != std::string::npos || received.size() > maxHeaderBytes; }))
+    if (! readUntil([&] {
+            return (headerEnd = received.find("\r\n\r\n")) != std::string::npos || received.size() > maxHeaderBytes;
+        }))
         return;
     if (headerEnd == std::string::npos || headerEnd > maxHeaderBytes)
     {
@@ -294,7 +303,8 @@ void LoopbackWebService::serve(juce::StreamingSocket& socket)
     Request request;
     request.method = requestLine[0];
     const auto target = requestLine[1];
-    request.path = juce::URL::removeEscapeChars(target.upToFirstOccurrenceOf("?", false, false).fromFirstOccurrenceOf("/", false, false));
+    request.path = juce::URL::removeEscapeChars(
+        target.upToFirstOccurrenceOf("?", false, false).fromFirstOccurrenceOf("/", false, false));
     parseFormFields(target.fromFirstOccurrenceOf("?", false, false), request.fields);
 
     juce::int64 contentLength = 0;
@@ -318,7 +328,8 @@ void LoopbackWebService::serve(juce::StreamingSocket& socket)
     if (chunked || contentLength < 0 || contentLength > static_cast<juce::int64>(maxBodyBytes))
     {
         const auto status = chunked ? 400 : 413;
-        sendText(socket, "HTTP/1.1 " + juce::String(status) + " " + reasonOf(status) + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        sendText(socket, "HTTP/1.1 " + juce::String(status) + " " + reasonOf(status)
+                             + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
         return;
     }
     if (expectsContinue && ! sendText(socket, "HTTP/1.1 100 Continue\r\n\r\n"))
@@ -338,8 +349,7 @@ void LoopbackWebService::serve(juce::StreamingSocket& socket)
     // Counted before it is logged, so that a test seeing the request in the log sees it counted.
     const auto now = ++answering;
     for (auto peak = peakConcurrency.load(); now > peak && ! peakConcurrency.compare_exchange_weak(peak, now);)
-    {
-    }
+    {}
 
     request.time = juce::Time::getMillisecondCounter();
     const auto reply = replyFor(request.path);
@@ -365,12 +375,14 @@ void LoopbackWebService::serve(juce::StreamingSocket& socket)
             return;
 
         const auto toSend = reply.cutAfter >= 0 ? juce::jmin(reply.cutAfter, size) : size;
-        const auto step = reply.trickleBytes > 0 ? static_cast<juce::int64>(reply.trickleBytes) : juce::jmax<juce::int64>(toSend, 1);
+        const auto step = reply.trickleBytes > 0 ? static_cast<juce::int64>(reply.trickleBytes)
+                                                 : juce::jmax<juce::int64>(toSend, 1);
         for (juce::int64 sent = 0; sent < toSend; sent += step)
         {
             if (sent > 0 && ! pause(reply.trickleIntervalMs, false))
                 return;
-            if (! sendAll(socket, static_cast<const char*>(reply.body.getData()) + sent, static_cast<size_t>(juce::jmin(step, toSend - sent))))
+            if (! sendAll(socket, static_cast<const char*>(reply.body.getData()) + sent,
+                          static_cast<size_t>(juce::jmin(step, toSend - sent))))
                 return;
         }
     };

@@ -48,15 +48,15 @@ struct SearchParameters
     juce::String artist;      // sent while artistId is -1
     int artistId = -1;
     juce::String genre;
-    juce::String packName;    // sent while packId is -1
+    juce::String packName; // sent while packId is -1
     int packId = -1;
-    float bpmLow = 0.0f;      // tempo bounds in beats per minute
+    float bpmLow = 0.0f; // tempo bounds in beats per minute
     float bpmHigh = 0.0f;
-    juce::String type;        // clip type
+    juce::String type; // clip type
     bool searchOnline = true;
     bool searchLocal = true;
     bool ownedOnly = false;
-    int page = 1;             // 1-based page to ask for; after an answer, the page it reported
-    int numPages = 1;         // pages the last answer reported
+    int page = 1;     // 1-based page to ask for; after an answer, the page it reported
+    int numPages = 1; // pages the last answer reported
     SearchType searchType = clipsAndPacks;
 };

@@ -5,7 +5,8 @@
 
 namespace
 {
-juce::ValueTree presetTree(const juce::String& name, std::initializer_list<std::pair<const char*, juce::var>> props = {})
+juce::ValueTree presetTree(const juce::String& name,
+                           std::initializer_list<std::pair<const char*, juce::var>> props = {})
 {
     juce::ValueTree t("Preset");
     t.setProperty("name", name, nullptr);
@@ -23,7 +24,9 @@ TEST_F(PresetTest, MergeNeverClearsOwnedAndLocalTreesNeverOverwriteAnId)
     EXPECT_EQ(static_cast<int>(entry["id"]), 7);
     EXPECT_TRUE(static_cast<bool>(entry["owned"]));
 
-    plugin.updateLibraryMeta(presetTree("Bass", { { "id", 7 }, { "owned", false }, { "tags", "b" }, { "state", "00" }, { "group", "g" } }), true);
+    plugin.updateLibraryMeta(
+        presetTree("Bass", { { "id", 7 }, { "owned", false }, { "tags", "b" }, { "state", "00" }, { "group", "g" } }),
+        true);
     EXPECT_TRUE(static_cast<bool>(entry["owned"]));
     EXPECT_EQ(entry["tags"].toString(), "b");
     EXPECT_FALSE(entry.hasProperty("state"));
@@ -67,8 +70,8 @@ TEST_F(PresetTest, ClipAnswerBecomesTheAssetAndItsFileIsFetched)
 {
     plugin.getCurrentMetadata().setProperty("asset_id", 12, nullptr);
     service.setReply("clip/get_audio_info/",
-                     LoopbackWebService::Reply::json(R"({"id":12, "owned":false, "download_link":")" + service.getBaseAddress()
-                                                     + R"(API/Media/5462/a.wav"})"));
+                     LoopbackWebService::Reply::json(R"({"id":12, "owned":false, "download_link":")"
+                                                     + service.getBaseAddress() + R"(API/Media/5462/a.wav"})"));
     service.setReply("API/Media/1/a.wav", LoopbackWebService::Reply::text("RIFF", 200, "audio/wav"));
     plugin.refreshAssetMeta(true);
     pump(20);
@@ -83,10 +86,15 @@ TEST_F(PresetTest, FailedAnswersAreNeverSuccess)
 {
     const auto& windows = messageWindows;
     auto entry = plugin.getMetaForPreset("Saved");
-    service.setReply("presets/upload_preset/",
-                     LoopbackWebService::Reply::json(R"({"error_message":"denied", "preset":{"id":5, "name":"Saved", "product_name":"Test Plugin"}})"));
+    service.setReply(
+        "presets/upload_preset/",
+        LoopbackWebService::Reply::json(
+            R"({"error_message":"denied", "preset":{"id":5, "name":"Saved", "product_name":"Test Plugin"}})"));
     plugin.getWebClient().uploadPreset(plugin.getCurrentMetadata(), {}, true);
-    service.setReply("presets/get_preset/", LoopbackWebService::Reply::json(R"({"error_message":"nope", "preset":{"id":6, "name":"Saved", "product_name":"Test Plugin"}})"));
+    service.setReply(
+        "presets/get_preset/",
+        LoopbackWebService::Reply::json(
+            R"({"error_message":"nope", "preset":{"id":6, "name":"Saved", "product_name":"Test Plugin"}})"));
     plugin.getWebClient().getPreset(6, true);
     service.setReply("presets/purchase/", LoopbackWebService::Reply::json(R"({"error_message":"no funds"})"));
     EXPECT_FALSE(plugin.getWebClient().purchase_preset(6));
@@ -97,7 +105,9 @@ TEST_F(PresetTest, FailedAnswersAreNeverSuccess)
     EXPECT_EQ(plugin.getWebClient().getNumResponses(), 0);
 
     // The same answer without the error is taken.
-    service.setReply("presets/upload_preset/", LoopbackWebService::Reply::json(R"({"preset":{"id":5, "name":"Saved", "product_name":"Test Plugin"}})"));
+    service.setReply(
+        "presets/upload_preset/",
+        LoopbackWebService::Reply::json(R"({"preset":{"id":5, "name":"Saved", "product_name":"Test Plugin"}})"));
     plugin.getWebClient().uploadPreset(plugin.getCurrentMetadata(), {}, true);
     pump(20);
     EXPECT_EQ(static_cast<int>(entry["id"]), 5);
@@ -106,7 +116,8 @@ TEST_F(PresetTest, FailedAnswersAreNeverSuccess)
 
 TEST_F(PresetTest, PackAnswersFillThePacksTree)
 {
-    service.setReply("presets/get_pack/", LoopbackWebService::Reply::json(R"({"name":"Acid", "id":3, "presets":["A","B"]})"));
+    service.setReply("presets/get_pack/",
+                     LoopbackWebService::Reply::json(R"({"name":"Acid", "id":3, "presets":["A","B"]})"));
     plugin.getWebClient().makeAPICall(service.endpoint("presets/get_pack/"), true);
     pump(20);
     const auto record = plugin.getPackTree().getChildWithName("Acid");

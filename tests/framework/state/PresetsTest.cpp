@@ -204,8 +204,10 @@ TEST_F(PresetTest, NoRequestWhileADownloadIsUnfinishedAndTheArrivalLoads)
 
 TEST_F(PresetTest, DownloadedPackNameNeverLeavesThePresetsFolder)
 {
-    service.setReply("presets/download_preset/",
-                     LoopbackWebService::Reply::text(R"(<?xml version="1.0"?><Preset product_name="Test Plugin" name="Escape" pack="../../x"><asset/></Preset>)"));
+    service.setReply(
+        "presets/download_preset/",
+        LoopbackWebService::Reply::text(
+            R"(<?xml version="1.0"?><Preset product_name="Test Plugin" name="Escape" pack="../../x"><asset/></Preset>)"));
     plugin.downloadPreset("Escape");
     ASSERT_EQ(requestsFor("presets/download_preset/"), 1);
 

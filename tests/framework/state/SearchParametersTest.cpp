@@ -28,7 +28,8 @@ SearchParameters everyFieldSet()
 
 void expectDefaultsButArtistIdAndType(const SearchParameters& p)
 {
-    EXPECT_TRUE(p.searchText.isEmpty() && p.productName.isEmpty() && p.artist.isEmpty() && p.genre.isEmpty() && p.packName.isEmpty());
+    EXPECT_TRUE(p.searchText.isEmpty() && p.productName.isEmpty() && p.artist.isEmpty() && p.genre.isEmpty()
+                && p.packName.isEmpty());
     EXPECT_EQ(p.packId, -1);
     EXPECT_EQ(p.bpmLow, 0.0f);
     EXPECT_EQ(p.bpmHigh, 0.0f);
