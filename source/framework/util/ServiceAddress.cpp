@@ -13,6 +13,7 @@ AddressStore& addressStore()
     static AddressStore store;
     return store;
 }
+} // namespace
 
 bool isLoopbackHost(const juce::String& host)
 {
