@@ -5,6 +5,7 @@
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // Signal makers and meters for the filter tests.
@@ -32,14 +33,38 @@ inline double toneAmplitude(const std::vector<float>& y, double frequency, doubl
 
 inline double toDb(double gain) { return 20.0 * std::log10(std::max(gain, 1e-12)); }
 
-// Steady-state gain in dB of a mono processor fed a unit sine in blocks.
+// Steady-state gain in dB of a mono processor fed a sine (unit amplitude unless given) in blocks.
 inline double sineGainDb(const std::function<void(float*, int)>& processBlock, double frequency, double sampleRate,
-                         int blockSize = 512)
+                         int blockSize = 512, float amplitude = 1.0f)
 {
-    auto y = sine(frequency, sampleRate, (int) (0.75 * sampleRate));
+    auto y = sine(frequency, sampleRate, (int) (0.75 * sampleRate), amplitude);
     for (size_t pos = 0; pos < y.size(); pos += (size_t) blockSize)
         processBlock(y.data() + pos, (int) std::min((size_t) blockSize, y.size() - pos));
-    return toDb(toneAmplitude(y, frequency, sampleRate, 0.4));
+    return toDb(toneAmplitude(y, frequency, sampleRate, 0.4) / (double) amplitude);
+}
+
+// The same for a single topology instance, sample by sample.
+inline double topologyGainDb(FilterTopology& t, double frequency, double sampleRate, float amplitude = 1.0f)
+{
+    return sineGainDb([&t](float* s, int n) { t.processBlock(s, n); }, frequency, sampleRate, 512, amplitude);
+}
+
+// A topology prepared and set up the way the creative filter sets up a new instance.
+inline std::unique_ptr<FilterTopology> makeTopology(int topology, double sampleRate, int filterType, float cutoff,
+                                                   float resonance, float drive, float order)
+{
+    auto t = CreativeFilter::createTopology(topology);
+    t->prepare({ sampleRate, 512, 1 });
+    t->reset();
+    t->setFilterType((FilterType) filterType);
+    t->forceFullUpdate();
+    t->setFilterParams(cutoff, resonance, drive, order);
+    return t;
+}
+
+inline double drawnDb(const FilterTopology& t, double frequency, double sampleRate)
+{
+    return toDb(t.getMagnitudeForFrequency((float) frequency, (float) sampleRate));
 }
 
 // A creative filter prepared with its ramps on the targets.
@@ -57,9 +82,9 @@ struct PreparedFilter
         filter.prepare({ sampleRate, (juce::uint32) blockSize, (juce::uint32) channels });
     }
 
-    double monoGainDb(double frequency)
+    double monoGainDb(double frequency, float amplitude = 1.0f)
     {
-        return sineGainDb([this](float* s, int n) { filter.processMono(s, n); }, frequency, rate);
+        return sineGainDb([this](float* s, int n) { filter.processMono(s, n); }, frequency, rate, 512, amplitude);
     }
 
     double rate;
