@@ -1,8 +1,11 @@
-#include "dsp/filters/FilterMeasure.h"
+#include "dsp/filters/PreparedFilter.h"
+#include "support/Meters.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
-using namespace FilterMeasure;
+using namespace Meters;
+using namespace Signals;
 
 // What the response graphs draw against what the nonlinear characters do to a quiet signal, through the
 // creative filter: its processing pair runs the sine, its display instance draws the curve.

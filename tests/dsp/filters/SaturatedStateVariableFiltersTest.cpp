@@ -1,11 +1,14 @@
 #include "dsp/filters/SaturatedStateVariableFilters.h"
-#include "dsp/filters/FilterMeasure.h"
+#include "dsp/filters/PreparedFilter.h"
+#include "support/Meters.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-using namespace FilterMeasure;
+using namespace Meters;
+using namespace Signals;
 
 namespace
 {
