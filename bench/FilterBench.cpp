@@ -140,10 +140,13 @@ void BM_TopologyPair(benchmark::State& state, Setting s)
         t->forceFullUpdate();
         t->setFilterParams(1200.0f, s.resonance, s.drive, s.order);
     }
-    runBlocks(state, [&](juce::dsp::AudioBlock<float>& block) {
-        for (size_t ch = 0; ch < 2; ++ch)
-            channels[ch]->processBlock(block.getChannelPointer(ch), benchBlock);
-    }, s.amplitude);
+    runBlocks(
+        state,
+        [&](juce::dsp::AudioBlock<float>& block) {
+            for (size_t ch = 0; ch < 2; ++ch)
+                channels[ch]->processBlock(block.getChannelPointer(ch), benchBlock);
+        },
+        s.amplitude);
 }
 
 // JUCE's ladder at a high resonance and drive, the counterpart of the ladders at Res 10 and drive 100.
@@ -155,9 +158,10 @@ void BM_JuceLadder(benchmark::State& state)
     ladder.setCutoffFrequencyHz(1200.0f);
     ladder.setResonance(0.9f);
     ladder.setDrive(4.0f);
-    runBlocks(state, [&](juce::dsp::AudioBlock<float>& block) {
-        ladder.process(juce::dsp::ProcessContextReplacing<float>(block));
-    }, 1.0f);
+    runBlocks(
+        state,
+        [&](juce::dsp::AudioBlock<float>& block) { ladder.process(juce::dsp::ProcessContextReplacing<float>(block)); },
+        1.0f);
 }
 
 // A cascade of TPT state-variable filters, two poles each, the linear counterpart of a slope.
@@ -179,18 +183,39 @@ void BM_JuceTptCascade(benchmark::State& state, int sections)
 } // namespace
 
 BENCHMARK(BM_JuceLadder)->Arg(48000)->Arg(96000);
-BENCHMARK_CAPTURE(BM_TopologyPair, VintageLadder_Res10Drive100, Setting { LadderFilterType, LP, 10, 100, 48, 1.0f })->Arg(48000)->Arg(96000);
-BENCHMARK_CAPTURE(BM_TopologyPair, ModernLadder_Res10Drive100, Setting { ModernLadderFilterType, LP, 10, 100, 48, 1.0f })->Arg(48000)->Arg(96000);
-BENCHMARK_CAPTURE(BM_TopologyPair, Analog_Slope96Quiet, Setting { SaturatedSVFType, LP, 0.707f, 25, 96, 0.001f })->Arg(48000)->Arg(96000);
-BENCHMARK_CAPTURE(BM_TopologyPair, Analog_Slope96Hot, Setting { SaturatedSVFType, LP, 0.707f, 100, 96, 1.0f })->Arg(48000)->Arg(96000);
-BENCHMARK_CAPTURE(BM_TopologyPair, Oberheim_Slope96Quiet, Setting { OberheimFilterType, LP, 0.707f, 0, 96, 0.001f })->Arg(48000)->Arg(96000);
-BENCHMARK_CAPTURE(BM_TopologyPair, Oberheim_Slope96Hot, Setting { OberheimFilterType, LP, 0.707f, 100, 96, 1.0f })->Arg(48000)->Arg(96000);
+BENCHMARK_CAPTURE(BM_TopologyPair, VintageLadder_Res10Drive100, Setting { LadderFilterType, LP, 10, 100, 48, 1.0f })
+    ->Arg(48000)
+    ->Arg(96000);
+BENCHMARK_CAPTURE(BM_TopologyPair, ModernLadder_Res10Drive100,
+                  Setting { ModernLadderFilterType, LP, 10, 100, 48, 1.0f })
+    ->Arg(48000)
+    ->Arg(96000);
+BENCHMARK_CAPTURE(BM_TopologyPair, Analog_Slope96Quiet, Setting { SaturatedSVFType, LP, 0.707f, 25, 96, 0.001f })
+    ->Arg(48000)
+    ->Arg(96000);
+BENCHMARK_CAPTURE(BM_TopologyPair, Analog_Slope96Hot, Setting { SaturatedSVFType, LP, 0.707f, 100, 96, 1.0f })
+    ->Arg(48000)
+    ->Arg(96000);
+BENCHMARK_CAPTURE(BM_TopologyPair, Oberheim_Slope96Quiet, Setting { OberheimFilterType, LP, 0.707f, 0, 96, 0.001f })
+    ->Arg(48000)
+    ->Arg(96000);
+BENCHMARK_CAPTURE(BM_TopologyPair, Oberheim_Slope96Hot, Setting { OberheimFilterType, LP, 0.707f, 100, 96, 1.0f })
+    ->Arg(48000)
+    ->Arg(96000);
 BENCHMARK_CAPTURE(BM_JuceTptCascade, EightSections, 8)->Arg(48000)->Arg(96000);
-BENCHMARK_CAPTURE(BM_TopologyPair, Warm_Slope96, Setting { SaturatedStageSVFType, LP, 0.707f, 25, 96, 0.5f })->Arg(48000)->Arg(96000);
+BENCHMARK_CAPTURE(BM_TopologyPair, Warm_Slope96, Setting { SaturatedStageSVFType, LP, 0.707f, 25, 96, 0.5f })
+    ->Arg(48000)
+    ->Arg(96000);
 BENCHMARK_CAPTURE(BM_JuceTptCascade, OneSection, 1)->Arg(48000)->Arg(96000);
-BENCHMARK_CAPTURE(BM_TopologyPair, Warm_Slope12, Setting { SaturatedStageSVFType, LP, 0.707f, 25, 12, 0.5f })->Arg(48000)->Arg(96000);
-BENCHMARK_CAPTURE(BM_TopologyPair, Korg35, Setting { Korg35FilterType, LP, 0.707f, 50, 12, 0.5f })->Arg(48000)->Arg(96000);
-BENCHMARK_CAPTURE(BM_TopologyPair, SallenKey, Setting { SallenKeyFilterType, LP, 0.707f, 50, 50, 0.5f })->Arg(48000)->Arg(96000);
+BENCHMARK_CAPTURE(BM_TopologyPair, Warm_Slope12, Setting { SaturatedStageSVFType, LP, 0.707f, 25, 12, 0.5f })
+    ->Arg(48000)
+    ->Arg(96000);
+BENCHMARK_CAPTURE(BM_TopologyPair, Korg35, Setting { Korg35FilterType, LP, 0.707f, 50, 12, 0.5f })
+    ->Arg(48000)
+    ->Arg(96000);
+BENCHMARK_CAPTURE(BM_TopologyPair, SallenKey, Setting { SallenKeyFilterType, LP, 0.707f, 50, 50, 0.5f })
+    ->Arg(48000)
+    ->Arg(96000);
 
 BENCHMARK(BM_JuceTptFilter);
 BENCHMARK(BM_JuceIirBiquad);

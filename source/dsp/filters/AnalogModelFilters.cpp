@@ -16,15 +16,9 @@ inline double curveOmega(float frequency, double sampleRate, double cutoffGain) 
 }
 
 // A state that ran away (or is not a number) makes the sample start from silence.
-inline bool statesRanAway(double a, double b) noexcept
-{
-    return ! (std::abs(a) <= 50.0 && std::abs(b) <= 50.0);
-}
+inline bool statesRanAway(double a, double b) noexcept { return ! (std::abs(a) <= 50.0 && std::abs(b) <= 50.0); }
 
-inline double saturate(double x) noexcept
-{
-    return (double) rationalSoftClip((float) x);
-}
+inline double saturate(double x) noexcept { return (double) rationalSoftClip((float) x); }
 } // namespace
 
 //==============================================================================
@@ -71,7 +65,8 @@ void OberheimFilter::computeCoefficients()
     stageGain.fill(std::exp2(boostDb / (stages * 20.0f) * 3.321928f));
 
     // The resonance gain over a Q of 1/sqrt 2, shared out over the whole stages.
-    const auto column = juce::jlimit(0, 255, (int) (juce::jlimit(0.0f, 1.0f, (resonanceGain / 0.70710677f - 0.1f) / 19.9f) * 255.0f + 0.5f));
+    const auto column = juce::jlimit(
+        0, 255, (int) (juce::jlimit(0.0f, 1.0f, (resonanceGain / 0.70710677f - 0.1f) / 19.9f) * 255.0f + 0.5f));
     const int wholeStages = std::min((int) stages, 8);
     const float root = FilterMath::getNthRootTable()[(size_t) std::max(wholeStages - 1, 0)][(size_t) column];
 
@@ -141,7 +136,9 @@ float OberheimFilter::processSample(float input)
         // The make-up for the drive applies to what went through the saturator. The dry part of a shelf did
         // not; raised with it, it would compound over the stages (2.35^8, +59 dB, at full drive and slope).
         const double lift = (double) stageGain[k] - 1.0, mix = stageMix[k];
-        const double y = x * c[0] + outputGain * (h * (c[3] + c[6] * lift) + bp * (c[2] + c[5] * lift) + lp * (c[1] + c[4] * lift));
+        const double y = x * c[0]
+                         + outputGain
+                               * (h * (c[3] + c[6] * lift) + bp * (c[2] + c[5] * lift) + lp * (c[1] + c[4] * lift));
         x = x * (1.0 - mix) + y * mix;
     }
 
@@ -173,8 +170,11 @@ float OberheimFilter::getMagnitudeForFrequency(float frequency, float rate) cons
         if (den < 1e-10)
             continue;
         const C lp = C(re, -im) / den, bp = C(0.0, omega) * lp, hp = -omega2 * lp;
-        const C h = filterType == HP ? hp : filterType == BP ? bp : filterType == Notch ? lp + hp
-                    : filterType == Peak ? lp + hp - 2.0 * bp : lp;
+        const C h = filterType == HP      ? hp
+                    : filterType == BP    ? bp
+                    : filterType == Notch ? lp + hp
+                    : filterType == Peak  ? lp + hp - 2.0 * bp
+                                          : lp;
         product *= std::abs(h);
     }
     return std::isfinite(product) ? (float) product : 0.0f;
@@ -189,10 +189,7 @@ void Korg35Filter::prepare(const juce::dsp::ProcessSpec& spec)
     reset();
 }
 
-void Korg35Filter::reset()
-{
-    s1 = s2 = 0.0;
-}
+void Korg35Filter::reset() { s1 = s2 = 0.0; }
 
 void Korg35Filter::setFilterParams(float newCutoff, float newResonance, float drive, float)
 {
@@ -327,7 +324,8 @@ float SallenKeyFilter::processSample(float x)
 
     const auto& c = mix;
     const double lift = (double) driveGain - 1.0; // the drive is the shelf and peak gain
-    const double y = lp * (c[1] + lift * c[4]) + xs * c[0] + d * band * (c[2] + lift * c[5]) + hp * (c[3] + lift * c[6]);
+    const double y = lp * (c[1] + lift * c[4]) + xs * c[0] + d * band * (c[2] + lift * c[5])
+                     + hp * (c[3] + lift * c[6]);
     return std::isfinite(y) ? (float) y : 0.0f;
 }
 
@@ -348,6 +346,6 @@ float SallenKeyFilter::getMagnitudeForFrequency(float frequency, float rate) con
         return (float) (std::abs(1.0 - o2) / den);
 
     const double lift = (double) driveGain - 1.0;
-    return (float) (std::abs(c[0]) + std::abs(c[1] + lift * c[4]) / den + std::abs(c[2] + lift * c[5]) * dd * omega / den
-                    + std::abs(c[3] + lift * c[6]) * o2 / den);
+    return (float) (std::abs(c[0]) + std::abs(c[1] + lift * c[4]) / den
+                    + std::abs(c[2] + lift * c[5]) * dd * omega / den + std::abs(c[3] + lift * c[6]) * o2 / den);
 }

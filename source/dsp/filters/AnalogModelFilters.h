@@ -55,7 +55,11 @@ public:
 
     float getDriveGain() const noexcept { return driveGain; }
     double getFeedback() const noexcept { return feedback; }
-    void setStatesForTest(double state1, double state2) noexcept { s1 = state1; s2 = state2; }
+    void setStatesForTest(double state1, double state2) noexcept
+    {
+        s1 = state1;
+        s2 = state2;
+    }
 
 private:
     double sampleRate = 44100.0;
@@ -87,7 +91,11 @@ public:
 
     double getFeedback() const noexcept { return feedback; }
     double getEnvelope() const noexcept { return envelope; }
-    void setStatesForTest(double state1, double state2) noexcept { s1 = state1; s2 = state2; }
+    void setStatesForTest(double state1, double state2) noexcept
+    {
+        s1 = state1;
+        s2 = state2;
+    }
 
 private:
     double sampleRate = 44100.0;

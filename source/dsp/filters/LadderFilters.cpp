@@ -7,10 +7,7 @@ using FilterMath::rationalSoftClip;
 
 namespace
 {
-inline double saturate(double x) noexcept
-{
-    return (double) rationalSoftClip((float) x);
-}
+inline double saturate(double x) noexcept { return (double) rationalSoftClip((float) x); }
 } // namespace
 
 template <bool Modern>
@@ -188,7 +185,8 @@ float LadderCore<Modern>::processSample(float x)
             perPole[1] = perPole[2] = 2.0 * (y1 - y2);
             perPole[3] = 4.0 * (y2 - y3);
         }
-        perPole[4] = c[0] * (double) x + (c[1] + c[4] * lift) * y4 + (c[2] + c[5] * lift) * bp4 + (c[3] + c[6] * lift) * hp4;
+        perPole[4] = c[0] * (double) x + (c[1] + c[4] * lift) * y4 + (c[2] + c[5] * lift) * bp4
+                     + (c[3] + c[6] * lift) * hp4;
         out = blendPoles(perPole);
     }
 
@@ -234,8 +232,10 @@ float LadderCore<Modern>::getMagnitudeForFrequency(float frequency, float rate) 
     if (usesShelfParameters(filterType))
     {
         const double t = ((double) poles - 1.0) / 3.0;
-        const C h = 1.0 + lift * (c[4] * (y1 * (1.0 - t) + y4 * t) + c[6] * ((u - y1) * (1.0 - t) + hp4 * t)
-                                  + c[5] * ((2.0 * y1 - 2.0 * y2) * (1.0 - t) + bp4 * t));
+        const C h = 1.0
+                    + lift
+                          * (c[4] * (y1 * (1.0 - t) + y4 * t) + c[6] * ((u - y1) * (1.0 - t) + hp4 * t)
+                             + c[5] * ((2.0 * y1 - 2.0 * y2) * (1.0 - t) + bp4 * t));
         if constexpr (Modern)
             return (float) std::min(std::abs(h) * makeup, 16.0);
         else

@@ -58,11 +58,9 @@ extern template class LadderCore<true>;
 
 // "Vintage Ladder": a fixed four Newton steps per sample and a loop gain of up to 3.75.
 class LadderFilter : public LadderCore<false>
-{
-};
+{};
 
 // "Fat Ladder" / "Modern Ladder": twice the drive range, up to 16 Newton steps with an early stop, a loop gain of
 // up to 3 with the output raised by the same amount, and a restart from silence when a state is not finite.
 class ModernLadderFilter : public LadderCore<true>
-{
-};
+{};

@@ -16,7 +16,7 @@ juce::int64 nextToleranceSeed() noexcept
     auto z = sequence.fetch_add(0x9e3779b97f4a7c15ull) + 0x9e3779b97f4a7c15ull;
     z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
     z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-    return (juce::int64) (z ^ (z >> 31));
+    return (juce::int64)(z ^ (z >> 31));
 }
 
 // Bends a state back inside about +/-2.5 and lets it leak slowly, so a saturated section can never run away.
@@ -105,7 +105,8 @@ void SaturatedSVF::updateSlowCoefficients()
     // The resonance is a level of (3 res - 3) dB, shared out over the whole sections of the cascade.
     const float share = usesShelfParameters(filterType)
                             ? 1.0f
-                            : FilterMath::lookupNthRoot(std::pow(10.0f, (3.0f * resonance - 3.0f) / 20.0f), (int) sections);
+                            : FilterMath::lookupNthRoot(std::pow(10.0f, (3.0f * resonance - 3.0f) / 20.0f),
+                                                        (int) sections);
     for (size_t k = 0; k < 8; ++k)
         sectionQ[k] = share * layout.q[k];
 
@@ -181,7 +182,8 @@ float SaturatedSVF::processSample(float x)
         s1[k] = softLimitState(2.0 * v - s1[k]);
         s2[k] = softLimitState(2.0 * lp - s2[k]);
 
-        const double y = c[0] * u + (c[1] + c[4] * lift) * lp + (c[2] + c[5] * lift) * twoR * v + (c[3] + c[6] * lift) * hp;
+        const double y = c[0] * u + (c[1] + c[4] * lift) * lp + (c[2] + c[5] * lift) * twoR * v
+                         + (c[3] + c[6] * lift) * hp;
         u = u * (1.0 - w) + y * w;
     }
     return std::isfinite(u) ? (float) u : 0.0f;
@@ -318,7 +320,8 @@ float SaturatedStageSVF::processSample(float x)
         s1[k] = 2.0 * bp - s1[k];
         s2[k] = 2.0 * lp - s2[k];
 
-        const double y = c[0] * u + (c[1] + c[4] * lift) * lp + (c[2] + c[5] * lift) * twoR * bp + (c[3] + c[6] * lift) * hp;
+        const double y = c[0] * u + (c[1] + c[4] * lift) * lp + (c[2] + c[5] * lift) * twoR * bp
+                         + (c[3] + c[6] * lift) * hp;
 
         // Biased so the shaping is asymmetric; the bias's own image is taken off, so silence stays silence.
         double z = (double) rationalSoftClip((float) (y * driveGain + bias)) - biasOut;

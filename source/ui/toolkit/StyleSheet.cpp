@@ -25,10 +25,7 @@ private:
 };
 } // namespace
 
-StyleSheet::StyleSheet()
-{
-    buildPalette();
-}
+StyleSheet::StyleSheet() { buildPalette(); }
 
 void StyleSheet::buildPalette()
 {
@@ -51,5 +48,5 @@ bool StyleSheet::isDefault()
 juce::Colour StyleSheet::paletteColour(const juce::Component& component, int colourId, juce::Colour fallback)
 {
     return component.getLookAndFeel().isColourSpecified(colourId) ? component.getLookAndFeel().findColour(colourId)
-                                                                   : fallback;
+                                                                  : fallback;
 }

@@ -69,7 +69,8 @@ TEST(OberheimFilter, CutoffsAboveAQuarterOfTheRateShareOneIntegratorGain)
     EXPECT_NE(processed(0.2f * (float) rate), processed(0.3f * (float) rate));
     auto high = makeTopology(OberheimFilterType, rate, LP, 0.45f * (float) rate, 0.707f, 0, 24);
     auto lower = makeTopology(OberheimFilterType, rate, LP, 0.3f * (float) rate, 0.707f, 0, 24);
-    EXPECT_GT(high->getMagnitudeForFrequency(18000, (float) rate), lower->getMagnitudeForFrequency(18000, (float) rate));
+    EXPECT_GT(high->getMagnitudeForFrequency(18000, (float) rate),
+              lower->getMagnitudeForFrequency(18000, (float) rate));
 }
 
 TEST(OberheimFilter, ShelfWithoutBoostPassesTheInputAtAnyDrive)
@@ -103,7 +104,8 @@ TEST(Korg35Filter, QuietResponseFollowsTheDrawnCurveAtEveryResonance)
         auto t = makeTopology(Korg35FilterType, rate, LP, 1000, resonance, 0, 12);
         const double heard100 = topologyGainDb(*t, 100, rate, 0.01f), drawn100 = drawnDb(*t, 100, rate);
         for (double frequency : { 500.0, 1000.0, 5000.0 })
-            EXPECT_NEAR(topologyGainDb(*t, frequency, rate, 0.01f) - heard100, drawnDb(*t, frequency, rate) - drawn100, 0.3)
+            EXPECT_NEAR(topologyGainDb(*t, frequency, rate, 0.01f) - heard100, drawnDb(*t, frequency, rate) - drawn100,
+                        0.3)
                 << "res " << resonance << " at " << frequency << " Hz";
     }
 
@@ -112,7 +114,8 @@ TEST(Korg35Filter, QuietResponseFollowsTheDrawnCurveAtEveryResonance)
     auto x = noise(48000, 1.0f);
     x.resize(96000, 0.0f);
     hot->processBlock(x.data(), (int) x.size());
-    EXPECT_LT(*std::max_element(x.begin(), x.end(), [](float a, float b) { return std::abs(a) < std::abs(b); }), 100.0f);
+    EXPECT_LT(*std::max_element(x.begin(), x.end(), [](float a, float b) { return std::abs(a) < std::abs(b); }),
+              100.0f);
     EXPECT_LT(std::abs(x.back()), 1e-6f);
 }
 

@@ -24,7 +24,10 @@ struct Drawn
         prepared.filter.switchTopology(topology);
     }
     double heard(double frequency) { return prepared.monoGainDb(frequency, minus40Dbfs); }
-    double drawn(double frequency) { return toDb(prepared.filter.getMagnitudeForFrequency((float) frequency, (float) rate)); }
+    double drawn(double frequency)
+    {
+        return toDb(prepared.filter.getMagnitudeForFrequency((float) frequency, (float) rate));
+    }
 };
 } // namespace
 

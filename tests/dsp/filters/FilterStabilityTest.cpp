@@ -13,8 +13,8 @@
 // noise. Add a topology to the list when its class lands.
 namespace
 {
-const int implementedTopologies[] = { CleanSVFType,       SaturatedSVFType, SaturatedStageSVFType, UnifiedSVFType,
-                                      OberheimFilterType, Korg35FilterType, SallenKeyFilterType,   LadderFilterType,
+const int implementedTopologies[] = { CleanSVFType,           SaturatedSVFType, SaturatedStageSVFType, UnifiedSVFType,
+                                      OberheimFilterType,     Korg35FilterType, SallenKeyFilterType,   LadderFilterType,
                                       ModernLadderFilterType, LinearSVFType };
 const int responseTypes[] = { LP, HP, BP, Notch, LowShelf, HighShelf, Peak, LpBpHp, LpNotchHp, LsPeakHs };
 const double rates[] = { 44100.0, 48000.0, 96000.0, 192000.0 };
@@ -38,8 +38,7 @@ std::vector<StabilityCase> allCases()
 }
 
 class FilterStability : public testing::TestWithParam<StabilityCase>
-{
-};
+{};
 } // namespace
 
 TEST_P(FilterStability, StaysBoundedAndDecaysToSilence)
@@ -93,8 +92,10 @@ TEST_P(FilterStability, StaysBoundedAndDecaysToSilence)
                 std::vector<float> afterNaN(noise.begin(), noise.begin() + quietLength);
                 afterNaN[0] = std::numeric_limits<float>::quiet_NaN();
                 t->processBlock(afterNaN.data(), quietLength);
-                const bool finiteAfterNaN = std::all_of(afterNaN.begin(), afterNaN.end(), [](float v) { return std::isfinite(v); });
-                const bool soundsAfterNaN = std::any_of(afterNaN.end() - 64, afterNaN.end(), [](float v) { return v != 0.0f; });
+                const bool finiteAfterNaN = std::all_of(afterNaN.begin(), afterNaN.end(),
+                                                        [](float v) { return std::isfinite(v); });
+                const bool soundsAfterNaN = std::any_of(afterNaN.end() - 64, afterNaN.end(),
+                                                        [](float v) { return v != 0.0f; });
 
                 const auto where = testing::Message() << "cutoff " << cutoff << " res " << resonance << " drive "
                                                       << drive << " slope " << slope;

@@ -72,12 +72,14 @@ TEST(FilterTopology, NthRootTableSharesAGainOverSections)
 TEST(FilterTopology, HelpersApproximateTheirFunctions)
 {
     for (float w : { 0.001f, 0.01f, 0.1f, 0.2f })
-        EXPECT_NEAR(FilterMath::prewarpTan(w), std::tan(juce::MathConstants<float>::pi * w), 0.002f * std::tan(3.14159f * w));
+        EXPECT_NEAR(FilterMath::prewarpTan(w), std::tan(juce::MathConstants<float>::pi * w),
+                    0.002f * std::tan(3.14159f * w));
 
     // The cutoff of the analog models and ladders is limited to 20 Hz .. 0.48 x rate before the prewarp.
     EXPECT_EQ(FilterMath::prewarpCutoff(5.0f, 48000.0f), FilterMath::prewarpTan(20.0f / 48000.0f));
     EXPECT_EQ(FilterMath::prewarpCutoff(30000.0f, 48000.0f), FilterMath::prewarpTan(0.48f));
-    EXPECT_NEAR(FilterMath::exactPrewarpCutoff(30000.0f, 48000.0), std::tan(juce::MathConstants<double>::pi * 0.48), 1e-6);
+    EXPECT_NEAR(FilterMath::exactPrewarpCutoff(30000.0f, 48000.0), std::tan(juce::MathConstants<double>::pi * 0.48),
+                1e-6);
 
     // The saturators' tanh stays within 2e-7 of the library's, from the series near 0 to the saturated ends.
     float worst = 0.0f;
@@ -127,11 +129,16 @@ TEST(FilterTopology, DescriptorSetsAndMenuNames)
         const char* name;
         float defaultValue, maxValue;
     } sets[] = {
-        { SaturatedSVFType, 2, LP, "Drive", 25, 100 },         { SaturatedSVFType, 2, Peak, "Drive", 25, 100 },
-        { SaturatedStageSVFType, 2, LowShelf, "Drive", 20, 100 }, { OberheimFilterType, 2, LowShelf, "Shape", 0, 100 },
-        { Korg35FilterType, 3, LP, "Slope", 12, 96 },          { SallenKeyFilterType, 3, LP, "Saturation", 50, 100 },
-        { SallenKeyFilterType, 2, HighShelf, "Shape", 0, 100 }, { LadderFilterType, 3, LP, "Slope", 12, 48 },
-        { ModernLadderFilterType, 2, LowShelf, "Drive", 50, 100 }, { ModernLadderFilterType, 3, LowShelf, "Shape", 50, 100 },
+        { SaturatedSVFType, 2, LP, "Drive", 25, 100 },
+        { SaturatedSVFType, 2, Peak, "Drive", 25, 100 },
+        { SaturatedStageSVFType, 2, LowShelf, "Drive", 20, 100 },
+        { OberheimFilterType, 2, LowShelf, "Shape", 0, 100 },
+        { Korg35FilterType, 3, LP, "Slope", 12, 96 },
+        { SallenKeyFilterType, 3, LP, "Saturation", 50, 100 },
+        { SallenKeyFilterType, 2, HighShelf, "Shape", 0, 100 },
+        { LadderFilterType, 3, LP, "Slope", 12, 48 },
+        { ModernLadderFilterType, 2, LowShelf, "Drive", 50, 100 },
+        { ModernLadderFilterType, 3, LowShelf, "Shape", 50, 100 },
     };
     for (const auto& row : sets)
     {

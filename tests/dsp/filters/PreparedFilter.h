@@ -38,7 +38,7 @@ inline double topologyGainDb(FilterTopology& t, double frequency, double sampleR
 
 // A topology prepared and set up the way the creative filter sets up a new instance.
 inline std::unique_ptr<FilterTopology> makeTopology(int topology, double sampleRate, int filterType, float cutoff,
-                                                   float resonance, float drive, float order)
+                                                    float resonance, float drive, float order)
 {
     auto t = CreativeFilter::createTopology(topology);
     t->prepare({ sampleRate, 512, 1 });

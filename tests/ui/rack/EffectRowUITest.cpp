@@ -31,10 +31,21 @@ juce::MouseEvent mouseOn(juce::Component& c)
 {
     const juce::Point<float> centre(c.getWidth() * 0.5f, c.getHeight() * 0.5f);
     const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), centre, juce::ModifierKeys::leftButtonModifier,
-             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-             juce::MouseInputSource::defaultTiltY, &c, &c, now, centre, now, 1, false };
+    return { juce::Desktop::getInstance().getMainMouseSource(),
+             centre,
+             juce::ModifierKeys::leftButtonModifier,
+             juce::MouseInputSource::defaultPressure,
+             juce::MouseInputSource::defaultOrientation,
+             juce::MouseInputSource::defaultRotation,
+             juce::MouseInputSource::defaultTiltX,
+             juce::MouseInputSource::defaultTiltY,
+             &c,
+             &c,
+             now,
+             centre,
+             now,
+             1,
+             false };
 }
 } // namespace
 
@@ -84,7 +95,7 @@ TEST(EffectRowUI, TheSelectorReplacesTheEffectAndTheSwitchFollowsEnabled)
     ASSERT_NE(delay, 0);
     ASSERT_NE(reverb, 0);
 
-    row->chooseEffect(0); // a dismissed menu loads nothing
+    row->chooseEffect(0);                  // a dismissed menu loads nothing
     slot->loadPlugin(delay, false, false); // nor a request for neither list
     slot->loadPlugin(1, true, false);      // nor an id that is no plug-in item
     pump();

@@ -4,7 +4,10 @@
 
 namespace
 {
-juce::Colour shifted(juce::Colour c) { return c.withRotatedHue(0.02f).withMultipliedSaturation(1.01f).withMultipliedBrightness(0.95f); }
+juce::Colour shifted(juce::Colour c)
+{
+    return c.withRotatedHue(0.02f).withMultipliedSaturation(1.01f).withMultipliedBrightness(0.95f);
+}
 } // namespace
 
 TEST(ColorShiftingComponent, TakesItsParentsColoursTurnedAndDarkenedOnlyWhenTheyMove)
@@ -32,7 +35,8 @@ TEST(ColorShiftingComponent, TakesItsParentsColoursTurnedAndDarkenedOnlyWhenThey
     // A new shift of its own takes effect at the next refresh.
     panel.setBaseColorShift(0.5f, 1.4f);
     panel.refreshColors();
-    EXPECT_EQ(panel.findColour(10021), base.withRotatedHue(0.5f).withMultipliedSaturation(1.4f).withMultipliedBrightness(0.95f));
+    EXPECT_EQ(panel.findColour(10021),
+              base.withRotatedHue(0.5f).withMultipliedSaturation(1.4f).withMultipliedBrightness(0.95f));
     EXPECT_EQ(panel.getHueShift(), 0.5f);
 
     // Without a parent there is nothing to follow.
