@@ -1,4 +1,5 @@
 #include "support/TemporaryMakerFolders.h"
+#include "ui/toolkit/ViewHooks.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
 
     const TemporaryMakerFolders makerFolders;
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    ViewHooks::install(); // the shared data starts as in the plug-in
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

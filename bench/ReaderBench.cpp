@@ -8,7 +8,8 @@
 #include "sampler/LiveResampler.h"
 #include "sampler/SimpleResampler.h"
 
-#include "../tests/support/SignalMeters.h"
+#include "support/Meters.h"
+#include "support/Signals.h"
 
 #include <benchmark/benchmark.h>
 #include <samplerate.h>
@@ -24,7 +25,7 @@ constexpr int sourceLength = 88200 * 8;
 const std::vector<float>& sourceSignal()
 {
     static const auto signal = [] {
-        auto s = SignalMeters::sine(1000.0, internalRate, sourceLength, 0.5);
+        auto s = Signals::sine(1000.0, internalRate, sourceLength, 0.5);
         std::mt19937 random(1);
         std::uniform_real_distribution<float> noise(-0.1f, 0.1f);
         for (auto& x : s)
@@ -165,13 +166,13 @@ constexpr int qualityInput = 48000, qualityOutput = 30000, settle = 2000, measur
 
 void reportAlias(benchmark::State& state, const std::vector<float>& out)
 {
-    const auto fit = SignalMeters::fitSine(out.data() + settle, measured, 1000.0 * qualitySpeed / qualityRate);
+    const auto fit = Meters::fitSine(out.data() + settle, measured, 1000.0 * qualitySpeed / qualityRate);
     state.counters["alias_dB"] = fit.residualDb();
 }
 
 const std::vector<float>& qualityTone()
 {
-    static const auto tone = SignalMeters::sine(1000.0, qualityRate, qualityInput, 0.5);
+    static const auto tone = Signals::sine(1000.0, qualityRate, qualityInput, 0.5);
     return tone;
 }
 

@@ -1,5 +1,5 @@
 #include "turntable/timecode/TimecodeReader.h"
-#include "../tests/turntable/timecode/TimecodeCarrier.h"
+#include "turntable/timecode/TimecodeCarrier.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>

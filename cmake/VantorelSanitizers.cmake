@@ -16,3 +16,9 @@ if(VANTOREL_SANITIZE_THREAD)
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
     add_link_options(-fsanitize=thread)
 endif()
+
+# The sanitizer builds keep line tables only (-g1): their reports still name function, file and line,
+# and the full debug information, much of the cost of compiling and linking JUCE, is not needed there.
+if(VANTOREL_SANITIZE OR VANTOREL_SANITIZE_THREAD)
+    add_compile_options(-g1)
+endif()

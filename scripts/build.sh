@@ -9,7 +9,8 @@ build_dir="${VANTOREL_BUILD_DIR:-$root/build}"
 # Paths relative to the checkout let ccache share objects between clones and build folders.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}"
 export CCACHE_NOHASHDIR=1
-export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-time_macros,include_file_mtime,include_file_ctime}"
+# pch_defines and time_macros let ccache cache the compiles that use the precompiled JUCE headers.
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-10G}"
 
 if [ ! -f "$build_dir/build.ninja" ]; then

@@ -4,7 +4,20 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${VANTOREL_BUILD_DIR:-$root/build}"
 
-"$root/scripts/build.sh"
+"$root/scripts/setup.sh"
+
+# The layer rule of docs/ARCHITECTURE.md comes first: it takes well under a second.
+python3 "$root/scripts/check-layers.py" "$root"
+
+# Prints a build's wall time and its CPU time: user and system time of every process it ran, the
+# compilers' cost, which unlike the wall time does not depend on how busy a shared machine is.
+timed_build() {
+    local TIMEFORMAT="$1 build: %0R s wall, %0U s user + %0S s system CPU"
+    shift
+    time "$@"
+}
+
+timed_build "Normal" "$root/scripts/build.sh"
 
 xvfb_pid=""
 cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
@@ -47,7 +60,7 @@ if [ "$sanitizer_pass" = "1" ]; then
     sanitizer_dir="${VANTOREL_SANITIZER_BUILD_DIR:-$build_dir-sanitize}"
     export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}"
     export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:suppressions=$root/cmake/ubsan.supp}"
-    build_sanitized_tests "$sanitizer_dir" -DVANTOREL_SANITIZE=ON
+    timed_build "AddressSanitizer and UndefinedBehaviorSanitizer" build_sanitized_tests "$sanitizer_dir" -DVANTOREL_SANITIZE=ON
     (cd "$sanitizer_dir" && ctest --output-on-failure --parallel "$(nproc)" --timeout 900 "$@")
 fi
 
@@ -72,13 +85,12 @@ thread_tests_regex+='|WavetableManager\.DestructorStopsTheRenderThreadQuickly'
 thread_tests_regex+='|AudioClipTest\.(LoaderThreadLoadsAndAnnouncesIt|ClearDuringALongLoadReturnsPromptly|BufferNeverChangesUnderAnOpenAudioRead)'
 thread_tests_regex+='|CreativeFilter\.SwapsFromTheMessageThreadWhileAudioRuns'
 thread_tests_regex+='|DisplayMessageWindow\.FromAnotherThreadPostsWithoutWaiting'
+thread_tests_regex+='|MidiControllerProfile\.SwappingProfilesWhileTheAudioThreadProcessesIsSafe'
 thread_tests_regex+=')$'
 
 if [ "$sanitizer_pass" = "1" ]; then
     tsan_dir="${VANTOREL_TSAN_BUILD_DIR:-$build_dir-tsan}"
-    tsan_started=$SECONDS
-    build_sanitized_tests "$tsan_dir" -DVANTOREL_SANITIZE_THREAD=ON
-    echo "ThreadSanitizer build: $((SECONDS - tsan_started)) s"
+    timed_build "ThreadSanitizer" build_sanitized_tests "$tsan_dir" -DVANTOREL_SANITIZE_THREAD=ON
     export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=0:second_deadlock_stack=1:history_size=4:suppressions=$root/cmake/tsan.supp}"
 
     # On kernels with more address randomisation than ThreadSanitizer's memory layout allows, it stops

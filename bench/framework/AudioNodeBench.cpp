@@ -3,7 +3,7 @@
 // internal rate (88200 Hz for a 44100 Hz host).
 #include "framework/nodes/AudioNode.h"
 
-#include "BenchSignals.h"
+#include "support/Signals.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
@@ -25,7 +25,7 @@ void BM_AudioNode_ProcessAudio(benchmark::State& state)
     node.pan.setParamValue(30.0f);
     node.volume.setParamValue(-3.0f);
 
-    const auto input = stereoNoise(blockSize, 3, -0.5f, 0.5f);
+    const auto input = Signals::stereoNoise(blockSize, 3, -0.5f, 0.5f);
     juce::AudioBuffer<float> block(input);
     std::vector<float> drained(1024);
     int count = 0;
@@ -55,7 +55,7 @@ void BM_JuceDspGainAndPanner(benchmark::State& state)
     panner.setRule(juce::dsp::PannerRule::balanced);
     panner.setPan(0.3f);
 
-    const auto input = stereoNoise(blockSize, 3, -0.5f, 0.5f);
+    const auto input = Signals::stereoNoise(blockSize, 3, -0.5f, 0.5f);
     juce::AudioBuffer<float> block(input);
     int count = 0;
     for (auto _ : state)

@@ -3,7 +3,7 @@
 // the pipeline adds to its oversampling.
 #include "framework/plugin/InternalPlugin.h"
 
-#include "BenchSignals.h"
+#include "support/Signals.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
@@ -20,7 +20,7 @@ void BM_MasterProcessBlock(benchmark::State& state)
     processor->setRateAndBufferSizeDetails(rate, blockSize);
     processor->prepareToPlay(rate, blockSize);
 
-    const auto input = stereoNoise(blockSize, 7, -0.5f, 0.5f);
+    const auto input = Signals::stereoNoise(blockSize, 7, -0.5f, 0.5f);
     juce::AudioBuffer<float> block(input);
     juce::MidiBuffer midi;
     for (auto _ : state)
@@ -40,7 +40,7 @@ void BM_JuceOversamplingX2UpDown(benchmark::State& state)
                                                true, false);
     oversampler.initProcessing(static_cast<size_t>(blockSize));
 
-    const auto input = stereoNoise(blockSize, 7, -0.5f, 0.5f);
+    const auto input = Signals::stereoNoise(blockSize, 7, -0.5f, 0.5f);
     juce::AudioBuffer<float> block(input);
     for (auto _ : state)
     {

@@ -2,7 +2,7 @@
 // (88200 Hz for a 44100 Hz host), both limiting noise that peaks 6 dB over the threshold.
 #include "framework/nodes/SimpleLimiter.h"
 
-#include "BenchSignals.h"
+#include "support/Signals.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
@@ -14,7 +14,7 @@ constexpr double internalRate = 88200.0;
 void BM_SimpleLimiter_Process(benchmark::State& state)
 {
     const auto blockSize = static_cast<int>(state.range(0));
-    const auto input = stereoNoise(blockSize, 1, -2.0f, 2.0f);
+    const auto input = Signals::stereoNoise(blockSize, 1, -2.0f, 2.0f);
     juce::AudioBuffer<float> block(input);
     SimpleLimiter limiter;
     limiter.setThreshold(0.0f);
@@ -33,7 +33,7 @@ void BM_SimpleLimiter_Process(benchmark::State& state)
 void BM_JuceDspLimiter(benchmark::State& state)
 {
     const auto blockSize = static_cast<int>(state.range(0));
-    const auto input = stereoNoise(blockSize, 1, -2.0f, 2.0f);
+    const auto input = Signals::stereoNoise(blockSize, 1, -2.0f, 2.0f);
     juce::AudioBuffer<float> block(input);
     juce::dsp::Limiter<float> limiter;
     limiter.prepare({ internalRate, static_cast<juce::uint32>(blockSize), 2 });

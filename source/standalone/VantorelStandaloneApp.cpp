@@ -7,6 +7,7 @@
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #include "framework/fx/PluginScannerWorker.h"
+#include "ui/toolkit/ViewHooks.h"
 
 #include <memory>
 
@@ -38,6 +39,7 @@ public:
             return;
         }
 
+        ViewHooks::install();
         mainWindow = createWindow();
         mainWindow->setVisible(true);
     }

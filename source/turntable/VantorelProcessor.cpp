@@ -52,6 +52,10 @@ void VantorelProcessor::createHostParameters()
         if (i == 1)
             play->setBeatQuant(BeatQuantizations::allInts); // only makes it whole-stepped
     }
+
+    // The crossfader, the deck and the sample players read all seven inside the oversampled block.
+    for (auto* p : getParamArray())
+        p->setReadAtInternalRate(true);
 }
 
 bool VantorelProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const

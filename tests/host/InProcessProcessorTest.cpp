@@ -1,6 +1,6 @@
 // The plug-in's processor created in this process, as the entry point creates it for a host: what the VST3
 // boundary hides or forbids (allocations of the processor itself, blocks longer than prepared).
-#include "AudioRuns.h"
+#include "host/AudioRuns.h"
 #include "support/AllocationCounter.h"
 #include "support/Meters.h"
 #include "support/ProcessorFixture.h"
@@ -46,3 +46,27 @@ TEST_P(InProcessProcessor, ABlockLongerThanPreparedGivesCleanOutput)
 }
 
 INSTANTIATE_TEST_SUITE_P(InProcess, InProcessProcessor, ::testing::ValuesIn(standardAudioRuns));
+
+// The first block after a preparation is as real-time as any other, with the stereo pair and with the four
+// channels hosts may open.
+TEST(InProcessProcessorPreparations, EveryBlockAfterEachPreparationAllocatesNothing)
+{
+    for (int channels : { 2, 4 })
+    {
+        std::unique_ptr<juce::AudioProcessor> processor(createPluginFilter());
+        ProcessorFixture fixture(*processor);
+        juce::Random random(5);
+        for (const auto& run : successivePreparations)
+        {
+            ASSERT_TRUE(fixture.prepare(run.sampleRate, run.blockSize, channels, channels));
+            for (int block = 0; block < run.numBlocks; ++block)
+            {
+                Signals::whiteNoise(fixture.getBuffer(), random, 0.5f);
+                AllocationCounter::Scope scope;
+                fixture.processBlock();
+                EXPECT_EQ(scope.count(), 0u) << channels << " channels, " << run.sampleRate << " Hz, " << run.blockSize
+                                             << " samples, block " << block;
+            }
+        }
+    }
+}

@@ -1,6 +1,7 @@
 // Loads the built VST3 bundle through JUCE's VST3 host, as a host application would, and checks what a host
 // sees across the binary boundary.
-#include "AudioRuns.h"
+#include "host/AudioRuns.h"
+#include "support/AllocationCounter.h"
 #include "support/Meters.h"
 #include "support/ProcessorFixture.h"
 #include "support/Signals.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -73,6 +75,30 @@ juce::MemoryBlock withPrivateSection(const juce::MemoryBlock& pluginState, const
     out.writeInt64(static_cast<juce::int64>(tree.getSize()));
     out << "JUCEPrivateData";
     return out.getMemoryBlock();
+}
+
+// The plug-in's own part of a component state: what comes before the wrapper's section, which holds no tree
+// since the plug-in offers its own bypass.
+constexpr size_t emptyPrivateSectionSize = 8 + 8 + 15;
+
+juce::MemoryBlock pluginPartOf(const juce::MemoryBlock& component)
+{
+    if (component.getSize() < emptyPrivateSectionSize)
+        return {};
+    return { component.getData(), component.getSize() - emptyPrivateSectionSize };
+}
+
+// Runs blocks and delivers messages until done() holds (false after about three seconds): the plug-in applies
+// a state on its own thread after a message-thread post, and the wrapper hands the new values to the host with
+// the next processed block.
+bool processUntil(ProcessorFixture& fixture, const std::function<bool()>& done)
+{
+    for (int wait = 0; wait < 300 && ! done(); ++wait)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        fixture.processBlocks(1);
+    }
+    return done();
 }
 } // namespace
 
@@ -160,21 +186,14 @@ TEST(Vst3Harness, StateRestoresTheValuesAndSavesAgainByteForByte)
     restored->setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
     const auto restoredParameters = hostParameters(*restored);
     ASSERT_EQ(restoredParameters.size(), parameters.size());
-    // The plug-in applies a state on its own thread after a message-thread post, and the wrapper hands the
-    // new values to the host with the next processed block.
     ProcessorFixture fixture(*restored);
     ASSERT_TRUE(fixture.prepare(44100.0, 512));
-    const auto restoredAll = [&] {
+    processUntil(fixture, [&] {
         for (int i = 0; i < parameters.size(); ++i)
             if (std::abs(restoredParameters[i]->getValue() - parameters[i]->getValue()) > 0.001f)
                 return false;
         return true;
-    };
-    for (int wait = 0; wait < 300 && ! restoredAll(); ++wait)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-        fixture.processBlocks(1);
-    }
+    });
     for (int i = 0; i < parameters.size(); ++i)
         EXPECT_NEAR(restoredParameters[i]->getValue(), parameters[i]->getValue(), 0.001) << parameters[i]->getName(64);
     EXPECT_EQ(stateOf(*restored), saved) << "a restored instance saves the same bytes";
@@ -189,10 +208,8 @@ TEST(Vst3Harness, DamagedStateIsSurvived)
     const auto good = componentStateOf(goodHostState);
     ASSERT_GT(good.getSize(), 0u);
 
-    // The plug-in's own part of the state: what comes before the wrapper's section.
-    const auto privateSectionSize = 8 + 8 + 15; // with no tree: the plug-in offers its own bypass
-    ASSERT_GE(good.getSize(), static_cast<size_t>(privateSectionSize));
-    const juce::MemoryBlock ownPart(good.getData(), good.getSize() - static_cast<size_t>(privateSectionSize));
+    const auto ownPart = pluginPartOf(good);
+    ASSERT_GT(ownPart.getSize(), 0u);
 
     std::vector<std::pair<juce::String, juce::MemoryBlock>> damaged;
     damaged.emplace_back("empty", juce::MemoryBlock());
@@ -231,8 +248,53 @@ TEST(Vst3Harness, DamagedStateIsSurvived)
     EXPECT_EQ(componentStateOf(stateOf(*instance)), good);
 }
 
-// Audio through the VST3 boundary. (Allocation counts belong to the in-process tests: JUCE 7.0.5's VST3
-// wrapper itself allocates once per block, copying a channel map.)
+// "Bypass" is a host parameter like the seven: the state keeps it, and a state saved before it was kept
+// restores it off.
+TEST(Vst3Harness, StateRestoresBypassOnAndOffAndAnOlderStateRestoresItOff)
+{
+    const auto stateWithBypass = [](bool bypassed) {
+        auto source = load();
+        ProcessorFixture fixture(*source);
+        EXPECT_TRUE(fixture.prepare(44100.0, 512));
+        source->getBypassParameter()->setValue(bypassed ? 1.0f : 0.0f);
+        fixture.processBlocks(1); // the host side hands the change over with a block
+        return stateOf(*source);
+    };
+    const auto asSavedBeforeBypassWasKept = [](const juce::MemoryBlock& hostState) {
+        const auto own = pluginPartOf(componentStateOf(hostState));
+        auto tree = juce::ValueTree::readFromData(own.getData(), own.getSize());
+        tree.getChildWithName("Vantorel").removeProperty("bypass", nullptr);
+        juce::MemoryOutputStream older;
+        tree.writeToStream(older);
+        return hostStateWithComponent(withPrivateSection(older.getMemoryBlock(), {}));
+    };
+
+    struct Case { const char* what; bool saved, olderVersion, before, after; };
+    for (const auto& c : { Case { "on, restored while off", true, false, false, true },
+                           Case { "off, restored while on", false, false, true, false },
+                           Case { "older, saved while on", true, true, true, false } })
+    {
+        SCOPED_TRACE(c.what);
+        auto state = stateWithBypass(c.saved);
+        if (c.olderVersion)
+            state = asSavedBeforeBypassWasKept(state);
+
+        auto restored = load();
+        ASSERT_NE(restored, nullptr);
+        ProcessorFixture fixture(*restored);
+        ASSERT_TRUE(fixture.prepare(44100.0, 512));
+        auto* bypass = restored->getBypassParameter();
+        bypass->setValue(c.before ? 1.0f : 0.0f);
+        fixture.processBlocks(1);
+        restored->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+        const float expected = c.after ? 1.0f : 0.0f;
+        EXPECT_TRUE(processUntil(fixture, [&] { return bypass->getValue() == expected; })) << bypass->getValue();
+        EXPECT_EQ(componentStateOf(stateOf(*restored)), componentStateOf(stateWithBypass(c.after)));
+    }
+}
+
+// Audio through the VST3 boundary. (JUCE 7.0.5's VST3 wrapper itself allocates once per block, copying a
+// channel map: allocation counts through the boundary are compared with a bare JUCE plug-in's.)
 class Vst3HarnessAudio : public ::testing::TestWithParam<AudioRun>
 {
 protected:
@@ -288,3 +350,35 @@ TEST_P(Vst3HarnessAudio, ParameterFuzzingWhileProcessingKeepsTheOutputClean)
 }
 
 INSTANTIATE_TEST_SUITE_P(Vst3Harness, Vst3HarnessAudio, ::testing::ValuesIn(standardAudioRuns));
+
+// JUCE's two sides of the VST3 boundary allocate on their own: the host side on the first block after a
+// preparation, the wrapper on every block (it copies its channel maps). The test gain is built with the
+// same JUCE, so it allocates exactly that much: anything above it is the plug-in's own.
+TEST(Vst3Harness, EveryBlockAfterEachPreparationAllocatesNoMoreThanABareJucePlugin)
+{
+    juce::String error;
+    auto bare = Vst3Host::createInstance(Vst3Host::testGainBundle(), 44100.0, 512, error);
+    ASSERT_NE(bare, nullptr) << error;
+    auto instance = load();
+    ASSERT_NE(instance, nullptr);
+    ProcessorFixture baseline(*bare), fixture(*instance);
+
+    juce::Random random(5);
+    const auto allocationsOfOneBlock = [&random](ProcessorFixture& f) {
+        Signals::whiteNoise(f.getBuffer(), random, 0.5f);
+        AllocationCounter::Scope scope;
+        f.processBlock();
+        return scope.count();
+    };
+    for (const auto& run : successivePreparations)
+    {
+        ASSERT_TRUE(baseline.prepare(run.sampleRate, run.blockSize));
+        ASSERT_TRUE(fixture.prepare(run.sampleRate, run.blockSize));
+        for (int block = 0; block < run.numBlocks; ++block)
+        {
+            const auto allowed = allocationsOfOneBlock(baseline);
+            EXPECT_EQ(allocationsOfOneBlock(fixture), allowed)
+                << run.sampleRate << " Hz, " << run.blockSize << " samples, block " << block;
+        }
+    }
+}

@@ -1,6 +1,7 @@
 #include "sampler/AudioClip.h"
 
-#include "support/SignalMeters.h"
+#include "support/Meters.h"
+#include "support/Signals.h"
 #include "support/TemporaryMakerFolders.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@ namespace
 juce::AudioBuffer<float> tone(int channels, int length, double frequency, double rate, float amplitude = 0.5f)
 {
     juce::AudioBuffer<float> b(channels, length);
-    const auto s = SignalMeters::sine(frequency, rate, length, amplitude);
+    const auto s = Signals::sine(frequency, rate, length, amplitude);
     for (int c = 0; c < channels; ++c)
         b.copyFrom(c, 0, s.data(), length, c == 0 ? 1.0f : 0.5f);
     return b;
@@ -76,7 +77,7 @@ TEST_F(AudioClipTest, FileIsConvertedToTheClipRate)
 
     // The tone keeps its pitch in seconds and its level.
     const float* left = clip.getBuffer().getReadPointer(0);
-    EXPECT_NEAR(SignalMeters::gainDbAt(left + 4800, 38400, 1000.0 / 48000.0, 0.5), 0.0, 0.1);
+    EXPECT_NEAR(Meters::gainDbAt(left + 4800, 38400, 1000.0 / 48000.0, 0.5), 0.0, 0.1);
 }
 
 TEST_F(AudioClipTest, EveryReadableFormatLoadsAndMonoFillsBothChannels)
@@ -288,7 +289,7 @@ TEST_F(AudioClipTest, OverviewMeasuresTheRmsOfEachBin)
 {
     // Left: a sine of amplitude 0.5 (RMS 0.3536); right: a constant 0.25 (the 10 ms fades only touch the ends).
     juce::AudioBuffer<float> b(2, 48000);
-    const auto s = SignalMeters::sine(750.0, 48000.0, 48000, 0.5);
+    const auto s = Signals::sine(750.0, 48000.0, 48000, 0.5);
     b.copyFrom(0, 0, s.data(), 48000);
     juce::FloatVectorOperations::fill(b.getWritePointer(1), 0.25f, 48000);
     clip.setBuffer(b);

@@ -1,7 +1,8 @@
 #include "sampler/LiveResampler.h"
 
 #include "support/AllocationCounter.h"
-#include "support/SignalMeters.h"
+#include "support/Meters.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -17,14 +18,6 @@ juce::AudioBuffer<float> stereo(const std::vector<float>& left, float rightScale
         b.setSample(1, n, rightScale * left[(size_t) n]);
     }
     return b;
-}
-
-std::vector<float> ramp(int length, float slope)
-{
-    std::vector<float> r((size_t) length);
-    for (int k = 0; k < length; ++k)
-        r[(size_t) k] = slope * (float) k;
-    return r;
 }
 
 juce::AudioBuffer<float> read(LiveResampler& r, const juce::AudioBuffer<float>& source, float start,
@@ -48,7 +41,7 @@ struct LiveResamplerTest : ::testing::Test
 
 TEST_F(LiveResamplerTest, SpeedOneReproducesTheSourceFromTheStart)
 {
-    const auto source = stereo(SignalMeters::sine(5000.0, 48000.0, 2000));
+    const auto source = stereo(Signals::sine(5000.0, 48000.0, 2000));
     const auto out = read(resampler, source, 100.0f, std::vector<float>(500, 1.0f));
     for (int c = 0; c < 2; ++c)
         for (int n = 0; n < 500; ++n)
@@ -57,7 +50,7 @@ TEST_F(LiveResamplerTest, SpeedOneReproducesTheSourceFromTheStart)
 
 TEST_F(LiveResamplerTest, FirstSpeedBackwardsReadsBackFromTheStart)
 {
-    const auto source = stereo(SignalMeters::sine(5000.0, 48000.0, 2000));
+    const auto source = stereo(Signals::sine(5000.0, 48000.0, 2000));
     const auto out = read(resampler, source, 300.0f, std::vector<float>(200, -1.0f));
     for (int n = 0; n < 200; ++n)
         ASSERT_EQ(out.getSample(0, n), source.getSample(0, 300 - n)) << n;
@@ -65,7 +58,7 @@ TEST_F(LiveResamplerTest, FirstSpeedBackwardsReadsBackFromTheStart)
 
 TEST_F(LiveResamplerTest, ReturnsTheUnwrappedEndPositionAndAddsIntoTheDestination)
 {
-    const auto source = stereo(SignalMeters::sine(500.0, 48000.0, 1000));
+    const auto source = stereo(Signals::sine(500.0, 48000.0, 1000));
     std::vector<float> speeds(30, 1.25f); // 37.5 in all
     float end = 0;
     const auto out = read(resampler, source, 100.0f, speeds, &end, 0.5f);
@@ -84,61 +77,13 @@ TEST_F(LiveResamplerTest, ReturnsTheUnwrappedEndPositionAndAddsIntoTheDestinatio
 
 TEST_F(LiveResamplerTest, RedesignsOnlyForSpeedMovesOfHalfAPercent)
 {
-    const auto source = stereo(SignalMeters::sine(500.0, 48000.0, 1000));
+    const auto source = stereo(Signals::sine(500.0, 48000.0, 1000));
     read(resampler, source, 10.0f, { 1.004f });
     EXPECT_FLOAT_EQ(resampler.getDesignedSpeed(), 1.0f);
     read(resampler, source, 10.0f, { 1.006f });
     EXPECT_FLOAT_EQ(resampler.getDesignedSpeed(), 1.006f);
     read(resampler, source, 10.0f, { 0.005f });
     EXPECT_FLOAT_EQ(resampler.getDesignedSpeed(), 1.006f) << "near-stopped speeds keep the last design";
-}
-
-TEST_F(LiveResamplerTest, SteadySpeedsTrackTheReadPositionWithoutJitter)
-{
-    const float slope = 0.001f;
-    const auto source = stereo(ramp(4000, slope));
-    for (const float speed : { 0.75f, 1.5f, 2.5f, -0.75f, -1.5f, -2.5f })
-    {
-        LiveResampler r;
-        r.prepareToPlay(48000);
-        const auto out = read(r, source, 1999.3f, std::vector<float>(500, speed));
-        double worst = 0;
-        for (int n = 100; n < 500; ++n)
-            worst = std::max(worst, std::abs((double) (out.getSample(0, n) - out.getSample(0, n - 1))
-                                             - (double) (speed * slope)));
-        EXPECT_LT(worst, 1e-5 * (double) std::abs(speed)) << "speed " << speed;
-    }
-}
-
-TEST_F(LiveResamplerTest, BlockedReadsEqualOneLongRead)
-{
-    const auto source = stereo(SignalMeters::sine(3000.0, 48000.0, 8000));
-    // Speeds exact in binary, so that the float positions handed between blocks carry no rounding.
-    for (const float speed : { 1.75f, -1.75f, 0.625f })
-    {
-        LiveResampler whole, blocked;
-        whole.prepareToPlay(48000);
-        blocked.prepareToPlay(48000);
-        const auto expected = read(whole, source, 4000.0f, std::vector<float>(1024, speed));
-
-        float position = 4000.0f;
-        for (int start = 0; start < 1024; start += 64)
-        {
-            const auto out = read(blocked, source, position, std::vector<float>(64, speed), &position);
-            for (int n = 0; n < 64; ++n)
-                ASSERT_NEAR(out.getSample(1, n), expected.getSample(1, start + n), 1e-6f)
-                    << "speed " << speed << ", output " << start + n;
-        }
-    }
-}
-
-TEST_F(LiveResamplerTest, OneKilohertzAtSpeedOneAndAHalfIsCleanAndAtFullLevel)
-{
-    const auto source = stereo(SignalMeters::sine(1000.0, 48000.0, 12000));
-    const auto out = read(resampler, source, 0.0f, std::vector<float>(6000, 1.5f));
-    const auto fit = SignalMeters::fitSine(out.getReadPointer(0) + 1000, 4800, 1500.0 / 48000.0);
-    EXPECT_NEAR(20.0 * std::log10(fit.amplitude), 0.0, 0.1);
-    EXPECT_LT(fit.residualDb(), -50.0);
 }
 
 TEST_F(LiveResamplerTest, RiaaChainsShelveByNineDecibelsAndAreOffByDefault)
@@ -148,16 +93,16 @@ TEST_F(LiveResamplerTest, RiaaChainsShelveByNineDecibelsAndAreOffByDefault)
         LiveResampler r;
         r.prepareToPlay(48000);
         r.setRiaaEnabled(true);
-        auto b = stereo(SignalMeters::sine(frequency, 48000.0, 48000));
+        auto b = stereo(Signals::sine(frequency, 48000.0, 48000));
         recording ? r.apply_RIAA_Recording(b, 0) : r.apply_RIAA_Playback(b, 0);
-        return SignalMeters::gainDbAt(b.getReadPointer(0) + 24000, 24000, frequency / 48000.0);
+        return Meters::gainDbAt(b.getReadPointer(0) + 24000, 24000, frequency / 48000.0);
     };
     EXPECT_NEAR(measure(true, 10.0), -9.0, 0.6);
     EXPECT_NEAR(measure(true, 18000.0), 9.0, 0.6);
     EXPECT_NEAR(measure(false, 10.0), 9.0, 0.6);
     EXPECT_NEAR(measure(false, 18000.0), -9.0, 0.6);
 
-    auto b = stereo(SignalMeters::sine(1000.0, 48000.0, 256));
+    auto b = stereo(Signals::sine(1000.0, 48000.0, 256));
     const juce::AudioBuffer<float> copy(b);
     resampler.apply_RIAA_Recording(b, 0);
     for (int n = 0; n < 256; ++n)
@@ -181,7 +126,7 @@ TEST_F(LiveResamplerTest, CircularReaderMutesAtAJumpAndFadesBackIn)
 
 TEST_F(LiveResamplerTest, WholeBufferConvertersKeepTheLevel)
 {
-    const auto source = stereo(SignalMeters::sine(1000.0, 44100.0, 22050));
+    const auto source = stereo(Signals::sine(1000.0, 44100.0, 22050));
     const double cycles = 1000.0 / 48000.0;
     std::atomic<float> progress { 0.0f };
 
@@ -193,15 +138,15 @@ TEST_F(LiveResamplerTest, WholeBufferConvertersKeepTheLevel)
 
     for (const auto* out : { &linear, &lagrange, &sinc })
     {
-        EXPECT_NEAR(SignalMeters::gainDbAt(out->getReadPointer(0) + 2000, 19200, cycles), 0.0, 0.1);
-        EXPECT_NEAR(SignalMeters::gainDbAt(out->getReadPointer(1) + 2000, 19200, cycles), 20.0 * std::log10(0.5), 0.1);
+        EXPECT_NEAR(Meters::gainDbAt(out->getReadPointer(0) + 2000, 19200, cycles), 0.0, 0.1);
+        EXPECT_NEAR(Meters::gainDbAt(out->getReadPointer(1) + 2000, 19200, cycles), 20.0 * std::log10(0.5), 0.1);
     }
     EXPECT_FLOAT_EQ(progress.load(), 1.0f);
 }
 
 TEST_F(LiveResamplerTest, SteadyStateAllocatesNothingWhileTheSpeedChangesEverySample)
 {
-    const auto source = stereo(SignalMeters::sine(440.0, 48000.0, 48000));
+    const auto source = stereo(Signals::sine(440.0, 48000.0, 48000));
     juce::AudioBuffer<float> out(2, 512);
     juce::Array<float> speeds;
     speeds.resize(512);

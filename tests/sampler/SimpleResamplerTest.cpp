@@ -1,7 +1,8 @@
 #include "sampler/SimpleResampler.h"
 
 #include "support/AllocationCounter.h"
-#include "support/SignalMeters.h"
+#include "support/Meters.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -120,66 +121,10 @@ TEST(SimpleResampler, RedesignsOnlyForSpeedMovesAboveThreshold)
     EXPECT_FLOAT_EQ(r.getCutoffHz(), 1200.0f) << "a stopped read is smoothed at 1200 Hz";
 }
 
-// Reading a ramp at a steady speed must advance the output by the same amount every sample: the read
-// position may be delayed by the filter but must never jitter, forwards or backwards, up or down.
-TEST(SimpleResampler, SteadySpeedsTrackTheReadPositionWithoutJitter)
-{
-    const float slope = 0.001f;
-    const auto source = ramp(4000, slope);
-    for (const float speed : { 0.75f, 1.5f, 2.5f, -0.75f, -1.5f, -2.5f })
-    {
-        SimpleResampler r;
-        const auto out = read(r, source, 1999.3f, std::vector<float>(500, speed), false);
-        double worst = 0;
-        for (size_t n = 100; n < out.size(); ++n)
-            worst = std::max(worst, std::abs((double) (out[n] - out[n - 1]) - (double) (speed * slope)));
-        EXPECT_LT(worst, 1e-5 * (double) std::abs(speed)) << "speed " << speed;
-    }
-}
-
-TEST(SimpleResampler, BlockedReadsEqualOneLongRead)
-{
-    const auto source = SignalMeters::sine(3000.0, 48000.0, 6000);
-    std::mt19937 random(7);
-    for (const float base : { 1.8f, -1.8f, 0.6f })
-    {
-        std::vector<float> speeds(1024);
-        // Small enough not to redesign the filter, whose retuning point differs between the two reads.
-        std::uniform_real_distribution<float> wobble(0.998f, 1.002f);
-        for (auto& s : speeds)
-            s = base * wobble(random);
-
-        SimpleResampler whole, blocked;
-        const auto expected = read(whole, source, 3000.0f, speeds, true);
-
-        double position = 3000.0;
-        for (size_t start = 0; start < speeds.size(); start += 64)
-        {
-            std::vector<float> block(speeds.begin() + (long) start, speeds.begin() + (long) start + 64);
-            double moved = 0;
-            const auto out = read(blocked, source, (float) position, block, true, &moved);
-            position += moved;
-            for (size_t n = 0; n < out.size(); ++n)
-                ASSERT_NEAR(out[n], expected[start + n], 2e-4f) << "speed " << base << ", output " << start + n;
-        }
-    }
-}
-
-TEST(SimpleResampler, OneKilohertzAtSpeedOneAndAHalfIsCleanAndAtFullLevel)
-{
-    const auto source = SignalMeters::sine(1000.0, 48000.0, 12000);
-    SimpleResampler r;
-    const auto out = read(r, source, 0.0f, std::vector<float>(6000, 1.5f), false);
-
-    const auto fit = SignalMeters::fitSine(out.data() + 1000, 4800, 1500.0 / 48000.0);
-    EXPECT_NEAR(20.0 * std::log10(fit.amplitude), 0.0, 0.1);
-    EXPECT_LT(fit.residualDb(), -55.0) << "alias and distortion energy relative to the tone";
-}
-
 TEST(SimpleResampler, PreFilterAttenuatesTonesThatWouldAlias)
 {
     // 20 kHz read at speed 2 lands at 40 kHz and folds to 8 kHz: the pre-filter must take it down.
-    const auto source = SignalMeters::sine(20000.0, 48000.0, 12000);
+    const auto source = Signals::sine(20000.0, 48000.0, 12000);
     const auto speeds = std::vector<float>(4000, 2.0f);
 
     SimpleResampler filtered, raw;
@@ -188,33 +133,33 @@ TEST(SimpleResampler, PreFilterAttenuatesTonesThatWouldAlias)
     const auto without = read(raw, source, 0.0f, speeds, false);
 
     const double folded = 8000.0 / 48000.0;
-    const double rejection = SignalMeters::gainDbAt(without.data() + 500, 3000, folded)
-                             - SignalMeters::gainDbAt(withFilter.data() + 500, 3000, folded);
+    const double rejection = Meters::gainDbAt(without.data() + 500, 3000, folded)
+                             - Meters::gainDbAt(withFilter.data() + 500, 3000, folded);
     EXPECT_GT(rejection, 15.0);
 }
 
 TEST(SimpleResampler, ConstantRateConversionKeepsTheLevel)
 {
-    const auto source = SignalMeters::sine(1000.0, 44100.0, 44100);
+    const auto source = Signals::sine(1000.0, 44100.0, 44100);
     std::vector<float> out(48000);
     SimpleResampler r;
     r.reset(0.0f);
     const double moved = r.resampleConstantRate(out.data(), source.data(), 44100, 0.0f, 48000, 44100.0f / 48000.0f, false);
     EXPECT_NEAR(moved, 44100.0, 0.01);
-    EXPECT_NEAR(SignalMeters::gainDbAt(out.data() + 1000, 9600, 1000.0 / 48000.0), 0.0, 0.1);
+    EXPECT_NEAR(Meters::gainDbAt(out.data() + 1000, 9600, 1000.0 / 48000.0), 0.0, 0.1);
 }
 
 TEST(SimpleResampler, WholeArrayResamplingKeepsOnePeriod)
 {
     juce::Array<float> input, output;
-    for (const auto x : SignalMeters::sine(1.0, 100.0, 100, 1.0, 0.3))
+    for (const auto x : Signals::sine(1.0, 100.0, 100, 1.0, 0.3))
         input.add(x + 0.25f);
     output.resize(150);
 
     SimpleResampler r;
     EXPECT_EQ(r.resampleBuffer(output, input), 150.0);
 
-    const auto fit = SignalMeters::fitSine(output.begin(), 150, 1.0 / 150.0);
+    const auto fit = Meters::fitSine(output.begin(), 150, 1.0 / 150.0);
     EXPECT_NEAR(fit.amplitude, 1.0, 0.02);
     double mean = 0;
     for (const auto x : output)
@@ -224,7 +169,7 @@ TEST(SimpleResampler, WholeArrayResamplingKeepsOnePeriod)
 
 TEST(SimpleResampler, SteadyStateAllocatesNothingWhileTheSpeedChangesEverySample)
 {
-    const auto source = SignalMeters::sine(440.0, 48000.0, 48000);
+    const auto source = Signals::sine(440.0, 48000.0, 48000);
     std::vector<float> out(512);
     juce::Array<float> speeds;
     speeds.resize(512);

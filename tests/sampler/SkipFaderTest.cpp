@@ -1,7 +1,8 @@
 #include "sampler/SkipFader.h"
 
 #include "support/AllocationCounter.h"
-#include "support/SignalMeters.h"
+#include "support/Meters.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ TEST_F(SkipFaderTest, UselessFadesAreDropped)
     {
         fader.addFade(c.start, source, c.gain, c.speed);
         const auto out = mixSilence(fader, 1000);
-        EXPECT_EQ(SignalMeters::energy(out.getReadPointer(0), 1000), 0.0) << c.name;
+        EXPECT_EQ(Meters::energy(out.getReadPointer(0), 1000), 0.0) << c.name;
     }
 }
 
@@ -154,7 +155,7 @@ TEST_F(SkipFaderTest, JumpClickEnergyDropsWithTheFade)
 {
     constexpr int jumpAt = 600, length = 2400;
     juce::AudioBuffer<float> source(2, 48000);
-    const auto tone = SignalMeters::sine(440.0, 48000.0, 48000);
+    const auto tone = Signals::sine(440.0, 48000.0, 48000);
     for (int c = 0; c < 2; ++c)
         source.copyFrom(c, 0, tone.data(), 48000);
 

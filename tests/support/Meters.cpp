@@ -1,6 +1,9 @@
 #include "support/Meters.h"
 
+#include "support/Signals.h"
+
 #include <cmath>
+#include <complex>
 
 namespace Meters
 {
@@ -77,5 +80,78 @@ SampleHealth health(const juce::AudioBuffer<float>& buffer)
         }
     });
     return h;
+}
+double SineFit::residualDb() const
+{
+    const double tone = totalEnergy - residualEnergy;
+    return 10.0 * std::log10(std::max(residualEnergy, 1e-30) / std::max(tone, 1e-30));
+}
+
+SineFit fitSine(const float* x, int count, double cyclesPerSample)
+{
+    double ss = 0, cc = 0, sc = 0, xs = 0, xc = 0, xx = 0;
+    const double w = juce::MathConstants<double>::twoPi * cyclesPerSample;
+    for (int n = 0; n < count; ++n)
+    {
+        const double s = std::sin(w * n), c = std::cos(w * n), v = (double) x[n];
+        ss += s * s; cc += c * c; sc += s * c; xs += v * s; xc += v * c; xx += v * v;
+    }
+
+    const double det = ss * cc - sc * sc;
+    const double a = (xs * cc - xc * sc) / det, b = (xc * ss - xs * sc) / det;
+
+    double residual = 0;
+    for (int n = 0; n < count; ++n)
+    {
+        const double e = (double) x[n] - (a * std::sin(w * n) + b * std::cos(w * n));
+        residual += e * e;
+    }
+    return { std::sqrt(a * a + b * b), residual, xx };
+}
+
+double gainDbAt(const float* out, int count, double cyclesPerSample, double inputAmplitude)
+{
+    return 20.0 * std::log10(std::max(fitSine(out, count, cyclesPerSample).amplitude, 1e-30) / inputAmplitude);
+}
+
+double energy(const float* x, int count)
+{
+    double e = 0;
+    for (int n = 0; n < count; ++n)
+        e += (double) x[n] * (double) x[n];
+    return e;
+}
+
+double toneAmplitude(const std::vector<float>& y, double frequency, double sampleRate, double windowSeconds)
+{
+    const auto cycles = std::max(1.0, std::round(windowSeconds * frequency));
+    const auto window = (size_t) std::lround(cycles * sampleRate / frequency);
+    std::complex<double> sum;
+    const size_t start = y.size() - window;
+    for (size_t i = start; i < y.size(); ++i)
+        sum += (double) y[i] * std::polar(1.0, -juce::MathConstants<double>::twoPi * frequency * (double) i / sampleRate);
+    return 2.0 * std::abs(sum) / (double) window;
+}
+
+double toDb(double gain) { return 20.0 * std::log10(std::max(gain, 1e-12)); }
+
+double sineGainDb(const std::function<void(float*, int)>& processBlock, double frequency, double sampleRate,
+                  int blockSize)
+{
+    auto y = Signals::sine(frequency, sampleRate, (int) (0.75 * sampleRate));
+    for (size_t pos = 0; pos < y.size(); pos += (size_t) blockSize)
+        processBlock(y.data() + pos, (int) std::min((size_t) blockSize, y.size() - pos));
+    return toDb(toneAmplitude(y, frequency, sampleRate, 0.4));
+}
+
+float maxStep(const float* y, int n, float previous)
+{
+    float worst = 0.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        worst = std::max(worst, std::abs(y[i] - previous));
+        previous = y[i];
+    }
+    return worst;
 }
 } // namespace Meters

@@ -2,7 +2,10 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-// Measurements of test output. Channel -1 means all channels together.
+#include <functional>
+#include <vector>
+
+// Measurements of test output, shared by the tests and the benchmarks. Channel -1 means all channels together.
 namespace Meters
 {
 float rms(const juce::AudioBuffer<float>& buffer, int channel = -1);
@@ -24,4 +27,29 @@ struct SampleHealth
 };
 
 SampleHealth health(const juce::AudioBuffer<float>& buffer);
+
+struct SineFit
+{
+    double amplitude = 0.0;      // of the component at the fitted frequency
+    double residualEnergy = 0.0; // everything else, summed over the samples
+    double totalEnergy = 0.0;
+
+    // Energy outside the fitted tone relative to the tone, in dB (the alias and distortion level).
+    double residualDb() const;
+};
+
+// Least-squares fit of a sine and a cosine at a known frequency (cycles per sample) to x[0, count).
+SineFit fitSine(const float* x, int count, double cyclesPerSample);
+// Gain in dB of a tone of known frequency in out relative to an input tone of amplitude inputAmplitude.
+double gainDbAt(const float* out, int count, double cyclesPerSample, double inputAmplitude = 1.0);
+double energy(const float* x, int count);
+
+// Amplitude of one frequency in the tail of a signal, over a window of whole cycles.
+double toneAmplitude(const std::vector<float>& y, double frequency, double sampleRate, double windowSeconds);
+double toDb(double gain);
+// Steady-state gain in dB of a mono processor fed a unit sine in blocks.
+double sineGainDb(const std::function<void(float*, int)>& processBlock, double frequency, double sampleRate,
+                  int blockSize = 512);
+// The largest jump between neighbouring samples, the first measured from previous.
+float maxStep(const float* y, int n, float previous);
 } // namespace Meters

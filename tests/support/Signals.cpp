@@ -4,6 +4,15 @@
 
 namespace Signals
 {
+std::vector<float> sine(double frequency, double sampleRate, int length, double amplitude, double phase)
+{
+    std::vector<float> out((size_t) length);
+    const double w = juce::MathConstants<double>::twoPi * frequency / sampleRate;
+    for (int n = 0; n < length; ++n)
+        out[(size_t) n] = (float) (amplitude * std::sin(w * n + phase));
+    return out;
+}
+
 void sine(juce::AudioBuffer<float>& buffer, double frequency, double sampleRate, float amplitude, double startPhase)
 {
     const auto increment = juce::MathConstants<double>::twoPi * frequency / sampleRate;
@@ -48,5 +57,15 @@ void impulse(juce::AudioBuffer<float>& buffer, int position, float amplitude)
     if (position >= 0 && position < buffer.getNumSamples())
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
             buffer.setSample(ch, position, amplitude);
+}
+
+juce::AudioBuffer<float> stereoNoise(int numSamples, juce::int64 seed, float low, float high)
+{
+    juce::AudioBuffer<float> buffer(2, numSamples);
+    juce::Random random(seed);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample(ch, i, low + (high - low) * random.nextFloat());
+    return buffer;
 }
 } // namespace Signals

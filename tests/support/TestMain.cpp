@@ -2,6 +2,7 @@
 #include <juce_events/juce_events.h>
 
 #include "framework/fx/PluginScannerWorker.h"
+#include "ui/toolkit/ViewHooks.h"
 
 namespace
 {
@@ -28,6 +29,9 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    // The views the engine reaches through hooks, as the plug-in's entry point installs them; tests that
+    // capture message windows set their sink over the window opener.
+    ViewHooks::install();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -71,11 +71,17 @@ const juce::PluginDescription* description(const juce::File& bundleFolder, juce:
 
 const juce::PluginDescription* description(juce::String& error) { return description(bundle(), error); }
 
-std::unique_ptr<juce::AudioPluginInstance> createInstance(double sampleRate, int blockSize, juce::String& error)
+std::unique_ptr<juce::AudioPluginInstance> createInstance(const juce::File& bundleFolder, double sampleRate, int blockSize,
+                                                          juce::String& error)
 {
-    const auto* type = description(error);
+    const auto* type = description(bundleFolder, error);
     if (type == nullptr)
         return nullptr;
     return theHost().manager.createPluginInstance(*type, sampleRate, blockSize, error);
+}
+
+std::unique_ptr<juce::AudioPluginInstance> createInstance(double sampleRate, int blockSize, juce::String& error)
+{
+    return createInstance(bundle(), sampleRate, blockSize, error);
 }
 } // namespace Vst3Host

@@ -23,4 +23,7 @@ const juce::PluginDescription* description(const juce::File& bundle, juce::Strin
 // A new instance of the product, prepared by the host side for the given rate and maximum block size;
 // nullptr on failure.
 std::unique_ptr<juce::AudioPluginInstance> createInstance(double sampleRate, int blockSize, juce::String& error);
+// The same for the first plug-in of any bundle.
+std::unique_ptr<juce::AudioPluginInstance> createInstance(const juce::File& bundle, double sampleRate, int blockSize,
+                                                          juce::String& error);
 } // namespace Vst3Host

@@ -103,6 +103,74 @@ TEST(VantorelProcessor, OwnBypassKeepsTheHostParameterSetUnchanged)
     EXPECT_EQ(buffer.getSample(0, 10), 4.0f);
 }
 
+// The bypass is the host's: its state keeps it, and a preset (the same node without the chunk) leaves it alone.
+TEST(VantorelProcessor, HostStateRestoresBypassAndAnOlderStateRestoresItOff)
+{
+    const auto stateWithBypass = [](bool bypassed, bool asOlderVersion) {
+        VantorelProcessor source;
+        source.getBypassParameter()->setValue(bypassed ? 1.0f : 0.0f);
+        juce::MemoryBlock state;
+        source.getStateInformation(state);
+        if (!asOlderVersion)
+            return state;
+        auto tree = juce::ValueTree::readFromData(state.getData(), state.getSize());
+        tree.getChildWithName(source.getPlugID()).removeProperty("bypass", nullptr);
+        juce::MemoryOutputStream older;
+        tree.writeToStream(older);
+        return older.getMemoryBlock();
+    };
+
+    struct Case { const char* what; bool saved, olderVersion, before, after; };
+    for (const auto& c : { Case { "on, restored while off", true, false, false, true },
+                           Case { "off, restored while on", false, false, true, false },
+                           Case { "older, saved while on", true, true, true, false } })
+    {
+        const auto state = stateWithBypass(c.saved, c.olderVersion);
+        VantorelProcessor restored;
+        restored.getBypassParameter()->setValue(c.before ? 1.0f : 0.0f);
+        restored.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+        ASSERT_TRUE(waitForStateLoad(restored)) << c.what;
+        EXPECT_EQ(restored.getBypassParameter()->getValue(), c.after ? 1.0f : 0.0f) << c.what;
+
+        juce::MemoryBlock again;
+        restored.getStateInformation(again);
+        EXPECT_TRUE(again == stateWithBypass(c.after, false)) << c.what << ": saves what it restored";
+    }
+
+    VantorelProcessor withPreset;
+    juce::ValueTree preset("preset");
+    withPreset.saveToTree(preset);
+    EXPECT_FALSE(preset.getChildWithName(withPreset.getPlugID()).hasProperty("bypass"));
+    withPreset.getBypassParameter()->setValue(1.0f);
+    withPreset.loadFromTree(preset);
+    ASSERT_TRUE(waitForStateLoad(withPreset));
+    EXPECT_EQ(withPreset.getBypassParameter()->getValue(), 1.0f);
+}
+
+// No block runs while bypassed, so nothing closes the loading fade: a state applies without waiting for it.
+TEST(VantorelProcessor, ABypassedProcessorAppliesAStateWithoutWaitingForTheFade)
+{
+    std::unique_ptr<juce::AudioProcessor> processor(createPluginFilter());
+    auto& vantorel = dynamic_cast<VantorelProcessor&>(*processor);
+    processor->setRateAndBufferSizeDetails(48000.0, 480);
+    processor->prepareToPlay(48000.0, 480);
+    juce::AudioBuffer<float> buffer(2, 480);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    for (int b = 0; b < 10; ++b) // opens the fade that preparation closed
+        processor->processBlock(buffer, midi);
+    ASSERT_FALSE(vantorel.isLoadingFadeClosed());
+
+    vantorel.getBypassParameter()->setValue(1.0f);
+    juce::MemoryBlock state;
+    processor->getStateInformation(state);
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    processor->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    ASSERT_TRUE(waitForStateLoad(vantorel));
+    EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - start, 400.0) << "the fade wait gives up after 500 ms";
+    processor->releaseResources();
+}
+
 TEST(VantorelProcessor, AcceptsTwoToFourChannelsPerSide)
 {
     VantorelProcessor processor;

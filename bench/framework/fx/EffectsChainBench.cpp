@@ -3,8 +3,8 @@
 // per-slot fades and wet/dry ramps cost.
 #include "framework/fx/EffectsHost.h"
 
-#include "../BenchSignals.h"
-#include "../../../tests/framework/fx/FxTestInstances.h"
+#include "support/Signals.h"
+#include "framework/fx/FxTestInstances.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,7 +18,7 @@ void BM_EffectsChain_FourPassThroughSlots(benchmark::State& state)
         chain.getPluginRef(i)->getEffect()->setPlugin(new GainInstance(1.0f));
     chain.prepareToPlay(48000.0, blockSize);
 
-    const auto input = stereoNoise(blockSize, 7, -0.5f, 0.5f);
+    const auto input = Signals::stereoNoise(blockSize, 7, -0.5f, 0.5f);
     juce::AudioBuffer<float> block(input);
     juce::MidiBuffer midi;
     for (auto _ : state)
@@ -33,7 +33,7 @@ void BM_EffectsChain_FourPassThroughSlots(benchmark::State& state)
 void BM_PlainBufferCopy(benchmark::State& state)
 {
     const auto blockSize = static_cast<int>(state.range(0));
-    const auto input = stereoNoise(blockSize, 7, -0.5f, 0.5f);
+    const auto input = Signals::stereoNoise(blockSize, 7, -0.5f, 0.5f);
     juce::AudioBuffer<float> block(input);
     for (auto _ : state)
     {

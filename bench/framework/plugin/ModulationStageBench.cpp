@@ -1,8 +1,8 @@
 // The modulation stage of the master at its internal rate (88200 Hz for a 44100 Hz host) in blocks of
 // 1024 samples: eight sine sources (an LFO stand-in) with sixteen links, advanced, accumulated and rendered
 // into their parameters; beside a plain per-sample gain loop and juce::dsp::Gain over the same length.
-#include "../../../tests/framework/plugin/TestPlugin.h"
-#include "../../../tests/modulation/sources/TestModKinds.h"
+#include "framework/plugin/TestPlugin.h"
+#include "modulation/sources/TestModKinds.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>

@@ -2,8 +2,6 @@
 
 #include "dsp/filters/FilterTopology.h"
 
-#include <juce_graphics/juce_graphics.h>
-
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -83,8 +81,7 @@ public:
     std::atomic<bool> swapPending { false };
     std::atomic<int> pendingType { LinearSVFType };
     std::atomic<bool> responseDirty { true };
-    std::vector<float> responseCurveDb;
-    juce::Path responsePath;
+    std::vector<float> responseCurveDb; // the curve's look (path, band colour) is the view's: FilterResponseDisplay
 
     // Band fields of the parametric equaliser
     struct ResponsePeak
@@ -93,7 +90,6 @@ public:
         float minMagnitude = 0.0f, maxMagnitude = 0.0f, minFrequency = 0.0f, maxFrequency = 0.0f;
     };
     bool set = false, enabled = false, use_L = true, use_R = true;
-    juce::Colour bandColour;
     juce::Array<double> magnitudes;
     juce::Array<ResponsePeak> responsePeaks;
     bool needsResponseUpdate = true;

@@ -7,6 +7,9 @@ namespace
 {
 int effectsHostCount = 0;
 const juce::NormalisableRange<float> unitRange { 0.0f, 1.0f };
+// The dry copy has room for every block an owner hands over (hosts open up to four channels, and the audio
+// thread never grows it).
+constexpr int dryCopyChannels = 8;
 } // namespace
 
 //==== Message thread =================================================================================
@@ -255,7 +258,7 @@ void EffectsHost::setPlayHead(juce::AudioPlayHead* p)
 void EffectsHost::prepareToPlay(double sampleRate, int blockSize)
 {
     setFadeSpeed((int) std::floor(0.05 * sampleRate));
-    dryCopy.setSize(2, juce::jmax(1, blockSize), false, true, false);
+    dryCopy.setSize(dryCopyChannels, juce::jmax(1, blockSize), false, true, false);
     effectMidi.ensureSize(2048);
     for (int i = 0; i < getNumSlots(); ++i)
         if (auto* s = slotForAudio(i))

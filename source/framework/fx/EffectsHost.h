@@ -65,6 +65,7 @@ public:
     void changeListenerCallback(juce::ChangeBroadcaster*) override { sendChangeMessage(); }
 
     //==== Rack user interface (message thread) =======================================================
+    // Defined beside the rows (ui/rack/EffectsHostRack.cpp), so that the chain never includes its views.
     class EffectsMixUI;
 
     // The control panels a subclass offers by name, and a new panel for one of them (owned by the caller).

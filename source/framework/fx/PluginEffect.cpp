@@ -1,11 +1,8 @@
 #include "framework/fx/PluginEffect.h"
 
 #include "framework/fx/KnownPlugins.h"
-#include "framework/fx/PluginWindow.h"
-
 #include "framework/plugin/InternalPlugin.h"
 #include "framework/shared/MySharedData.h"
-#include "ui/rack/EffectRowUI.h"
 
 namespace
 {
@@ -28,6 +25,22 @@ PluginEffect::ErrorSink& PluginEffect::errorSink()
 {
     static ErrorSink sink;
     return sink;
+}
+
+juce::ListenerList<PluginEffect::InstanceLeavingListener>& PluginEffect::instanceLeavingListeners()
+{
+    static juce::ListenerList<InstanceLeavingListener> listeners;
+    return listeners;
+}
+
+void PluginEffect::addInstanceLeavingListener(InstanceLeavingListener* listener)
+{
+    instanceLeavingListeners().add(listener);
+}
+
+void PluginEffect::removeInstanceLeavingListener(InstanceLeavingListener* listener)
+{
+    instanceLeavingListeners().remove(listener);
 }
 
 void PluginEffect::showLoadError(const juce::String& text)
@@ -84,7 +97,7 @@ PluginEffect::~PluginEffect()
         p->removeChangeListener(this);
     if (instance != nullptr)
     {
-        PluginWindow::closeCurrentlyOpenWindowsFor(instance.get());
+        instanceLeavingListeners().call([this](auto& l) { l.instanceClosing(*instance); });
         instance->removeListener(this);
         instance->suspendProcessing(true);
         instance->releaseResources();
@@ -99,7 +112,7 @@ void PluginEffect::prepareToPlay(double sampleRate, int blockSize)
     // Room for any bus layout the slots offer, so the audio thread never grows it.
     effectBuffer.setSize(8, juce::jmax(1, blockSize), false, true, false);
     effectMidi.ensureSize(2048);
-    refreshIfNeeded(); // sizes the node's meters here, not on the audio thread
+    AudioNode::prepare();
     if (instance != nullptr)
         instance->prepareToPlay(juce::jmax(sampleRate, 44100.0), blockSize);
 }
@@ -135,7 +148,7 @@ void PluginEffect::setPlugin(juce::AudioPluginInstance* newInstance, const juce:
         effectBuffer.setSize(juce::jmax(8, taken->getTotalNumInputChannels(), taken->getTotalNumOutputChannels()),
                              block, false, true, false);
         effectMidi.ensureSize(2048);
-        refreshIfNeeded();
+        AudioNode::prepare();
         instance = std::move(taken);
     }
     instance->updateHostDisplay(juce::AudioProcessorListener::ChangeDetails().withProgramChanged(true));
@@ -160,10 +173,10 @@ void PluginEffect::releaseInstance(bool resetRows)
     {
         const juce::ScopedLock sl(lock);
         instance->suspendProcessing(true);
-        PluginWindow::closeCurrentlyOpenWindowsFor(instance.get());
+        instanceLeavingListeners().call([this](auto& l) { l.instanceClosing(*instance); });
         // Only a removal empties the rows' slots: a replaced instance's slot wants its successor.
         if (resetRows)
-            EffectRowUI::clearEffectRowsFor(instance.get());
+            instanceLeavingListeners().call([this](auto& l) { l.instanceRemoved(*instance); });
         instance->removeListener(this);
         old = std::move(instance);
     }

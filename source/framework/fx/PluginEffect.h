@@ -68,6 +68,20 @@ public:
     const juce::String& getIdentifier() const noexcept { return identifier; }
     ParameterValueObject* getParamAsValue(int index) override;
 
+    // What shows a hosted instance (its windows, the rack rows) subscribes here and is told synchronously,
+    // on the message thread, before the effect deletes the instance, so it lets go of it first. Views
+    // subscribe, so the effect never needs to know them.
+    struct InstanceLeavingListener
+    {
+        virtual ~InstanceLeavingListener() = default;
+        // Every instance that goes (replaced, removed, or with its effect); told before instanceRemoved.
+        virtual void instanceClosing(juce::AudioPluginInstance&) {}
+        // Only an instance removed from its slot, which is left empty: a replaced one's slot wants its successor.
+        virtual void instanceRemoved(juce::AudioPluginInstance&) {}
+    };
+    static void addInstanceLeavingListener(InstanceLeavingListener* listener);
+    static void removeInstanceLeavingListener(InstanceLeavingListener* listener);
+
     // Test hook: receives the title and text of each load-error box instead of the box.
     using ErrorSink = std::function<void(const juce::String&, const juce::String&)>;
     static ErrorSink setErrorSink(ErrorSink sink);
@@ -100,6 +114,7 @@ private:
     void releaseInstance(bool resetRows);
     MidiParam& makeSwitch(MidiParam& p);
     static ErrorSink& errorSink();
+    static juce::ListenerList<InstanceLeavingListener>& instanceLeavingListeners();
     static void showLoadError(const juce::String& text);
 
     EffectsHost* owner;

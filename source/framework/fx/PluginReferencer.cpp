@@ -2,9 +2,7 @@
 
 #include "framework/fx/EffectsHost.h"
 #include "framework/fx/KnownPlugins.h"
-#include "framework/fx/PluginWindow.h"
 #include "framework/plugin/InternalPlugin.h"
-#include "ui/rack/EffectRowUI.h"
 
 //==== Message thread =================================================================================
 PluginReferencer::PluginReferencer(EffectsHost* chain, int slotNumber) : host(chain)
@@ -144,14 +142,6 @@ void PluginReferencer::refreshLoadedPlugin()
     setParamsEnabled(effect->isLoaded() && effect->getEnabledParam().getParamValue() != 0.0f);
     sendChangeMessage();
 }
-
-void PluginReferencer::showPlugUI()
-{
-    if (auto* instance = effect->getInstance())
-        PluginWindow::getWindowFor(instance, false);
-}
-
-juce::Component* PluginReferencer::getEffectRowItem() { return new EffectRowUI(this); }
 
 void PluginReferencer::setPluginEffect(PluginEffect* newEffect)
 {

@@ -29,10 +29,10 @@ public:
     void removePlugin();
     void destroyPlugin();
     void refreshLoadedPlugin();
-    // Opens or raises the window of the hosted plug-in.
+    // Opens or raises the window of the hosted plug-in (defined beside the window, in ui/plugins/).
     void showPlugUI();
     const juce::PluginDescription& getWantedDescription() const noexcept { return wanted; }
-    // The slot's row in the rack, owned by the caller.
+    // The slot's row in the rack, owned by the caller (defined beside the row, in ui/rack/).
     juce::Component* getEffectRowItem();
     // Replaces the slot's effect; a null one leaves the slot with a new, empty effect.
     void setPluginEffect(PluginEffect* newEffect);

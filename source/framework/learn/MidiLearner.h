@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/learn/MidiGlowEffect.h"
+#include "framework/learn/LearnGlow.h"
 #include "framework/learn/MidiLearnMap.h"
 #include "framework/learn/MidiMessageParsed.h"
 #include "framework/util/SnapshotExchange.h"
@@ -86,7 +86,8 @@ public:
     // shows the learn menu. Returns whether the click was taken.
     bool displayMenuIfAppropriate(juce::Component* c);
     void midiMenuCallback(int id);
-    MidiGlowEffect* getGlowEffect();
+    // What the control's highlight shows now.
+    LearnGlow* getGlowEffect();
 
     //==== Audio thread ===============================================================================
     // One block's learn-and-match pass: while learning, the first note or controller message is learnt;
@@ -126,7 +127,7 @@ protected:
     std::atomic<bool> midiLearning { false };
     bool keyLearning = false;
     juce::KeyPress mappedKey;
-    MidiGlowEffect glowEffect;
+    LearnGlow glowEffect;
     std::atomic<double> lastEventTime { 0.0 };
     juce::MidiBuffer outgoingMidi;
     juce::OwnedArray<MidiMessageParsed> learntMessages;

@@ -66,7 +66,7 @@ void MidiLearner::midiMenuCallback(int id)
     }
 }
 
-MidiGlowEffect* MidiLearner::getGlowEffect()
+LearnGlow* MidiLearner::getGlowEffect()
 {
     constexpr float learningRadius = 3.0f;
 

@@ -84,12 +84,6 @@ float AudioNode::getPeakLevel(int channel)
     return juce::isPositiveAndBelow(channel, 2) ? meters[channel].getCurrentPeak() : 0.0f;
 }
 
-void AudioNode::setFadeSpeed(float milliseconds)
-{
-    fadeTimeMs = milliseconds;
-    refreshIfNeeded();
-}
-
 void AudioNode::loadScene(juce::ValueTree tree)
 {
     for (auto* p : { &volume, &pan, &mute, &solo })
@@ -108,27 +102,33 @@ void AudioNode::loadSettings(juce::ValueTree tree)
         p->loadMap(tree);
 }
 
+//==== Preparing thread ===============================================================================
+void AudioNode::prepare()
+{
+    applyRates(static_cast<int>(sharedData->getInternalSampleRate()), sharedData->getInternalBlockSize(), true);
+}
+
+void AudioNode::applyRates(int rate, int blockSize, bool mayGrowMeters)
+{
+    lastBlockSize = blockSize;
+    if (rate >= 10)
+        for (auto& meter : meters)
+            meter.setWinSize(mayGrowMeters ? rate / 10 : juce::jmin(rate / 10, meter.getCapacity())); // 100 ms
+
+    lastRampRate = rate;
+    lastFadeTimeMs = fadeTimeMs.load();
+    const auto rampLength = static_cast<int>(std::floor(static_cast<double>(rate) * static_cast<double>(lastFadeTimeMs) / 1000.0));
+    setRampLength(leftGain, rampLength);
+    setRampLength(rightGain, rampLength);
+}
+
 //==== Audio thread ===================================================================================
 void AudioNode::refreshIfNeeded()
 {
     const int blockSize = sharedData->getInternalBlockSize();
     const int rate = static_cast<int>(sharedData->getInternalSampleRate());
-    const int window = rate / 10;
-    const float fadeTime = fadeTimeMs.load();
-    if (blockSize == lastBlockSize && meters[0].getWinSize() == window && rate == lastRampRate
-        && fadeTime == lastFadeTimeMs)
-        return;
-
-    lastBlockSize = blockSize;
-    if (rate >= 10)
-        for (auto& meter : meters)
-            meter.setWinSize(window); // ignored when unchanged
-
-    lastRampRate = rate;
-    lastFadeTimeMs = fadeTime;
-    const auto rampLength = static_cast<int>(std::floor(static_cast<double>(rate) * static_cast<double>(fadeTime) / 1000.0));
-    setRampLength(leftGain, rampLength);
-    setRampLength(rightGain, rampLength);
+    if (blockSize != lastBlockSize || rate != lastRampRate || fadeTimeMs.load() != lastFadeTimeMs)
+        applyRates(rate, blockSize, false);
 }
 
 void AudioNode::setRampLength(juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>& gain, int samples)

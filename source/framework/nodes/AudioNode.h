@@ -35,8 +35,8 @@ public:
     // request turns metering on, so it reads 0.
     float getOutputLevel(int channel);
     float getPeakLevel(int channel);
-    // Length of a gain ramp; takes effect at the next re-preparation.
-    void setFadeSpeed(float milliseconds);
+    // Length of a gain ramp; the audio thread takes it at its next block.
+    void setFadeSpeed(float milliseconds) noexcept { fadeTimeMs = milliseconds; }
     // An extra factor on both gains, taken at the next calculateCurrentVolume().
     void scaleVolumeTarget(float factor) noexcept { volumeScale = factor; }
 
@@ -45,9 +45,15 @@ public:
     void loadSettings(juce::ValueTree tree);
     void saveSettings(juce::ValueTree) {} // learnt maps are written when they are learnt
 
+    //==== Preparing thread ===========================================================================
+    // Sizes the meters and ramps for the shared internal rate and block size, after the master published
+    // them: the owner's prepareToPlay calls it, so that the audio thread finds everything ready.
+    void prepare();
+
     //==== Audio thread ===============================================================================
-    // Re-prepares the meters and ramps when the shared internal rate or block size changed (a meter that grows
-    // its window allocates: that happens only with a change of rate).
+    // Follows a change of the shared internal rate or block size, and of the fade time. Never allocates: a
+    // rate that no preparation announced (another instance in the process re-prepared) gets the longest
+    // meter window the prepared rings hold.
     void refreshIfNeeded();
     // Sets the gain targets from "Volume", "Pan", "Mute" and the volume scale.
     void calculateCurrentVolume();
@@ -57,6 +63,7 @@ public:
     MidiParam volume, pan, mute, solo;
 
 private:
+    void applyRates(int rate, int blockSize, bool mayGrowMeters);
     void rampChannel(juce::AudioBuffer<float>& buffer, int channel, float from, float to);
     static void setRampLength(juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>& gain, int samples);
 

@@ -16,6 +16,8 @@ public:
     // any before, so call it while preparing, not per block.
     void setWinSize(int window);
     int getWinSize() const { return windowSize; }
+    // The largest window setWinSize takes without growing the rings.
+    int getCapacity() const { return ringLength() / 2; }
 
     void addSample(float x);
     void addSamples(const float* x, int n);

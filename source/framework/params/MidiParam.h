@@ -130,6 +130,10 @@ public:
     bool areLabelsShown() const noexcept { return labelsShown; }
     void setDisplayColour(juce::Colour c) noexcept { displayColour = c; }
     juce::Colour getDisplayColour() const noexcept { return displayColour; }
+    // For a value read inside the master's oversampled block: the times its MIDI learn records in the
+    // master's block are internal samples, like the reader's own.
+    void setReadAtInternalRate(bool b) noexcept { readAtInternalRate = b; }
+    bool isReadAtInternalRate() const noexcept { return readAtInternalRate; }
     // Called after every applied change, on the thread that made it.
     std::function<void()> changeCallback;
 
@@ -157,6 +161,7 @@ private:
     std::atomic<juce::uint32> lastUpdateTime { 0xffffffff };
     juce::WeakReference<MidiParam> masterParameter;
     int buttonMode = continuous;
+    bool readAtInternalRate = false;
     bool hostGestureOpen = false; // message thread: a gesture opened for a host without sync automation
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(MidiParam)

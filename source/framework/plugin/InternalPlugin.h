@@ -5,11 +5,11 @@
 #include "framework/nodes/SimpleLimiter.h"
 #include "framework/params/ObjectWithParamArray.h"
 #include "framework/shared/MySharedData.h"
+#include "framework/state/SearchParameters.h"
 #include "framework/util/LockFreeQueueSlots.h"
 #include "modulation/sources/AutoMod.h"
 #include "modulation/sources/ModSource.h"
 #include "online/API_Adaptor.h"
-#include "ui/browser/SearchParameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -399,9 +399,15 @@ public:
     void recreateOversampler(int numChannels, int blockSize);
 
     // The stages of processBlock, callable one by one (audio thread).
-    void processMidi(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    // The MIDI stage reads host positions (learn, program changes, the MIDI history, activity). It returns the
+    // block's MIDI at work positions for every later stage: midi itself, or a copy with its positions times the
+    // factor while the block is oversampled.
+    juce::MidiBuffer& processMidi(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     void mixToBuffer(juce::AudioBuffer<float>& work);
-    void processMidiOut(juce::MidiBuffer& hostMidi, juce::MidiBuffer& blockMidi, int numSamples);
+    // Hands the block's MIDI (work positions, workSamplesPerHostSample to one host sample) to the host: host
+    // positions inside the host block, later events dropped.
+    void processMidiOut(juce::MidiBuffer& hostMidi, juce::MidiBuffer& blockMidi, int hostSamples,
+                        int workSamplesPerHostSample = 1);
 
     bool isLoadingOrSaving() { return isLoading() || isSaving(); }
     // True once a loading fade has closed: the loading side applies a new state only then.
@@ -425,6 +431,8 @@ public:
 
 private:
     void processPipeline(juce::AudioBuffer<float>& host, juce::MidiBuffer& midi); // audio thread, one chunk
+    // The oversampling factor while blocks are oversampled (master with an oversampler), else 1.
+    int workSamplesPerHostSample() const noexcept;
     juce::AudioBuffer<float>& enterWorkBuffer(juce::AudioBuffer<float>& host);   // audio thread
     void leaveWorkBuffer(juce::AudioBuffer<float>& work, juce::AudioBuffer<float>& host); // audio thread
     void updatePlayHead(int hostSamples);                                         // audio thread
@@ -453,7 +461,7 @@ private:
     int currentInternalBlock = 0;
     juce::AudioBuffer<float> upsampledView;
     std::array<float*, 64> upsampledChannels {};
-    juce::MidiBuffer blockMidi, learnMidi, learnSink, chunkMidiOut;
+    juce::MidiBuffer blockMidi, learnMidi, learnSink, chunkMidiOut, workMidi;
     std::atomic<bool> loadingFadeClosed { true };
     PresetStepper presetStepper { *this };
     LockFreeQueueSlots<2> displayQueues;
@@ -501,6 +509,12 @@ public:
     // From LoadStateNode until the load job that applies its node has ended.
     bool isStateLoadPending() const noexcept { return stateLoadsRequested.load() != stateLoadsApplied.load(); }
     juce::ValueTree getSavedStateSnapshot() const;
+    // Whether the bypass this object offers the host (getBypassParameter) is on; the host state keeps it.
+    bool isBypassedByOwnParameter() const
+    {
+        auto* bypass = getBypassParameter();
+        return bypass != nullptr && bypass->getValue() >= 0.5f;
+    }
 
     // Metadata of the current sound (the least that state loading needs of presets).
     void setMetadata(juce::ValueTree preset);
@@ -517,6 +531,10 @@ public:
 
 private:
     juce::ValueTree buildStateNode(bool session);
+    // This object's node in a loaded tree (its child, an older child name or the older hexadecimal form), or
+    // an invalid tree.
+    juce::ValueTree chooseStateNode(juce::ValueTree& tree) const;
+    void restoreOwnBypass(const juce::ValueTree& node);
     juce::ValueTree writeStateRoot();
     bool waitForLoadingFade();
     bool applyStateNode(juce::ValueTree tree);

@@ -91,6 +91,14 @@ void copyMidi(juce::MidiBuffer& destination, const juce::MidiBuffer& source)
     destination.clear();
     destination.addEvents(source, 0, -1, 0);
 }
+
+// Host positions to the positions of a block that has factor samples for each host sample.
+void copyMidiToWorkRate(juce::MidiBuffer& destination, const juce::MidiBuffer& source, int factor)
+{
+    destination.clear();
+    for (const auto m : source)
+        destination.addEvent(m.data, m.numBytes, m.samplePosition * factor);
+}
 } // namespace
 
 //==== Display queues =================================================================================
@@ -139,7 +147,7 @@ void InternalPlugin::prepareToPlay(double sampleRate, int maximumBlockSize)
     dryBuffer.setSize(channels, 2 * currentInternalBlock, false, false, true);
     wetDryRamp.reset(static_cast<int>(std::floor(sampleRate * wetRampSeconds)));
 
-    for (auto* m : { &chunkMidi, &chunkMidiOut, &blockMidi, &learnMidi, &learnSink })
+    for (auto* m : { &chunkMidi, &chunkMidiOut, &blockMidi, &learnMidi, &learnSink, &workMidi })
         m->ensureSize(midiReserveBytes);
     prepareParameterBuffers(currentInternalBlock);
 
@@ -161,6 +169,9 @@ void InternalPlugin::prepareToPlay(double sampleRate, int maximumBlockSize)
     }
 
     prepareToPlay_internal(currentInternalRate, currentInternalBlock);
+    // After the subclass: a main processor publishes the shared rates there on its first preparation.
+    inNode.prepare();
+    outNode.prepare();
     keyboardState.reset();
 
     // The first preparation loads the default sound unless the host (a state) or the user (a preset)
@@ -210,7 +221,7 @@ void InternalPlugin::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBu
     if (getSampleRate() <= 0.0 || preparedBlockSize <= 0)
         return;
 
-    if (auto* bypass = getBypassParameter(); bypass != nullptr && bypass->getValue() >= 0.5f)
+    if (isBypassedByOwnParameter())
     {
         processBlockBypassed(buffer, midi);
         return;
@@ -264,8 +275,10 @@ void InternalPlugin::processPipeline(juce::AudioBuffer<float>& host, juce::MidiB
     if (isMaster)
         updatePlayHead(hostSamples);
 
-    copyMidi(blockMidi, midi);
-    processMidi(work, midi);
+    // From here on, everything runs at the work rate: its MIDI has work positions. While a load holds the
+    // subclass, the block's MIDI passes to the host as it came.
+    auto& midiAtWorkRate = processMidi(work, midi);
+    copyMidi(blockMidi, midiAtWorkRate);
 
     const bool loading = isLoading();
     if (mixEnabled || isMaster || forceDryCopy.load() || loading || loadingFade.samplesRemaining > 0
@@ -278,8 +291,8 @@ void InternalPlugin::processPipeline(juce::AudioBuffer<float>& host, juce::MidiB
     startLoadingFade(loading ? closedFadeDb : openFadeDb);
     if (!loading || fadeWasOpen)
     {
-        runModulationStage(work, midi);
-        copyMidi(blockMidi, midi);
+        runModulationStage(work, midiAtWorkRate);
+        copyMidi(blockMidi, midiAtWorkRate);
         processBlock_internal(work, blockMidi);
         resetIdleAudioModulation(n);
 
@@ -296,8 +309,8 @@ void InternalPlugin::processPipeline(juce::AudioBuffer<float>& host, juce::MidiB
     if (effectsHost != nullptr)
     {
         learnSink.clear();
-        effectsHost->processMidi(midi, learnSink);
-        effectsHost->applyEffects(work, midi);
+        effectsHost->processMidi(midiAtWorkRate, learnSink);
+        effectsHost->applyEffects(work, midiAtWorkRate);
     }
 
     renderModulationStage(n);
@@ -305,17 +318,21 @@ void InternalPlugin::processPipeline(juce::AudioBuffer<float>& host, juce::MidiB
     if (isMaster)
     {
         limiter.process(work);
-        // Events keep their host positions, so the host block bounds them even while oversampling.
-        processMidiOut(midi, blockMidi, hostSamples);
+        processMidiOut(midi, blockMidi, hostSamples, workSamplesPerHostSample());
     }
 
     outNode.processAudio(work);
     leaveWorkBuffer(work, host);
 }
 
+int InternalPlugin::workSamplesPerHostSample() const noexcept
+{
+    return isMaster && oversamplingFactor >= 2 && oversampler != nullptr ? oversamplingFactor : 1;
+}
+
 juce::AudioBuffer<float>& InternalPlugin::enterWorkBuffer(juce::AudioBuffer<float>& host)
 {
-    if (!isMaster || oversamplingFactor < 2 || oversampler == nullptr)
+    if (workSamplesPerHostSample() == 1)
     {
         workBuffer.makeCopyOf(host, true);
         return workBuffer;
@@ -363,8 +380,13 @@ void InternalPlugin::updatePlayHead(int hostSamples)
 }
 
 //==== MIDI stages (audio thread) =====================================================================
-void InternalPlugin::processMidi(juce::AudioBuffer<float>&, juce::MidiBuffer& midi)
+juce::MidiBuffer& InternalPlugin::processMidi(juce::AudioBuffer<float>&, juce::MidiBuffer& midi)
 {
+    const int factor = workSamplesPerHostSample();
+    if (factor > 1)
+        copyMidiToWorkRate(workMidi, midi, factor);
+    auto& atWorkRate = factor > 1 ? workMidi : midi;
+
     copyMidi(learnMidi, midi);
     learnSink.clear();
     outNode.processMidi(learnMidi, learnSink);
@@ -379,9 +401,12 @@ void InternalPlugin::processMidi(juce::AudioBuffer<float>&, juce::MidiBuffer& mi
     midiInLevel = followActivity(midiInLevel.load(), midi);
 
     if (midi.isEmpty())
-        return;
+        return atWorkRate;
+    // The learn pass matches at host positions; a value read inside the oversampled block records its times in
+    // the block's own samples.
     for (auto* p : params)
-        runMidiLearnPass(*p, learnMidi, learnSink, p->getValue());
+        runMidiLearnPass(*p, p->isReadAtInternalRate() ? atWorkRate : learnMidi, learnSink, p->getValue());
+    return atWorkRate;
 }
 
 void InternalPlugin::stepPresetsFor(const juce::MidiMessageMetadata& m)
@@ -418,10 +443,16 @@ void InternalPlugin::PresetStepper::handleAsyncUpdate()
     }
 }
 
-void InternalPlugin::processMidiOut(juce::MidiBuffer& hostMidi, juce::MidiBuffer& fromBlock, int numSamples)
+void InternalPlugin::processMidiOut(juce::MidiBuffer& hostMidi, juce::MidiBuffer& fromBlock, int hostSamples,
+                                    int workSamplesPerHost)
 {
     hostMidi.clear();
-    hostMidi.addEvents(fromBlock, 0, numSamples, 0);
+    if (workSamplesPerHost <= 1)
+        hostMidi.addEvents(fromBlock, 0, hostSamples, 0);
+    else
+        for (const auto m : fromBlock)
+            if (const int position = m.samplePosition / workSamplesPerHost; m.samplePosition >= 0 && position < hostSamples)
+                hostMidi.addEvent(m.data, m.numBytes, position);
     midiOutLevel = followActivity(midiOutLevel.load(), fromBlock);
 }
 

@@ -11,7 +11,8 @@
 namespace StateIds
 {
 const juce::Identifier root { "state" }, asset { "asset" }, name { "name" }, legacyState { "state" },
-    loadedPreset { "loaded_preset" }, session { "session" }, inNode { "inNode" }, outNode { "outNode" };
+    loadedPreset { "loaded_preset" }, session { "session" }, inNode { "inNode" }, outNode { "outNode" },
+    ownBypass { "bypass" };
 } // namespace StateIds
 
 namespace
@@ -96,7 +97,10 @@ juce::ValueTree InternalPlugin::writeStateRoot()
 
 void InternalPlugin::getStateInformation(juce::MemoryBlock& destData)
 {
-    const auto root = writeStateRoot();
+    auto root = writeStateRoot();
+    if (auto* bypass = getBypassParameter())
+        root.getOrCreateChildWithName(getPlugID(), nullptr)
+            .setProperty(StateIds::ownBypass, bypass->getValue() >= 0.5f, nullptr);
     juce::MemoryOutputStream out(destData, false);
     root.writeToStream(out);
 }
@@ -121,7 +125,20 @@ void InternalPlugin::setStateInformation(const void* data, int sizeInBytes)
     if (loadSaveThread != nullptr && loadSaveThread->isRunning(PlugLoadSave::loadStateJob))
         loadSaveThread->stopJob(stateLoadStopTimeoutMs);
     setMetadata(tree);
+    restoreOwnBypass(chooseStateNode(tree));
     LoadStateNode(tree, false);
+}
+
+void InternalPlugin::restoreOwnBypass(const juce::ValueTree& node)
+{
+    // The host's bypass travels with the host's state alone: presets and slot states never switch it. A state
+    // saved before it was stored restores it off. Applied at once, as a wrapper applies a bypass it keeps.
+    auto* bypass = getBypassParameter();
+    if (bypass == nullptr || ! node.isValid())
+        return;
+    const auto value = static_cast<bool>(node.getProperty(StateIds::ownBypass, false)) ? 1.0f : 0.0f;
+    if (bypass->getValue() != value)
+        bypass->setValueNotifyingHost(value);
 }
 
 void InternalPlugin::loadFromTree(juce::ValueTree& tree)
@@ -133,18 +150,25 @@ void InternalPlugin::loadFromTree(juce::ValueTree& tree)
     LoadStateNode(tree, false);
 }
 
-void InternalPlugin::LoadStateNode(juce::ValueTree tree, bool)
+juce::ValueTree InternalPlugin::chooseStateNode(juce::ValueTree& tree) const
 {
-    if (! tree.isValid())
-        return;
-
     auto chosen = tree.getChildWithName(getPlugID());
     if (! chosen.isValid() && getPlugID() == juce::Identifier("Swerlin"))
         chosen = tree.getChildWithName("Tirfalden");
     if (chosen.isValid())
         tree.removeProperty(StateIds::legacyState, nullptr);
     else if (tree.hasProperty(StateIds::legacyState))
-        chosen = readHexTree(tree[StateIds::legacyState]); // an unreadable text leaves the node as it was
+        chosen = readHexTree(tree[StateIds::legacyState]); // invalid when the text is unreadable
+    return chosen;
+}
+
+void InternalPlugin::LoadStateNode(juce::ValueTree tree, bool)
+{
+    if (! tree.isValid())
+        return;
+
+    // Without a node of this object (or with an unreadable one) the node stays as it was.
+    const auto chosen = chooseStateNode(tree);
 
     juce::String presetName;
     {
@@ -271,7 +295,8 @@ bool InternalPlugin::waitForLoadingFade()
         return true;
     for (int sleeps = 0; sleeps < fadeWaitMaxSleeps; ++sleeps)
     {
-        if (isLoadingFadeClosed() || isSuspended())
+        // While bypassed no block runs the fade, and the host hears its own input anyway.
+        if (isLoadingFadeClosed() || isSuspended() || isBypassedByOwnParameter())
             return true;
         if (shouldExit())
             return false;

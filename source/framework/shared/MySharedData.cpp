@@ -1,14 +1,12 @@
 #include "framework/shared/MySharedData.h"
 
 #include "framework/fx/KnownPlugins.h"
-#include "framework/fx/PluginListWindow.h"
 #include "framework/plugin/InternalPlugin.h"
 #include "framework/shared/SettingsFile.h"
 #include "framework/shared/StartupInstallers.h"
 #include "framework/util/Folders.h"
 #include "online/LibraryManager.h"
 #include "sampler/AudioPlayer.h"
-#include "ui/toolkit/StyleSheet.h"
 
 namespace
 {
@@ -71,7 +69,7 @@ MySharedData::MySharedData(const juce::String& executableName) : reduced(isValid
 
     if (! reduced)
     {
-        StyleSheet::installAsDefault();
+        installStyleSheet();
         workingFolder = juce::File::getSpecialLocation(juce::File::userDesktopDirectory);
         commands.registerAllCommandsForTarget(this);
         commands.setFirstCommandTarget(this);
@@ -394,7 +392,25 @@ AudioPlayer* MySharedData::getPreviewPlayer()
 void MySharedData::refreshStyleSheet()
 {
     if (! reduced)
-        StyleSheet::installAsDefault();
+        installStyleSheet();
+}
+
+MySharedData::StyleSheetInstaller& MySharedData::styleSheetInstaller()
+{
+    static StyleSheetInstaller installer;
+    return installer;
+}
+
+MySharedData::StyleSheetInstaller MySharedData::setStyleSheetInstaller(StyleSheetInstaller installer)
+{
+    std::swap(installer, styleSheetInstaller());
+    return installer;
+}
+
+void MySharedData::installStyleSheet()
+{
+    if (auto& install = styleSheetInstaller())
+        install();
 }
 
 juce::Image MySharedData::makeEdgeFadeMask()
@@ -436,23 +452,6 @@ void MySharedData::loadPluginList() { getKnownPlugins().loadPluginList(); }
 void MySharedData::clearPluginList() { getKnownPlugins().clearPluginList(); }
 juce::Array<juce::PluginDescription> MySharedData::getEffectsList() { return getKnownPlugins().getEffectsList(); }
 juce::Array<juce::PluginDescription> MySharedData::getInstrumentsList() { return getKnownPlugins().getInstrumentsList(); }
-
-PluginListWindow* MySharedData::showPluginList()
-{
-    if (auto* open = getPluginListWindow())
-    {
-        open->toFront(true);
-        return open;
-    }
-    auto* window = new PluginListWindow(); // deletes itself when closed
-    pluginListWindow = window;
-    return window;
-}
-
-PluginListWindow* MySharedData::getPluginListWindow() const
-{
-    return dynamic_cast<PluginListWindow*>(pluginListWindow.getComponent());
-}
 
 //==== Commands =======================================================================================
 void MySharedData::getAllCommands(juce::Array<juce::CommandID>& ids)

@@ -175,7 +175,12 @@ public:
     AudioPlayer* getPreviewPlayer();
     // Null until the first getPreviewPlayer(); safe on the audio thread.
     AudioPlayer* getExistingPreviewPlayer() const noexcept { return previewPlayerPtr.load(std::memory_order_acquire); }
+    // Installs the style sheet as the default look-and-feel through the installer (not when reduced).
     void refreshStyleSheet();
+    // The view side's style-sheet installation, set at start-up by ui/ and called by every full shared
+    // data as it starts and on each refreshStyleSheet. Message thread. Returns the installer it replaced.
+    using StyleSheetInstaller = std::function<void()>;
+    static StyleSheetInstaller setStyleSheetInstaller(StyleSheetInstaller installer);
 
     const juce::Image& getEdgeFadeMask() const noexcept { return edgeFadeMask; }
     const juce::Image& getGreyNoise() const noexcept { return greyNoise; }
@@ -190,7 +195,8 @@ public:
     juce::Array<juce::PluginDescription> getEffectsList();
     juce::Array<juce::PluginDescription> getInstrumentsList();
 
-    // Opens the "Available Plugins" window, or brings the open one to the front; returns it.
+    // Opens the "Available Plugins" window, or brings the open one to the front; returns it. Both are
+    // defined beside the window's view (ui/plugins/PluginListWindow.cpp).
     PluginListWindow* showPluginList();
     // The open "Available Plugins" window, or null.
     PluginListWindow* getPluginListWindow() const;
@@ -229,6 +235,8 @@ public:
 private:
     static juce::CriticalSection& instanceLock();
     static MySharedData*& liveInstance();
+    static StyleSheetInstaller& styleSheetInstaller();
+    static void installStyleSheet();
 
     juce::ValueTree filteredUserData() const;
     static juce::Image makeEdgeFadeMask();

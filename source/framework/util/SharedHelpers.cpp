@@ -2,7 +2,6 @@
 
 #include "framework/util/Folders.h"
 #include "framework/util/ServiceAddress.h"
-#include "ui/toolkit/DisplayWindow.h"
 
 namespace
 {
@@ -60,7 +59,7 @@ namespace
     struct SinkStore
     {
         juce::CriticalSection lock;
-        MessageWindow::Sink sink;
+        MessageWindow::Sink sink, opener;
     };
 
     SinkStore& sinkStore()
@@ -75,13 +74,11 @@ namespace
         {
             auto& store = sinkStore();
             const juce::ScopedLock sl (store.lock);
-            sink = store.sink;
+            sink = store.sink ? store.sink : store.opener;
         }
 
         if (sink)
             sink (message);
-        else
-            new DisplayWindow (message, true); // deletes itself when it has faded out
     }
 }
 
@@ -198,6 +195,14 @@ namespace MessageWindow
         const juce::ScopedLock sl (store.lock);
         std::swap (store.sink, newSink);
         return newSink;
+    }
+
+    Sink setOpener (Sink newOpener)
+    {
+        auto& store = sinkStore();
+        const juce::ScopedLock sl (store.lock);
+        std::swap (store.opener, newOpener);
+        return newOpener;
     }
 }
 

@@ -32,6 +32,7 @@ juce::File getLocalFileForDownload (juce::URL url, bool unused = false);
 
 // Shows a transient message window. On the message thread (or while holding the message-manager
 // lock) the window is made at once; any other thread posts it to the message thread and returns.
+// The window itself is a view: the opener that ui/ installs at start-up makes it.
 void displayMessageWindow (juce::String message);
 
 namespace MessageWindow
@@ -41,6 +42,10 @@ namespace MessageWindow
 
     // Test hook. Returns the sink it replaced; an empty sink restores real windows.
     Sink setSink (Sink newSink);
+
+    // Opens the window for a message; installed by the view side. Returns the opener it replaced.
+    // Without an opener (and without a sink) a message opens nothing.
+    Sink setOpener (Sink newOpener);
 }
 
 // Appends the tree to the file as indented text, one "\r\n"-ended line per tag and property.

@@ -1,7 +1,6 @@
 #include "modulation/sources/ADSRMod.h"
 
 #include "modulation/sources/ModTransport.h"
-#include "ui/modulation/ADSRModUI.h"
 
 #include <cmath>
 
@@ -464,8 +463,6 @@ void ADSRMod::applyToBlock(juce::AudioBuffer<float>& buffer)
     auto rms = [&](int ch) { return ch < channels ? buffer.getRMSLevel(ch, 0, numSamples) : 0.0f; };
     outputLevel = 0.5f * rms(0) + 0.5f * rms(1);
 }
-
-juce::Component* ADSRMod::getEditor() { return new ADSRModUI(this); }
 
 //==== Scenes =========================================================================================
 void ADSRMod::saveScene(juce::ValueTree node)

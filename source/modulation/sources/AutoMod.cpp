@@ -1,7 +1,5 @@
 #include "modulation/sources/AutoMod.h"
 
-#include "ui/modulation/BlankModUI.h"
-
 #include <atomic>
 #include <cmath>
 
@@ -119,8 +117,6 @@ void AutoMod::processAutomation(ModState::Ptr) {}
 void AutoMod::loadScene(juce::ValueTree) { clearLinks(); }
 
 void AutoMod::saveScene(juce::ValueTree) {}
-
-juce::Component* AutoMod::getEditor() { return new BlankModUI(Ptr(this)); }
 
 //==== Kind, name, look ===============================================================================
 void AutoMod::setType(MOD_TYPE newType)

@@ -86,7 +86,7 @@ public:
     virtual void processAutomation(ModState::Ptr state); // audio thread
     virtual void loadScene(juce::ValueTree node);       // clears the links; the state loader re-adds them
     virtual void saveScene(juce::ValueTree node);
-    virtual juce::Component* getEditor(); // owned by the caller
+    virtual juce::Component* getEditor(); // owned by the caller; defined beside the view, in ui/modulation/
 
     //==== Kind, name, look ===========================================================================
     MOD_TYPE getType() const noexcept { return type; }

@@ -1,7 +1,6 @@
 #include "modulation/sources/SeqMod.h"
 
 #include "modulation/sources/ModTransport.h"
-#include "ui/modulation/SeqModUI.h"
 
 #include <cmath>
 
@@ -428,8 +427,6 @@ void SeqMod::recordBlock(ModState& state)
     if (state.numSamples == 0)
         writeKeyLocked(state.position + 1.0f / static_cast<float>(currentKeys().numKeys), delta);
 }
-
-juce::Component* SeqMod::getEditor() { return new SeqModUI(this); }
 
 //==== Scenes =========================================================================================
 juce::String SeqMod::getAutoDataText() const

@@ -20,3 +20,6 @@ void ADSRModUI::paint(juce::Graphics& g)
     g.setColour(juce::Colours::white);
     g.drawHorizontalLine(static_cast<int>(area.getHeight() * (1.0f - trigger)), area.getX(), area.getRight());
 }
+
+// The source's editor factory (declared by the source, so that the engine never includes its view).
+juce::Component* ADSRMod::getEditor() { return new ADSRModUI(this); }

@@ -10,3 +10,6 @@ void BlankModUI::paint(juce::Graphics& g)
     g.setColour(source != nullptr ? source->getColour() : juce::Colours::grey);
     g.drawText(getName(), getLocalBounds(), juce::Justification::centred);
 }
+
+// The source's editor factory (declared by the source, so that the engine never includes its view).
+juce::Component* AutoMod::getEditor() { return new BlankModUI(Ptr(this)); }

@@ -29,3 +29,6 @@ void SeqModUI::paint(juce::Graphics& g)
     g.setColour(juce::Colours::white);
     g.drawVerticalLine(static_cast<int>(s->getCurrentPercentage() * static_cast<float>(width)), 0.0f, h);
 }
+
+// The source's editor factory (declared by the source, so that the engine never includes its view).
+juce::Component* SeqMod::getEditor() { return new SeqModUI(this); }

@@ -3,11 +3,27 @@
 #include "framework/fx/KnownPlugins.h"
 #include "ui/toolkit/StyleSheet.h"
 
+namespace
+{
+// Empties the rows of an instance removed from its slot, before its effect deletes it.
+struct RowsOfRemovedInstances : PluginEffect::InstanceLeavingListener
+{
+    RowsOfRemovedInstances() { PluginEffect::addInstanceLeavingListener(this); }
+    ~RowsOfRemovedInstances() override { PluginEffect::removeInstanceLeavingListener(this); }
+    void instanceRemoved(juce::AudioPluginInstance& instance) override { EffectRowUI::clearEffectRowsFor(&instance); }
+};
+} // namespace
+
 juce::Array<EffectRowUI*>& EffectRowUI::registry()
 {
     static juce::Array<EffectRowUI*> rows;
+    // Subscribed with the first row: until a row exists there is nothing to clear.
+    static RowsOfRemovedInstances clearer;
     return rows;
 }
+
+// The slot's row factory (declared by the slot, so that the engine never includes this view).
+juce::Component* PluginReferencer::getEffectRowItem() { return new EffectRowUI(this); }
 
 EffectRowUI::EffectRowUI(PluginReferencer* referencer) : slot(referencer)
 {

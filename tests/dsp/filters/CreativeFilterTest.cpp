@@ -1,12 +1,16 @@
 #include "dsp/filters/CreativeFilter.h"
-#include "dsp/filters/FilterMeasure.h"
+#include "dsp/filters/PreparedFilter.h"
+#include "support/Meters.h"
+#include "support/Signals.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
-using namespace FilterMeasure;
+using Signals::sine;
+using Meters::toDb;
+using Meters::maxStep;
 
 namespace
 {

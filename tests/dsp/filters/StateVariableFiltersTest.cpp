@@ -1,9 +1,14 @@
 #include "dsp/filters/StateVariableFilters.h"
-#include "dsp/filters/FilterMeasure.h"
+#include "dsp/filters/PreparedFilter.h"
+#include "support/Meters.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
-using namespace FilterMeasure;
+using Signals::sine;
+using Meters::toneAmplitude;
+using Meters::toDb;
+using Meters::sineGainDb;
 
 namespace
 {

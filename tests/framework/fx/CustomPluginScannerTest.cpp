@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "FxTestInstances.h"
+#include "framework/fx/FxTestInstances.h"
 #include "framework/fx/CustomPluginScanner.h"
 #include "framework/fx/InProcessPluginScan.h"
 #include "framework/fx/PluginScannerWorker.h"

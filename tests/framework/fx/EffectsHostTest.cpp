@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "FxTestInstances.h"
+#include "framework/fx/FxTestInstances.h"
 #include "framework/fx/EffectsHost.h"
 #include "support/AllocationCounter.h"
 

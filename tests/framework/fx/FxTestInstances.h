@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../../support/BareProcessor.h" // by path: the benchmarks include this header too
+#include "support/BareProcessor.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "LearnTestSupport.h"
+#include "framework/learn/LearnTestSupport.h"
 #include "support/AllocationCounter.h"
 #include "support/CapturedMessageWindows.h"
 

@@ -1,5 +1,6 @@
-#include "LearnTestSupport.h"
+#include "framework/learn/LearnTestSupport.h"
 #include "support/CapturedMessageWindows.h"
+#include "ui/learn/MidiGlowEffect.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "LearnTestSupport.h"
+#include "framework/learn/LearnTestSupport.h"
 #include "framework/plugin/TestPlugin.h"
 #include "framework/learn/MidiParamMenu.h"
 #include "framework/learn/ParamArrayMidiLearn.h"

@@ -18,6 +18,7 @@ protected:
     {
         shared->setInternalSampleRate(rate);
         shared->setInternalBlockSize(512);
+        node.prepare();
     }
     void TearDown() override { shared->setInternalSampleRate(0.0f); }
 
@@ -214,4 +215,31 @@ TEST_F(AudioNodeTest, SteadyBlocksAllocateNothing)
     for (int i = 0; i < 8; ++i)
         node.processAudio(block);
     EXPECT_EQ(scope.count(), 0u);
+}
+
+// Two instances in one process share the internal rate: one re-prepares, the other's nodes see the new rate
+// at their next block. They follow it without allocating; their own preparation then sizes the meters.
+TEST_F(AudioNodeTest, ARateThatNoPreparationAnnouncedAllocatesNothingAndPreparationSizesTheMeters)
+{
+    node.getOutputLevel(0); // metering on
+    shared->setInternalSampleRate(96000.0f);
+    juce::AudioBuffer<float> block(2, 480);
+    const auto run = [&](float value, int numSamples) {
+        for (int done = 0; done < numSamples; done += block.getNumSamples())
+        {
+            for (int c = 0; c < 2; ++c)
+                juce::FloatVectorOperations::fill(block.getWritePointer(c), value, block.getNumSamples());
+            node.processAudio(block);
+        }
+    };
+    {
+        AllocationCounter::Scope scope;
+        run(1.0f, 4800);
+        EXPECT_EQ(scope.count(), 0u);
+    }
+
+    node.prepare();
+    run(1.0f, 3 * 9600); // past the ramp, then a whole window of ones
+    run(0.0f, 5760);     // 60 ms of silence leave 40 ms of the ones in a 100 ms window
+    EXPECT_NEAR(node.getOutputLevel(0), std::sqrt(0.4f), 1e-3f);
 }

@@ -1,5 +1,6 @@
 #include "framework/plugin/TestPlugin.h"
 #include "support/AllocationCounter.h"
+#include "support/BareProcessor.h"
 #include "support/CapturedMessageWindows.h"
 #include "support/Meters.h"
 #include "support/ProcessorFixture.h"
@@ -88,6 +89,44 @@ std::vector<float> run(PipelinePlugin& plugin, int blocks, int block, float valu
 }
 
 void silence(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) { buffer.clear(); }
+
+// Renders a block's first note-on as a step to 0.5 from the note's position: where MIDI acts shows in the output.
+void renderFirstNoteAsAStep(juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi)
+{
+    buffer.clear();
+    for (const auto m : midi)
+        if (m.getMessage().isNoteOn())
+        {
+            const int from = juce::jlimit(0, buffer.getNumSamples(), m.samplePosition);
+            for (int c = 0; c < buffer.getNumChannels(); ++c)
+                juce::FloatVectorOperations::fill(buffer.getWritePointer(c, from), 0.5f, buffer.getNumSamples() - from);
+            return;
+        }
+}
+
+// A plug-in of another maker in an effect slot that plays its MIDI the same way.
+class NoteStepInstance : public BareProcessor<juce::AudioPluginInstance>
+{
+public:
+    NoteStepInstance()
+        : BareProcessor(BusesProperties()
+                            .withInput("In", juce::AudioChannelSet::stereo(), true)
+                            .withOutput("Out", juce::AudioChannelSet::stereo(), true))
+    {
+    }
+    void fillInPluginDescription(juce::PluginDescription& d) const override { d.name = "Note Step"; }
+    bool acceptsMidi() const override { return true; }
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override { renderFirstNoteAsAStep(buffer, midi); }
+};
+
+// The first sample of channel 0 that leaves silence, or -1.
+int onsetOf(const juce::AudioBuffer<float>& block)
+{
+    for (int i = 0; i < block.getNumSamples(); ++i)
+        if (std::abs(block.getSample(0, i)) > 1.0e-4f)
+            return i;
+    return -1;
+}
 } // namespace
 
 TEST(InternalPluginPipeline, TheMasterOversamplesBelow96000AndPublishesItsRates)
@@ -484,4 +523,94 @@ TEST(InternalPluginPipeline, NonFiniteHostSamplesEnterAsSilenceAndLeaveNoTrace)
     }
     EXPECT_GT(Meters::peak(buffer), 0.01f);
     pump();
+}
+
+// Inside an oversampled block positions are internal samples: an event in the middle of the host block acts in
+// the middle of the work block, for the subclass, the effects chain and a learnt value that is read there (a
+// sample player's launch button), and so in the middle of the host's output.
+TEST(InternalPluginPipeline, MidiInTheMiddleOfTheHostBlockActsInTheMiddleOfTheOutput)
+{
+    CapturedMessageWindows windows; // learning shows a message
+    enum Reader { subclass, effectsChain, learntValue };
+    const char* const names[] = { "subclass", "effects chain", "learnt value" };
+    struct Case { double rate; int factor; Reader reader; };
+    for (const auto c : { Case { 96000.0, 1, subclass }, Case { 44100.0, 2, subclass }, Case { 96000.0, 1, effectsChain },
+                          Case { 44100.0, 2, effectsChain }, Case { 96000.0, 1, learntValue }, Case { 44100.0, 2, learntValue } })
+    {
+        SCOPED_TRACE(juce::String(names[c.reader]) + " at factor " + juce::String(c.factor));
+        constexpr int block = 512, controller = 20;
+        PipelinePlugin plugin(true);
+        auto& launch = *plugin.addParam(new MidiParam("launch", juce::NormalisableRange<float>(0.0f, 1.0f)));
+        launch.setReadAtInternalRate(true);
+        prepare(plugin, c.rate, block);
+        ASSERT_EQ(plugin.getOversamplingFactor(), c.factor);
+
+        juce::AudioBuffer<float> buffer(2, block);
+        juce::MidiBuffer midi;
+        const auto process = [&](const juce::MidiMessage& event) {
+            buffer.clear();
+            midi.clear();
+            midi.addEvent(event, block / 2);
+            plugin.processBlock(buffer, midi);
+        };
+        if (c.reader == subclass)
+            plugin.stage = renderFirstNoteAsAStep;
+        else if (c.reader == effectsChain)
+        {
+            plugin.stage = silence;
+            plugin.getEffectsHost()->getEffect(0)->setPlugin(new NoteStepInstance());
+        }
+        else
+        {
+            launch.mapNextMidi();
+            process(juce::MidiMessage::controllerEvent(1, controller, 1));
+            for (int i = 0; i < 100 && !launch.isMappedToMidi(); ++i)
+                pump();
+            ASSERT_TRUE(launch.isMappedToMidi());
+            launch.getParam()->realTimeRecording = true;
+            plugin.stage = [&launch](juce::AudioBuffer<float>& work, juce::MidiBuffer&) {
+                const float* curve = launch.getParam()->buildAutomationCurve(work.getNumSamples(), 1000); // no ramp
+                for (int ch = 0; ch < work.getNumChannels(); ++ch)
+                    juce::FloatVectorOperations::multiply(work.getWritePointer(ch), curve, 0.5f, work.getNumSamples());
+            };
+        }
+
+        for (int b = 0; b < 30; ++b) // past the fades that follow preparation and a new slot
+            process(juce::MidiMessage::controllerEvent(1, controller + 1, 0));
+        ASSERT_EQ(onsetOf(buffer), -1);
+        process(c.reader == learntValue ? juce::MidiMessage::controllerEvent(1, controller, 127)
+                                        : juce::MidiMessage::noteOn(1, 60, 1.0f));
+        EXPECT_NEAR(onsetOf(buffer), block / 2, 2);
+        pump();
+    }
+}
+
+// The host's MIDI out has host positions, inside the host block, whatever the factor; while a load holds the
+// subclass back, the block's own MIDI passes.
+TEST(InternalPluginPipeline, MidiOutHasHostPositionsAndNeverPassesTheHostBlock)
+{
+    using Events = std::vector<std::pair<int, int>>; // position, first data byte
+    struct Case { double rate; bool loading; Events expected; };
+    for (const auto& c : { Case { 96000.0, false, { { 256, 60 }, { 511, 7 } } }, Case { 44100.0, false, { { 256, 60 }, { 511, 7 } } },
+                           Case { 44100.0, true, { { 256, 60 } } } })
+    {
+        PipelinePlugin plugin(true);
+        plugin.stage = [](juce::AudioBuffer<float>& work, juce::MidiBuffer& blockMidi) {
+            const int n = work.getNumSamples();
+            blockMidi.addEvent(juce::MidiMessage::controllerEvent(1, 7, 1), n - 1);
+            blockMidi.addEvent(juce::MidiMessage::controllerEvent(1, 7, 2), n); // past the block
+        };
+        prepare(plugin, c.rate, 512);
+        plugin.loading = c.loading;
+        juce::AudioBuffer<float> buffer(2, 512);
+        juce::MidiBuffer midi;
+        midi.addEvent(juce::MidiMessage::noteOn(1, 60, 1.0f), 256);
+        plugin.processBlock(buffer, midi);
+
+        Events received;
+        for (const auto m : midi)
+            received.emplace_back(m.samplePosition, m.data[1]);
+        EXPECT_EQ(received, c.expected) << c.rate << (c.loading ? ", loading" : "");
+        pump();
+    }
 }

@@ -1,4 +1,4 @@
-#include "PresetTestFixture.h"
+#include "framework/state/PresetTestFixture.h"
 
 #include "framework/util/ServiceAddress.h"
 #include "support/CapturedMessageWindows.h"

@@ -1,4 +1,4 @@
-#include "PresetTestFixture.h"
+#include "framework/state/PresetTestFixture.h"
 
 #include "framework/state/PresetSearcher.h"
 #include "online/LibraryManager.h"

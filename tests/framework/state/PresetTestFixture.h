@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../plugin/TestPlugin.h"
+#include "framework/plugin/TestPlugin.h"
 #include "framework/shared/MySharedData.h"
 #include "framework/state/PresetFiles.h"
 #include "framework/util/Folders.h"

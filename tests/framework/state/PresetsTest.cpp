@@ -1,4 +1,4 @@
-#include "PresetTestFixture.h"
+#include "framework/state/PresetTestFixture.h"
 
 #include "framework/util/SharedHelpers.h"
 

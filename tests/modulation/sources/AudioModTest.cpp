@@ -1,7 +1,7 @@
 #include "modulation/sources/AudioMod.h"
 #include "modulation/sources/WaveGenMod.h"
 
-#include "ModSourceTestSupport.h"
+#include "modulation/sources/ModSourceTestSupport.h"
 
 #include "support/AllocationCounter.h"
 

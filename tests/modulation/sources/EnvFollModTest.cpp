@@ -1,6 +1,6 @@
 #include "modulation/sources/EnvFollMod.h"
 
-#include "ModSourceTestSupport.h"
+#include "modulation/sources/ModSourceTestSupport.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 #include "modulation/sources/ModFactory.h"
 #include "modulation/sources/WaveGenMod.h"
 
-#include "ModSourceTestSupport.h"
+#include "modulation/sources/ModSourceTestSupport.h"
 
 #include "support/AllocationCounter.h"
 

@@ -3,7 +3,7 @@
 #include "modulation/sources/WaveGenMod.h"
 #include "support/ProcessorFixture.h"
 
-#include "ModSourceTestSupport.h"
+#include "modulation/sources/ModSourceTestSupport.h"
 
 using ModTransportTest = ModSourceTest;
 

@@ -1,6 +1,6 @@
 #include "modulation/sources/WaveGenMod.h"
 
-#include "ModSourceTestSupport.h"
+#include "modulation/sources/ModSourceTestSupport.h"
 
 #include <algorithm>
 #include <cmath>
