@@ -78,8 +78,13 @@ void BM_UnifiedOscillator_Voices(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * blockSize);
 }
-BENCHMARK(BM_UnifiedOscillator_Voices)->ArgNames({ "voices", "syncRatioPercent" })
-    ->Args({ 1, 100 })->Args({ 8, 100 })->Args({ 16, 100 })->Args({ 1, 237 })->Args({ 8, 237 });
+BENCHMARK(BM_UnifiedOscillator_Voices)
+    ->ArgNames({ "voices", "syncRatioPercent" })
+    ->Args({ 1, 100 })
+    ->Args({ 8, 100 })
+    ->Args({ 16, 100 })
+    ->Args({ 1, 237 })
+    ->Args({ 8, 237 });
 
 void runJuceOscillator(benchmark::State& state, const std::function<float(float)>& shape)
 {

@@ -51,10 +51,7 @@ struct BlockSpeeds
 };
 
 // Keeps a read position inside the source, leaving room for one block at the fastest speed.
-double wrapped(double position)
-{
-    return position > sourceLength - 4 * blockSize ? 1000.0 : position;
-}
+double wrapped(double position) { return position > sourceLength - 4 * blockSize ? 1000.0 : position; }
 
 template <typename ReadBlock>
 void runBlocks(benchmark::State& state, ReadBlock readBlock)
@@ -129,8 +126,14 @@ void juceInterpolator(benchmark::State& state)
 }
 
 void BM_JuceLagrange_VaryingSpeed(benchmark::State& state) { juceInterpolator<juce::Interpolators::Lagrange>(state); }
-void BM_JuceWindowedSinc_VaryingSpeed(benchmark::State& state) { juceInterpolator<juce::Interpolators::WindowedSinc>(state); }
-void BM_JuceCatmullRomCubic_VaryingSpeed(benchmark::State& state) { juceInterpolator<juce::Interpolators::CatmullRom>(state); }
+void BM_JuceWindowedSinc_VaryingSpeed(benchmark::State& state)
+{
+    juceInterpolator<juce::Interpolators::WindowedSinc>(state);
+}
+void BM_JuceCatmullRomCubic_VaryingSpeed(benchmark::State& state)
+{
+    juceInterpolator<juce::Interpolators::CatmullRom>(state);
+}
 BENCHMARK(BM_JuceLagrange_VaryingSpeed);
 BENCHMARK(BM_JuceWindowedSinc_VaryingSpeed);
 BENCHMARK(BM_JuceCatmullRomCubic_VaryingSpeed);

@@ -52,16 +52,10 @@ void decode(benchmark::State& state, bool bandPass)
 }
 } // namespace
 
-static void BM_TimecodeReader_Decode(benchmark::State& state)
-{
-    decode(state, true);
-}
+static void BM_TimecodeReader_Decode(benchmark::State& state) { decode(state, true); }
 BENCHMARK(BM_TimecodeReader_Decode);
 
-static void BM_TimecodeReader_DecodeWithoutBandFilters(benchmark::State& state)
-{
-    decode(state, false);
-}
+static void BM_TimecodeReader_DecodeWithoutBandFilters(benchmark::State& state) { decode(state, false); }
 BENCHMARK(BM_TimecodeReader_DecodeWithoutBandFilters);
 
 static void BM_JuceIIRBandPassPair(benchmark::State& state)

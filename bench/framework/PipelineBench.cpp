@@ -36,8 +36,8 @@ void BM_MasterProcessBlock(benchmark::State& state)
 void BM_JuceOversamplingX2UpDown(benchmark::State& state)
 {
     const auto blockSize = static_cast<int>(state.range(1));
-    juce::dsp::Oversampling<float> oversampler(2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
-                                               true, false);
+    juce::dsp::Oversampling<float> oversampler(2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true,
+                                               false);
     oversampler.initProcessing(static_cast<size_t>(blockSize));
 
     const auto input = Signals::stereoNoise(blockSize, 7, -0.5f, 0.5f);

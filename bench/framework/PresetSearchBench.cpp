@@ -8,7 +8,9 @@ namespace
 {
 juce::ValueTree makePresets(int count)
 {
-    static const char* const words[] { "warm", "dark", "bright", "pad", "lead", "bass", "keys", "pluck", "glass", "tape" };
+    static const char* const words[] {
+        "warm", "dark", "bright", "pad", "lead", "bass", "keys", "pluck", "glass", "tape"
+    };
     juce::Random random(7);
     juce::ValueTree presets("presets");
     for (int i = 0; i < count; ++i)

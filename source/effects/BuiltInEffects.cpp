@@ -9,7 +9,4 @@ PassThroughEffect::PassThroughEffect(int typeNumber, const char* displayName)
     uniqueId = typeNumber;
 }
 
-PassThroughEffect::~PassThroughEffect()
-{
-    stopLoadThreads();
-}
+PassThroughEffect::~PassThroughEffect() { stopLoadThreads(); }

@@ -20,12 +20,12 @@ private:
     juce::String name;
 };
 
-#define VANTOREL_PASS_THROUGH_EFFECT(ClassName, typeNumber, displayName)                            \
-    class ClassName : public PassThroughEffect                                                       \
-    {                                                                                                \
-    public:                                                                                          \
-        ClassName() : PassThroughEffect(typeNumber, displayName) {}                                  \
-        ~ClassName() override { stopLoadThreads(); }                                                 \
+#define VANTOREL_PASS_THROUGH_EFFECT(ClassName, typeNumber, displayName)                                               \
+    class ClassName : public PassThroughEffect                                                                         \
+    {                                                                                                                  \
+    public:                                                                                                            \
+        ClassName() : PassThroughEffect(typeNumber, displayName) {}                                                    \
+        ~ClassName() override { stopLoadThreads(); }                                                                   \
     };
 
 VANTOREL_PASS_THROUGH_EFFECT(EnvFollowerProcessor, 1, "Envelope Follower")

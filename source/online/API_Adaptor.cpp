@@ -57,10 +57,7 @@ std::shared_ptr<API_Adaptor::Transport> API_Adaptor::setTransport(std::shared_pt
 
 API_Adaptor::API_Adaptor() : juce::Thread("API connection") {}
 
-API_Adaptor::~API_Adaptor()
-{
-    stopThread(10000);
-}
+API_Adaptor::~API_Adaptor() { stopThread(10000); }
 
 juce::ValueTree& API_Adaptor::sharedUserData()
 {
@@ -142,14 +139,12 @@ bool API_Adaptor::isDownloading(const juce::File& file) const
     return false;
 }
 
-API_Adaptor::Response API_Adaptor::makeAPICall(const Request& request)
-{
-    return send(request);
-}
+API_Adaptor::Response API_Adaptor::makeAPICall(const Request& request) { return send(request); }
 
 API_Adaptor::Response API_Adaptor::makeAPICall(const juce::URL& url, bool wait)
 {
-    auto request = makeRequest(url.toString(false).fromFirstOccurrenceOf(ServiceAddress::getBaseAddress(), false, false), wait);
+    auto request = makeRequest(
+        url.toString(false).fromFirstOccurrenceOf(ServiceAddress::getBaseAddress(), false, false), wait);
     const auto& names = url.getParameterNames();
     for (int i = 0; i < names.size(); ++i)
         request.fields.set(names[i], url.getParameterValues()[i]);
@@ -273,7 +268,8 @@ API_Adaptor::Response API_Adaptor::getClipInfo(int clipId, bool wait, bool owned
     return send(request);
 }
 
-API_Adaptor::Response API_Adaptor::getClipInfoForFilename(const juce::String& fileName, bool wait, const juce::String& pack)
+API_Adaptor::Response API_Adaptor::getClipInfoForFilename(const juce::String& fileName, bool wait,
+                                                          const juce::String& pack)
 {
     auto request = makeRequest("clip/get_audio_info/", wait);
     request.fields.set("file_name", fileName);
@@ -293,7 +289,8 @@ void API_Adaptor::downloadAudio(int clipId, const juce::String& pack, bool owned
 {
     const auto info = getClipInfo(clipId, true, owned).tree;
     juce::ignoreUnused(pack);
-    const auto link = info.hasProperty("download_link") ? info["download_link"].toString() : info["preview_link"].toString();
+    const auto link = info.hasProperty("download_link") ? info["download_link"].toString()
+                                                        : info["preview_link"].toString();
     if (link.isNotEmpty() && ! info.hasProperty("error_message"))
         download(juce::URL(link));
 }

@@ -28,11 +28,11 @@ public:
     // One form-encoded POST (or file download) as the client would send it.
     struct Request
     {
-        juce::String path;                 // below the service's base address, e.g. "presets/get_preset/"
+        juce::String path; // below the service's base address, e.g. "presets/get_preset/"
         juce::StringPairArray fields;
-        juce::File uploadFile;             // with its part name, for multipart uploads
+        juce::File uploadFile; // with its part name, for multipart uploads
         juce::String filePartName;
-        juce::File downloadTarget;         // set for downloads: the answer's bytes land here
+        juce::File downloadTarget; // set for downloads: the answer's bytes land here
         bool wait = false;
 
         juce::URL getURL() const;

@@ -53,7 +53,8 @@ juce::StringArray LibraryManager::listPresetPacks(const juce::String& plugin) co
 
 juce::StringArray LibraryManager::listPresetsInPack(const juce::String& plugin, const juce::String& pack) const
 {
-    return inBothPresetFolders(toPathComponentName(plugin) + "/" + toPathComponentName(pack), juce::File::findFiles, ".fx");
+    return inBothPresetFolders(toPathComponentName(plugin) + "/" + toPathComponentName(pack), juce::File::findFiles,
+                               ".fx");
 }
 
 bool LibraryManager::isPresetOwned(const juce::ValueTree& preset, int userId) const

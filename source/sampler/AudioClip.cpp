@@ -34,25 +34,17 @@ std::unique_ptr<juce::AudioFormat> formatForTarget(const juce::File& target, int
 }
 } // namespace
 
-AudioClip::AudioClip()
-    : juce::Thread("Clip Loader"), buffer(2, 0)
-{
-}
+AudioClip::AudioClip() : juce::Thread("Clip Loader"), buffer(2, 0) {}
 
-AudioClip::AudioClip(const juce::File& fileToLoad, float clipSampleRate)
-    : AudioClip()
+AudioClip::AudioClip(const juce::File& fileToLoad, float clipSampleRate) : AudioClip()
 {
     setSampleRate(clipSampleRate);
     loadFileToClip(fileToLoad, false);
 }
 
-AudioClip::~AudioClip()
-{
-    stopThread(stopTimeoutOnDestruction);
-}
+AudioClip::~AudioClip() { stopThread(stopTimeoutOnDestruction); }
 
-AudioClip::ScopedChange::ScopedChange(AudioClip& c) noexcept
-    : clip(c)
+AudioClip::ScopedChange::ScopedChange(AudioClip& c) noexcept : clip(c)
 {
     // The audio thread opens a read, then checks for changes; a writer announces its change, then checks
     // for reads: one of the two always sees the other. Reads last at most one audio block.
@@ -76,10 +68,7 @@ void AudioClip::setFile(const juce::File& newFile)
 //==================================================================================================
 // Loading
 
-bool AudioClip::loadFileToClip(const juce::String& path)
-{
-    return loadFileToClip(juce::File(path), false);
-}
+bool AudioClip::loadFileToClip(const juce::String& path) { return loadFileToClip(juce::File(path), false); }
 
 bool AudioClip::loadFileToClip(const juce::File& fileToLoad, bool synchronous)
 {
@@ -220,8 +209,8 @@ bool AudioClip::convertToClipRate(double fileRate)
             if (juce::Thread::currentThreadShouldExit())
                 return false;
             const int count = std::min(readChunk, buffer.getNumSamples() - start);
-            position += resampler.resampleConstantRate(buffer.getWritePointer(c, start), copy.getReadPointer(c),
-                                                       length, (float) position, count, step, false);
+            position += resampler.resampleConstantRate(buffer.getWritePointer(c, start), copy.getReadPointer(c), length,
+                                                       (float) position, count, step, false);
         }
     }
     return true;
@@ -335,7 +324,8 @@ bool AudioClip::saveClipToFile(const juce::File& target)
         {
             if (threadShouldExit())
                 return false; // the temporary file goes, the target stays as it was
-            if (! writer->writeFromAudioSampleBuffer(buffer, start, std::min(writeBlock, buffer.getNumSamples() - start)))
+            if (! writer->writeFromAudioSampleBuffer(buffer, start,
+                                                     std::min(writeBlock, buffer.getNumSamples() - start)))
                 return false;
         }
         writer->flush();
@@ -532,8 +522,7 @@ void AudioClip::loadScene(juce::ValueTree node)
     if (loading)
         return;
 
-    const auto candidateFor = [](const juce::String& path)
-    {
+    const auto candidateFor = [](const juce::String& path) {
         return juce::File::isAbsolutePath(path) ? juce::File(path) : juce::File();
     };
 

@@ -109,7 +109,12 @@ public:
     void run() override;
 
 private:
-    enum class LoadResult { loaded, unreadable, abandoned };
+    enum class LoadResult
+    {
+        loaded,
+        unreadable,
+        abandoned
+    };
 
     // Held by every writer of the buffer: closes the buffer to new audio reads and waits for open ones.
     struct ScopedChange

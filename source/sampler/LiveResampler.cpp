@@ -14,10 +14,7 @@ constexpr float stageGain = 1.4125376f; // +3 dB after each shelving stage
 float finiteOrZero(float x) noexcept { return std::isfinite(x) ? x : 0.0f; }
 } // namespace
 
-LiveResampler::LiveResampler()
-{
-    jumpMarkers.ensureStorageAllocated(maxJumpMarkers);
-}
+LiveResampler::LiveResampler() { jumpMarkers.ensureStorageAllocated(maxJumpMarkers); }
 
 LiveResampler::~LiveResampler() = default;
 
@@ -33,8 +30,10 @@ void LiveResampler::prepareToPlay(int newSampleRate)
         constexpr float q = 0.70710677f, shelfGain = 0.5f;
         for (int s = 0; s < numStages; ++s)
         {
-            const auto low = juce::dsp::IIR::Coefficients<float>::makeLowShelf(sampleRate, stageFrequencies[s], q, shelfGain);
-            const auto high = juce::dsp::IIR::Coefficients<float>::makeHighShelf(sampleRate, stageFrequencies[s], q, shelfGain);
+            const auto low = juce::dsp::IIR::Coefficients<float>::makeLowShelf(sampleRate, stageFrequencies[s], q,
+                                                                               shelfGain);
+            const auto high = juce::dsp::IIR::Coefficients<float>::makeHighShelf(sampleRate, stageFrequencies[s], q,
+                                                                                 shelfGain);
             for (int c = 0; c < 2; ++c)
             {
                 lowShelf[s][c].coefficients = low;
@@ -108,7 +107,7 @@ forcedinline void LiveResampler::feedPair(const juce::AudioBuffer<float>& source
 }
 
 forcedinline int LiveResampler::walkTo(const juce::AudioBuffer<float>& source, int k, int target, bool forward,
-                                        int channels) noexcept
+                                       int channels) noexcept
 {
     // Feeds every source sample from k up to target inclusive, in the direction of travel; samples outside
     // the source are skipped and the walk stops at its far end. Returns the next index to feed.
@@ -129,8 +128,8 @@ forcedinline int LiveResampler::walkTo(const juce::AudioBuffer<float>& source, i
 }
 
 float LiveResampler::resample_Using_Freq_Array(const juce::AudioBuffer<float>* source,
-                                                juce::AudioBuffer<float>& destination,
-                                                const juce::Array<float>& speeds, float startPosition, float)
+                                               juce::AudioBuffer<float>& destination, const juce::Array<float>& speeds,
+                                               float startPosition, float)
 {
     double p = finiteOrZero(startPosition);
     const int numOutput = std::min(speeds.size(), destination.getNumSamples());

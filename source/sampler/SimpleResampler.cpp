@@ -70,10 +70,7 @@ void SimpleResampler::refreshCoefficients(float speed)
     stageTwo.setCutoff(cutoffHz);
 }
 
-float SimpleResampler::filterSample(float x)
-{
-    return filterWith(states, x);
-}
+float SimpleResampler::filterSample(float x) { return filterWith(states, x); }
 
 void SimpleResampler::shiftIntoPair(int index, float value) noexcept
 {
@@ -124,7 +121,8 @@ forcedinline void SimpleResampler::walk(int target, const float* source, int sou
     }
 }
 
-forcedinline SimpleResampler::Neighbours SimpleResampler::neighboursOf(double position, int sourceLength, bool loop) noexcept
+forcedinline SimpleResampler::Neighbours SimpleResampler::neighboursOf(double position, int sourceLength,
+                                                                       bool loop) noexcept
 {
     if (loop)
     {
@@ -143,13 +141,17 @@ void SimpleResampler::seedPair(const float* source, const Neighbours& n) noexcep
     // Seeded in travel order: the walk target (B forwards, A backwards) is the current sample.
     if (forwardFlag)
     {
-        previousIndex = n.indexA; previousValue = source[n.indexA];
-        currentIndex = n.indexB;  currentValue = source[n.indexB];
+        previousIndex = n.indexA;
+        previousValue = source[n.indexA];
+        currentIndex = n.indexB;
+        currentValue = source[n.indexB];
     }
     else
     {
-        previousIndex = n.indexB; previousValue = source[n.indexB];
-        currentIndex = n.indexA;  currentValue = source[n.indexA];
+        previousIndex = n.indexB;
+        previousValue = source[n.indexB];
+        currentIndex = n.indexA;
+        currentValue = source[n.indexA];
     }
 }
 
@@ -164,8 +166,8 @@ float SimpleResampler::interpolateFilteredPair(const Neighbours& n, bool forward
 }
 
 template <typename SpeedAt>
-double SimpleResampler::process(float* dest, const float* source, int sourceLength, double startPosition,
-                                int numOutput, bool loop, SpeedAt speedAt)
+double SimpleResampler::process(float* dest, const float* source, int sourceLength, double startPosition, int numOutput,
+                                bool loop, SpeedAt speedAt)
 {
     double distance = 0.0;
 
@@ -266,12 +268,11 @@ double SimpleResampler::resample(float* dest, const float* source, int sourceLen
     return resample(dest, source, sourceLength, startPosition, speeds.begin(), speeds.size(), loop);
 }
 
-double SimpleResampler::resampleConstantRate(float* dest, const float* source, int sourceLength,
-                                             float startPosition, int numOutput, float step, bool loop)
+double SimpleResampler::resampleConstantRate(float* dest, const float* source, int sourceLength, float startPosition,
+                                             int numOutput, float step, bool loop)
 {
     refreshCoefficients(std::abs(step));
-    return process(dest, source, sourceLength, startPosition, numOutput, loop,
-                   [step](int) { return (double) step; });
+    return process(dest, source, sourceLength, startPosition, numOutput, loop, [step](int) { return (double) step; });
 }
 
 //==================================================================================================
@@ -316,8 +317,7 @@ double SimpleResampler::resampleBuffer(juce::Array<float>& output, const juce::A
     if (antiAlias)
         designElliptic();
 
-    const auto runElliptic = [this](juce::Array<float>& work)
-    {
+    const auto runElliptic = [this](juce::Array<float>& work) {
         for (auto* filter : ellipticFilters)
             for (auto& x : work)
                 x = filter->processSample(x);

@@ -31,12 +31,12 @@ public:
     // circular; without it, reads past either end hold the end sample.
     double resample(float* dest, const float* source, int sourceLength, float startPosition,
                     const juce::Array<float>& speeds, bool loop);
-    double resample(float* dest, const float* source, int sourceLength, float startPosition,
-                    const float* speeds, int numSpeeds, bool loop);
+    double resample(float* dest, const float* source, int sourceLength, float startPosition, const float* speeds,
+                    int numSpeeds, bool loop);
 
     // The same with one step for all outputs; returns numOutput x step.
-    double resampleConstantRate(float* dest, const float* source, int sourceLength, float startPosition,
-                                int numOutput, float step, bool loop);
+    double resampleConstantRate(float* dest, const float* source, int sourceLength, float startPosition, int numOutput,
+                                float step, bool loop);
 
     // Retunes the anti-alias stages for a speed; ignores moves smaller than min(5 % of the mean speed, 0.01).
     void refreshCoefficients(float speed);
@@ -71,8 +71,8 @@ private:
     static Neighbours neighboursOf(double position, int sourceLength, bool loop) noexcept;
 
     template <typename SpeedAt>
-    double process(float* dest, const float* source, int sourceLength, double startPosition, int numOutput,
-                   bool loop, SpeedAt speedAt);
+    double process(float* dest, const float* source, int sourceLength, double startPosition, int numOutput, bool loop,
+                   SpeedAt speedAt);
 
     void seedPair(const float* source, const Neighbours& n) noexcept;
     void shiftIntoPair(int index, float value) noexcept;

@@ -10,11 +10,7 @@ constexpr int shortestFade = 50;
 constexpr float silenceDb = -100.0f;
 } // namespace
 
-SkipFader::SkipFader()
-    : fadeBuffer(2, 10 * 2000)
-{
-    fadeBuffer.clear();
-}
+SkipFader::SkipFader() : fadeBuffer(2, 10 * 2000) { fadeBuffer.clear(); }
 
 SkipFader::~SkipFader() = default;
 
@@ -116,10 +112,7 @@ void SkipFader::processFades(juce::dsp::AudioBlock<float> block)
     }
 }
 
-void SkipFader::processFades(juce::AudioBuffer<float>& buffer)
-{
-    processFades(juce::dsp::AudioBlock<float>(buffer));
-}
+void SkipFader::processFades(juce::AudioBuffer<float>& buffer) { processFades(juce::dsp::AudioBlock<float>(buffer)); }
 
 void SkipFader::setGaindB(float levelDb)
 {

@@ -20,9 +20,9 @@ public:
         options.applicationName = getApplicationName();
         options.filenameSuffix = ".settings";
         options.osxLibrarySubFolder = "Application Support";
-       #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
         options.folderName = "~/.config";
-       #endif
+#endif
         appProperties.setStorageParameters(options);
     }
 
@@ -62,8 +62,7 @@ public:
 
         if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
         {
-            juce::Timer::callAfterDelay(100, []
-            {
+            juce::Timer::callAfterDelay(100, [] {
                 if (auto* app = juce::JUCEApplicationBase::getInstance())
                     app->systemRequestedQuit();
             });
@@ -75,12 +74,13 @@ public:
 private:
     std::unique_ptr<juce::StandaloneFilterWindow> createWindow()
     {
-       #ifdef JucePlugin_PreferredChannelConfigurations
+#ifdef JucePlugin_PreferredChannelConfigurations
         juce::StandalonePluginHolder::PluginInOuts channels[] = { JucePlugin_PreferredChannelConfigurations };
-        const juce::Array<juce::StandalonePluginHolder::PluginInOuts> channelConfigurations(channels, juce::numElementsInArray(channels));
-       #else
+        const juce::Array<juce::StandalonePluginHolder::PluginInOuts> channelConfigurations(
+            channels, juce::numElementsInArray(channels));
+#else
         const juce::Array<juce::StandalonePluginHolder::PluginInOuts> channelConfigurations;
-       #endif
+#endif
         return std::make_unique<juce::StandaloneFilterWindow>(
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId),

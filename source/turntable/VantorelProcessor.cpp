@@ -2,10 +2,7 @@
 
 namespace
 {
-bool hasTwoToFourChannels(const juce::AudioChannelSet& set)
-{
-    return set.size() >= 2 && set.size() <= 4;
-}
+bool hasTwoToFourChannels(const juce::AudioChannelSet& set) { return set.size() >= 2 && set.size() <= 4; }
 } // namespace
 
 juce::AudioProcessor::BusesProperties VantorelProcessor::vantorelBuses()
@@ -72,10 +69,7 @@ const juce::String VantorelProcessor::getInputChannelName(int channel) const
     return juce::isPositiveAndBelow(channel, 4) ? juce::String(names[channel]) : juce::String("none");
 }
 
-const juce::String VantorelProcessor::getOutputChannelName(int channel) const
-{
-    return juce::String(channel + 1);
-}
+const juce::String VantorelProcessor::getOutputChannelName(int channel) const { return juce::String(channel + 1); }
 
 void VantorelProcessor::prepareToPlay_internal(double sampleRate, int internalBlockSize)
 {

@@ -269,7 +269,11 @@ TEST(Vst3Harness, StateRestoresBypassOnAndOffAndAnOlderStateRestoresItOff)
         return hostStateWithComponent(withPrivateSection(older.getMemoryBlock(), {}));
     };
 
-    struct Case { const char* what; bool saved, olderVersion, before, after; };
+    struct Case
+    {
+        const char* what;
+        bool saved, olderVersion, before, after;
+    };
     for (const auto& c : { Case { "on, restored while off", true, false, false, true },
                            Case { "off, restored while on", false, false, true, false },
                            Case { "older, saved while on", true, true, true, false } })

@@ -18,8 +18,8 @@ juce::AudioBuffer<float> tone(int channels, int length, double frequency, double
     return b;
 }
 
-void writeAudio(const juce::File& file, juce::AudioFormat&& format, const juce::AudioBuffer<float>& b,
-                double rate, int bits)
+void writeAudio(const juce::File& file, juce::AudioFormat&& format, const juce::AudioBuffer<float>& b, double rate,
+                int bits)
 {
     file.getParentDirectory().createDirectory();
     file.deleteFile();
@@ -82,7 +82,11 @@ TEST_F(AudioClipTest, FileIsConvertedToTheClipRate)
 
 TEST_F(AudioClipTest, EveryReadableFormatLoadsAndMonoFillsBothChannels)
 {
-    struct Case { const char* name; std::function<juce::AudioFormat*()> make; };
+    struct Case
+    {
+        const char* name;
+        std::function<juce::AudioFormat*()> make;
+    };
     const Case cases[] {
         { "mono.wav", [] { return new juce::WavAudioFormat(); } },
         { "mono.aif", [] { return new juce::AiffAudioFormat(); } },
@@ -112,7 +116,13 @@ TEST_F(AudioClipTest, WavSavesAsBitExactFloatAndFlacAs24Bit)
     clip.setBuffer(tone(2, 5000, 330.0, 44100.0, 0.9f));
     const auto& held = clip.getBuffer();
 
-    struct Case { const char* name; unsigned int bits; bool floating; float tolerance; };
+    struct Case
+    {
+        const char* name;
+        unsigned int bits;
+        bool floating;
+        float tolerance;
+    };
     for (const auto& c : { Case { "saved.wav", 32, true, 0.0f }, Case { "saved.flac", 24, false, 1.0f / 8388608.0f } })
     {
         const auto target = folder().getChildFile("out").getChildFile(c.name);
@@ -200,7 +210,10 @@ TEST_F(AudioClipTest, LoadingTheCurrentFileAgainReloadsNothing)
 
 TEST_F(AudioClipTest, StorePreviewIsDeletedOnlyBelowTheDownloadsFolder)
 {
-    const auto write = [](const juce::File& f) { f.getParentDirectory().createDirectory(); f.replaceWithText("x"); };
+    const auto write = [](const juce::File& f) {
+        f.getParentDirectory().createDirectory();
+        f.replaceWithText("x");
+    };
     const auto downloaded = downloadDirectory().getChildFile("API/Media/7/pack/loop.wav");
     const auto own = folder().getChildFile("loop.wav");
     for (const auto& f : { downloaded, own })
@@ -272,8 +285,10 @@ TEST_F(AudioClipTest, FadesGuardOnlyEndsThatAreNotSilent)
     EXPECT_NEAR(b.getSample(0, 1999), 1.0f / 480.0f, 1e-6f);
 
     auto silentEnds = ones;
-    silentEnds.setSample(0, 0, 0.0f); silentEnds.setSample(1, 0, 0.0f);
-    silentEnds.setSample(0, 1999, 0.0f); silentEnds.setSample(1, 1999, 0.0f);
+    silentEnds.setSample(0, 0, 0.0f);
+    silentEnds.setSample(1, 0, 0.0f);
+    silentEnds.setSample(0, 1999, 0.0f);
+    silentEnds.setSample(1, 1999, 0.0f);
     clip.setBuffer(silentEnds);
     EXPECT_EQ(clip.getBuffer().getSample(0, 1), 1.0f);
     EXPECT_EQ(clip.getBuffer().getSample(0, 1998), 1.0f);
@@ -326,8 +341,7 @@ TEST_F(AudioClipTest, ScenesStoreThePathAndRestoreTheClip)
     EXPECT_EQ(node["path"].toString(), file.getFullPathName());
     EXPECT_EQ(node["fileToLoad"].toString(), file.getFullPathName());
 
-    const auto restoredFile = [](const juce::ValueTree& scene)
-    {
+    const auto restoredFile = [](const juce::ValueTree& scene) {
         AudioClip target;
         target.setSampleRate(48000.0f);
         target.loadScene(scene);

@@ -26,7 +26,8 @@ juce::AudioBuffer<float> read(LiveResampler& r, const juce::AudioBuffer<float>& 
     juce::AudioBuffer<float> out(2, (int) speeds.size());
     for (int c = 0; c < 2; ++c)
         juce::FloatVectorOperations::fill(out.getWritePointer(c), initial, out.getNumSamples());
-    const float e = r.resample_Using_Freq_Array(&source, out, juce::Array<float>(speeds.data(), (int) speeds.size()), start);
+    const float e = r.resample_Using_Freq_Array(&source, out, juce::Array<float>(speeds.data(), (int) speeds.size()),
+                                                start);
     if (end != nullptr)
         *end = e;
     return out;
@@ -72,7 +73,8 @@ TEST_F(LiveResamplerTest, ReturnsTheUnwrappedEndPositionAndAddsIntoTheDestinatio
         ASSERT_FLOAT_EQ(out.getSample(1, n), 0.5f + alone.getSample(1, n)) << "the destination is added to";
 
     EXPECT_FLOAT_EQ(resampler.resample_Using_Freq_Array(nullptr, *const_cast<juce::AudioBuffer<float>*>(&out),
-                                                        juce::Array<float>(speeds.data(), 30), 100.0f), 137.5f);
+                                                        juce::Array<float>(speeds.data(), 30), 100.0f),
+                    137.5f);
 }
 
 TEST_F(LiveResamplerTest, RedesignsOnlyForSpeedMovesOfHalfAPercent)
@@ -88,8 +90,7 @@ TEST_F(LiveResamplerTest, RedesignsOnlyForSpeedMovesOfHalfAPercent)
 
 TEST_F(LiveResamplerTest, RiaaChainsShelveByNineDecibelsAndAreOffByDefault)
 {
-    const auto measure = [](bool recording, double frequency)
-    {
+    const auto measure = [](bool recording, double frequency) {
         LiveResampler r;
         r.prepareToPlay(48000);
         r.setRiaaEnabled(true);

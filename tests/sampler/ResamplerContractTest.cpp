@@ -51,8 +51,8 @@ struct LiveReads
             stereo.copyFrom(c, 0, source.data(), (int) source.size());
         juce::AudioBuffer<float> out(2, (int) speeds.size());
         out.clear();
-        position = resampler.resample_Using_Freq_Array(&stereo, out, juce::Array<float>(speeds.data(), (int) speeds.size()),
-                                                       (float) position);
+        position = resampler.resample_Using_Freq_Array(
+            &stereo, out, juce::Array<float>(speeds.data(), (int) speeds.size()), (float) position);
         return { out.getReadPointer(0), out.getReadPointer(0) + out.getNumSamples() };
     }
 
@@ -61,8 +61,7 @@ struct LiveReads
 
 template <typename Reads>
 struct ResamplerContract : ::testing::Test
-{
-};
+{};
 
 using Readers = ::testing::Types<SimpleReads, LiveReads>;
 TYPED_TEST_SUITE(ResamplerContract, Readers);

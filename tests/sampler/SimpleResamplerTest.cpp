@@ -61,7 +61,14 @@ TEST(SimpleResampler, EndsHoldOrWrap)
     // Source values are their own indices, so every output names the sample it was read from.
     const int length = 16;
     const auto source = ramp(length);
-    struct Case { const char* name; float start; float speed; bool loop; std::vector<float> expected; };
+    struct Case
+    {
+        const char* name;
+        float start;
+        float speed;
+        bool loop;
+        std::vector<float> expected;
+    };
     const std::vector<Case> cases {
         { "past the end holds the last sample", 13.0f, 1.0f, false, { 13, 14, 15, 15, 15, 15 } },
         { "before 0 holds the first sample", 2.0f, -1.0f, false, { 2, 1, 0, 0, 0, 0 } },
@@ -144,7 +151,8 @@ TEST(SimpleResampler, ConstantRateConversionKeepsTheLevel)
     std::vector<float> out(48000);
     SimpleResampler r;
     r.reset(0.0f);
-    const double moved = r.resampleConstantRate(out.data(), source.data(), 44100, 0.0f, 48000, 44100.0f / 48000.0f, false);
+    const double moved = r.resampleConstantRate(out.data(), source.data(), 44100, 0.0f, 48000, 44100.0f / 48000.0f,
+                                                false);
     EXPECT_NEAR(moved, 44100.0, 0.01);
     EXPECT_NEAR(Meters::gainDbAt(out.data() + 1000, 9600, 1000.0 / 48000.0), 0.0, 0.1);
 }

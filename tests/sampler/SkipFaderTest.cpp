@@ -46,7 +46,13 @@ TEST_F(SkipFaderTest, FadeFallsLinearlyToZeroOverOneFadeLength)
 TEST_F(SkipFaderTest, UselessFadesAreDropped)
 {
     const auto source = constantSource(2, 4000, 1.0f);
-    struct Case { const char* name; double start; float gain; float speed; };
+    struct Case
+    {
+        const char* name;
+        double start;
+        float gain;
+        float speed;
+    };
     const Case cases[] {
         { "30 samples before the end", 3970.0, 1.0f, 1.0f },
         { "gain 0.00005", 100.0, 0.00005f, 1.0f },
@@ -159,8 +165,7 @@ TEST_F(SkipFaderTest, JumpClickEnergyDropsWithTheFade)
     for (int c = 0; c < 2; ++c)
         source.copyFrom(c, 0, tone.data(), 48000);
 
-    const auto render = [&](bool withFade)
-    {
+    const auto render = [&](bool withFade) {
         SkipFader f;
         f.setFadeLength(960);
         juce::AudioBuffer<float> out(2, length);
@@ -183,8 +188,7 @@ TEST_F(SkipFaderTest, JumpClickEnergyDropsWithTheFade)
     };
 
     // Click energy: the second difference around the cut, where a smooth tone has almost none.
-    const auto clickEnergy = [](const juce::AudioBuffer<float>& b)
-    {
+    const auto clickEnergy = [](const juce::AudioBuffer<float>& b) {
         double e = 0;
         const float* x = b.getReadPointer(0);
         for (int k = jumpAt - 50; k < jumpAt + 1000; ++k)

@@ -14,8 +14,16 @@ class Scope
 {
 public:
     Scope() { start(); }
-    ~Scope() { if (running) stop(); }
-    std::size_t count() { running = false; return stop(); }
+    ~Scope()
+    {
+        if (running)
+            stop();
+    }
+    std::size_t count()
+    {
+        running = false;
+        return stop();
+    }
 
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;

@@ -8,19 +8,17 @@ class CapturedMessageWindows
 {
 public:
     CapturedMessageWindows()
-        : previous (MessageWindow::setSink ([this] (const juce::String& m)
-          {
-              const juce::ScopedLock sl (lock);
-              messages.add (m);
+        : previous(MessageWindow::setSink([this](const juce::String& m) {
+              const juce::ScopedLock sl(lock);
+              messages.add(m);
           }))
-    {
-    }
+    {}
 
-    ~CapturedMessageWindows() { MessageWindow::setSink (std::move (previous)); }
+    ~CapturedMessageWindows() { MessageWindow::setSink(std::move(previous)); }
 
     juce::StringArray getMessages() const
     {
-        const juce::ScopedLock sl (lock);
+        const juce::ScopedLock sl(lock);
         return messages;
     }
 
@@ -29,5 +27,5 @@ private:
     juce::StringArray messages;
     MessageWindow::Sink previous;
 
-    JUCE_DECLARE_NON_COPYABLE (CapturedMessageWindows)
+    JUCE_DECLARE_NON_COPYABLE(CapturedMessageWindows)
 };

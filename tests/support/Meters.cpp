@@ -37,7 +37,10 @@ float rms(const juce::AudioBuffer<float>& buffer, int channel)
 {
     double sum = 0.0;
     long count = 0;
-    forEachSample(buffer, channel, [&](float x) { sum += static_cast<double>(x) * static_cast<double>(x); ++count; });
+    forEachSample(buffer, channel, [&](float x) {
+        sum += static_cast<double>(x) * static_cast<double>(x);
+        ++count;
+    });
     return count == 0 ? 0.0f : static_cast<float>(std::sqrt(sum / static_cast<double>(count)));
 }
 
@@ -94,7 +97,12 @@ SineFit fitSine(const float* x, int count, double cyclesPerSample)
     for (int n = 0; n < count; ++n)
     {
         const double s = std::sin(w * n), c = std::cos(w * n), v = (double) x[n];
-        ss += s * s; cc += c * c; sc += s * c; xs += v * s; xc += v * c; xx += v * v;
+        ss += s * s;
+        cc += c * c;
+        sc += s * c;
+        xs += v * s;
+        xc += v * c;
+        xx += v * v;
     }
 
     const double det = ss * cc - sc * sc;
@@ -129,7 +137,8 @@ double toneAmplitude(const std::vector<float>& y, double frequency, double sampl
     std::complex<double> sum;
     const size_t start = y.size() - window;
     for (size_t i = start; i < y.size(); ++i)
-        sum += (double) y[i] * std::polar(1.0, -juce::MathConstants<double>::twoPi * frequency * (double) i / sampleRate);
+        sum += (double) y[i]
+               * std::polar(1.0, -juce::MathConstants<double>::twoPi * frequency * (double) i / sampleRate);
     return 2.0 * std::abs(sum) / (double) window;
 }
 

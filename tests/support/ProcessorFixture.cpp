@@ -19,11 +19,11 @@ bool ProcessorFixture::prepare(double sampleRate, int blockSize, int inputChanne
     prepared = false;
 
     auto layout = processor.getBusesLayout();
-    if (!layout.inputBuses.isEmpty())
+    if (! layout.inputBuses.isEmpty())
         layout.inputBuses.getReference(0) = juce::AudioChannelSet::canonicalChannelSet(inputChannels);
-    if (!layout.outputBuses.isEmpty())
+    if (! layout.outputBuses.isEmpty())
         layout.outputBuses.getReference(0) = juce::AudioChannelSet::canonicalChannelSet(outputChannels);
-    if (!processor.setBusesLayout(layout))
+    if (! processor.setBusesLayout(layout))
         return false;
 
     processor.setRateAndBufferSizeDetails(sampleRate, blockSize);

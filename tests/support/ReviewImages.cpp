@@ -37,8 +37,8 @@ juce::Image contactSheet(const juce::Array<const juce::Drawable*>& drawables, co
         const juce::Rectangle<int> cell((i % columns) * cellSize, (i / columns) * (cellSize + labelHeight), cellSize,
                                         cellSize + labelHeight);
         if (auto* d = drawables[i])
-            d->drawWithin(g, cell.withHeight(cellSize).reduced(cellSize / 6).toFloat(), juce::RectanglePlacement::centred,
-                          1.0f);
+            d->drawWithin(g, cell.withHeight(cellSize).reduced(cellSize / 6).toFloat(),
+                          juce::RectanglePlacement::centred, 1.0f);
         if (i < labels.size())
         {
             g.setColour(background.contrasting(0.8f));

@@ -7,7 +7,10 @@
 class ScopedStandaloneProgram
 {
 public:
-    ScopedStandaloneProgram() { juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; }; }
+    ScopedStandaloneProgram()
+    {
+        juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
+    }
     ~ScopedStandaloneProgram() { juce::JUCEApplicationBase::createInstance = previous; }
 
 private:

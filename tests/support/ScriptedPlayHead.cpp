@@ -2,10 +2,7 @@
 
 #include <cmath>
 
-double ScriptedPlayHead::ppqPosition() const
-{
-    return static_cast<double>(timeInSamples) / sampleRate * bpm / 60.0;
-}
+double ScriptedPlayHead::ppqPosition() const { return static_cast<double>(timeInSamples) / sampleRate * bpm / 60.0; }
 
 juce::Optional<juce::AudioPlayHead::PositionInfo> ScriptedPlayHead::getPosition() const
 {

@@ -29,10 +29,9 @@ void sweep(juce::AudioBuffer<float>& buffer, double startHz, double endHz, doubl
     for (int i = 0; i < buffer.getNumSamples(); ++i)
     {
         const auto t = i / sampleRate;
-        const auto phase = logRatio == 0.0
-            ? juce::MathConstants<double>::twoPi * startHz * t
-            : juce::MathConstants<double>::twoPi * startHz * duration / logRatio
-                  * (std::exp(t / duration * logRatio) - 1.0);
+        const auto phase = logRatio == 0.0 ? juce::MathConstants<double>::twoPi * startHz * t
+                                           : juce::MathConstants<double>::twoPi * startHz * duration / logRatio
+                                                 * (std::exp(t / duration * logRatio) - 1.0);
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
             buffer.setSample(ch, i, amplitude * static_cast<float>(std::sin(phase)));
     }

@@ -19,8 +19,8 @@ TEST(TestSupport, MetersReadKnownSignals)
     out.makeCopyOf(in);
     out.applyGain(0.25f);
     EXPECT_NEAR(Meters::gainAt(in.getReadPointer(0), out.getReadPointer(0), 44100, 1000.0, 44100.0), 0.25, 1e-6);
-    EXPECT_NEAR(Meters::gainInDecibelsAt(in.getReadPointer(0), out.getReadPointer(0), 44100, 1000.0, 44100.0),
-                -12.04, 0.01);
+    EXPECT_NEAR(Meters::gainInDecibelsAt(in.getReadPointer(0), out.getReadPointer(0), 44100, 1000.0, 44100.0), -12.04,
+                0.01);
 
     // A sweep covers the band: its energy at a middle frequency is far above that of a 1 kHz sine there.
     juce::AudioBuffer<float> sweep(1, 44100);

@@ -3,29 +3,30 @@
 TemporaryMakerFolders::TemporaryMakerFolders()
     // A random name: CTest runs test processes in parallel, and two of them must never share (and
     // delete) one root.
-    : root (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                .getNonexistentChildFile ("VantorelMakerFolders_"
-                                              + juce::String::toHexString (juce::Random().nextInt64()),
-                                          {}, false))
+    : root(juce::File::getSpecialLocation(juce::File::tempDirectory)
+               .getNonexistentChildFile("VantorelMakerFolders_" + juce::String::toHexString(juce::Random().nextInt64()),
+                                        {}, false))
 {
     root.createDirectory();
-    previousRoots = MakerFolders::setRoots ({ root.getChildFile ("user"), root.getChildFile ("machine") });
+    previousRoots = MakerFolders::setRoots({ root.getChildFile("user"), root.getChildFile("machine") });
 }
 
 TemporaryMakerFolders::~TemporaryMakerFolders()
 {
-    MakerFolders::setRoots (previousRoots);
+    MakerFolders::setRoots(previousRoots);
     root.deleteRecursively();
 }
 
 juce::File TemporaryMakerFolders::getUserMakerFolder() const
 {
-    return root.getChildFile ("user").getChildFile (MakerFolders::applicationSupportName)
-               .getChildFile (MakerFolders::makerFolderName);
+    return root.getChildFile("user")
+        .getChildFile(MakerFolders::applicationSupportName)
+        .getChildFile(MakerFolders::makerFolderName);
 }
 
 juce::File TemporaryMakerFolders::getMachineMakerFolder() const
 {
-    return root.getChildFile ("machine").getChildFile (MakerFolders::applicationSupportName)
-               .getChildFile (MakerFolders::makerFolderName);
+    return root.getChildFile("machine")
+        .getChildFile(MakerFolders::applicationSupportName)
+        .getChildFile(MakerFolders::makerFolderName);
 }

@@ -14,12 +14,12 @@ public:
     // The temporary folder holding both application-data roots ("user" and "machine").
     const juce::File& getRoot() const noexcept { return root; }
 
-    juce::File getUserMakerFolder() const;      // == appDir()
-    juce::File getMachineMakerFolder() const;   // == sysAppDir()
+    juce::File getUserMakerFolder() const;    // == appDir()
+    juce::File getMachineMakerFolder() const; // == sysAppDir()
 
 private:
     juce::File root;
     MakerFolders::Roots previousRoots;
 
-    JUCE_DECLARE_NON_COPYABLE (TemporaryMakerFolders)
+    JUCE_DECLARE_NON_COPYABLE(TemporaryMakerFolders)
 };

@@ -71,8 +71,8 @@ const juce::PluginDescription* description(const juce::File& bundleFolder, juce:
 
 const juce::PluginDescription* description(juce::String& error) { return description(bundle(), error); }
 
-std::unique_ptr<juce::AudioPluginInstance> createInstance(const juce::File& bundleFolder, double sampleRate, int blockSize,
-                                                          juce::String& error)
+std::unique_ptr<juce::AudioPluginInstance> createInstance(const juce::File& bundleFolder, double sampleRate,
+                                                          int blockSize, juce::String& error)
 {
     const auto* type = description(bundleFolder, error);
     if (type == nullptr)

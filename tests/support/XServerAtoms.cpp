@@ -10,38 +10,38 @@
 
 namespace
 {
-    struct XServerAtoms
+struct XServerAtoms
+{
+    XServerAtoms()
     {
-        XServerAtoms()
+        const char* display = std::getenv("DISPLAY");
+
+        if (display == nullptr || *display == 0)
+            return;
+
+        auto* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+
+        if (xlib == nullptr)
+            return;
+
+        using OpenDisplay = void* (*) (const char*);
+        using InternAtom = unsigned long (*)(void*, const char*, int);
+
+        auto openDisplay = reinterpret_cast<OpenDisplay>(dlsym(xlib, "XOpenDisplay"));
+        auto internAtom = reinterpret_cast<InternAtom>(dlsym(xlib, "XInternAtom"));
+
+        if (openDisplay != nullptr && internAtom != nullptr)
         {
-            const char* display = std::getenv ("DISPLAY");
-
-            if (display == nullptr || *display == 0)
-                return;
-
-            auto* xlib = dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-
-            if (xlib == nullptr)
-                return;
-
-            using OpenDisplay = void* (*) (const char*);
-            using InternAtom = unsigned long (*) (void*, const char*, int);
-
-            auto openDisplay = reinterpret_cast<OpenDisplay> (dlsym (xlib, "XOpenDisplay"));
-            auto internAtom = reinterpret_cast<InternAtom> (dlsym (xlib, "XInternAtom"));
-
-            if (openDisplay != nullptr && internAtom != nullptr)
+            if (auto* connection = openDisplay(display))
             {
-                if (auto* connection = openDisplay (display))
-                {
-                    for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING",
-                                        "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE",
-                                        "_NET_WM_STATE_HIDDEN" })
-                        internAtom (connection, name, 0);
-                }
+                for (auto* name :
+                     { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                       "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
+                    internAtom(connection, name, 0);
             }
         }
-    };
+    }
+};
 
-    const XServerAtoms xServerAtoms;
-}
+const XServerAtoms xServerAtoms;
+} // namespace

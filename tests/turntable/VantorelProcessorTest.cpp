@@ -111,7 +111,7 @@ TEST(VantorelProcessor, HostStateRestoresBypassAndAnOlderStateRestoresItOff)
         source.getBypassParameter()->setValue(bypassed ? 1.0f : 0.0f);
         juce::MemoryBlock state;
         source.getStateInformation(state);
-        if (!asOlderVersion)
+        if (! asOlderVersion)
             return state;
         auto tree = juce::ValueTree::readFromData(state.getData(), state.getSize());
         tree.getChildWithName(source.getPlugID()).removeProperty("bypass", nullptr);
@@ -120,7 +120,11 @@ TEST(VantorelProcessor, HostStateRestoresBypassAndAnOlderStateRestoresItOff)
         return older.getMemoryBlock();
     };
 
-    struct Case { const char* what; bool saved, olderVersion, before, after; };
+    struct Case
+    {
+        const char* what;
+        bool saved, olderVersion, before, after;
+    };
     for (const auto& c : { Case { "on, restored while off", true, false, false, true },
                            Case { "off, restored while on", false, false, true, false },
                            Case { "older, saved while on", true, true, true, false } })
@@ -179,7 +183,8 @@ TEST(VantorelProcessor, AcceptsTwoToFourChannelsPerSide)
         int inputs, outputs;
         bool accepted;
     };
-    const Case cases[] = { { 2, 2, true }, { 4, 4, true }, { 2, 4, true }, { 1, 2, false }, { 2, 5, false }, { 0, 2, false } };
+    const Case cases[] = { { 2, 2, true },  { 4, 4, true },  { 2, 4, true },
+                           { 1, 2, false }, { 2, 5, false }, { 0, 2, false } };
     for (const auto& c : cases)
         EXPECT_EQ(processor.checkBusesLayoutSupported(layoutOf(c.inputs, c.outputs)), c.accepted)
             << c.inputs << " in, " << c.outputs << " out";

@@ -53,7 +53,11 @@ void addEntries(MidiLearner& l, int i)
 class CountingLearner : public MidiLearner
 {
 public:
-    void onMidiMatched(float v, double) override { sum += v; ++matches; }
+    void onMidiMatched(float v, double) override
+    {
+        sum += v;
+        ++matches;
+    }
     float sum = 0.0f;
     int matches = 0;
 };
@@ -113,9 +117,10 @@ void BM_JuceMidiMessageScan(benchmark::State& state)
                 const auto m = event.getMessage();
                 for (const auto& e : learnt)
                 {
-                    const bool same = e.getChannel() == m.getChannel()
-                                      && ((e.isController() && m.isController() && e.getControllerNumber() == m.getControllerNumber())
-                                          || (e.isNoteOnOrOff() && m.isNoteOnOrOff() && e.getNoteNumber() == m.getNoteNumber()));
+                    const bool same =
+                        e.getChannel() == m.getChannel()
+                        && ((e.isController() && m.isController() && e.getControllerNumber() == m.getControllerNumber())
+                            || (e.isNoteOnOrOff() && m.isNoteOnOrOff() && e.getNoteNumber() == m.getNoteNumber()));
                     if (same)
                     {
                         sum += m.isController() ? m.getControllerValue() / 127.0f : m.getFloatVelocity();

@@ -50,9 +50,9 @@ std::unique_ptr<FilterTopology> CreativeFilter::createTopology(int type)
     switch (type)
     {
         case UnifiedSVFType: return std::make_unique<UnifiedSVF>();
-        case LinearSVFType:  return std::make_unique<LinearSVF>();
+        case LinearSVFType: return std::make_unique<LinearSVF>();
         // Characters whose classes are not built yet run as the clean cascade.
-        default:             return std::make_unique<CleanSVF>();
+        default: return std::make_unique<CleanSVF>();
     }
 }
 
@@ -181,10 +181,7 @@ CreativeFilter::ParamMeta CreativeFilter::getParamMeta(int index) const
     return getParamMetaForType(index, getTopologyInForce(), filterTypeTarget.load());
 }
 
-juce::String CreativeFilter::getParamName(int index) const
-{
-    return getParamMeta(index).name;
-}
+juce::String CreativeFilter::getParamName(int index) const { return getParamMeta(index).name; }
 
 bool CreativeFilter::activeSupportsMorphTypes() const
 {
@@ -253,10 +250,7 @@ void CreativeFilter::setOrder(float value)
     responseDirty.store(true);
 }
 
-void CreativeFilter::setFilterType(FilterType type)
-{
-    filterTypeTarget.store(type);
-}
+void CreativeFilter::setFilterType(FilterType type) { filterTypeTarget.store(type); }
 
 void CreativeFilter::setFadeTime(float seconds)
 {
@@ -264,10 +258,7 @@ void CreativeFilter::setFadeTime(float seconds)
         fadeTime.store(std::max(seconds, 0.001f));
 }
 
-void CreativeFilter::jumpRampsToTargets()
-{
-    jumpRequested.store(true);
-}
+void CreativeFilter::jumpRampsToTargets() { jumpRequested.store(true); }
 
 int CreativeFilter::getRemainingRampSteps(int parameter) const noexcept
 {
@@ -311,8 +302,7 @@ void CreativeFilter::retire(TopologySet* emptied)
     emptied->next = retiredSets.load(std::memory_order_relaxed);
     while (! retiredSets.compare_exchange_weak(emptied->next, emptied, std::memory_order_release,
                                                std::memory_order_relaxed))
-    {
-    }
+    {}
 }
 
 void CreativeFilter::performTopologySwap(TopologySet& incoming)
@@ -393,10 +383,7 @@ void CreativeFilter::applyToInstances(const Params& p, bool full)
     lastApplied = p;
 }
 
-void CreativeFilter::updateAllParameters()
-{
-    applyToInstances(currentValues(), false);
-}
+void CreativeFilter::updateAllParameters() { applyToInstances(currentValues(), false); }
 
 void CreativeFilter::process(const juce::dsp::ProcessContextReplacing<float>& context)
 {
@@ -474,8 +461,9 @@ void CreativeFilter::runFilter(float* l, float* r, int start, int count)
     const bool modulated = modBufferLength > start
                            && (modBuffers[0] != nullptr || modBuffers[1] != nullptr || modBuffers[2] != nullptr
                                || modBuffers[3] != nullptr);
-    if (! modulated && ! (cutoffSmoother.isSmoothing() || resonanceSmoother.isSmoothing()
-                          || driveSmoother.isSmoothing() || orderSmoother.isSmoothing()))
+    if (! modulated
+        && ! (cutoffSmoother.isSmoothing() || resonanceSmoother.isSmoothing() || driveSmoother.isSmoothing()
+              || orderSmoother.isSmoothing()))
     {
         // Nothing moves: whole runs through each instance.
         left->processBlock(l + start, count);
@@ -551,8 +539,9 @@ void CreativeFilter::endBlock()
 
     // A ramp that ended, or modulation, leaves the instances away from the exact values; land on them, with the
     // slope and spread work, so a slope change never waits for the next slow update.
-    const bool rampEnded = rampsMovingAtBlockStart && ! (cutoffSmoother.isSmoothing() || resonanceSmoother.isSmoothing()
-                                                          || driveSmoother.isSmoothing() || orderSmoother.isSmoothing());
+    const bool rampEnded = rampsMovingAtBlockStart
+                           && ! (cutoffSmoother.isSmoothing() || resonanceSmoother.isSmoothing()
+                                 || driveSmoother.isSmoothing() || orderSmoother.isSmoothing());
     if (modulated || rampEnded)
         applyToInstances(currentValues(), true);
 

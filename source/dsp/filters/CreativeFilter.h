@@ -57,7 +57,7 @@ public:
     int getFilterType() const noexcept { return filterTypeTarget.load(std::memory_order_relaxed); }
     void setFadeTime(float seconds); // never below 1 ms; takes effect at the next swap
     void setTargetPitch(float) {}
-    void jumpRampsToTargets();        // the next block starts on the targets without a ramp
+    void jumpRampsToTargets();                               // the next block starts on the targets without a ramp
     int getRemainingRampSteps(int parameter) const noexcept; // 0 cutoff, 1 resonance, 2 drive, 3 order
     bool isSmoothing() const noexcept;
     float getTarget(int parameter) const noexcept;

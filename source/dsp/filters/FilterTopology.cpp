@@ -5,10 +5,12 @@
 
 namespace
 {
-const char* const cutoffTip = "Cutoff Frequency\nDetermines the center frequency of the filter. Lower values sound darker, higher values brighter.";
+const char* const cutoffTip = "Cutoff Frequency\nDetermines the center frequency of the filter. Lower values sound "
+                              "darker, higher values brighter.";
 const char* const shelfCutoffTip = "Cutoff Frequency\nDetermines the center frequency of the shelving filter.";
 const char* const shelfDriveTip = "Drive\nAdds analog-style saturation to the shelving filter.";
-const char* const slopeTip = "Slope\nControls the steepness of the filter roll-off. Higher values provide sharper attenuation.";
+const char* const slopeTip =
+    "Slope\nControls the steepness of the filter roll-off. Higher values provide sharper attenuation.";
 
 struct RowDef
 {
@@ -22,56 +24,91 @@ struct RowDef
 const RowDef rowDefs[] = {
     { "Cutoff", 20, 20000, 1000, 2000, "Hz", cutoffTip },
     { "Cutoff", 20, 20000, 1000, 2000, "Hz", shelfCutoffTip },
-    { "Cutoff", 20, 20000, 440, 2000, "Hz", "Cutoff Frequency\nDetermines the fundamental pitch of the comb resonator." },
+    { "Cutoff", 20, 20000, 440, 2000, "Hz",
+      "Cutoff Frequency\nDetermines the fundamental pitch of the comb resonator." },
     { "Freq", 20, 20000, 1000, 2000, "Hz", cutoffTip },
     { "Freq", 20, 20000, 1000, 2000, "Hz", shelfCutoffTip },
-    { "Res", 0.01f, 10, 0.707f, 2, "", "Resonance\nEmphasizes frequencies around the cutoff. Higher values create a more pronounced peak that can self-oscillate." },
-    { "Res", 0.1f, 20, 1, 2, "", "Resonance\nControls the feedback amount of the comb filter. Higher values create longer, more pronounced ringing." },
-    { "Q", 0.01f, 10, 0.707f, 2, "", "Q Factor\nControls the sharpness of the filter resonance. Higher Q creates a more pronounced peak at the cutoff." },
+    { "Res", 0.01f, 10, 0.707f, 2, "",
+      "Resonance\nEmphasizes frequencies around the cutoff. Higher values create a more pronounced peak that can "
+      "self-oscillate." },
+    { "Res", 0.1f, 20, 1, 2, "",
+      "Resonance\nControls the feedback amount of the comb filter. Higher values create longer, more pronounced "
+      "ringing." },
+    { "Q", 0.01f, 10, 0.707f, 2, "",
+      "Q Factor\nControls the sharpness of the filter resonance. Higher Q creates a more pronounced peak at the "
+      "cutoff." },
     { "Q", 0.01f, 10, 0.707f, 2, "", "Q Factor\nControls the sharpness of the shelving resonance." },
-    { "Boost", -24, 24, 0, 0, "dB", "Boost/Cut\nShelving boost or cut at the cutoff frequency. Positive values amplify, negative values attenuate." },
+    { "Boost", -24, 24, 0, 0, "dB",
+      "Boost/Cut\nShelving boost or cut at the cutoff frequency. Positive values amplify, negative values attenuate." },
     { "Boost", -24, 24, 0, 0, "dB", "Boost/Cut\nShelving boost or cut at the cutoff frequency." },
-    { "Gain", -24, 24, 0, 0, "dB", "Gain\nAdjusts the output level of the filter. Positive values boost, negative values cut." },
-    { "Drive", 0, 100, 0, -1, "%", "Drive\nAdds saturation and harmonic distortion to the filter output. Higher values increase warmth and grit." },
-    { "Drive", 0, 100, 25, 50, "%", "Drive\nAdds analog-style saturation with randomized component tolerances for a rich, organic character." },
+    { "Gain", -24, 24, 0, 0, "dB",
+      "Gain\nAdjusts the output level of the filter. Positive values boost, negative values cut." },
+    { "Drive", 0, 100, 0, -1, "%",
+      "Drive\nAdds saturation and harmonic distortion to the filter output. Higher values increase warmth and grit." },
+    { "Drive", 0, 100, 25, 50, "%",
+      "Drive\nAdds analog-style saturation with randomized component tolerances for a rich, organic character." },
     { "Drive", 0, 100, 25, -1, "%", shelfDriveTip },
-    { "Drive", 0, 100, 25, -1, "%", "Drive\nAdds analog-style saturation to each filter stage. Higher values deliver progressively warmer, grittier tone." },
+    { "Drive", 0, 100, 25, -1, "%",
+      "Drive\nAdds analog-style saturation to each filter stage. Higher values deliver progressively warmer, grittier "
+      "tone." },
     { "Drive", 0, 100, 20, -1, "%", shelfDriveTip },
-    { "Drive", 0, 100, 50, -1, "%", "Drive\nAdds saturation to the comb feedback path. Higher values warm up the resonance." },
-    { "Drive", 0, 100, 50, -1, "%", "Drive\nSaturates the ladder filter stages. Higher values add analog-style warmth and compression." },
-    { "Slope", 12, 96, 12, -1, "dB", "Slope\nControls the steepness of the filter roll-off. Higher values provide sharper attenuation beyond the cutoff frequency." },
+    { "Drive", 0, 100, 50, -1, "%",
+      "Drive\nAdds saturation to the comb feedback path. Higher values warm up the resonance." },
+    { "Drive", 0, 100, 50, -1, "%",
+      "Drive\nSaturates the ladder filter stages. Higher values add analog-style warmth and compression." },
+    { "Slope", 12, 96, 12, -1, "dB",
+      "Slope\nControls the steepness of the filter roll-off. Higher values provide sharper attenuation beyond the "
+      "cutoff frequency." },
     { "Slope", 12, 96, 12, -1, "dB", slopeTip },
     { "Slope", 12, 96, 12, -1, "dB", "Slope\nControls the steepness of the shelving filter roll-off." },
     { "Slope", 12, 48, 12, -1, "dB", slopeTip },
-    { "Shape", 0, 100, 0, -1, "%", "Shape\nAdjusts the contour of the shelving curve. Higher values create a steeper transition around the cutoff." },
-    { "Shape", 0, 100, 0, -1, "%", "Shape\nAdjusts the contour of the shelving curve. Higher values create a steeper transition." },
+    { "Shape", 0, 100, 0, -1, "%",
+      "Shape\nAdjusts the contour of the shelving curve. Higher values create a steeper transition around the "
+      "cutoff." },
+    { "Shape", 0, 100, 0, -1, "%",
+      "Shape\nAdjusts the contour of the shelving curve. Higher values create a steeper transition." },
     { "Shape", 0, 100, 50, -1, "%", "Shape\nAdjusts the contour of the shelving curve." },
-    { "Shape", 0, 100, 50, -1, "%", "Shape\nAdjusts the shelving response curve. Higher values create a steeper transition around the cutoff." },
-    { "Shape", 0.01f, 10, 1, 2, "", "Shape\nAdjusts the feedback structure of the comb. Higher values create more complex, ring-modulated textures." },
-    { "Spread", 0, 100, 0, -1, "%", "Spread\nStereo filter spread. Higher values create a wider stereo image by offsetting the cutoff between left and right channels." },
+    { "Shape", 0, 100, 50, -1, "%",
+      "Shape\nAdjusts the shelving response curve. Higher values create a steeper transition around the cutoff." },
+    { "Shape", 0.01f, 10, 1, 2, "",
+      "Shape\nAdjusts the feedback structure of the comb. Higher values create more complex, ring-modulated "
+      "textures." },
+    { "Spread", 0, 100, 0, -1, "%",
+      "Spread\nStereo filter spread. Higher values create a wider stereo image by offsetting the cutoff between left "
+      "and right channels." },
     { "Spread", 0, 100, 0, -1, "%", "Spread\nStereo filter spread for the shelving filter." },
-    { "Saturation", 0, 100, 50, -1, "%", "Saturation\nControls the intensity of the input waveshaper. Higher values produce more aggressive harmonic content." },
-    { "Saturation", 0, 100, 50, -1, "%", "Saturation\nControls the intensity of the input waveshaper for the shelving filter." },
-    { "Brightness", 0, 100, 100, -1, "%", "Brightness\nFilters the high-frequency content of the comb feedback. Lower values darken the resonance." },
+    { "Saturation", 0, 100, 50, -1, "%",
+      "Saturation\nControls the intensity of the input waveshaper. Higher values produce more aggressive harmonic "
+      "content." },
+    { "Saturation", 0, 100, 50, -1, "%",
+      "Saturation\nControls the intensity of the input waveshaper for the shelving filter." },
+    { "Brightness", 0, 100, 100, -1, "%",
+      "Brightness\nFilters the high-frequency content of the comb feedback. Lower values darken the resonance." },
     { "Brightness", 0, 100, 100, -1, "%", "Brightness\nFilters the high-frequency content of the comb feedback." },
-    { "Tone", 0, 100, 66, -1, "%", "Tone\nControls the tonal character of the comb filter. Higher values brighten the metallic resonance." },
+    { "Tone", 0, 100, 66, -1, "%",
+      "Tone\nControls the tonal character of the comb filter. Higher values brighten the metallic resonance." },
     { "Tone", 0, 100, 66, -1, "%", "Tone\nControls the tonal character of the comb filter in shelf mode." },
-    { "Tuning", 0, 10, 1, -1, "", "Tuning\nFine-tunes the pitch of the comb resonators. Useful for dialing in specific harmonic relationships." },
+    { "Tuning", 0, 10, 1, -1, "",
+      "Tuning\nFine-tunes the pitch of the comb resonators. Useful for dialing in specific harmonic relationships." },
     { "Tuning", 0, 10, 1, -1, "", "Tuning\nFine-tunes the pitch of the comb resonators." },
-    { "Center", 25, 75, 50, -1, "%", "Mirror Center\nShifts the spectral mirror point. Lower values move it toward the bass, higher values toward the treble." },
+    { "Center", 25, 75, 50, -1, "%",
+      "Mirror Center\nShifts the spectral mirror point. Lower values move it toward the bass, higher values toward the "
+      "treble." },
     { "Center", 25, 75, 50, -1, "%", "Mirror Center\nShifts the spectral mirror point for the shelving filter." },
-    { "Morph", 0, 100, 0, -1, "%", "Morph\nBlends between filter modes. Low values lean toward LP, middle toward BP, high values toward HP." },
-    { "Morph", 0, 100, 0, -1, "%", "Morph\nBlends between shelving modes. Low values lean toward LS, middle toward Peak, high values toward HS." },
+    { "Morph", 0, 100, 0, -1, "%",
+      "Morph\nBlends between filter modes. Low values lean toward LP, middle toward BP, high values toward HP." },
+    { "Morph", 0, 100, 0, -1, "%",
+      "Morph\nBlends between shelving modes. Low values lean toward LS, middle toward Peak, high values toward HS." },
 };
 static_assert(std::size(rowDefs) == static_cast<size_t>(FilterTopology::ParamRow::N2) + 1);
 
 const char* const filterEffectNames[numFilterTopologyTypes] = {
-    "", "Analog", "Warm", "", "", "", "", "Harsh", "Harmonic", "", "Metallic",
-    "Vintage Ladder", "Fat Ladder", "Clean", "Metamorph", "Formant", "Mirror", "", "Morph"
+    "",         "Analog",         "Warm",       "",      "",          "",        "",       "Harsh", "Harmonic", "",
+    "Metallic", "Vintage Ladder", "Fat Ladder", "Clean", "Metamorph", "Formant", "Mirror", "",      "Morph"
 };
 const char* const eqBandNames[numFilterTopologyTypes] = {
-    "", "Analog", "Warm", "", "", "", "", "Dark", "Chord", "Comb", "Robot",
-    "Vintage Ladder", "Modern Ladder", "Modern", "Metamorph", "Formant", "Mirror", "", ""
+    "",      "Analog",         "Warm",          "",       "",          "",        "",       "Dark", "Chord", "Comb",
+    "Robot", "Vintage Ladder", "Modern Ladder", "Modern", "Metamorph", "Formant", "Mirror", "",     ""
 };
 
 juce::String nameFrom(const char* const (&names)[numFilterTopologyTypes], int type)
@@ -135,13 +172,13 @@ std::array<double, 7> basicMixRow(int filterType) noexcept
 {
     switch (filterType)
     {
-        case HP:        return { 0, 0, 0, 1, 0, 0, 0 };
-        case BP:        return { 0, 0, 1, 0, 0, 0, 0 };
-        case Notch:     return { 0, 1, 0, 1, 0, 0, 0 };
-        case LowShelf:  return { 1, 0, 0, 0, 1, 0, 0 };
+        case HP: return { 0, 0, 0, 1, 0, 0, 0 };
+        case BP: return { 0, 0, 1, 0, 0, 0, 0 };
+        case Notch: return { 0, 1, 0, 1, 0, 0, 0 };
+        case LowShelf: return { 1, 0, 0, 0, 1, 0, 0 };
         case HighShelf: return { 1, 0, 0, 0, 0, 0, 1 };
-        case Peak:      return { 1, 0, 0, 0, 0, 1, 0 };
-        default:        return { 0, 1, 0, 0, 0, 0, 0 };
+        case Peak: return { 1, 0, 0, 0, 0, 1, 0 };
+        default: return { 0, 1, 0, 0, 0, 0, 0 };
     }
 }
 
@@ -149,17 +186,16 @@ std::array<double, 7> fullMixRow(int filterType) noexcept
 {
     switch (filterType)
     {
-        case LpBpHp:    return { 0, 0.5, 1, 0.5, 0, 0, 0 };
+        case LpBpHp: return { 0, 0.5, 1, 0.5, 0, 0, 0 };
         case LpNotchHp: return { 0, 1, 0, 1, 0, 0, 0 };
-        case LsPeakHs:  return { 1, 0, 0, 0, 1, 1, 1 };
-        default:        return basicMixRow(filterType);
+        case LsPeakHs: return { 1, 0, 0, 0, 1, 1, 1 };
+        default: return basicMixRow(filterType);
     }
 }
 
 const std::array<std::array<float, 256>, 8>& getNthRootTable()
 {
-    static const auto table = []
-    {
+    static const auto table = [] {
         std::array<std::array<float, 256>, 8> t {};
         for (size_t r = 0; r < 8; ++r)
             for (size_t i = 0; i < 256; ++i)

@@ -92,8 +92,7 @@ void CleanSVF::computeCoefficients()
     const float limited = f < 20.0f ? 20.0f : std::min(f, maxCutoff);
     const float g = prewarpTan(limited * invSampleRate);
 
-    auto setSection = [&](size_t k, float r)
-    {
+    auto setSection = [&](size_t k, float r) {
         sectionG[k] = g;
         sectionR[k] = r;
         k2[k] = g + 2.0f * r;
@@ -216,10 +215,7 @@ void UnifiedSVF::setFilterParams(float newCutoff, float newResonance, float driv
 namespace
 {
 // Peak gain of a two-pole low-pass with damping k (1 / Q), and the damping that gives a peak gain.
-double lowPassPeak(double k) noexcept
-{
-    return k >= std::sqrt(2.0) ? 1.0 : 1.0 / (k * std::sqrt(1.0 - k * k / 4.0));
-}
+double lowPassPeak(double k) noexcept { return k >= std::sqrt(2.0) ? 1.0 : 1.0 / (k * std::sqrt(1.0 - k * k / 4.0)); }
 
 double dampingForPeak(double peak) noexcept
 {
@@ -270,8 +266,9 @@ void UnifiedSVF::computeCoefficients()
     // The global loop rings where the cascade's phase turns by an odd multiple of pi; keeping the loop gain there
     // at most 0.5 keeps it stable and lets it ring out well within a second even at 20 Hz.
     const double stableLimit = 0.5 / loopGainAtPhaseCrossings(damping, n);
-    feedback = n >= 2 ? (float) std::min({ 1.0 - 1.0 / (1.0 + (double) gainTerm * (double) gainTerm), 0.995, stableLimit })
-                      : 0.0f;
+    feedback = n >= 2
+                   ? (float) std::min({ 1.0 - 1.0 / (1.0 + (double) gainTerm * (double) gainTerm), 0.995, stableLimit })
+                   : 0.0f;
 
     const double g = sectionG;
     invDenominator = 1.0 / (1.0 + g * (double) damping + g * g);
@@ -297,13 +294,13 @@ inline T unifiedTap(int type, T hp, T bp, T lp, T prev, double gainTerm) noexcep
 {
     switch (type)
     {
-        case HP:        return hp;
-        case BP:        return bp;
-        case Notch:     return hp + lp;
-        case LowShelf:  return prev + (gainTerm - 1.0) * lp;
+        case HP: return hp;
+        case BP: return bp;
+        case Notch: return hp + lp;
+        case LowShelf: return prev + (gainTerm - 1.0) * lp;
         case HighShelf: return prev + (gainTerm - 1.0) * hp;
-        case Peak:      return prev + (gainTerm - 1.0) * bp;
-        default:        return lp;
+        case Peak: return prev + (gainTerm - 1.0) * bp;
+        default: return lp;
     }
 }
 } // namespace

@@ -33,7 +33,10 @@ public:
 
 protected:
     void prepareRate(const juce::dsp::ProcessSpec& spec);
-    FilterMath::SectionResponse sections() const noexcept { return { outputMix, sectionG, sectionR, wet, sectionGain }; }
+    FilterMath::SectionResponse sections() const noexcept
+    {
+        return { outputMix, sectionG, sectionR, wet, sectionGain };
+    }
 
     int slowCounter = 0;
     static constexpr int slowInterval = 64; // the slope and spread work runs once in this many parameter calls
@@ -45,8 +48,8 @@ protected:
     std::array<double, 8> s1 {}, s2 {};
     FilterMath::ButterworthTable butterworthQ {};
     float cutoff = 1000.0f, resonance = 0.707f, stageCount = 1.0f, spread = 0.0f, boostDb = 0.0f, peakQ = 0.707f;
-    std::array<float, 8> wet {}, sectionG {}, sectionGain { 1.0f }, sectionR { 0.707f }, k2 {}, h { 1.0f },
-        lpMix {}, bpOut {}, hpMix {};
+    std::array<float, 8> wet {}, sectionG {}, sectionGain { 1.0f }, sectionR { 0.707f }, k2 {}, h { 1.0f }, lpMix {},
+        bpOut {}, hpMix {};
     float gainResonance = -1.0f, gainInvOrder = -1.0f, resonanceGainCache = 1.0f;
 };
 

@@ -14,7 +14,8 @@ class CustomPluginScanner::Superprocess : private juce::ChildProcessCoordinator
 public:
     explicit Superprocess(CustomPluginScanner& s) : scanner(s)
     {
-        launched = launchWorkerProcess(juce::File::getSpecialLocation(juce::File::currentExecutableFile), processUID, 0, 0);
+        launched = launchWorkerProcess(juce::File::getSpecialLocation(juce::File::currentExecutableFile), processUID, 0,
+                                       0);
     }
 
     // The connection is closed here, while this object is whole, so no callback can arrive half-way
@@ -55,20 +56,14 @@ private:
 
 CustomPluginScanner::CustomPluginScanner() = default;
 
-CustomPluginScanner::~CustomPluginScanner()
-{
-    releaseWorker();
-}
+CustomPluginScanner::~CustomPluginScanner() { releaseWorker(); }
 
 bool CustomPluginScanner::scansInProcess() const noexcept
 {
     return inProcess || juce::JUCEApplicationBase::createInstance == nullptr;
 }
 
-bool CustomPluginScanner::hasWorker() const
-{
-    return superprocess != nullptr;
-}
+bool CustomPluginScanner::hasWorker() const { return superprocess != nullptr; }
 
 void CustomPluginScanner::releaseWorker()
 {
@@ -88,7 +83,8 @@ bool CustomPluginScanner::findPluginTypesFor(juce::AudioPluginFormat& format,
     return true;
 }
 
-bool CustomPluginScanner::scanInWorker(juce::AudioPluginFormat& format, juce::OwnedArray<juce::PluginDescription>& result,
+bool CustomPluginScanner::scanInWorker(juce::AudioPluginFormat& format,
+                                       juce::OwnedArray<juce::PluginDescription>& result,
                                        const juce::String& fileOrIdentifier)
 {
     bool workerLost = false;
@@ -159,12 +155,10 @@ bool CustomPluginScanner::scanInWorker(juce::AudioPluginFormat& format, juce::Ow
     return true;
 }
 
-void CustomPluginScanner::scanFinished()
-{
-    releaseWorker();
-}
+void CustomPluginScanner::scanFinished() { releaseWorker(); }
 
-int CustomPluginScanner::appendTypesFromAnswer(const juce::XmlElement* list, juce::OwnedArray<juce::PluginDescription>& result)
+int CustomPluginScanner::appendTypesFromAnswer(const juce::XmlElement* list,
+                                               juce::OwnedArray<juce::PluginDescription>& result)
 {
     if (list == nullptr)
         return 0;

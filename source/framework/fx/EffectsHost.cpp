@@ -117,10 +117,7 @@ juce::AudioPluginInstance* EffectsHost::getPlugin(int index) const
     return e != nullptr ? e->getInstance() : nullptr;
 }
 
-const ObjectWithParamArray* EffectsHost::getSlotParamArray(int index) const
-{
-    return slots[index].get();
-}
+const ObjectWithParamArray* EffectsHost::getSlotParamArray(int index) const { return slots[index].get(); }
 
 bool EffectsHost::loadEffect(std::unique_ptr<juce::PluginDescription> description)
 {
@@ -177,10 +174,7 @@ bool EffectsHost::growTo(int n)
     return true;
 }
 
-int EffectsHost::clampSlotCount(const juce::var& v)
-{
-    return juce::jlimit(1, maxSlots, v.isVoid() ? 1 : (int) v);
-}
+int EffectsHost::clampSlotCount(const juce::var& v) { return juce::jlimit(1, maxSlots, v.isVoid() ? 1 : (int) v); }
 
 void EffectsHost::saveEffectsChain(juce::ValueTree parent)
 {

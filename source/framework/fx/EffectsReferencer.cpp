@@ -1,9 +1,6 @@
 #include "framework/fx/EffectsReferencer.h"
 
-EffectsReferencer::EffectsReferencer()
-{
-    name = "dynamic item";
-}
+EffectsReferencer::EffectsReferencer() { name = "dynamic item"; }
 
 EffectsReferencer::EffectsReferencer(EffectsHost* host) : EffectsReferencer()
 {

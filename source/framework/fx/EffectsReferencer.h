@@ -4,7 +4,9 @@
 
 // A reference to the chain a screen currently shows. It can be pointed at another chain (unless
 // locked) and forwards every change of the chain it points at. Message thread.
-class EffectsReferencer : public juce::ChangeBroadcaster, public juce::ChangeListener, public juce::ReferenceCountedObject
+class EffectsReferencer : public juce::ChangeBroadcaster,
+                          public juce::ChangeListener,
+                          public juce::ReferenceCountedObject
 {
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<EffectsReferencer>;

@@ -20,18 +20,18 @@ void instantiateAndDescribe(juce::AudioPluginFormat& format, juce::OwnedArray<ju
     auto pending = std::make_shared<PendingInstance>();
     juce::PluginDescription request;
     request.fileOrIdentifier = identifier;
-    format.createPluginInstanceAsync(request, InProcessPluginScan::auv3SampleRate, InProcessPluginScan::auv3BlockSize,
-                                     [pending](std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String&)
-                                     {
-                                         if (instance != nullptr)
-                                             pending->description = std::make_unique<juce::PluginDescription>(
-                                                 instance->getPluginDescription());
-                                         pending->done = true;
-                                     });
+    format.createPluginInstanceAsync(
+        request, InProcessPluginScan::auv3SampleRate, InProcessPluginScan::auv3BlockSize,
+        [pending](std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String&) {
+            if (instance != nullptr)
+                pending->description = std::make_unique<juce::PluginDescription>(instance->getPluginDescription());
+            pending->done = true;
+        });
 
     // Short dispatch steps rather than stopping the loop from the callback: stopping it would end the
     // application's own loop as well.
-    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(InProcessPluginScan::auv3TimeoutMs);
+    const auto deadline = juce::Time::getMillisecondCounter()
+                          + static_cast<juce::uint32>(InProcessPluginScan::auv3TimeoutMs);
     auto* messageManager = juce::MessageManager::getInstance();
     while (! pending->done && juce::Time::getMillisecondCounter() < deadline)
         if (! messageManager->runDispatchLoopUntil(10))
@@ -67,8 +67,7 @@ void findTypes(juce::AudioPluginFormat& format, juce::OwnedArray<juce::PluginDes
 
     InstantiationCall call { format, result, fileOrIdentifier };
     juce::MessageManager::getInstance()->callFunctionOnMessageThread(
-        [](void* data) -> void*
-        {
+        [](void* data) -> void* {
             auto& c = *static_cast<InstantiationCall*>(data);
             instantiateAndDescribe(c.format, c.result, c.identifier);
             return nullptr;

@@ -15,28 +15,25 @@ struct NativeEntry
 
 // The built-ins offered in plug-in menus, in menu order. "Limiter" (16) is listed but has no effect.
 constexpr NativeEntry nativeEntries[] = {
-    { "Swerlin", 2 },      { "Multi Band EQ", 5 },      { "Compressor", 40 }, { "Reverb", 10 },
-    { "Flanger", 8 },      { "Tremolo", 37 },           { "Vibrato", 38 },    { "BitCrusher", 17 },
-    { "Chorus", 15 },      { "Limiter", 16 },           { "Delay", 4 },       { "Glitch Machine", 11 },
-    { "RingMod", 35 },     { "Grittel", 18 },           { "Gain", 43 },       { "Graphic Equalizer", 42 },
-    { "Balvane EQ", 6 },   { "Zindora", 41 },           { "Stutter", 52 },    { "Stereoizer", 54 },
+    { "Swerlin", 2 },    { "Multi Band EQ", 5 }, { "Compressor", 40 }, { "Reverb", 10 },
+    { "Flanger", 8 },    { "Tremolo", 37 },      { "Vibrato", 38 },    { "BitCrusher", 17 },
+    { "Chorus", 15 },    { "Limiter", 16 },      { "Delay", 4 },       { "Glitch Machine", 11 },
+    { "RingMod", 35 },   { "Grittel", 18 },      { "Gain", 43 },       { "Graphic Equalizer", 42 },
+    { "Balvane EQ", 6 }, { "Zindora", 41 },      { "Stutter", 52 },    { "Stereoizer", 54 },
 };
 } // namespace
 
 KnownPlugins::KnownPlugins()
 {
-   #if JUCE_PLUGINHOST_VST3
+#if JUCE_PLUGINHOST_VST3
     formats.addFormat(new juce::VST3PluginFormat());
-   #endif
+#endif
     list.setCustomScanner(std::make_unique<CustomPluginScanner>());
     loadPluginList();
     list.addChangeListener(this);
 }
 
-KnownPlugins::~KnownPlugins()
-{
-    list.removeChangeListener(this);
-}
+KnownPlugins::~KnownPlugins() { list.removeChangeListener(this); }
 
 std::unique_ptr<juce::AudioPluginInstance> KnownPlugins::createInstance(const juce::PluginDescription& d, double rate,
                                                                         int block, juce::String& error)
@@ -83,10 +80,7 @@ void KnownPlugins::clearPluginList()
     addNativePlugs(list);
 }
 
-juce::File KnownPlugins::getListFile()
-{
-    return appDir().getChildFile("plugins.xml");
-}
+juce::File KnownPlugins::getListFile() { return appDir().getChildFile("plugins.xml"); }
 
 void KnownPlugins::loadPluginList()
 {

@@ -15,8 +15,8 @@ public:
     juce::AudioPluginFormatManager& getFormats() noexcept { return formats; }
 
     // Loads a description; the error text is empty on success.
-    std::unique_ptr<juce::AudioPluginInstance> createInstance(const juce::PluginDescription& d, double rate,
-                                                              int block, juce::String& error);
+    std::unique_ptr<juce::AudioPluginInstance> createInstance(const juce::PluginDescription& d, double rate, int block,
+                                                              juce::String& error);
 
     // The known types that are effects, and those that are instruments (the slot menus' lists).
     juce::Array<juce::PluginDescription> getEffectsList() const;

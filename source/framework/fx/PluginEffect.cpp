@@ -8,10 +8,7 @@ namespace
 {
 const juce::NormalisableRange<float> unitRange { 0.0f, 1.0f };
 
-bool isPlainNumber(const juce::String& s)
-{
-    return s.isNotEmpty() && s.containsOnly("0123456789.-");
-}
+bool isPlainNumber(const juce::String& s) { return s.isNotEmpty() && s.containsOnly("0123456789.-"); }
 } // namespace
 
 //==== Message thread =================================================================================
@@ -143,7 +140,7 @@ void PluginEffect::setPlugin(juce::AudioPluginInstance* newInstance, const juce:
         const juce::ScopedLock sl(lock);
         enabled.setEnabled(true);
         identifier = pendingIdentifier.isNotEmpty() ? pendingIdentifier
-                                                 : taken->getPluginDescription().createIdentifierString();
+                                                    : taken->getPluginDescription().createIdentifierString();
         pendingIdentifier.clear();
         effectBuffer.setSize(juce::jmax(8, taken->getTotalNumInputChannels(), taken->getTotalNumOutputChannels()),
                              block, false, true, false);
@@ -308,10 +305,7 @@ void PluginEffect::loadMap(juce::ValueTree tree)
     live.loadSettings(node);
 }
 
-InternalPlugin* PluginEffect::getBuiltIn() const
-{
-    return dynamic_cast<InternalPlugin*>(instance.get());
-}
+InternalPlugin* PluginEffect::getBuiltIn() const { return dynamic_cast<InternalPlugin*>(instance.get()); }
 
 void PluginEffect::linkParameters()
 {
@@ -361,7 +355,8 @@ void PluginEffect::applyLiveMode()
 void PluginEffect::linkHostedParameter(int index, juce::AudioProcessorParameter& p)
 {
     while (getNumParams() <= index)
-        addParam(new MidiParam("plugEffectParam" + juce::String(getNumParams() + 1), unitRange))->addChangeListener(this);
+        addParam(new MidiParam("plugEffectParam" + juce::String(getNumParams() + 1), unitRange))
+            ->addChangeListener(this);
 
     auto* linked = getMidiParam(index);
     linked->setName(p.getName(10));

@@ -43,7 +43,10 @@ public:
     void saveMap(juce::ValueTree tree);
 
     static void setSortBy(juce::KnownPluginList::SortMethod m) noexcept { plugSortMethod = (int) m; }
-    static juce::KnownPluginList::SortMethod getSortBy() noexcept { return (juce::KnownPluginList::SortMethod) plugSortMethod; }
+    static juce::KnownPluginList::SortMethod getSortBy() noexcept
+    {
+        return (juce::KnownPluginList::SortMethod) plugSortMethod;
+    }
 
     void setHostName(const juce::String& n) { hostName = n; }
     const juce::String& getHostName() const noexcept { return hostName; }

@@ -22,31 +22,25 @@ bool checkPluginScannerWorker(const juce::String& commandLine)
     return true;
 }
 
-void releasePluginScannerWorker()
-{
-    workerHolder().reset();
-}
+void releasePluginScannerWorker() { workerHolder().reset(); }
 
 PluginScannerWorker::State::State() : formats(std::make_shared<juce::AudioPluginFormatManager>())
 {
     // Only the formats compiled into this build can be scanned; VST3 first, then Audio Unit, then VST.
-   #if JUCE_PLUGINHOST_VST3
+#if JUCE_PLUGINHOST_VST3
     formats->addFormat(new juce::VST3PluginFormat());
-   #endif
-   #if JUCE_PLUGINHOST_AU && JUCE_MAC
+#endif
+#if JUCE_PLUGINHOST_AU && JUCE_MAC
     formats->addFormat(new juce::AudioUnitPluginFormat());
-   #endif
-   #if JUCE_PLUGINHOST_VST
+#endif
+#if JUCE_PLUGINHOST_VST
     formats->addFormat(new juce::VSTPluginFormat());
-   #endif
+#endif
 }
 
 PluginScannerWorker::PluginScannerWorker() : state(std::make_shared<State>()) {}
 
-PluginScannerWorker::~PluginScannerWorker()
-{
-    state->stopping = true;
-}
+PluginScannerWorker::~PluginScannerWorker() { state->stopping = true; }
 
 bool PluginScannerWorker::claimCommandLine(const juce::String& commandLine)
 {
@@ -92,8 +86,7 @@ void PluginScannerWorker::handleMessageFromCoordinator(const juce::MemoryBlock& 
         juce::WaitableEvent finished;
     };
     auto scan = std::make_shared<Scan>();
-    juce::MessageManager::callAsync([s, scan, formatName, identifier]
-    {
+    juce::MessageManager::callAsync([s, scan, formatName, identifier] {
         for (auto* format : s->formats->getFormats())
             if (format->getName() == formatName)
             {

@@ -16,7 +16,8 @@ MidiLearnMap::MidiLearnMap(const juce::OwnedArray<MidiMessageParsed>& learnt, ju
     }
 }
 
-int MidiLearnMap::find(const juce::uint8* data, int size, const juce::String& device, bool full, Pass pass) const noexcept
+int MidiLearnMap::find(const juce::uint8* data, int size, const juce::String& device, bool full,
+                       Pass pass) const noexcept
 {
     const auto key = MidiMessageParsed::matchKey(data, size);
     if (! full)

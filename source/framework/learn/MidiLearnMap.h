@@ -20,7 +20,12 @@ public:
         bool encoder = false;
     };
 
-    enum class Pass { coarse, fine, any };
+    enum class Pass
+    {
+        coarse,
+        fine,
+        any
+    };
 
     // Maps with the same generation hold the same entries at the same indices (learning only appends);
     // clearing the map starts a new generation.
@@ -40,8 +45,14 @@ public:
     // False when no entry has the key; a quick reject before any scan.
     bool mayContain(juce::uint32 key) const noexcept { return (keyBloom & bloomBit(key)) != 0; }
 
-    float getCurrentValue(int i) const noexcept { return values[static_cast<size_t>(i)].load(std::memory_order_relaxed); }
-    void setCurrentValue(int i, float v) noexcept { values[static_cast<size_t>(i)].store(v, std::memory_order_relaxed); }
+    float getCurrentValue(int i) const noexcept
+    {
+        return values[static_cast<size_t>(i)].load(std::memory_order_relaxed);
+    }
+    void setCurrentValue(int i, float v) noexcept
+    {
+        values[static_cast<size_t>(i)].store(v, std::memory_order_relaxed);
+    }
     int countHeld() const noexcept;
     // Takes over the run values of the map this one replaces, when it holds the same entries.
     void adoptCurrentValues(const MidiLearnMap& previous) noexcept;

@@ -20,16 +20,10 @@ MidiLearner::MidiLearner()
     publishMap();
 }
 
-MidiLearner::~MidiLearner()
-{
-    commitTimer.stopTimer();
-}
+MidiLearner::~MidiLearner() { commitTimer.stopTimer(); }
 
 //==== Learning slots ===================================================================================
-bool MidiLearner::isMappedToMidi()
-{
-    return ! learntMessages.isEmpty() || mappedKey.getKeyCode() != 0;
-}
+bool MidiLearner::isMappedToMidi() { return ! learntMessages.isEmpty() || mappedKey.getKeyCode() != 0; }
 
 bool MidiLearner::isKeyLearnEnabled() { return keyLearning; }
 
@@ -183,7 +177,8 @@ void MidiLearner::setAsFineMessage(const juce::MidiMessage& m, bool fine)
 
     for (auto* e : learntMessages)
     {
-        if (e->message.isController() && m.isController() && e->message.getControllerNumber() == m.getControllerNumber())
+        if (e->message.isController() && m.isController()
+            && e->message.getControllerNumber() == m.getControllerNumber())
         {
             e->fine = fine;
             markFirstEntry(controllerNumberId, m.getControllerNumber());
@@ -208,18 +203,17 @@ void MidiLearner::broadcastMidiFromChange(float v)
         if (e->message.isNoteOnOrOff())
             outgoingMidi.addEvent(e->message, 1);
         else if (e->message.isController())
-            outgoingMidi.addEvent(juce::MidiMessage::controllerEvent(e->message.getChannel(), e->message.getControllerNumber(),
-                                                                     static_cast<int>(v * 127.0f)), 1);
+            outgoingMidi.addEvent(juce::MidiMessage::controllerEvent(e->message.getChannel(),
+                                                                     e->message.getControllerNumber(),
+                                                                     static_cast<int>(v * 127.0f)),
+                                  1);
         else
             outgoingMidi.addEvent(juce::MidiMessage(), 1);
     }
 }
 
 //==== Map storage ======================================================================================
-juce::ValueTree MidiLearner::getLearnerNode()
-{
-    return settings.getOrCreateChildWithName(getNodeId(), nullptr);
-}
+juce::ValueTree MidiLearner::getLearnerNode() { return settings.getOrCreateChildWithName(getNodeId(), nullptr); }
 
 juce::ValueTree MidiLearner::getSettingsTree() const
 {
@@ -227,10 +221,7 @@ juce::ValueTree MidiLearner::getSettingsTree() const
     return settings;
 }
 
-void MidiLearner::publishMap()
-{
-    audioMaps.publish(std::make_unique<MidiLearnMap>(learntMessages, mapGeneration));
-}
+void MidiLearner::publishMap() { audioMaps.publish(std::make_unique<MidiLearnMap>(learntMessages, mapGeneration)); }
 
 void MidiLearner::loadMap(juce::ValueTree settingsTree)
 {

@@ -104,7 +104,8 @@ public:
     // beginMidiPass returns the map to match against, or null when there is nothing to do (MIDI
     // ignored, nothing learnt and not learning); matchEvent then takes one raw event.
     MidiLearnMap* beginMidiPass(float hostValue) noexcept;
-    bool matchEvent(MidiLearnMap& map, const juce::uint8* data, int size, int time, const juce::String& device) noexcept;
+    bool matchEvent(MidiLearnMap& map, const juce::uint8* data, int size, int time,
+                    const juce::String& device) noexcept;
 
     // controller: value / 127; note-on: velocity; program change: its number; pitch wheel: position / 16129;
     // anything else (a note-off too) 0.
@@ -143,7 +144,12 @@ private:
     // A message the audio thread learnt, waiting for the message thread.
     struct PendingLearn
     {
-        enum State { empty, writing, ready };
+        enum State
+        {
+            empty,
+            writing,
+            ready
+        };
         std::atomic<int> state { empty };
         juce::uint8 bytes[3] {};
         int size = 0;

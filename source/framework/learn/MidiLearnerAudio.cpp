@@ -9,10 +9,7 @@ namespace
 // The coarse step a value lies in. Taken as floor(v * 127) with a small allowance, because 7-bit values
 // are not exact in single precision: fmod(100 / 127, 1 / 127) is almost a whole step, and subtracting it
 // would drop a coarse value by one step whenever its fine partner arrives.
-float coarseStepBase(float v) noexcept
-{
-    return std::floor(v * 127.0f + 1.0e-3f) / 127.0f;
-}
+float coarseStepBase(float v) noexcept { return std::floor(v * 127.0f + 1.0e-3f) / 127.0f; }
 
 bool isLearnableEvent(const juce::uint8* data, int size) noexcept
 {
@@ -108,7 +105,8 @@ bool MidiLearner::matchMessage(MidiLearnMap& map, juce::uint32 key, const juce::
     return true;
 }
 
-bool MidiLearner::matchEvent(MidiLearnMap& map, const juce::uint8* data, int size, int time, const juce::String& device) noexcept
+bool MidiLearner::matchEvent(MidiLearnMap& map, const juce::uint8* data, int size, int time,
+                             const juce::String& device) noexcept
 {
     if (! isLearnableEvent(data, size))
         return false;
@@ -147,14 +145,16 @@ bool MidiLearner::processMidiMessage(juce::MidiMessage& m, juce::String device)
     if (midiLearning)
     {
         // Any message ends learning; only notes, controllers and the pitch wheel are learnt.
-        if (! ((m.isNoteOn() || m.isController() || m.isPitchWheel()) && recordLearn(data, size, device, m.getTimeStamp())))
+        if (! ((m.isNoteOn() || m.isController() || m.isPitchWheel())
+               && recordLearn(data, size, device, m.getTimeStamp())))
             midiLearning = false;
         else if (juce::MessageManager::existsAndIsCurrentThread())
             commitPendingLearn();
         return false;
     }
 
-    return map != nullptr && matchMessage(*map, MidiMessageParsed::matchKey(data, size), data, size, m.getTimeStamp(), device, false);
+    return map != nullptr
+           && matchMessage(*map, MidiMessageParsed::matchKey(data, size), data, size, m.getTimeStamp(), device, false);
 }
 
 bool MidiLearner::isMappedTo(const juce::MidiMessage& m, juce::String device, bool full, bool includeFine)

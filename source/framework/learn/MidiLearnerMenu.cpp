@@ -51,18 +51,13 @@ void MidiLearner::midiMenuCallback(int id)
 {
     switch (id)
     {
-        case addMidiTriggerId:
-            mapNextMidi();
-            break;
-        case clearTriggersId:
-            clearMap();
-            break;
+        case addMidiTriggerId: mapNextMidi(); break;
+        case clearTriggersId: clearMap(); break;
         case addKeyboardTriggerId:
             enableKeyLearn(true);
             displayMessageWindow(pressAnyKeyText);
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -75,7 +70,8 @@ LearnGlow* MidiLearner::getGlowEffect()
         if (isMappedToMidi())
             glowEffect.setGlow(learningRadius, juce::Colours::orange);
         else
-            glowEffect.setGlow(learningRadius, isKeyLearnEnabled() ? juce::Colour(keyLearnColour) : juce::Colours::green);
+            glowEffect.setGlow(learningRadius,
+                               isKeyLearnEnabled() ? juce::Colour(keyLearnColour) : juce::Colours::green);
     }
     else if (isKeyLearnEnabled())
         glowEffect.setGlow(learningRadius, juce::Colour(keyLearnColour));

@@ -1,9 +1,9 @@
 #include "framework/learn/MidiMessageParsed.h"
 
 MidiMessageParsed::MidiMessageParsed(int controller, const juce::String& deviceName)
-    : device(deviceName), message(juce::MidiMessage::controllerEvent(1, juce::jlimit(0, 127, controller), 0)), encoder(true)
-{
-}
+    : device(deviceName), message(juce::MidiMessage::controllerEvent(1, juce::jlimit(0, 127, controller), 0)),
+      encoder(true)
+{}
 
 MidiMessageParsed::MidiMessageParsed(const juce::MidiMessage& m, juce::MidiInput* input)
     : message(m), value(valueOf(m, 4))
@@ -14,8 +14,7 @@ MidiMessageParsed::MidiMessageParsed(const juce::MidiMessage& m, juce::MidiInput
 
 MidiMessageParsed::MidiMessageParsed(const juce::MidiMessage& m, const juce::String& deviceName)
     : device(deviceName), message(m), value(valueOf(m, 0))
-{
-}
+{}
 
 void MidiMessageParsed::setValueFromIncomingMidi(const juce::MidiMessage& m) { value = valueOf(m, 3); }
 
@@ -34,10 +33,14 @@ float MidiMessageParsed::valueOf(const juce::MidiMessage& m, int controllerFloor
 
 juce::String MidiMessageParsed::getType() const
 {
-    if (message.isNoteOnOrOff()) return "NoteOn";
-    if (message.isController()) return "Control";
-    if (message.isProgramChange()) return "Program";
-    if (message.isPitchWheel()) return "PitchWheel";
+    if (message.isNoteOnOrOff())
+        return "NoteOn";
+    if (message.isController())
+        return "Control";
+    if (message.isProgramChange())
+        return "Program";
+    if (message.isPitchWheel())
+        return "PitchWheel";
     return {};
 }
 
@@ -52,7 +55,8 @@ juce::uint32 MidiMessageParsed::matchKey(const juce::uint8* data, int size) noex
     return sizeBits | static_cast<juce::uint32>(data[0]) << 8 | (size >= 2 ? data[1] : 0);
 }
 
-bool MidiMessageParsed::rawBytesEqual(const juce::uint8* a, int sizeA, const juce::uint8* b, int sizeB, bool full) noexcept
+bool MidiMessageParsed::rawBytesEqual(const juce::uint8* a, int sizeA, const juce::uint8* b, int sizeB,
+                                      bool full) noexcept
 {
     if (sizeA != sizeB || sizeA <= 0)
         return false;

@@ -33,7 +33,9 @@ bool ParamArrayMidiLearn::process(const juce::OwnedArray<MidiParam>& params, con
         {
             const auto e = *next;
             if (isNoteOrController(e))
-                events[count++] = { { e.data[0], e.data[1], e.data[2] }, e.samplePosition, MidiMessageParsed::matchKey(e.data, 3) };
+                events[count++] = { { e.data[0], e.data[1], e.data[2] },
+                                    e.samplePosition,
+                                    MidiMessageParsed::matchKey(e.data, 3) };
         }
 
         for (auto* p : params)

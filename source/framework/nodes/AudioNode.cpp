@@ -117,7 +117,8 @@ void AudioNode::applyRates(int rate, int blockSize, bool mayGrowMeters)
 
     lastRampRate = rate;
     lastFadeTimeMs = fadeTimeMs.load();
-    const auto rampLength = static_cast<int>(std::floor(static_cast<double>(rate) * static_cast<double>(lastFadeTimeMs) / 1000.0));
+    const auto rampLength = static_cast<int>(
+        std::floor(static_cast<double>(rate) * static_cast<double>(lastFadeTimeMs) / 1000.0));
     setRampLength(leftGain, rampLength);
     setRampLength(rightGain, rampLength);
 }
@@ -158,7 +159,7 @@ void AudioNode::calculateCurrentVolume()
     }
 
     for (auto [gain, target] : { std::pair { &leftGain, leftTarget }, std::pair { &rightGain, rightTarget } })
-        if (!approximatelyEqual(target, gain->getTargetValue()))
+        if (! approximatelyEqual(target, gain->getTargetValue()))
             gain->setTargetValue(target);
 }
 
@@ -187,7 +188,7 @@ void AudioNode::processAudio(juce::AudioBuffer<float>& buffer)
 void AudioNode::rampChannel(juce::AudioBuffer<float>& buffer, int channel, float from, float to)
 {
     const int n = buffer.getNumSamples();
-    if (!buffer.hasBeenCleared())
+    if (! buffer.hasBeenCleared())
         buffer.applyGainRamp(channel, 0, n, from, to);
 
     const float* samples = buffer.getReadPointer(channel);

@@ -69,12 +69,12 @@ float SimpleLimiter::nextGain(float peak)
         target = heldLevel > limit ? std::pow(10.0f, (limit - heldLevel) / 20.0f) : 1.0f;
     }
 
-    if (target < gain && !falling)
+    if (target < gain && ! falling)
         prepareRamp(static_cast<int>(attack.load(std::memory_order_relaxed)), true);
     else if (target >= gain && falling)
         prepareRamp(static_cast<int>(release.load(std::memory_order_relaxed)), false);
 
-    if (!approximatelyEqual(target, ramp.getTargetValue()))
+    if (! approximatelyEqual(target, ramp.getTargetValue()))
         ramp.setTargetValue(target);
 
     return gain = ramp.getNextValue();
@@ -83,7 +83,7 @@ float SimpleLimiter::nextGain(float peak)
 void SimpleLimiter::process(juce::AudioBuffer<float>& buffer)
 {
     const auto numSamples = buffer.getNumSamples();
-    if (!enabled.load(std::memory_order_relaxed) || numSamples <= 0)
+    if (! enabled.load(std::memory_order_relaxed) || numSamples <= 0)
         return;
 
     const auto numChannels = buffer.getNumChannels();

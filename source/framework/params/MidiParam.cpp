@@ -102,7 +102,10 @@ bool MidiParam::isMappedToMidi() { return learnTarget()->MidiLearner::isMappedTo
 bool MidiParam::isKeyLearnEnabled() { return learnTarget()->MidiLearner::isKeyLearnEnabled(); }
 void MidiParam::enableKeyLearn(bool b) { learnTarget()->MidiLearner::enableKeyLearn(b); }
 void MidiParam::setMappedKey(const juce::KeyPress& k) { learnTarget()->MidiLearner::setMappedKey(k); }
-juce::OwnedArray<MidiMessageParsed>& MidiParam::getMappedMessages() { return learnTarget()->MidiLearner::getMappedMessages(); }
+juce::OwnedArray<MidiMessageParsed>& MidiParam::getMappedMessages()
+{
+    return learnTarget()->MidiLearner::getMappedMessages();
+}
 void MidiParam::mapMidiCommand(MidiMessageParsed& m) { learnTarget()->MidiLearner::mapMidiCommand(m); }
 void MidiParam::clearMap() { learnTarget()->MidiLearner::clearMap(); }
 juce::KeyPress MidiParam::getMappedKey() { return learnTarget()->MidiLearner::getMappedKey(); }
@@ -210,10 +213,7 @@ void MidiParam::setValue(float v)
 }
 
 //==== Values =========================================================================================
-float MidiParam::snapToRange(const juce::NormalisableRange<float>& r, float v)
-{
-    return r.snapToLegalValue(v);
-}
+float MidiParam::snapToRange(const juce::NormalisableRange<float>& r, float v) { return r.snapToLegalValue(v); }
 
 void MidiParam::updateValue(float v, bool notify, double time)
 {
@@ -270,7 +270,10 @@ void MidiParam::updateValue(float v, bool notify, double time)
 
 void MidiParam::setParamValue(float plain) { updateValue(convertTo0to1(plain), true, 0.0); }
 float MidiParam::getParamValue() const { return valueObject != nullptr ? valueObject->getValue() : 0.0f; }
-float MidiParam::getParamValueProp() const { return valueObject != nullptr ? convertTo0to1(valueObject->getValue()) : 0.0f; }
+float MidiParam::getParamValueProp() const
+{
+    return valueObject != nullptr ? convertTo0to1(valueObject->getValue()) : 0.0f;
+}
 
 void MidiParam::setWithGesture(float v)
 {
@@ -350,8 +353,10 @@ void MidiParam::setSkewFactorFromMidPoint(double mid)
 float MidiParam::getSkewedValue(float p) const
 {
     const auto skew = getNormalisableRange().skew;
-    if (skew == 1.0f) return p;
-    if (p == 0.0f) return 0.0f;
+    if (skew == 1.0f)
+        return p;
+    if (p == 0.0f)
+        return 0.0f;
     return juce::jlimit(0.0f, 1.0f, std::pow(p, 1.0f / skew));
 }
 
@@ -359,14 +364,28 @@ float MidiParam::getUnskewedValue(float p) const
 {
     p = juce::jlimit(0.0f, 1.0f, p);
     const auto skew = getNormalisableRange().skew;
-    if (skew == 1.0f) return p;
-    if (p == 0.0f) return 0.0f;
+    if (skew == 1.0f)
+        return p;
+    if (p == 0.0f)
+        return 0.0f;
     return juce::jlimit(0.0f, 1.0f, std::pow(p, skew));
 }
 
-void MidiParam::setBeatQuant(BeatQuantizations::Beat b) { if (valueObject != nullptr) valueObject->setBeatQuant(b); }
-void MidiParam::setPitchQuant(MusicalScales::Scale s) { if (valueObject != nullptr) valueObject->setPitchQuant(s); }
-void MidiParam::setQKey(int key) { if (valueObject != nullptr) valueObject->setQKey(key); }
+void MidiParam::setBeatQuant(BeatQuantizations::Beat b)
+{
+    if (valueObject != nullptr)
+        valueObject->setBeatQuant(b);
+}
+void MidiParam::setPitchQuant(MusicalScales::Scale s)
+{
+    if (valueObject != nullptr)
+        valueObject->setPitchQuant(s);
+}
+void MidiParam::setQKey(int key)
+{
+    if (valueObject != nullptr)
+        valueObject->setQKey(key);
+}
 
 void MidiParam::setQProps(QuantizeType t, juce::NormalisableRange<float> r, int key, bool flag)
 {
@@ -408,9 +427,8 @@ void MidiParam::linkToParam(MidiParam* other, bool takeName, bool flag)
 
 bool MidiParam::isPrimaryProcessorParameter() const
 {
-    return MySharedData::anyRegistered([this](InternalPlugin& plugin) {
-        return plugin.isMasterProcessor() && plugin.getParamArray().contains(this);
-    });
+    return MySharedData::anyRegistered(
+        [this](InternalPlugin& plugin) { return plugin.isMasterProcessor() && plugin.getParamArray().contains(this); });
 }
 
 void MidiParam::resolveMasterParam()
@@ -474,12 +492,20 @@ void MidiParam::endGesture()
 }
 
 float MidiParam::getModValue() const { return valueObject != nullptr ? valueObject->modulationValue : 0.0f; }
-void MidiParam::setModValue(float m) { if (valueObject != nullptr) valueObject->modulationValue = m; }
-float MidiParam::getVisualModValue() const { return valueObject != nullptr ? valueObject->getVisualModulation() : 0.0f; }
+void MidiParam::setModValue(float m)
+{
+    if (valueObject != nullptr)
+        valueObject->modulationValue = m;
+}
+float MidiParam::getVisualModValue() const
+{
+    return valueObject != nullptr ? valueObject->getVisualModulation() : 0.0f;
+}
 
 bool MidiParam::isAutomating() const
 {
-    return valueObject != nullptr && (valueObject->modulationValue != 0.0f || valueObject->modulationAccumulator != 0.0f);
+    return valueObject != nullptr
+           && (valueObject->modulationValue != 0.0f || valueObject->modulationAccumulator != 0.0f);
 }
 
 void MidiParam::PVO_Changed(ParameterValueObject& o)

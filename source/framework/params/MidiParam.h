@@ -21,8 +21,18 @@ class MidiParam : public MidiLearner,
                   public juce::Timer
 {
 public:
-    enum ButtonMode { continuous = 0, toggle = 1, momentary = 2 };
-    enum SettingsMode { sceneOnly = 0, wholeSceneInSettings = 1, valueInSettings = 2 };
+    enum ButtonMode
+    {
+        continuous = 0,
+        toggle = 1,
+        momentary = 2
+    };
+    enum SettingsMode
+    {
+        sceneOnly = 0,
+        wholeSceneInSettings = 1,
+        valueInSettings = 2
+    };
 
     MidiParam(const juce::String& paramName, juce::NormalisableRange<float> range);
     MidiParam(const juce::String& paramName, MidiParam& other);
@@ -125,7 +135,11 @@ public:
     int getButtonMode() const noexcept { return buttonMode; }
     void setDisplayFormat(const juce::String& f) { displayFormat = f; }
     const juce::String& getDisplayFormat() const noexcept { return displayFormat; }
-    void setValueLabels(const juce::StringArray& labels, bool shown) { valueLabels = labels; labelsShown = shown; }
+    void setValueLabels(const juce::StringArray& labels, bool shown)
+    {
+        valueLabels = labels;
+        labelsShown = shown;
+    }
     const juce::StringArray& getValueLabels() const noexcept { return valueLabels; }
     bool areLabelsShown() const noexcept { return labelsShown; }
     void setDisplayColour(juce::Colour c) noexcept { displayColour = c; }

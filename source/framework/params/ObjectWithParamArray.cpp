@@ -10,15 +10,9 @@ MidiParam* makePlaceholder(int number)
 }
 } // namespace
 
-ObjectWithParamArray::ObjectWithParamArray()
-{
-    params.ensureStorageAllocated(reservedParams);
-}
+ObjectWithParamArray::ObjectWithParamArray() { params.ensureStorageAllocated(reservedParams); }
 
-ObjectWithParamArray::~ObjectWithParamArray()
-{
-    clearParams();
-}
+ObjectWithParamArray::~ObjectWithParamArray() { clearParams(); }
 
 void ObjectWithParamArray::clearParams(const std::function<bool(MidiParam*)>& ownedElsewhere)
 {

@@ -5,10 +5,7 @@
 
 namespace
 {
-juce::NormalisableRange<float> linearRange(float start, float end)
-{
-    return { start, end, 0.0f, 1.0f };
-}
+juce::NormalisableRange<float> linearRange(float start, float end) { return { start, end, 0.0f, 1.0f }; }
 
 void setStartAndEnd(juce::NormalisableRange<float>& r, float start, float end)
 {
@@ -115,15 +112,9 @@ void ParameterValueObject::copyRanges(ParameterValueObject& other)
     fitValueIntoCurrentRange();
 }
 
-void ParameterValueObject::setSkewFactor(double s)
-{
-    activeProperties().maxRange.skew = static_cast<float>(s);
-}
+void ParameterValueObject::setSkewFactor(double s) { activeProperties().maxRange.skew = static_cast<float>(s); }
 
-float ParameterValueObject::getDefaultValue() const
-{
-    return defaultProperties().defaultValue;
-}
+float ParameterValueObject::getDefaultValue() const { return defaultProperties().defaultValue; }
 
 void ParameterValueObject::setDefaultValue(float d, bool isNormalised)
 {
@@ -199,9 +190,7 @@ void ParameterValueObject::setQProps(QuantizeType t, juce::NormalisableRange<flo
 {
     switch (t)
     {
-        case QuantizeNone:
-            noneProps.maxRange = noneProps.currentRange = r;
-            break;
+        case QuantizeNone: noneProps.maxRange = noneProps.currentRange = r; break;
         case QuantizeBeat:
             beatProps.active = true;
             beatProps.units = "meas";
@@ -214,16 +203,17 @@ void ParameterValueObject::setQProps(QuantizeType t, juce::NormalisableRange<flo
             pitchProps.key = key;
             pitchProps.keyFlag = flag;
             break;
-        default:
-            return;
+        default: return;
     }
     fitValueIntoCurrentRange();
 }
 
 ParameterValueObject::QuantProperties ParameterValueObject::getQProps(QuantizeType t) const
 {
-    if (t == QuantizePitch) return pitchProps;
-    if (t == QuantizeBeat) return beatProps;
+    if (t == QuantizePitch)
+        return pitchProps;
+    if (t == QuantizeBeat)
+        return beatProps;
     return noneProps;
 }
 
@@ -265,10 +255,7 @@ void ParameterValueObject::add_PVO_Listener(Listener* l)
     listeners.add(l); // ListenerList ignores a listener that is already present
 }
 
-void ParameterValueObject::remove_PVO_Listener(Listener* l)
-{
-    listeners.remove(l);
-}
+void ParameterValueObject::remove_PVO_Listener(Listener* l) { listeners.remove(l); }
 
 void ParameterValueObject::sendMessage(bool synchronous)
 {
@@ -281,10 +268,7 @@ void ParameterValueObject::sendMessage(bool synchronous)
         triggerAsyncUpdate();
 }
 
-void ParameterValueObject::handleAsyncUpdate()
-{
-    callListeners();
-}
+void ParameterValueObject::handleAsyncUpdate() { callListeners(); }
 
 void ParameterValueObject::callListeners()
 {
@@ -329,10 +313,7 @@ void ParameterValueObject::addRealTimePoint(float newValue, float time)
     lastChangeTime = juce::Time::getMillisecondCounter();
 }
 
-int ParameterValueObject::getNumRealTimePoints() const
-{
-    return realTimePoints.size();
-}
+int ParameterValueObject::getNumRealTimePoints() const { return realTimePoints.size(); }
 
 const float* ParameterValueObject::buildAutomationCurve(int numSamples, int sampleRate)
 {

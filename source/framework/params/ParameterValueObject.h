@@ -92,7 +92,8 @@ public:
     void setQProps(QuantizeType t, juce::NormalisableRange<float> r, int key, bool flag);
     QuantProperties getQProps(QuantizeType t) const;
     // Both ranges of one kind, whether it is active or not (scene loading).
-    void setKindRanges(QuantizeType t, juce::NormalisableRange<float> maxRange, juce::NormalisableRange<float> currentRange);
+    void setKindRanges(QuantizeType t, juce::NormalisableRange<float> maxRange,
+                       juce::NormalisableRange<float> currentRange);
     float quantizeValue(float v) const noexcept;
     BeatQuantizations::Beat getBeatQuant() const noexcept { return beat; }
     MusicalScales::Scale getPitchQuant() const noexcept { return scale; }

@@ -9,10 +9,7 @@ namespace
 constexpr double beatZeroThreshold = 1.0 / 256.0;
 
 // 2 raised to the nearest whole number to log2(x), halves away from zero; 0 for x = 0.
-double nearestPowerOfTwo(double x)
-{
-    return x == 0.0 ? 0.0 : std::exp2(std::round(std::log2(x)));
-}
+double nearestPowerOfTwo(double x) { return x == 0.0 ? 0.0 : std::exp2(std::round(std::log2(x))); }
 
 // The power of two, doubled when it lies clearly below x.
 double nearestPowerOfTwoAbove(double x)
@@ -43,22 +40,25 @@ double quantizeMagnitude(double x, BeatQuantizations::Beat b)
 
     switch (b)
     {
-        case BeatQuantizations::dotted:       return 0.75 * nearestPowerOfTwoAbove(x);
-        case BeatQuantizations::straight:     return nearestPowerOfTwo(x);
-        case BeatQuantizations::triplets:     return 2.0 * nearestPowerOfTwoAbove(x) / 3.0;
-        case BeatQuantizations::common:       return nearestCommonLength(x);
+        case BeatQuantizations::dotted: return 0.75 * nearestPowerOfTwoAbove(x);
+        case BeatQuantizations::straight: return nearestPowerOfTwo(x);
+        case BeatQuantizations::triplets: return 2.0 * nearestPowerOfTwoAbove(x) / 3.0;
+        case BeatQuantizations::common: return nearestCommonLength(x);
         case BeatQuantizations::allInts:
-        case BeatQuantizations::wholeSteps:   return std::round(x);
-        case BeatQuantizations::evenAbove:    return 2.0 * std::floor(n / 2.0) + 2.0;
+        case BeatQuantizations::wholeSteps: return std::round(x);
+        case BeatQuantizations::evenAbove: return 2.0 * std::floor(n / 2.0) + 2.0;
         case BeatQuantizations::evenOrOne:
-            if (x == 0.0) return 2.0;
-            if (x < 1.0)  return 1.0;
+            if (x == 0.0)
+                return 2.0;
+            if (x < 1.0)
+                return 1.0;
             return std::fmod(n, 2.0) == 0.0 ? n : n + 1.0;
         case BeatQuantizations::reciprocal:
-            if (x > 1.0)  return std::round(x);
+            if (x > 1.0)
+                return std::round(x);
             return x == 0.0 ? 0.0 : std::round(1.0 / x);
         case BeatQuantizations::fivesPlusOne: return 5.0 * std::floor(n / 5.0) + 1.0;
-        default:                              return x;
+        default: return x;
     }
 }
 
@@ -117,8 +117,10 @@ juce::PopupMenu getMenu(int current, bool scales)
     {
         menu.addItem(beatMenuBase, "none", true, current < 1);
         const std::pair<const char*, BeatQuantizations::Beat> families[] = {
-            { "dotted", BeatQuantizations::dotted },     { "straight", BeatQuantizations::straight },
-            { "triplets", BeatQuantizations::triplets }, { "common", BeatQuantizations::common },
+            { "dotted", BeatQuantizations::dotted },
+            { "straight", BeatQuantizations::straight },
+            { "triplets", BeatQuantizations::triplets },
+            { "common", BeatQuantizations::common },
             { "all ints", BeatQuantizations::allInts }
         };
         for (const auto& [label, family] : families)

@@ -31,8 +31,7 @@ void makeSwitch(MidiParam& p, juce::Colour colour, int buttonMode)
 } // namespace
 
 //==== Construction and tear-down =====================================================================
-InternalPlugin::InternalPlugin(const juce::AudioProcessor::BusesProperties& buses)
-    : juce::AudioPluginInstance(buses)
+InternalPlugin::InternalPlugin(const juce::AudioProcessor::BusesProperties& buses) : juce::AudioPluginInstance(buses)
 {
     gesturingIndices.ensureStorageAllocated(64);
     recordLengthParam = makeParam("none");
@@ -218,10 +217,7 @@ void InternalPlugin::focus()
     sendChangeMessage();
 }
 
-bool InternalPlugin::isFocused() const
-{
-    return sharedData->getFocused() == this;
-}
+bool InternalPlugin::isFocused() const { return sharedData->getFocused() == this; }
 
 void InternalPlugin::setDirty(bool)
 {
@@ -273,19 +269,9 @@ void InternalPlugin::setPlayHead(juce::AudioPlayHead* newPlayHead)
     juce::AudioPluginInstance::setPlayHead(newPlayHead);
 }
 
-
 //==== Master scope ===================================================================================
-MasterPluginScope::MasterPluginScope(InternalPlugin* p) : previous(activeMasterPlugin)
-{
-    activeMasterPlugin = p;
-}
+MasterPluginScope::MasterPluginScope(InternalPlugin* p) : previous(activeMasterPlugin) { activeMasterPlugin = p; }
 
-MasterPluginScope::~MasterPluginScope()
-{
-    activeMasterPlugin = previous;
-}
+MasterPluginScope::~MasterPluginScope() { activeMasterPlugin = previous; }
 
-InternalPlugin* MasterPluginScope::getActiveMaster()
-{
-    return activeMasterPlugin.get();
-}
+InternalPlugin* MasterPluginScope::getActiveMaster() { return activeMasterPlugin.get(); }

@@ -152,7 +152,10 @@ public:
     int getNumModSources() const { return modSources.size(); }
     AutoMod* getModSource(int i) const { return modSources[i].get(); }
     int getModDirtyMask() const noexcept { return modDirtyMask.load(); }
-    const juce::Array<int, juce::DummyCriticalSection, 64>& getGesturingIndices() const noexcept { return gesturingIndices; }
+    const juce::Array<int, juce::DummyCriticalSection, 64>& getGesturingIndices() const noexcept
+    {
+        return gesturingIndices;
+    }
     juce::ChangeBroadcaster& getModListBroadcaster() noexcept { return modListBroadcaster; }
 
     // The node name of this object in scenes: its name reduced to letters, digits and "_".
@@ -338,7 +341,8 @@ private:
     void removeSourceAt(AutoMod::SourceList& sources, AutoMod::StateList& states, int index);
     // Grows with new sources of kind, or shrinks from the end; states follow. Call under both locks.
     void resizeSourceList(AutoMod::SourceList& sources, AutoMod::StateList& states, AutoMod::MOD_TYPE kind, int count);
-    AutoMod::Ptr addSourceTo(AutoMod::SourceList& sources, AutoMod::StateList& states, AutoMod::MOD_TYPE kind, int dirtyBit);
+    AutoMod::Ptr addSourceTo(AutoMod::SourceList& sources, AutoMod::StateList& states, AutoMod::MOD_TYPE kind,
+                             int dirtyBit);
     void saveModRecord(AutoMod& source, juce::ValueTree record);
     void loadModRecord(AutoMod& source, const juce::ValueTree& record);
     void loadSourceList(const juce::ValueTree& node, AutoMod::SourceList& sources, AutoMod::StateList& states,
@@ -433,19 +437,19 @@ private:
     void processPipeline(juce::AudioBuffer<float>& host, juce::MidiBuffer& midi); // audio thread, one chunk
     // The oversampling factor while blocks are oversampled (master with an oversampler), else 1.
     int workSamplesPerHostSample() const noexcept;
-    juce::AudioBuffer<float>& enterWorkBuffer(juce::AudioBuffer<float>& host);   // audio thread
+    juce::AudioBuffer<float>& enterWorkBuffer(juce::AudioBuffer<float>& host);            // audio thread
     void leaveWorkBuffer(juce::AudioBuffer<float>& work, juce::AudioBuffer<float>& host); // audio thread
-    void updatePlayHead(int hostSamples);                                         // audio thread
-    void startLoadingFade(float targetDb);                                        // audio thread
-    void applyLoadingFade(juce::AudioBuffer<float>& work);                       // audio thread
-    void crossfadeWithDry(juce::AudioBuffer<float>& work, float wet0, float wet1); // audio thread
-    void stepPresetsFor(const juce::MidiMessageMetadata& m);                     // audio thread
+    void updatePlayHead(int hostSamples);                                                 // audio thread
+    void startLoadingFade(float targetDb);                                                // audio thread
+    void applyLoadingFade(juce::AudioBuffer<float>& work);                                // audio thread
+    void crossfadeWithDry(juce::AudioBuffer<float>& work, float wet0, float wet1);        // audio thread
+    void stepPresetsFor(const juce::MidiMessageMetadata& m);                              // audio thread
     void buildOversampler(int numChannels, int blockSize);
 
     // The modulation stage's places in the block (audio thread); the modulation hosting fills them in.
     void runModulationStage(juce::AudioBuffer<float>& work, juce::MidiBuffer& midi); // before the subclass
-    void resetIdleAudioModulation(int numSamples);                                    // after the subclass
-    void renderModulationStage(int numSamples);                                       // after the chain
+    void resetIdleAudioModulation(int numSamples);                                   // after the subclass
+    void renderModulationStage(int numSamples);                                      // after the chain
 
     // Program changes reach the message thread as a net count of steps: nothing allocates on the audio side.
     struct PresetStepper : juce::AsyncUpdater
@@ -569,7 +573,6 @@ private:
     void recordGestureIntoSequencer(MidiParam& param);
     // In live mode "Enabled" is on exactly while some parameter is in a gesture.
     void followGesturesInLiveMode();
-
 
     //==== Effects chain ==============================================================================
 public:

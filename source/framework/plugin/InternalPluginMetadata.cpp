@@ -14,8 +14,9 @@ namespace MetaIds
 {
 const juce::Identifier name { "name" }, presetName { "preset_name" }, id { "id" }, owned { "owned" }, pack { "pack" },
     productName { "product_name" }, asset { "asset" }, assetId { "asset_id" }, sampleBankName { "SampleBankName" },
-    downloadLink { "download_link" }, audioLink { "audio_link" }, previewLink { "preview_link" }, errorMessage { "error_message" },
-    email { "email" }, balance { "balance" }, clipId { "clip_id" }, presets { "presets" };
+    downloadLink { "download_link" }, audioLink { "audio_link" }, previewLink { "preview_link" },
+    errorMessage { "error_message" }, email { "email" }, balance { "balance" }, clipId { "clip_id" },
+    presets { "presets" };
 } // namespace MetaIds
 
 namespace
@@ -26,7 +27,10 @@ bool isKey(const juce::Identifier& key, const char* name) { return key.toString(
 
 int idOf(const juce::ValueTree& t) { return t.getProperty(MetaIds::id, -1); }
 
-bool hasEndpointPath(const juce::URL& url, const char* path) { return url.toString(false) == ServiceAddress::endpoint(path); }
+bool hasEndpointPath(const juce::URL& url, const char* path)
+{
+    return url.toString(false) == ServiceAddress::endpoint(path);
+}
 
 // The merge rules both metadata merges share: the legacy state and "dirty" never travel, empty names
 // never replace names, "owned" is only ever gained, a link to a preset file is not an asset's; the id
@@ -49,13 +53,19 @@ void mergeProperties(const juce::ValueTree& source, juce::ValueTree& target, IdR
             if (! static_cast<bool>(target[MetaIds::owned]) && static_cast<bool>(value))
                 target.setProperty(MetaIds::owned, true, nullptr);
         }
-        else if (! (key == MetaIds::downloadLink && value.toString().endsWith("fx")) && target[key].toString() != value.toString())
+        else if (! (key == MetaIds::downloadLink && value.toString().endsWith("fx"))
+                 && target[key].toString() != value.toString())
             target.setProperty(key, value, nullptr);
     }
 }
 
-const char* const obsoleteKeys[] { "presetGroup", "preset_group", "group", "userEmail", "pluginVersion",
-                                   "marrowdine_asset_id", "marrowdine_producer_name" };
+const char* const obsoleteKeys[] { "presetGroup",
+                                   "preset_group",
+                                   "group",
+                                   "userEmail",
+                                   "pluginVersion",
+                                   "marrowdine_asset_id",
+                                   "marrowdine_producer_name" };
 } // namespace
 
 //==== Merging ========================================================================================
@@ -163,7 +173,9 @@ void InternalPlugin::refreshAssetMeta(bool wait)
     }
     else if (metadata.hasProperty(MetaIds::sampleBankName))
     {
-        clip = apiAdaptor.getClipInfoForFilename(metadata[MetaIds::sampleBankName].toString() + "_sample.flac", true, "").tree;
+        clip = apiAdaptor
+                   .getClipInfoForFilename(metadata[MetaIds::sampleBankName].toString() + "_sample.flac", true, "")
+                   .tree;
     }
     else
     {
@@ -365,7 +377,8 @@ void InternalPlugin::handleFinishedDownload(const API_Adaptor::Response& answer)
     const auto pack = xml != nullptr ? xml->getStringAttribute("pack") : juce::String();
 
     // The pack named inside a downloaded file is one folder of this plug-in's user presets folder.
-    if (const auto packFolder = toPathComponentName(pack); packFolder.isNotEmpty() && PresetFiles::isInUserPresets(file))
+    if (const auto packFolder = toPathComponentName(pack);
+        packFolder.isNotEmpty() && PresetFiles::isInUserPresets(file))
     {
         const auto dir = getUserPluginPresetFolder().getChildFile(packFolder);
         const auto dest = dir.getChildFile(toPathComponentName(base) + presetExtension);

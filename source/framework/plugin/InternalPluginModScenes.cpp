@@ -8,7 +8,8 @@
 
 namespace
 {
-const juce::Identifier numOfModsId { "numOfMods" }, numOfMetaModsId { "numOfMetaMods" }, numOfMidiModsId { "numOfMidiMods" };
+const juce::Identifier numOfModsId { "numOfMods" }, numOfMetaModsId { "numOfMetaMods" },
+    numOfMidiModsId { "numOfMidiMods" };
 const juce::Identifier modLinksId { "modLinks" }, linkId { "link" };
 const juce::Identifier paramIndexId { "paramIndex" }, scalarId { "scalar" };
 const juce::Identifier phaseId { "Phase" }, attackId { "Attack" }, stepsId { "Steps" }, midiTypeId { "midiType" };
@@ -111,7 +112,8 @@ void InternalPlugin::saveModRecord(AutoMod& source, juce::ValueTree record)
 
 void InternalPlugin::saveModScenes(juce::ValueTree& node)
 {
-    auto saveList = [this, &node](const AutoMod::SourceList& sources, const juce::Identifier& countId, const char* prefix) {
+    auto saveList = [this, &node](const AutoMod::SourceList& sources, const juce::Identifier& countId,
+                                  const char* prefix) {
         const int count = sources.size();
         node.setProperty(countId, count, nullptr);
         for (int i = 0; i < count; ++i)
@@ -174,9 +176,9 @@ void InternalPlugin::loadModScenes(const juce::ValueTree& node, const std::funct
     loadSourceList(node, midiSources, midiStates, AutoMod::MIDI, "numOfMidiMods", midiModPrefix, shouldStop);
 }
 
-void InternalPlugin::loadSourceList(const juce::ValueTree& node, AutoMod::SourceList& sources, AutoMod::StateList& states,
-                                    AutoMod::MOD_TYPE kind, const char* countName, const char* recordPrefix,
-                                    const std::function<bool()>& shouldStop)
+void InternalPlugin::loadSourceList(const juce::ValueTree& node, AutoMod::SourceList& sources,
+                                    AutoMod::StateList& states, AutoMod::MOD_TYPE kind, const char* countName,
+                                    const char* recordPrefix, const std::function<bool()>& shouldStop)
 {
     const juce::Identifier countId(countName);
     if (! node.hasProperty(countId))

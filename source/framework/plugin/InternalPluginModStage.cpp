@@ -119,7 +119,8 @@ float InternalPlugin::modInputLevel(const juce::AudioBuffer<float>& work, int nu
     return std::isfinite(rms) ? rms : 0.0f;
 }
 
-void InternalPlugin::advanceSnapshot(ModSystemSnapshot& snapshot, int numSamples, float inputLevel, bool setInputLevel) noexcept
+void InternalPlugin::advanceSnapshot(ModSystemSnapshot& snapshot, int numSamples, float inputLevel,
+                                     bool setInputLevel) noexcept
 {
     // The running buffers hold one sub-block: a longer block advances the sources piece by piece, and the
     // outputs then hold its last piece.
@@ -152,7 +153,8 @@ void InternalPlugin::clearPerSampleModulation(ModSystemSnapshot& snapshot, int n
         for (int l = 0; l < source->getNumLinks(); ++l)
         {
             const auto link = source->getLink(l);
-            if (auto* param = link.param.get(); param != nullptr && param->isProcessorParameter() && param->getParam() != nullptr)
+            if (auto* param = link.param.get();
+                param != nullptr && param->isProcessorParameter() && param->getParam() != nullptr)
                 juce::FloatVectorOperations::clear(param->getParam()->getModBuffer(), numSamples);
         }
     }
@@ -174,10 +176,13 @@ void InternalPlugin::buildMods(juce::AudioBuffer<float>& work, juce::MidiBuffer&
     clearPerSampleModulation(modSnapshot, lastPiece);
     clearPerSampleModulation(metaSnapshot, lastPiece);
     clearPerSampleModulation(midiSnapshot, lastPiece);
-    AutoMod::accumulateModValues(modSnapshot.sources, modSnapshot.states, noExtraStates, lastPiece, true, true, nullptr);
-    AutoMod::accumulateModValues(metaSnapshot.sources, metaSnapshot.states, noExtraStates, lastPiece, true, true, nullptr);
+    AutoMod::accumulateModValues(modSnapshot.sources, modSnapshot.states, noExtraStates, lastPiece, true, true,
+                                 nullptr);
+    AutoMod::accumulateModValues(metaSnapshot.sources, metaSnapshot.states, noExtraStates, lastPiece, true, true,
+                                 nullptr);
     if (! midiSnapshot.sources.isEmpty())
-        AutoMod::accumulateModValues(midiSnapshot.sources, midiSnapshot.states, noExtraStates, lastPiece, true, true, nullptr);
+        AutoMod::accumulateModValues(midiSnapshot.sources, midiSnapshot.states, noExtraStates, lastPiece, true, true,
+                                     nullptr);
 }
 
 void InternalPlugin::processAudioMods(const juce::AudioBuffer<float>& work)
@@ -196,8 +201,8 @@ void InternalPlugin::processAudioMods(const juce::AudioBuffer<float>& work)
     for (int start = 0; start < numSamples; start += maxSubBlock)
     {
         lastPiece = juce::jmin(maxSubBlock, numSamples - start);
-        const juce::AudioBuffer<float> piece(const_cast<float* const*>(work.getArrayOfReadPointers()), work.getNumChannels(),
-                                             start, lastPiece);
+        const juce::AudioBuffer<float> piece(const_cast<float* const*>(work.getArrayOfReadPointers()),
+                                             work.getNumChannels(), start, lastPiece);
         forEachLiveAudioSource(modSources, modStates, [lastPiece](AudioMod& source, AutoMod::ModState*) {
             source.displayUpdated = false;
             const bool skipped = source.isSelectedSourceSkipped();
@@ -221,7 +226,8 @@ void InternalPlugin::processAudioMods(const juce::AudioBuffer<float>& work)
 
     forEachLiveAudioSource(modSources, modStates, [lastPiece](AudioMod& source, AutoMod::ModState*) {
         if (! source.isSelectedSourceSkipped())
-            forEachAudioRateTarget(source, [lastPiece](ParameterValueObject& pvo) { pvo.rescaleAudioModArray(lastPiece); });
+            forEachAudioRateTarget(source,
+                                   [lastPiece](ParameterValueObject& pvo) { pvo.rescaleAudioModArray(lastPiece); });
     });
 }
 
@@ -232,7 +238,8 @@ void InternalPlugin::renderSnapshot(ModSystemSnapshot& snapshot) noexcept
     for (int i = 0; i < snapshot.sources.size(); ++i)
     {
         auto* source = snapshot.sources.getObjectPointerUnchecked(i);
-        if (source == nullptr || ! source->enabled || source->getType() == AutoMod::NONE || source->getType() == AutoMod::AUDIO)
+        if (source == nullptr || ! source->enabled || source->getType() == AutoMod::NONE
+            || source->getType() == AutoMod::AUDIO)
             continue;
 
         const juce::ScopedTryLock tl(source->getLinkLock());
@@ -287,7 +294,8 @@ void InternalPlugin::resetIdleAudioModulation(int numSamples)
         source.inputPeak = 0.0f;
         source.outputMin = 0.0f;
         source.outputMax = 0.0f;
-        forEachAudioRateTarget(source, [numSamples](ParameterValueObject& pvo) { pvo.resetAudioModulation(numSamples); });
+        forEachAudioRateTarget(source,
+                               [numSamples](ParameterValueObject& pvo) { pvo.resetAudioModulation(numSamples); });
     });
 }
 

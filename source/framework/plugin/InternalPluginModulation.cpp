@@ -9,10 +9,16 @@ namespace
 {
 constexpr int reservedRenderedValueObjects = 1024;
 
-bool isOrdinaryKind(int kind) { return kind >= AutoMod::NONE && kind <= AutoMod::AUDIO && kind != AutoMod::META && kind != AutoMod::MIDI; }
+bool isOrdinaryKind(int kind)
+{
+    return kind >= AutoMod::NONE && kind <= AutoMod::AUDIO && kind != AutoMod::META && kind != AutoMod::MIDI;
+}
 
 // The kind that replaces a source: the ordinary kinds, anything else an empty slot.
-AutoMod::MOD_TYPE replacementKind(int kind) { return isOrdinaryKind(kind) ? static_cast<AutoMod::MOD_TYPE>(kind) : AutoMod::NONE; }
+AutoMod::MOD_TYPE replacementKind(int kind)
+{
+    return isOrdinaryKind(kind) ? static_cast<AutoMod::MOD_TYPE>(kind) : AutoMod::NONE;
+}
 
 // An audio source picks among its owner's signals before it joins a list, where the audio thread reads
 // its choice without a lock.
@@ -34,7 +40,8 @@ void InternalPlugin::initModulation()
 
 juce::Array<ModSource> InternalPlugin::getModSources()
 {
-    return { ModSource { "input", "Input", 0, false, nullptr }, ModSource { "sidechain", "Sidechain", 2, false, nullptr } };
+    return { ModSource { "input", "Input", 0, false, nullptr },
+             ModSource { "sidechain", "Sidechain", 2, false, nullptr } };
 }
 
 //==== Bookkeeping ====================================================================================
@@ -125,7 +132,8 @@ AutoMod::Ptr InternalPlugin::addMod(AutoMod::MOD_TYPE type)
     return source;
 }
 
-AutoMod::Ptr InternalPlugin::addSourceTo(AutoMod::SourceList& sources, AutoMod::StateList& states, AutoMod::MOD_TYPE kind, int dirtyBit)
+AutoMod::Ptr InternalPlugin::addSourceTo(AutoMod::SourceList& sources, AutoMod::StateList& states,
+                                         AutoMod::MOD_TYPE kind, int dirtyBit)
 {
     auto source = ModFactory::create(kind);
     {
@@ -227,7 +235,8 @@ void InternalPlugin::removeSourceAt(AutoMod::SourceList& sources, AutoMod::State
     retireSource(source, modState);
 }
 
-void InternalPlugin::resizeSourceList(AutoMod::SourceList& sources, AutoMod::StateList& states, AutoMod::MOD_TYPE kind, int count)
+void InternalPlugin::resizeSourceList(AutoMod::SourceList& sources, AutoMod::StateList& states, AutoMod::MOD_TYPE kind,
+                                      int count)
 {
     count = juce::jmax(0, count);
     while (sources.size() > count)

@@ -21,7 +21,10 @@ float dbToGain(float db) { return db > closedFadeDb ? std::pow(10.0f, db / 20.0f
 
 // MIDI is read from its raw bytes so that no message object (which allocates for long system exclusives)
 // is built on the audio thread.
-bool isNoteOnBytes(const juce::MidiMessageMetadata& m) { return m.numBytes >= 3 && (m.data[0] & 0xf0) == 0x90 && m.data[2] != 0; }
+bool isNoteOnBytes(const juce::MidiMessageMetadata& m)
+{
+    return m.numBytes >= 3 && (m.data[0] & 0xf0) == 0x90 && m.data[2] != 0;
+}
 bool isNoteOffBytes(const juce::MidiMessageMetadata& m)
 {
     return m.numBytes >= 3 && ((m.data[0] & 0xf0) == 0x80 || ((m.data[0] & 0xf0) == 0x90 && m.data[2] == 0));
@@ -81,7 +84,7 @@ void silenceNonFinite(juce::AudioBuffer<float>& buffer)
             continue;
         float* write = buffer.getWritePointer(c);
         for (int i = 0; i < n; ++i)
-            if (!std::isfinite(write[i]))
+            if (! std::isfinite(write[i]))
                 write[i] = 0.0f;
     }
 }
@@ -102,7 +105,10 @@ void copyMidiToWorkRate(juce::MidiBuffer& destination, const juce::MidiBuffer& s
 } // namespace
 
 //==== Display queues =================================================================================
-LockFreeQueue::Ptr InternalPlugin::getLockFreeQueue(int index) { return displayQueues.get(index, displayQueueCapacity); }
+LockFreeQueue::Ptr InternalPlugin::getLockFreeQueue(int index)
+{
+    return displayQueues.get(index, displayQueueCapacity);
+}
 
 //==== Preparation (message thread, callback lock held) ==============================================
 void InternalPlugin::prepareParameterBuffers(int maxBlockSize)
@@ -202,8 +208,8 @@ void InternalPlugin::buildOversampler(int numChannels, int maxHostBlock)
     oversamplerChannels = juce::jlimit(1, static_cast<int>(upsampledChannels.size()), numChannels);
     const auto stages = static_cast<size_t>(std::floor(std::log2(static_cast<double>(oversamplingFactor))));
     oversampler = std::make_unique<juce::dsp::Oversampling<float>>(
-        static_cast<size_t>(oversamplerChannels), stages,
-        juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
+        static_cast<size_t>(oversamplerChannels), stages, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
+        true, false);
     oversampler->initProcessing(static_cast<size_t>(juce::jmax(1, maxHostBlock)));
 }
 
@@ -213,7 +219,7 @@ void InternalPlugin::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBu
     if (sharedData->noAudioProcessing)
     {
         midi.clear();
-        if (!buffer.hasBeenCleared())
+        if (! buffer.hasBeenCleared())
             buffer.clear();
         return;
     }
@@ -289,7 +295,7 @@ void InternalPlugin::processPipeline(juce::AudioBuffer<float>& host, juce::MidiB
     // dry signal rather than jumping to it; once closed, nothing runs until the load is done.
     const bool fadeWasOpen = loadingFade.currentDb > closedFadeDb;
     startLoadingFade(loading ? closedFadeDb : openFadeDb);
-    if (!loading || fadeWasOpen)
+    if (! loading || fadeWasOpen)
     {
         runModulationStage(work, midiAtWorkRate);
         copyMidi(blockMidi, midiAtWorkRate);
@@ -373,7 +379,7 @@ void InternalPlugin::leaveWorkBuffer(juce::AudioBuffer<float>& work, juce::Audio
 void InternalPlugin::updatePlayHead(int hostSamples)
 {
     // Without a host transport to follow the clock advances by the host block at the host rate.
-    if (wrapperType == wrapperType_Standalone || !followHostPlayHead)
+    if (wrapperType == wrapperType_Standalone || ! followHostPlayHead)
         getSharedPlayHead().moveMarkers(hostSamples, hostSampleRate);
     else if (auto* host = getPlayHead(); host != nullptr && host != &getSharedPlayHead())
         getSharedPlayHead().updateFromDAW(host);
@@ -451,7 +457,8 @@ void InternalPlugin::processMidiOut(juce::MidiBuffer& hostMidi, juce::MidiBuffer
         hostMidi.addEvents(fromBlock, 0, hostSamples, 0);
     else
         for (const auto m : fromBlock)
-            if (const int position = m.samplePosition / workSamplesPerHost; m.samplePosition >= 0 && position < hostSamples)
+            if (const int position = m.samplePosition / workSamplesPerHost;
+                m.samplePosition >= 0 && position < hostSamples)
                 hostMidi.addEvent(m.data, m.numBytes, position);
     midiOutLevel = followActivity(midiOutLevel.load(), fromBlock);
 }
@@ -463,10 +470,10 @@ void InternalPlugin::mixToBuffer(juce::AudioBuffer<float>& work)
         return;
 
     const float wet = enabledParam->getParamValue() == 0.0f ? 0.0f : mixParam->getParamValue() / 100.0f;
-    if (wet == 1.0f && !wetDryRamp.isSmoothing())
+    if (wet == 1.0f && ! wetDryRamp.isSmoothing())
         return; // fully wet: the processed signal passes bit for bit
 
-    if (!approximatelyEqual(wet, wetDryRamp.getTargetValue()))
+    if (! approximatelyEqual(wet, wetDryRamp.getTargetValue()))
         wetDryRamp.setTargetValue(wet);
 
     const int n = work.getNumSamples();
@@ -523,9 +530,9 @@ void InternalPlugin::crossfadeWithDry(juce::AudioBuffer<float>& work, float wet0
     const bool dryIsSilent = dryBuffer.hasBeenCleared() || dryBuffer.getNumSamples() < n;
     for (int c = 0; c < work.getNumChannels(); ++c)
     {
-        if (!work.hasBeenCleared())
+        if (! work.hasBeenCleared())
             work.applyGainRamp(c, 0, n, wet0, wet1);
-        if (!dryIsSilent && c < channels)
+        if (! dryIsSilent && c < channels)
             work.addFromWithRamp(c, 0, dryBuffer.getReadPointer(c), n, 1.0f - wet0, 1.0f - wet1);
     }
     work.setNotClear();

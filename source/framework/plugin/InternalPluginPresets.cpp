@@ -15,7 +15,8 @@ namespace PresetIds
 {
 const juce::Identifier preset { "Preset" }, name { "name" }, presetName { "preset_name" }, pack { "pack" },
     productName { "product_name" }, productVersion { "product_version" }, owned { "owned" }, legacyState { "state" },
-    asset { "asset" }, id { "id" }, assetId { "asset_id" }, assetClip { "asset_clip" }, pluginVersion { "plugin_version" };
+    asset { "asset" }, id { "id" }, assetId { "asset_id" }, assetClip { "asset_clip" },
+    pluginVersion { "plugin_version" };
 } // namespace PresetIds
 
 namespace
@@ -97,7 +98,8 @@ juce::File InternalPlugin::getPresetFile(const juce::String& name) const
         return {};
 
     for (const auto& root : { presetDir(), factoryPresetDir() })
-        if (const auto found = PresetFiles::findNamed(PresetFiles::pluginFolder(root, getName()), fileName); ! found.isEmpty())
+        if (const auto found = PresetFiles::findNamed(PresetFiles::pluginFolder(root, getName()), fileName);
+            ! found.isEmpty())
             return PresetFiles::newest(found);
     return {};
 }
@@ -350,10 +352,7 @@ juce::StringArray InternalPlugin::getPresetsInPack(const juce::String& pack) con
 }
 
 //==== Stepping =======================================================================================
-void InternalPlugin::setPreset(int index)
-{
-    loadPreset(getPresetsList()[index], false);
-}
+void InternalPlugin::setPreset(int index) { loadPreset(getPresetsList()[index], false); }
 
 void InternalPlugin::nextPreset() { stepPreset(true); }
 void InternalPlugin::prevPreset() { stepPreset(false); }
@@ -414,8 +413,8 @@ void InternalPlugin::saveCurrentPreset()
     preset.setProperty(PresetIds::presetName, name, nullptr);
 
     const auto pluginFolder = getUserPluginPresetFolder();
-    const auto pack = toPathComponentName(sharedData->isUserAdmin() ? preset.getProperty(PresetIds::pack, corePackName).toString()
-                                                                    : userPackName);
+    const auto pack = toPathComponentName(
+        sharedData->isUserAdmin() ? preset.getProperty(PresetIds::pack, corePackName).toString() : userPackName);
     const auto target = pluginFolder.getChildFile(pack).getChildFile(fileName);
 
     // A preset name lives in one pack only, never directly in the plug-in folder.
@@ -542,12 +541,6 @@ void InternalPlugin::getPresetsMatching(const SearchParameters& search, juce::Va
         presetSearcher->triggerSearch(search, results);
 }
 
-void InternalPlugin::checkOnlineForPresets()
-{
-    apiAdaptor.checkOnlineForPresets(getName());
-}
+void InternalPlugin::checkOnlineForPresets() { apiAdaptor.checkOnlineForPresets(getName()); }
 
-void InternalPlugin::searchForPresets(juce::ValueTree fields)
-{
-    apiAdaptor.searchForPresets(getName(), fields);
-}
+void InternalPlugin::searchForPresets(juce::ValueTree fields) { apiAdaptor.searchForPresets(getName(), fields); }

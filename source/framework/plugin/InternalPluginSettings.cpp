@@ -10,10 +10,7 @@
 
 namespace
 {
-juce::Identifier favouriteKey(int slot)
-{
-    return InternalPlugin::favouriteKeyPrefix + juce::String(slot);
-}
+juce::Identifier favouriteKey(int slot) { return InternalPlugin::favouriteKeyPrefix + juce::String(slot); }
 } // namespace
 
 void InternalPlugin::loadSettingsIfNeeded()

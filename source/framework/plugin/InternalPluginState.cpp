@@ -370,7 +370,8 @@ void InternalPlugin::setMetadata(juce::ValueTree preset)
     if (const auto asset = preset.getChildWithName(StateIds::asset); asset.isValid())
     {
         // Readers use the first "asset": older ones would only pile up with every load.
-        for (auto old = meta.getChildWithName(StateIds::asset); old.isValid(); old = meta.getChildWithName(StateIds::asset))
+        for (auto old = meta.getChildWithName(StateIds::asset); old.isValid();
+             old = meta.getChildWithName(StateIds::asset))
             meta.removeChild(old, nullptr);
         meta.addChild(asset.createCopy(), 0, nullptr);
     }

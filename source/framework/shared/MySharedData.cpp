@@ -21,16 +21,13 @@ juce::String currentExecutableName()
 // The account fields the "user" file keeps; nothing else of an answer (a token, a password) is written.
 const juce::Array<juce::Identifier>& storedUserFields()
 {
-    static const juce::Array<juce::Identifier> fields { MySharedData::idId, MySharedData::emailId,
-                                                        MySharedData::nameId, MySharedData::userNameId,
+    static const juce::Array<juce::Identifier> fields { MySharedData::idId,      MySharedData::emailId,
+                                                        MySharedData::nameId,    MySharedData::userNameId,
                                                         MySharedData::balanceId, MySharedData::directoryId };
     return fields;
 }
 
-juce::File userFile()
-{
-    return settingsDir().getChildFile(MySharedData::userFileName);
-}
+juce::File userFile() { return settingsDir().getChildFile(MySharedData::userFileName); }
 
 // Window names become child types: letters, digits and "_" only.
 juce::Identifier windowNodeName(const juce::String& windowName)
@@ -42,17 +39,17 @@ juce::Identifier windowNodeName(const juce::String& windowName)
 bool crashHandlerWanted()
 {
     // Under a sanitizer its own report is the better crash log, and JUCE's handler would cut it off.
-   #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     return false;
-   #elif defined(__has_feature)
-    #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
     return false;
-    #else
+#else
     return true;
-    #endif
-   #else
+#endif
+#else
     return true;
-   #endif
+#endif
 }
 } // namespace
 
@@ -130,10 +127,7 @@ bool MySharedData::isValidatorName(const juce::String& executableName)
     return executableName.containsIgnoreCase("auval") || executableName.containsIgnoreCase("auvaltool");
 }
 
-bool MySharedData::isValidatorProcess()
-{
-    return isValidatorName(currentExecutableName());
-}
+bool MySharedData::isValidatorProcess() { return isValidatorName(currentExecutableName()); }
 
 //==== Registry =======================================================================================
 void MySharedData::registerInstance(InternalPlugin* p)
@@ -207,10 +201,7 @@ float MySharedData::getUserBalance() const
     return static_cast<float>(userData[balanceId]);
 }
 
-void MySharedData::setUserBalance(int balance)
-{
-    userData.setProperty(balanceId, balance, nullptr);
-}
+void MySharedData::setUserBalance(int balance) { userData.setProperty(balanceId, balance, nullptr); }
 
 void MySharedData::update_QV_UserData(const juce::ValueTree& answer)
 {
@@ -363,7 +354,8 @@ int MySharedData::getMeasureLengthSamples() const
     return measureLengthSamples(deviceSampleRate.load(), playHead.getPosition());
 }
 
-int MySharedData::measureLengthSamples(double sampleRate, const juce::Optional<juce::AudioPlayHead::PositionInfo>& position)
+int MySharedData::measureLengthSamples(double sampleRate,
+                                       const juce::Optional<juce::AudioPlayHead::PositionInfo>& position)
 {
     if (sampleRate <= 0.0 || ! position.hasValue())
         return 44100;
@@ -451,7 +443,10 @@ juce::KnownPluginList& MySharedData::getKnownPluginList() { return getKnownPlugi
 void MySharedData::loadPluginList() { getKnownPlugins().loadPluginList(); }
 void MySharedData::clearPluginList() { getKnownPlugins().clearPluginList(); }
 juce::Array<juce::PluginDescription> MySharedData::getEffectsList() { return getKnownPlugins().getEffectsList(); }
-juce::Array<juce::PluginDescription> MySharedData::getInstrumentsList() { return getKnownPlugins().getInstrumentsList(); }
+juce::Array<juce::PluginDescription> MySharedData::getInstrumentsList()
+{
+    return getKnownPlugins().getInstrumentsList();
+}
 
 //==== Commands =======================================================================================
 void MySharedData::getAllCommands(juce::Array<juce::CommandID>& ids)

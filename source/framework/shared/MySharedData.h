@@ -8,7 +8,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 // JUCE's graphics headers mix float and double in inline code; keep our stricter warnings for our own code.
-JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdouble-promotion")
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdouble-promotion")
 #include <juce_gui_basics/juce_gui_basics.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -163,7 +163,8 @@ public:
     int getMeasureLengthSamples() const;
     // The same for any rate and position: 44100 without a rate or a time signature; the numerator counts
     // as 2 to 20, and a position without tempo as 120 bpm.
-    static int measureLengthSamples(double sampleRate, const juce::Optional<juce::AudioPlayHead::PositionInfo>& position);
+    static int measureLengthSamples(double sampleRate,
+                                    const juce::Optional<juce::AudioPlayHead::PositionInfo>& position);
 
     //==== Shared clock, MIDI history and keyboard =====================================================
     CustomPlayHead& getPlayHead() noexcept { return playHead; }

@@ -59,8 +59,8 @@ juce::MidiMessage RecentMidi::Entry::toMidiMessage() const
 uint64_t RecentMidi::pack(const Entry& e) noexcept
 {
     return static_cast<uint64_t>(e.status) | (static_cast<uint64_t>(e.data1) << 8)
-         | (static_cast<uint64_t>(e.data2) << 16) | (static_cast<uint64_t>(e.sysEx ? 1 : 0) << 24)
-         | (static_cast<uint64_t>(e.sequence) << 32);
+           | (static_cast<uint64_t>(e.data2) << 16) | (static_cast<uint64_t>(e.sysEx ? 1 : 0) << 24)
+           | (static_cast<uint64_t>(e.sequence) << 32);
 }
 
 RecentMidi::Entry RecentMidi::unpack(uint64_t w) noexcept

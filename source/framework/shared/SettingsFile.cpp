@@ -6,54 +6,54 @@
 
 namespace SettingsFile
 {
-    juce::File forProduct(const juce::String& productName)
-    {
-        const auto component = toLegalPathComponent(productName);
-        if (component.isEmpty())
-            return {};
-        return settingsDir().getChildFile(component + settingsExtension);
-    }
-
-    juce::ValueTree read(const juce::File& file)
-    {
-        if (! file.existsAsFile())
-            return {};
-
-        juce::FileInputStream in(file);
-        juce::ValueTree tree;
-        if (in.openedOk())
-            tree = SafeValueTreeReader::readFromStream(in);
-
-        if (! tree.isValid() && file.getSize() > 0)
-            file.copyFileTo(file.withFileExtension(file.getFileExtension() + unreadableSuffix));
-
-        return tree;
-    }
-
-    bool write(const juce::ValueTree& tree, const juce::File& target)
-    {
-        if (target == juce::File() || ! target.getParentDirectory().createDirectory().wasOk())
-            return false;
-
-        // The whole stream first: its size is then known, so a short write shows.
-        juce::MemoryOutputStream data;
-        tree.writeToStream(data);
-
-        const juce::TemporaryFile temporary(target);
-        {
-            juce::FileOutputStream out(temporary.getFile(), 16384);
-            if (out.failedToOpen())
-                return false;
-            if (! out.write(data.getData(), data.getDataSize()))
-                return false;
-            out.flush();
-            if (out.getStatus().failed())
-                return false;
-        }
-
-        if (temporary.getFile().getSize() != static_cast<juce::int64>(data.getDataSize()))
-            return false;
-
-        return temporary.overwriteTargetFileWithTemporary();
-    }
+juce::File forProduct(const juce::String& productName)
+{
+    const auto component = toLegalPathComponent(productName);
+    if (component.isEmpty())
+        return {};
+    return settingsDir().getChildFile(component + settingsExtension);
 }
+
+juce::ValueTree read(const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return {};
+
+    juce::FileInputStream in(file);
+    juce::ValueTree tree;
+    if (in.openedOk())
+        tree = SafeValueTreeReader::readFromStream(in);
+
+    if (! tree.isValid() && file.getSize() > 0)
+        file.copyFileTo(file.withFileExtension(file.getFileExtension() + unreadableSuffix));
+
+    return tree;
+}
+
+bool write(const juce::ValueTree& tree, const juce::File& target)
+{
+    if (target == juce::File() || ! target.getParentDirectory().createDirectory().wasOk())
+        return false;
+
+    // The whole stream first: its size is then known, so a short write shows.
+    juce::MemoryOutputStream data;
+    tree.writeToStream(data);
+
+    const juce::TemporaryFile temporary(target);
+    {
+        juce::FileOutputStream out(temporary.getFile(), 16384);
+        if (out.failedToOpen())
+            return false;
+        if (! out.write(data.getData(), data.getDataSize()))
+            return false;
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    if (temporary.getFile().getSize() != static_cast<juce::int64>(data.getDataSize()))
+        return false;
+
+    return temporary.overwriteTargetFileWithTemporary();
+}
+} // namespace SettingsFile

@@ -9,13 +9,13 @@
 // names) and symbolic links are skipped, and a damaged archive unpacks what it can.
 namespace StartupInstallers
 {
-    // Unpacks every archive in appDir(), then deletes the files (never folders) directly in updateDir().
-    void run();
+// Unpacks every archive in appDir(), then deletes the files (never folders) directly in updateDir().
+void run();
 
-    // Unpacks the allowed entries of one archive into the folder; returns how many were written.
-    int unpack(const juce::File& archive, const juce::File& makerFolder);
+// Unpacks the allowed entries of one archive into the folder; returns how many were written.
+int unpack(const juce::File& archive, const juce::File& makerFolder);
 
-    // True for an entry name that may be written: relative, below one of the allowed folders, with no
-    // empty, "." or ".." component and no control character.
-    bool isAllowedEntry(const juce::String& entryName);
-}
+// True for an entry name that may be written: relative, below one of the allowed folders, with no
+// empty, "." or ".." component and no control character.
+bool isAllowedEntry(const juce::String& entryName);
+} // namespace StartupInstallers

@@ -2,13 +2,9 @@
 
 InternalPlugin::PlugLoadSave::PlugLoadSave(InternalPlugin& ownerPlugin)
     : juce::Thread("Plug Load-Save Thread"), owner(ownerPlugin)
-{
-}
+{}
 
-InternalPlugin::PlugLoadSave::~PlugLoadSave()
-{
-    stopThread(10000);
-}
+InternalPlugin::PlugLoadSave::~PlugLoadSave() { stopThread(10000); }
 
 bool InternalPlugin::PlugLoadSave::startJob(Job newJob, juce::ValueTree newTree, int stopTimeoutMs, int tag)
 {

@@ -21,8 +21,8 @@ void forEachPresetFile(const juce::File& folder, const std::function<bool(const 
 {
     if (! folder.isDirectory())
         return;
-    for (const auto& entry : juce::RangedDirectoryIterator(folder, true, "*", juce::File::findFiles,
-                                                           juce::File::FollowSymlinks::noCycles))
+    for (const auto& entry :
+         juce::RangedDirectoryIterator(folder, true, "*", juce::File::findFiles, juce::File::FollowSymlinks::noCycles))
     {
         if (stop && stop())
             return;
@@ -54,10 +54,7 @@ juce::File newest(const juce::Array<juce::File>& files)
     return best;
 }
 
-bool isInUserPresets(const juce::File& file)
-{
-    return file.isAChildOf(presetDir());
-}
+bool isInUserPresets(const juce::File& file) { return file.isAChildOf(presetDir()); }
 
 void deleteUnusable(const juce::File& file)
 {
@@ -70,6 +67,7 @@ bool writeReplacing(const juce::File& target, const juce::String& text)
     if (! target.getParentDirectory().createDirectory())
         return false;
     juce::TemporaryFile temporary(target);
-    return temporary.getFile().replaceWithText(text, false, false, "\n") && temporary.overwriteTargetFileWithTemporary();
+    return temporary.getFile().replaceWithText(text, false, false, "\n")
+           && temporary.overwriteTargetFileWithTemporary();
 }
 } // namespace PresetFiles

@@ -31,30 +31,29 @@ juce::File inside(const juce::File& root, const juce::String& relative)
 } // namespace
 
 InternalPlugin::Preset_Scanner::Preset_Scanner(InternalPlugin* ownerPlugin)
-    : juce::Thread("QV Content RESCANNER"),
-      owner(ownerPlugin),
-      installersFolder(juce::File::getSpecialLocation(juce::File::userDesktopDirectory).getChildFile(installersFolderName))
+    : juce::Thread("QV Content RESCANNER"), owner(ownerPlugin),
+      installersFolder(
+          juce::File::getSpecialLocation(juce::File::userDesktopDirectory).getChildFile(installersFolderName))
 {
-    const auto brokenClips = juce::File::getSpecialLocation(juce::File::userDesktopDirectory).getChildFile(brokenClipListName);
+    const auto brokenClips =
+        juce::File::getSpecialLocation(juce::File::userDesktopDirectory).getChildFile(brokenClipListName);
     brokenClips.deleteFile();
     brokenClips.create();
 }
 
-InternalPlugin::Preset_Scanner::~Preset_Scanner()
-{
-    stopThread(stopTimeoutMs);
-}
+InternalPlugin::Preset_Scanner::~Preset_Scanner() { stopThread(stopTimeoutMs); }
 
 template <typename T>
 std::optional<T> InternalPlugin::Preset_Scanner::onMessageThread(std::function<T(InternalPlugin&)> f)
 {
     auto result = std::make_shared<std::optional<T>>();
     auto done = std::make_shared<juce::WaitableEvent>();
-    juce::MessageManager::callAsync([weak = juce::WeakReference<InternalPlugin>(owner), f = std::move(f), result, done] {
-        if (auto* o = weak.get())
-            *result = f(*o);
-        done->signal();
-    });
+    juce::MessageManager::callAsync(
+        [weak = juce::WeakReference<InternalPlugin>(owner), f = std::move(f), result, done] {
+            if (auto* o = weak.get())
+                *result = f(*o);
+            done->signal();
+        });
     while (! done->wait(busyPollMs))
         if (threadShouldExit())
             return {};
@@ -79,7 +78,8 @@ void InternalPlugin::Preset_Scanner::run()
         case refreshAllJob: refreshAllPresets(); break;
         case downloadPackJob: downloadPresetsInAllPacks(); break;
         case exportCurrentJob:
-            if (const auto name = onMessageThread<juce::String>([](InternalPlugin& o) { return o.getCurrentPresetName(); }))
+            if (const auto name = onMessageThread<juce::String>(
+                    [](InternalPlugin& o) { return o.getCurrentPresetName(); }))
                 exportPreset(*name);
             break;
         case exportAllPacksJob: exportAllPacks(); break;
@@ -94,10 +94,7 @@ void InternalPlugin::Preset_Scanner::refreshCurrent()
 }
 
 //==== Loading and saving =============================================================================
-bool InternalPlugin::Preset_Scanner::ownerBusy() const
-{
-    return owner->isLoading() || owner->isSaving();
-}
+bool InternalPlugin::Preset_Scanner::ownerBusy() const { return owner->isLoading() || owner->isSaving(); }
 
 bool InternalPlugin::Preset_Scanner::waitWhileOwnerBusy()
 {
@@ -152,7 +149,8 @@ void InternalPlugin::Preset_Scanner::saveSync(bool upload)
     const auto saved = onMessageThread<Saved>([](InternalPlugin& o) {
         const juce::ScopedLock sl(o.presetLock);
         o.saveCurrentPreset();
-        const auto found = PresetFiles::findNamed(o.getUserPluginPresetFolder(), PresetFiles::fileNameFor(o.getCurrentPresetName()));
+        const auto found = PresetFiles::findNamed(o.getUserPluginPresetFolder(),
+                                                  PresetFiles::fileNameFor(o.getCurrentPresetName()));
         return Saved { o.getCurrentMetadata().createCopy(), found.isEmpty() ? juce::File() : found.getFirst() };
     });
 
@@ -181,7 +179,8 @@ void InternalPlugin::Preset_Scanner::refreshAllPresets(bool)
 
 void InternalPlugin::Preset_Scanner::downloadPresetsInAllPacks()
 {
-    const auto pack = onMessageThread<juce::String>([](InternalPlugin& o) { return o.getCurrentMetadata()[packId].toString(); });
+    const auto pack = onMessageThread<juce::String>(
+        [](InternalPlugin& o) { return o.getCurrentMetadata()[packId].toString(); });
     if (! pack.has_value())
         return;
 
@@ -252,7 +251,8 @@ void InternalPlugin::Preset_Scanner::exportPreset(const juce::String& presetName
         if (*corrected)
         {
             saveSync(false);
-            if (const auto again = onMessageThread<juce::File>([presetName](InternalPlugin& o) { return o.getPresetFile(presetName); }))
+            if (const auto again = onMessageThread<juce::File>(
+                    [presetName](InternalPlugin& o) { return o.getPresetFile(presetName); }))
                 file = *again;
         }
     }

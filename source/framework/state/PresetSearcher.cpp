@@ -102,7 +102,8 @@ void InternalPlugin::PresetSearcher::run()
 //==== Matching =======================================================================================
 const std::array<juce::Identifier, 7>& InternalPlugin::PresetSearcher::searchKeys()
 {
-    static const std::array<juce::Identifier, 7> keys { "name", "group", "comments", "tags", "title", "preset_name", "pack_name" };
+    static const std::array<juce::Identifier, 7> keys { "name",  "group",       "comments", "tags",
+                                                        "title", "preset_name", "pack_name" };
     return keys;
 }
 
@@ -195,8 +196,8 @@ bool InternalPlugin::PresetSearcher::matches(const juce::ValueTree& entry, const
 }
 
 juce::Array<juce::ValueTree> InternalPlugin::PresetSearcher::findMatches(const juce::ValueTree& presets,
-                                                                       const juce::StringArray& terms,
-                                                                       const std::function<bool()>& stop)
+                                                                         const juce::StringArray& terms,
+                                                                         const std::function<bool()>& stop)
 {
     juce::Array<juce::ValueTree> found;
     if (terms.isEmpty())
@@ -214,7 +215,8 @@ juce::Array<juce::ValueTree> InternalPlugin::PresetSearcher::findMatches(const j
 
 void InternalPlugin::PresetSearcher::search()
 {
-    const auto found = findMatches(snapshot, searchTerms(searchRecord.searchText), [this] { return threadShouldExit(); });
+    const auto found = findMatches(snapshot, searchTerms(searchRecord.searchText),
+                                   [this] { return threadShouldExit(); });
     if (found.isEmpty() || threadShouldExit())
         return;
 
@@ -377,7 +379,8 @@ void InternalPlugin::PresetSearcher::cleanPresets()
         {
             // A stored path only ever deletes a file of this plug-in's own user presets folder.
             const juce::File file(entry[pathId].toString());
-            if (juce::File::isAbsolutePath(entry[pathId].toString()) && file.existsAsFile() && file.isAChildOf(userPluginFolder))
+            if (juce::File::isAbsolutePath(entry[pathId].toString()) && file.existsAsFile()
+                && file.isAChildOf(userPluginFolder))
                 file.deleteFile();
             list.removeChild(i, nullptr);
             continue;

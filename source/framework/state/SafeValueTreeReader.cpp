@@ -30,8 +30,7 @@ class Walker
 public:
     Walker(const juce::uint8* begin, size_t size, const SafeValueTreeReader::Limits& l)
         : start(begin), position(begin), end(begin + size), limits(l)
-    {
-    }
+    {}
 
     bool walkTree(int depth, bool isChild)
     {
@@ -39,13 +38,13 @@ public:
             return fail("nesting deeper than " + juce::String(limits.maxDepth));
 
         size_t typeLength = 0;
-        if (!skipString(typeLength))
+        if (! skipString(typeLength))
             return false;
         if (typeLength == 0)
             return isChild ? fail("child without a type") : true; // an invalid tree, as JUCE writes one
 
         int numProperties = 0;
-        if (!readCount(numProperties, minPropertyBytes, "property"))
+        if (! readCount(numProperties, minPropertyBytes, "property"))
             return false;
         if (numProperties > limits.maxPropertiesPerTree)
             return fail("more than " + juce::String(limits.maxPropertiesPerTree) + " properties");
@@ -53,19 +52,19 @@ public:
         for (int i = 0; i < numProperties; ++i)
         {
             size_t nameLength = 0;
-            if (!skipString(nameLength))
+            if (! skipString(nameLength))
                 return false;
             if (nameLength == 0)
                 return fail("property without a name");
-            if (!walkValue(depth + 1))
+            if (! walkValue(depth + 1))
                 return false;
         }
 
         int numChildren = 0;
-        if (!readCount(numChildren, minTreeBytes, "child"))
+        if (! readCount(numChildren, minTreeBytes, "child"))
             return false;
         for (int i = 0; i < numChildren; ++i)
-            if (!walkTree(depth + 1, true))
+            if (! walkTree(depth + 1, true))
                 return false;
         return true;
     }
@@ -104,13 +103,13 @@ private:
     // InputStream::readCompressedInt: a size byte (count of little-endian bytes, top bit for the sign).
     bool readCompressedInt(int& value)
     {
-        if (!skip(1))
+        if (! skip(1))
             return false;
         const auto sizeByte = position[-1];
         const auto numBytes = static_cast<size_t>(sizeByte & 0x7f);
         if (numBytes > 4)
             return fail("malformed number");
-        if (!skip(numBytes))
+        if (! skip(numBytes))
             return false;
         juce::uint32 magnitude = 0;
         for (size_t i = 0; i < numBytes; ++i)
@@ -123,7 +122,7 @@ private:
     // A count of elements that follow, each taking at least minBytesEach.
     bool readCount(int& count, size_t minBytesEach, const char* what)
     {
-        if (!readCompressedInt(count))
+        if (! readCompressedInt(count))
             return false;
         if (count < 0)
             return fail(juce::String("negative ") + what + " count");
@@ -138,7 +137,7 @@ private:
             return fail("nesting deeper than " + juce::String(limits.maxDepth));
 
         int numBytes = 0;
-        if (!readCompressedInt(numBytes))
+        if (! readCompressedInt(numBytes))
             return false;
         if (numBytes < 0)
             return fail("negative value size");
@@ -158,10 +157,10 @@ private:
             case varArray:
             {
                 int numElements = 0;
-                if (!readCount(numElements, minValueBytes, "array element"))
+                if (! readCount(numElements, minValueBytes, "array element"))
                     return false;
                 for (int i = 0; i < numElements; ++i)
-                    if (!walkValue(depth + 1))
+                    if (! walkValue(depth + 1))
                         return false;
                 return true;
             }
@@ -200,7 +199,7 @@ juce::Result SafeValueTreeReader::validate(const void* data, size_t numBytes, co
         return juce::Result::fail("no data");
 
     Walker walker(static_cast<const juce::uint8*>(data), numBytes, limits);
-    if (!walker.walkTree(0, false))
+    if (! walker.walkTree(0, false))
         return juce::Result::fail("corrupt value tree: " + walker.getError());
     if (treeLength != nullptr)
         *treeLength = walker.consumed();
@@ -250,7 +249,7 @@ juce::ValueTree SafeValueTreeReader::readFromGZIPData(const void* data, size_t n
     juce::MemoryInputStream compressed(data, numBytes, false);
     juce::GZIPDecompressorInputStream decompressor(compressed);
     juce::MemoryBlock plain;
-    if (!readBounded(decompressor, plain, limits.maxStreamBytes))
+    if (! readBounded(decompressor, plain, limits.maxStreamBytes))
         return refuse(error, "uncompressed data exceeds "
                                  + juce::String(static_cast<juce::int64>(limits.maxStreamBytes)) + " bytes");
     return readFromData(plain, error, limits);

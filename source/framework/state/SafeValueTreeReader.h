@@ -9,9 +9,9 @@
 // nesting depth, and only hands well-formed, complete data to JUCE. The format is unchanged.
 struct ValueTreeReadLimits
 {
-    int maxDepth = 128;                                 // nesting of trees and of arrays inside properties
-    int maxPropertiesPerTree = 16384;                   // JUCE keeps properties in a list searched on each insert
-    size_t maxStreamBytes = 256u * 1024u * 1024u;       // read from a stream or decompressed from GZIP data
+    int maxDepth = 128;                           // nesting of trees and of arrays inside properties
+    int maxPropertiesPerTree = 16384;             // JUCE keeps properties in a list searched on each insert
+    size_t maxStreamBytes = 256u * 1024u * 1024u; // read from a stream or decompressed from GZIP data
 };
 
 class SafeValueTreeReader

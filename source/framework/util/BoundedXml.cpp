@@ -22,7 +22,7 @@ bool skipTag(juce::String::CharPointerType& p)
 {
     juce::juce_wchar quote = 0;
     juce::juce_wchar previous = 0;
-    while (!p.isEmpty())
+    while (! p.isEmpty())
     {
         const auto c = p.getAndAdvance();
         if (quote != 0)
@@ -44,7 +44,7 @@ int measureXmlNesting(const juce::String& text)
 {
     int depth = 0, deepest = 0;
     auto p = text.getCharPointer();
-    while (!p.isEmpty())
+    while (! p.isEmpty())
     {
         if (p.getAndAdvance() != '<')
             continue;
@@ -76,11 +76,11 @@ int measureXmlNesting(const juce::String& text)
 
 std::unique_ptr<juce::XmlElement> parseBoundedXmlFile(const juce::File& file, juce::int64 maxBytes, int maxDepth)
 {
-    if (!file.existsAsFile() || file.getSize() > maxBytes)
+    if (! file.existsAsFile() || file.getSize() > maxBytes)
         return nullptr;
 
     juce::FileInputStream in(file);
-    if (!in.openedOk())
+    if (! in.openedOk())
         return nullptr;
 
     // Read one byte more than allowed, so a file that grew since its size was taken is still refused.

@@ -10,9 +10,9 @@
 // a target within rounding of the present one leaves them alone.
 inline bool approximatelyEqual(float a, float b) noexcept
 {
-    if (!(std::isfinite(a) && std::isfinite(b)))
+    if (! (std::isfinite(a) && std::isfinite(b)))
         return a == b;
     const auto difference = std::abs(a - b);
     return difference <= std::numeric_limits<float>::min()
-        || difference <= std::numeric_limits<float>::epsilon() * std::max(std::abs(a), std::abs(b));
+           || difference <= std::numeric_limits<float>::epsilon() * std::max(std::abs(a), std::abs(b));
 }

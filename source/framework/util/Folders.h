@@ -14,36 +14,36 @@ juce::File factoryPresetDir();      // sysAppDir / "Presets"
 juce::File factoryDownloadsDir();   // sysAppDir / "Downloads"
 juce::File factorySampleBanksDir(); // sysAppDir / "SampleBanks"
 
-juce::File appDir();                // user's "Application Support/Quorvel Software"
-juce::File downloadDirectory();     // appDir / "Downloads"
-juce::File mediaDirectory();        // downloadDirectory / "API" / "Media"
-juce::File settingsDir();           // appDir / "Settings"
-juce::File layoutsDir();            // appDir / "Layouts"
-juce::File mapsDir();               // appDir / "Midi Maps"
-juce::File midiProfilesDir();       // appDir / "MidiProfiles" (MIDI controller profiles)
-juce::File testsDir();              // appDir / "Tests"
-juce::File updateDir();             // appDir / "Updates"
-juce::File libraryDir();            // appDir / "Library"
-juce::File presetDir();             // appDir / "Presets"
-juce::File sampleBanksDir();        // appDir / "SampleBanks"
+juce::File appDir();            // user's "Application Support/Quorvel Software"
+juce::File downloadDirectory(); // appDir / "Downloads"
+juce::File mediaDirectory();    // downloadDirectory / "API" / "Media"
+juce::File settingsDir();       // appDir / "Settings"
+juce::File layoutsDir();        // appDir / "Layouts"
+juce::File mapsDir();           // appDir / "Midi Maps"
+juce::File midiProfilesDir();   // appDir / "MidiProfiles" (MIDI controller profiles)
+juce::File testsDir();          // appDir / "Tests"
+juce::File updateDir();         // appDir / "Updates"
+juce::File libraryDir();        // appDir / "Library"
+juce::File presetDir();         // appDir / "Presets"
+juce::File sampleBanksDir();    // appDir / "SampleBanks"
 
 namespace MakerFolders
 {
-    inline constexpr const char* applicationSupportName = "Application Support";
-    inline constexpr const char* makerFolderName = "Quorvel Software";
+inline constexpr const char* applicationSupportName = "Application Support";
+inline constexpr const char* makerFolderName = "Quorvel Software";
 
-    // The application-data folders below which "Application Support/Quorvel Software" lies.
-    struct Roots
-    {
-        juce::File userApplicationData;
-        juce::File machineApplicationData;
-    };
+// The application-data folders below which "Application Support/Quorvel Software" lies.
+struct Roots
+{
+    juce::File userApplicationData;
+    juce::File machineApplicationData;
+};
 
-    // JUCE's user and common application-data locations (on Linux ~/.config and /opt).
-    Roots getDefaultRoots();
+// JUCE's user and common application-data locations (on Linux ~/.config and /opt).
+Roots getDefaultRoots();
 
-    Roots getRoots();
+Roots getRoots();
 
-    // Test hook: points both maker folders below the given roots. Returns the roots it replaced.
-    Roots setRoots (const Roots& newRoots);
-}
+// Test hook: points both maker folders below the given roots. Returns the roots it replaced.
+Roots setRoots(const Roots& newRoots);
+} // namespace MakerFolders

@@ -20,10 +20,7 @@ bool parseScalar(const juce::String& text, juce::var& result)
 
 JsonToJuceReader::JsonToJuceReader() : juce::Thread("json reader thread") {}
 
-JsonToJuceReader::~JsonToJuceReader()
-{
-    stopThread(1000);
-}
+JsonToJuceReader::~JsonToJuceReader() { stopThread(1000); }
 
 bool JsonToJuceReader::ReadJsonSynchronous(juce::String text, juce::ValueTree& target)
 {

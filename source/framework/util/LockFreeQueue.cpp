@@ -96,8 +96,8 @@ int LockFreeQueue::readToArray(juce::Array<float>* ring, int writePos)
 namespace
 {
 // Copies n samples of every common channel, scaling by a ramp that starts at gain and grows by step.
-void copyRamped(juce::AudioBuffer<float>& to, int toStart, const juce::AudioBuffer<float>& from, int fromStart,
-                int n, float gain, float step)
+void copyRamped(juce::AudioBuffer<float>& to, int toStart, const juce::AudioBuffer<float>& from, int fromStart, int n,
+                float gain, float step)
 {
     const auto channels = juce::jmin(to.getNumChannels(), from.getNumChannels());
     for (int ch = 0; ch < channels; ++ch)

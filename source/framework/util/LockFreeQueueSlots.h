@@ -21,7 +21,7 @@ public:
     // Message thread: the queue of a slot, created with the given capacity the first time; null outside the slots.
     LockFreeQueue::Ptr get(int index, int capacity)
     {
-        if (!juce::isPositiveAndBelow(index, NumSlots))
+        if (! juce::isPositiveAndBelow(index, NumSlots))
             return nullptr;
         auto& slot = slots[static_cast<size_t>(index)];
         if (auto* existing = slot.load(std::memory_order_acquire))
@@ -31,7 +31,7 @@ public:
         fresh->setTotalSize(capacity);
         fresh->incReferenceCount(); // the slot's own reference
         LockFreeQueue* expected = nullptr;
-        if (!slot.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel))
+        if (! slot.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel))
         {
             fresh->decReferenceCount();
             return expected;
@@ -42,8 +42,9 @@ public:
     // Audio thread: the queue of a slot, or null when none was asked for yet. Never allocates.
     LockFreeQueue* peek(int index) const noexcept
     {
-        return juce::isPositiveAndBelow(index, NumSlots) ? slots[static_cast<size_t>(index)].load(std::memory_order_acquire)
-                                                         : nullptr;
+        return juce::isPositiveAndBelow(index, NumSlots)
+                   ? slots[static_cast<size_t>(index)].load(std::memory_order_acquire)
+                   : nullptr;
     }
 
 private:

@@ -7,13 +7,13 @@
 // Safe from any thread except the audio thread.
 namespace ServiceAddress
 {
-    inline constexpr const char* defaultBaseAddress = "https://api.quorvel.software/";
+inline constexpr const char* defaultBaseAddress = "https://api.quorvel.software/";
 
-    juce::String getBaseAddress();
+juce::String getBaseAddress();
 
-    // An empty address restores the default; a missing final "/" is added.
-    void setBaseAddress (const juce::String& newAddress);
+// An empty address restores the default; a missing final "/" is added.
+void setBaseAddress(const juce::String& newAddress);
 
-    // The base address followed by an endpoint path such as "presets/download_preset/".
-    juce::String endpoint (const juce::String& path);
-}
+// The base address followed by an endpoint path such as "presets/download_preset/".
+juce::String endpoint(const juce::String& path);
+} // namespace ServiceAddress

@@ -15,7 +15,7 @@ namespace
 {
 void readFinite(const juce::ValueTree& tree, const juce::Identifier& id, float& target)
 {
-    if (!tree.hasProperty(id))
+    if (! tree.hasProperty(id))
         return;
     const auto v = (float) (double) tree[id];
     if (std::isfinite(v))
@@ -91,7 +91,7 @@ float Curve::evaluateLocked(float x) const noexcept
     const ControlNode* const* node = nodes.begin();
     const auto* first = node[0];
     const auto* last = node[n - 1];
-    if (!(x > first->x)) // also NaN
+    if (! (x > first->x)) // also NaN
         return first->y;
     if (x >= last->x)
         return last->y;
@@ -103,22 +103,20 @@ float Curve::evaluateLocked(float x) const noexcept
     const auto& a = *node[i];
     const auto& b = *node[i + 1];
     const float width = b.x - a.x;
-    if (!(width > 0.0f)) // only between an edit and its refresh: nodes not yet sorted
+    if (! (width > 0.0f)) // only between an edit and its refresh: nodes not yet sorted
         return a.y;
 
     const float t = (x - a.x) / width;
     const float dy = b.y - a.y;
     switch (a.curveType)
     {
-        case 0:
-            return a.y + t * dy;
+        case 0: return a.y + t * dy;
         case 1:
         {
             const float tc = juce::jlimit(0.0f, 1.0f, t);
             return a.y + dy * (tc * tc + 2.0f * a.curve_y * (tc - tc * tc));
         }
-        default:
-            return 1.0f;
+        default: return 1.0f;
     }
 }
 
@@ -130,7 +128,7 @@ float Curve::getValueAt(float x, bool rememberAsPlayhead)
         setPlayhead(x);
 
     const juce::ScopedTryLock tl(getLock());
-    if (!tl.isLocked())
+    if (! tl.isLocked())
         return lastValue.load(std::memory_order_relaxed);
 
     const float v = evaluateLocked(scaled(x));
@@ -148,7 +146,7 @@ Curve::BlockReader::~BlockReader()
 
 float Curve::BlockReader::valueAt(float x) noexcept
 {
-    if (!locked)
+    if (! locked)
         return curve.lastValue.load(std::memory_order_relaxed);
 
     const float v = curve.evaluateLocked(curve.scaled(x));
@@ -165,7 +163,7 @@ void Curve::refreshCurve(float start, float end)
     {
         const juce::ScopedLock sl(getLock());
         empty = nodes.isEmpty();
-        if (!empty)
+        if (! empty)
         {
             ControlPtSorter sorter;
             nodes.sort(sorter);
@@ -180,7 +178,7 @@ void Curve::refreshCurve(float start, float end)
         path.swapWithPath(newPath);
     }
 
-    if (!empty)
+    if (! empty)
         sendChangeMessage();
 }
 

@@ -16,11 +16,11 @@ class Curve : public juce::ChangeBroadcaster
 public:
     struct ControlNode
     {
-        bool active = false;  // marked by the editor; no part in evaluation
+        bool active = false; // marked by the editor; no part in evaluation
         float x = 0.5f;
         float y = 0.5f;
-        float curve_x = 0.5f; // horizontal place of the bend handle, for the editor
-        float curve_y = 0.5f; // bend of the segment starting here: 0.5 straight
+        float curve_x = 0.5f;  // horizontal place of the bend handle, for the editor
+        float curve_y = 0.5f;  // bend of the segment starting here: 0.5 straight
         int32_t curveType = 1; // 0 straight, 1 bent
 
         ControlNode() = default;

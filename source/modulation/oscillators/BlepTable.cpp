@@ -3,7 +3,7 @@
 #include "modulation/oscillators/MinBlepGenerator.h"
 
 // Level 3 is 0.112 rather than 0.1125; the later ones halve from it. Level 10 is clamped to 0.001.
-const float BlepTable::limitingFreqs[numLevels] = { 0.9f, 0.45f, 0.225f, 0.112f, 0.056f, 0.028f,
+const float BlepTable::limitingFreqs[numLevels] = { 0.9f,   0.45f,  0.225f,  0.112f,   0.056f,   0.028f,
                                                     0.014f, 0.007f, 0.0035f, 0.00175f, 0.000875f };
 
 const BlepTable& BlepTable::get()

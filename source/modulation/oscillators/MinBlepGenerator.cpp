@@ -136,10 +136,7 @@ juce::Array<float> MinBlepGenerator::getMinBlepArray()
     return juce::Array<float>(shared.data(), (int) shared.size());
 }
 
-juce::Array<float> MinBlepGenerator::getMinBlepDerivArray()
-{
-    return {};
-}
+juce::Array<float> MinBlepGenerator::getMinBlepDerivArray() { return {}; }
 
 void MinBlepGenerator::addBlep(BlepOffset request)
 {

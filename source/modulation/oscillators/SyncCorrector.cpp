@@ -35,8 +35,14 @@ struct BlendedKernel
         return lower->step != nullptr && upper->step != nullptr && length > 1;
     }
 
-    float step(int k) const noexcept { return exactLerp(lower->step[k], upper->step[k], blend) * kernelFade(k, length); }
-    float ramp(int k) const noexcept { return exactLerp(lower->ramp[k], upper->ramp[k], blend) * kernelFade(k, length); }
+    float step(int k) const noexcept
+    {
+        return exactLerp(lower->step[k], upper->step[k], blend) * kernelFade(k, length);
+    }
+    float ramp(int k) const noexcept
+    {
+        return exactLerp(lower->ramp[k], upper->ramp[k], blend) * kernelFade(k, length);
+    }
 };
 } // namespace
 

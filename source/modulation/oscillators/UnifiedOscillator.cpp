@@ -10,10 +10,7 @@ constexpr double fixedOne = 4294967296.0; // 2^32: one table sample in 32.32 fix
 constexpr float syncThreshold = 1.001f;
 constexpr float maxCorrectionLevel = 9.0f;
 
-bool isPowerOfTwo(int n)
-{
-    return n > 0 && (n & (n - 1)) == 0;
-}
+bool isPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
 
 double wrapBelow(double x, double length)
 {
@@ -30,10 +27,10 @@ struct UnifiedOscillator::VoiceSetup
     const UnisonRenderContext& context;
     BlendedRow& row;
     bool hardSync;
-    double increment;        // table samples per output sample, sync ratio and detune included
-    int64_t fixedIncrement;  // the same with drift, in fixed point
-    float level;             // band-limit level of the table read
-    float feedbackDepth;     // table samples per unit of feedback
+    double increment;       // table samples per output sample, sync ratio and detune included
+    int64_t fixedIncrement; // the same with drift, in fixed point
+    float level;            // band-limit level of the table read
+    float feedbackDepth;    // table samples per unit of feedback
     float gainScale;
     float eventLevel;
 };
@@ -59,10 +56,7 @@ void UnifiedOscillator::prepare(int maxBlockSize, int maxVoices)
 //==============================================================================
 // Rendering thread
 
-void UnifiedOscillator::setGrid(std::shared_ptr<WavetableGrid> newGrid)
-{
-    grid = std::move(newGrid);
-}
+void UnifiedOscillator::setGrid(std::shared_ptr<WavetableGrid> newGrid) { grid = std::move(newGrid); }
 
 void UnifiedOscillator::ensureBlendedRow(BlendedRow& row, float rowPosition, float level)
 {
@@ -78,7 +72,9 @@ void UnifiedOscillator::ensureBlendedRow(BlendedRow& row, float rowPosition, flo
     const int row1 = std::min(row0 + 1, rowsPerLevel - 1);
     const float rowFraction = rho - (float) row0;
 
-    auto rowAt = [this](int l, int r) { return gridData + ((size_t) l * (size_t) rowsPerLevel + (size_t) r) * (size_t) rowLength; };
+    auto rowAt = [this](int l, int r) {
+        return gridData + ((size_t) l * (size_t) rowsPerLevel + (size_t) r) * (size_t) rowLength;
+    };
     const float* a0 = rowAt(level0, row0);
     const float* a1 = rowAt(level1, row0);
     const float* b0 = rowAt(level0, row1);
@@ -99,7 +95,8 @@ void UnifiedOscillator::coldInitVoice(int v, const UnisonVoiceParams& params, Un
     const double cycles = params.phaseDegrees == 0.0f ? 0.267 + 0.137 * v : (double) params.phaseDegrees / 360.0;
     s.startPhase = cycles * spread;
 
-    const double position = wrapBelow(s.basePhase * n + (double) params.detune * context.masterPhase + s.startPhase * n, n);
+    const double position = wrapBelow(s.basePhase * n + (double) params.detune * context.masterPhase + s.startPhase * n,
+                                      n);
     s.phase = (uint64_t) (position * fixedOne);
     s.detuneAccumulator = 0.0;
     s.lastOutput = s.feedbackFilter = 0.0f;
@@ -110,8 +107,9 @@ void UnifiedOscillator::coldInitVoice(int v, const UnisonVoiceParams& params, Un
     if (hardSync)
     {
         const float level = juce::jlimit(0.0f, maxCorrectionLevel,
-                                         context.overtoneLevel - WaveMath::log2Approx(std::max(context.incrementFloat, 1.0e-6f))
-                                             - 3.25f + context.levelOffset);
+                                         context.overtoneLevel
+                                             - WaveMath::log2Approx(std::max(context.incrementFloat, 1.0e-6f)) - 3.25f
+                                             + context.levelOffset);
         const auto& kernel = BlepTable::get().getLevel((int) level);
         const float kernelLength = kernel.step != nullptr ? (float) kernel.length : 400.0f;
         const float period = (float) n / (std::max(context.syncRatio, 1.0f) * context.incrementFloat * params.detune);
@@ -144,7 +142,8 @@ void UnifiedOscillator::renderSegment(const VoiceSetup& voice, UnisonOscillatorS
         {
             if (smoothFeedback) // keeps the feedback state in step for when feedback is turned on
                 s.feedbackFilter += context.feedbackSmoothing * (y * driveGain - s.feedbackFilter);
-            y = WaveMath::readRow(row, (uint32_t) (phase >> 32), mask, (float) (uint32_t) phase * (1.0f / 4294967296.0f));
+            y = WaveMath::readRow(row, (uint32_t) (phase >> 32), mask,
+                                  (float) (uint32_t) phase * (1.0f / 4294967296.0f));
             out[i] = y * gain;
             phase += increment;
         }
@@ -165,7 +164,8 @@ void UnifiedOscillator::renderSegment(const VoiceSetup& voice, UnisonOscillatorS
         double offset = (double) (voice.feedbackDepth * feedback);
         if (phaseMod)
             offset += (double) (context.phaseModAmount * context.phaseModBuffer[i]);
-        offset = std::isfinite(offset) ? juce::jlimit(-maxOffset, maxOffset, offset) : 0.0; // a bad input must not poison the phase
+        offset = std::isfinite(offset) ? juce::jlimit(-maxOffset, maxOffset, offset)
+                                       : 0.0; // a bad input must not poison the phase
 
         const uint64_t readPosition = s.phase + (uint64_t) (int64_t) (offset * fixedOne);
         const auto index = (uint32_t) (readPosition >> 32) & mask;
@@ -327,7 +327,8 @@ void UnifiedOscillator::getNextBlock(juce::AudioBuffer<float>& buffer, const Uni
     const float gainScale = 0.5f / std::sqrt((float) voiceCount);
     const float feedbackDepth = (float) rowLength / 1200.0f * context.feedbackAmount;
     const float eventLevel = juce::jlimit(0.0f, maxCorrectionLevel,
-                                          context.overtoneLevel - WaveMath::log2Approx(std::max((float) context.increment, 1.0e-6f))
+                                          context.overtoneLevel
+                                              - WaveMath::log2Approx(std::max((float) context.increment, 1.0e-6f))
                                               - 3.25f + context.levelOffset);
 
     for (int v = 0; v < voiceCount; ++v)
@@ -346,16 +347,25 @@ void UnifiedOscillator::getNextBlock(juce::AudioBuffer<float>& buffer, const Uni
         if (v != 0 && context.driftAmount > 0.0f)
             fixedIncrement += (double) s.drift * rowLength / juce::MathConstants<double>::twoPi * fixedOne;
 
-        const VoiceSetup voice { v, params, context, blendedRows[(size_t) std::min(v, (int) blendedRows.size() - 1)],
-                                 hardSync, increment, (int64_t) fixedIncrement,
-                                 WaveMath::log2Approx(std::max((float) increment, 1.0f)) + context.levelOffset + context.overtoneLevel,
-                                 feedbackDepth, gainScale, eventLevel };
+        const VoiceSetup voice { v,
+                                 params,
+                                 context,
+                                 blendedRows[(size_t) std::min(v, (int) blendedRows.size() - 1)],
+                                 hardSync,
+                                 increment,
+                                 (int64_t) fixedIncrement,
+                                 WaveMath::log2Approx(std::max((float) increment, 1.0f)) + context.levelOffset
+                                     + context.overtoneLevel,
+                                 feedbackDepth,
+                                 gainScale,
+                                 eventLevel };
         renderVoice(voice, s, n);
         mixVoiceToBuffer(params, context, n);
     }
 
     for (int e = 0; e < numEvents; ++e)
-        corrector.add(events[(size_t) e].time, events[(size_t) e].level, events[(size_t) e].step, events[(size_t) e].slopeChange);
+        corrector.add(events[(size_t) e].time, events[(size_t) e].level, events[(size_t) e].step,
+                      events[(size_t) e].slopeChange);
     if (hardSync || corrector.getNumActive() > 0)
         corrector.process(mixBuffer.getWritePointer(0), mixBuffer.getWritePointer(1), n);
 

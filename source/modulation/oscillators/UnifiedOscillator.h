@@ -13,8 +13,8 @@
 // Settings of one unison voice, supplied by the caller.
 struct UnisonVoiceParams
 {
-    float detune = 1.0f;       // frequency ratio to the base frequency
-    float pan = 0.0f;          // -1..1, scaled by the context's pan amount
+    float detune = 1.0f; // frequency ratio to the base frequency
+    float pan = 0.0f;    // -1..1, scaled by the context's pan amount
     float gain = 1.0f;
     float phaseDegrees = 0.0f; // 0: spread automatically by voice index
 };

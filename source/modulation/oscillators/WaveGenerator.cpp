@@ -202,7 +202,8 @@ float WaveGenerator::getValueAt(const WavetableGrid* table, float phase, float p
         const int n = table->samples;
         const int row = rowForSkew(skew, table->rows);
         const float octaves = pitchRatio > 1.0f ? std::log2(pitchRatio) : 0.0f;
-        const int level = juce::jlimit(0, WavetableGrid::numLevels - 1, (int) (blepOvertoneDepth * 10.0f / 100.0f - 2.0f * octaves));
+        const int level = juce::jlimit(0, WavetableGrid::numLevels - 1,
+                                       (int) (blepOvertoneDepth * 10.0f / 100.0f - 2.0f * octaves));
         const float* samples = table->getRow(level, row);
         const float position = x / WaveMath::twoPi * (float) n;
         const auto i = (uint32_t) position;
@@ -257,7 +258,8 @@ void WaveGenerator::renderSnapshot(juce::AudioBuffer<float>& buffer, int numSamp
 
     // Note: here a higher depth means more harmonics, the opposite of the table read.
     const int n = table->samples;
-    const int level = juce::jlimit(0, WavetableGrid::numLevels - 1, (int) std::round(6.0f - 6.0f * blepOvertoneDepth / 100.0f));
+    const int level = juce::jlimit(0, WavetableGrid::numLevels - 1,
+                                   (int) std::round(6.0f - 6.0f * blepOvertoneDepth / 100.0f));
     const float* row = table->getRow(level, rowForSkew(skew, table->rows));
     const float ratio = std::log(toneRatio) == 0.0f ? 1.0f : toneRatio;
 

@@ -33,7 +33,11 @@ public:
         int countdown = 0, rampLength = 0;
 
         void setTarget(float newTarget) noexcept;
-        void snapToTarget() noexcept { current = target; countdown = 0; }
+        void snapToTarget() noexcept
+        {
+            current = target;
+            countdown = 0;
+        }
         float getNext() noexcept;
     };
 

@@ -14,10 +14,7 @@ constexpr int nyquistBin = WavetableManager::samplesPerRow / 2;
 constexpr int maxEventsPerRow = 16;
 constexpr int cachedNames = 16;
 
-bool shouldStop(juce::Thread* stopper)
-{
-    return stopper != nullptr && stopper->threadShouldExit();
-}
+bool shouldStop(juce::Thread* stopper) { return stopper != nullptr && stopper->threadShouldExit(); }
 
 float raisedCosine(int k, int start, int width)
 {
@@ -90,7 +87,8 @@ void addShapeJumps(PolyBlep& steps, int waveType, float previousW, float w, int 
 
 // One skew row at level 0: the naive shape, its jumps rounded, then band-limited so that harmonics
 // 512..1023 fade out by a half cosine and DC and Nyquist are gone.
-void buildLevelZeroRow(float* row, int waveType, float skew, juce::Random& random, const juce::dsp::FFT& fft, float* work)
+void buildLevelZeroRow(float* row, int waveType, float skew, juce::Random& random, const juce::dsp::FFT& fft,
+                       float* work)
 {
     constexpr int n = WavetableManager::samplesPerRow;
     PolyBlep steps;
@@ -177,7 +175,6 @@ void WavetableManager::startWhenSafe()
     });
     if (! posted)
         started = false; // no message loop yet: a later call tries again
-
 }
 
 //==============================================================================

@@ -10,8 +10,7 @@
 // The process-wide cache of band-limited wavetable grids. Grids are requested by wave type, built on
 // "WavetableRenderThread" without any lock, and published under the grid lock by a pointer insert; until
 // then getGrid hands out a placeholder sine that is never marked ready.
-class WavetableManager : public juce::Thread,
-                         public juce::ChangeBroadcaster
+class WavetableManager : public juce::Thread, public juce::ChangeBroadcaster
 {
 public:
     static constexpr int algorithmicKind = 1;

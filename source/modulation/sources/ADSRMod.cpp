@@ -91,7 +91,7 @@ ADSRMod::~ADSRMod()
 
 juce::Array<MidiParam*> ADSRMod::allParams() const
 {
-    return { attackParam.get(),      decayParam.get(),      sustainParam.get(),      releaseParam.get(),
+    return { attackParam.get(),      decayParam.get(),      sustainParam.get(),     releaseParam.get(),
              attackSlopeParam.get(), decaySlopeParam.get(), releaseSlopeParam.get() };
 }
 
@@ -119,7 +119,8 @@ float ADSRMod::timeFromParam(const MidiParam& p, float previous) const
     if (units == "ms")
         ms = p.getParamValue();
     else if (units == "meas")
-        ms = static_cast<float>(static_cast<double>(p.getParamValue()) * ModTransport::current(*sharedData).msPerMeasure());
+        ms = static_cast<float>(static_cast<double>(p.getParamValue())
+                                * ModTransport::current(*sharedData).msPerMeasure());
     return std::isfinite(ms) ? juce::jlimit(shortestMs, longestMs, ms) : previous;
 }
 
@@ -167,11 +168,11 @@ float ADSRMod::Shape::curve(int stage, float ms, float releaseLevel) const noexc
 {
     switch (stage)
     {
-        case attack:  return shape(ms / attackMs, 1.0f - attackSlope);
-        case decay:   return sustainValue + (1.0f - sustainValue) * (1.0f - shape(ms / decayMs, decaySlope));
+        case attack: return shape(ms / attackMs, 1.0f - attackSlope);
+        case decay: return sustainValue + (1.0f - sustainValue) * (1.0f - shape(ms / decayMs, decaySlope));
         case sustain: return sustainValue;
         case release: return releaseLevel * (1.0f - shape(ms / releaseMs, releaseSlope));
-        default:      return 0.0f;
+        default: return 0.0f;
     }
 }
 
@@ -179,10 +180,10 @@ double ADSRMod::Shape::length(int stage) const noexcept
 {
     switch (stage)
     {
-        case attack:  return static_cast<double>(attackMs);
-        case decay:   return static_cast<double>(decayMs);
+        case attack: return static_cast<double>(attackMs);
+        case decay: return static_cast<double>(decayMs);
         case release: return static_cast<double>(releaseMs);
-        default:      return 0.0;
+        default: return 0.0;
     }
 }
 
@@ -467,8 +468,9 @@ void ADSRMod::applyToBlock(juce::AudioBuffer<float>& buffer)
 //==== Scenes =========================================================================================
 void ADSRMod::saveScene(juce::ValueTree node)
 {
-    for (auto* p : { attackParam.get(), decayParam.get(), sustainParam.get(), releaseParam.get(), attackSlopeParam.get(),
-                     decaySlopeParam.get(), releaseSlopeParam.get(), &getRangeParam(), &getSyncParam() })
+    for (auto* p :
+         { attackParam.get(), decayParam.get(), sustainParam.get(), releaseParam.get(), attackSlopeParam.get(),
+           decaySlopeParam.get(), releaseSlopeParam.get(), &getRangeParam(), &getSyncParam() })
         p->saveScene(node);
     node.setProperty(triggerLevelId, triggerLevel.load(), nullptr);
 }
@@ -476,8 +478,9 @@ void ADSRMod::saveScene(juce::ValueTree node)
 void ADSRMod::loadScene(juce::ValueTree node)
 {
     AutoMod::loadScene(node);
-    for (auto* p : { attackParam.get(), decayParam.get(), releaseParam.get(), attackSlopeParam.get(),
-                     decaySlopeParam.get(), releaseSlopeParam.get(), &getRangeParam(), &getSyncParam(), sustainParam.get() })
+    for (auto* p :
+         { attackParam.get(), decayParam.get(), releaseParam.get(), attackSlopeParam.get(), decaySlopeParam.get(),
+           releaseSlopeParam.get(), &getRangeParam(), &getSyncParam(), sustainParam.get() })
         p->loadScene(node);
 
     // Older records stored the sustain in decibels; it is a percentage now.

@@ -12,7 +12,14 @@
 class ADSRMod : public AutoMod, private juce::ChangeListener
 {
 public:
-    enum EnvPhase { idle = 0, attack = 1, decay = 2, sustain = 3, release = 4 };
+    enum EnvPhase
+    {
+        idle = 0,
+        attack = 1,
+        decay = 2,
+        sustain = 3,
+        release = 4
+    };
 
     ADSRMod();
     ~ADSRMod() override;

@@ -65,7 +65,7 @@ void AudioMod::chooseAmong(const juce::Array<ModSource>& signals)
 
 bool AudioMod::isSelectedSourceSkipped() const noexcept
 {
-    return !sources.isEmpty() && sources.getReference(juce::jlimit(0, sources.size() - 1, sourceIndex)).isSkipped;
+    return ! sources.isEmpty() && sources.getReference(juce::jlimit(0, sources.size() - 1, sourceIndex)).isSkipped;
 }
 
 void AudioMod::processAudioModulation(const juce::AudioBuffer<float>& block, double sampleRate, double tempo,
@@ -75,14 +75,14 @@ void AudioMod::processAudioModulation(const juce::AudioBuffer<float>& block, dou
     outputMin = 0.0f;
     outputMax = 0.0f;
     const int numSamples = block.getNumSamples();
-    if (!enabled || getType() == NONE || numSamples <= 0)
+    if (! enabled || getType() == NONE || numSamples <= 0)
         return;
 
     // The followed signal: the chosen entry's own buffer, or the block itself (clamped to -1..1).
     const juce::AudioBuffer<float>* from = &block;
     int channel = 0;
     bool clampSamples = true;
-    if (!sources.isEmpty())
+    if (! sources.isEmpty())
     {
         const auto& entry = sources.getReference(juce::jlimit(0, sources.size() - 1, sourceIndex));
         if (entry.buffer != nullptr)
@@ -93,7 +93,8 @@ void AudioMod::processAudioModulation(const juce::AudioBuffer<float>& block, dou
         channel = entry.channel;
     }
     const int numChannels = from->getNumChannels();
-    const float* channelData = numChannels > 0 ? from->getReadPointer(juce::jlimit(0, numChannels - 1, channel)) : nullptr;
+    const float* channelData = numChannels > 0 ? from->getReadPointer(juce::jlimit(0, numChannels - 1, channel))
+                                               : nullptr;
     const int readable = channelData != nullptr ? juce::jmin(numSamples, from->getNumSamples()) : 0;
     if (input == nullptr && readable == 0)
         return;
@@ -139,12 +140,12 @@ void AudioMod::processAudioModulation(const juce::AudioBuffer<float>& block, dou
         float x = input != nullptr ? input[k] : (k < readable ? channelData[k] : 0.0f);
         if (clampSamples && input == nullptr)
             x = juce::jlimit(-1.0f, 1.0f, x);
-        if (!std::isfinite(x))
+        if (! std::isfinite(x))
             x = 0.0f;
         if (logScale)
             x = logMap(x);
         peak = juce::jmax(peak, std::abs(x));
-        if (!signedRange)
+        if (! signedRange)
             x = std::abs(x);
         if (skewAmount != 0.0f)
             x = signOf(x) * std::pow(std::abs(x), exponent);
@@ -189,14 +190,15 @@ void AudioMod::addToLinks(const float* values, int numSamples, float scale)
 {
     // Links are edited on the message thread: skip the block rather than wait for an edit.
     const juce::ScopedTryLock tl(getLinkLock());
-    if (!tl.isLocked())
+    if (! tl.isLocked())
         return;
 
     for (int i = 0; i < getNumLinks(); ++i)
     {
         const auto link = getLink(i);
         auto* object = link.getValueObject();
-        if (link.depth == 0.0f || object == nullptr || !object->audioRateFlag || object->getAudioModBuffer() == nullptr)
+        if (link.depth == 0.0f || object == nullptr || ! object->audioRateFlag
+            || object->getAudioModBuffer() == nullptr)
             continue;
         const int n = juce::jmin(numSamples, object->getAudioModCapacity());
         juce::FloatVectorOperations::addWithMultiply(object->getAudioModBuffer(), values, scale * link.depth, n);

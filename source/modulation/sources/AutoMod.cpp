@@ -52,15 +52,17 @@ juce::Path kindIcon(AutoMod::MOD_TYPE kind)
 {
     switch (kind)
     {
-        case AutoMod::NONE:           return polyline({ { { 0, 10 }, { 16, 10 } } });
-        case AutoMod::LFO:            return polyline({ { { 0, 10 }, { 4, 2 }, { 8, 10 }, { 12, 18 }, { 16, 10 } } });
-        case AutoMod::ADSR:           return polyline({ { { 0, 20 }, { 3, 0 }, { 7, 8 }, { 12, 8 }, { 16, 20 } } });
-        case AutoMod::STEP_SEQUENCER: return polyline({ { { 0, 20 }, { 0, 8 }, { 5, 8 }, { 5, 14 }, { 10, 14 }, { 10, 4 }, { 16, 4 } } });
-        case AutoMod::META:           return polyline({ { { 8, 20 }, { 8, 0 } }, { { 2, 6 }, { 14, 6 } } });
-        case AutoMod::MIDI:           return polyline({ { { 0, 20 }, { 0, 0 }, { 8, 10 }, { 16, 0 }, { 16, 20 } } });
-        case AutoMod::AUDIO:          return polyline({ { { 0, 10 }, { 3, 4 }, { 5, 16 }, { 8, 0 }, { 11, 20 }, { 13, 6 }, { 16, 10 } } });
+        case AutoMod::NONE: return polyline({ { { 0, 10 }, { 16, 10 } } });
+        case AutoMod::LFO: return polyline({ { { 0, 10 }, { 4, 2 }, { 8, 10 }, { 12, 18 }, { 16, 10 } } });
+        case AutoMod::ADSR: return polyline({ { { 0, 20 }, { 3, 0 }, { 7, 8 }, { 12, 8 }, { 16, 20 } } });
+        case AutoMod::STEP_SEQUENCER:
+            return polyline({ { { 0, 20 }, { 0, 8 }, { 5, 8 }, { 5, 14 }, { 10, 14 }, { 10, 4 }, { 16, 4 } } });
+        case AutoMod::META: return polyline({ { { 8, 20 }, { 8, 0 } }, { { 2, 6 }, { 14, 6 } } });
+        case AutoMod::MIDI: return polyline({ { { 0, 20 }, { 0, 0 }, { 8, 10 }, { 16, 0 }, { 16, 20 } } });
+        case AutoMod::AUDIO:
+            return polyline({ { { 0, 10 }, { 3, 4 }, { 5, 16 }, { 8, 0 }, { 11, 20 }, { 13, 6 }, { 16, 10 } } });
         case AutoMod::ENV_FOLLOWER:
-        case AutoMod::CURVE:          return polyline({ { { 0, 20 }, { 4, 6 }, { 8, 12 }, { 12, 3 }, { 16, 20 } } });
+        case AutoMod::CURVE: return polyline({ { { 0, 20 }, { 4, 6 }, { 8, 12 }, { 12, 3 }, { 16, 20 } } });
     }
     return {};
 }
@@ -85,9 +87,13 @@ AutoMod::AutoMod() : colour(nextSourceColour())
     rangeParam = makeSwitch("Range", true);
     rangeParam->getParam()->setColor(juce::Colours::white, true);
     // An axis with a plus sign (unipolar), and an axis with a centre line, plus above and minus below (bipolar).
-    rangeParam->getParam()->setIconPath(polyline({ { { 0, 0 }, { 0, 20 }, { 16, 20 } }, { { 6, 8 }, { 14, 8 } }, { { 10, 4 }, { 10, 12 } } }));
-    rangeParam->getParam()->setOnIconPath(polyline({ { { 0, 0 }, { 0, 20 } }, { { 0, 10 }, { 16, 10 } }, { { 7, 3 }, { 13, 3 } },
-                                                     { { 10, 0 }, { 10, 6 } }, { { 6, 16 }, { 14, 16 } } }));
+    rangeParam->getParam()->setIconPath(
+        polyline({ { { 0, 0 }, { 0, 20 }, { 16, 20 } }, { { 6, 8 }, { 14, 8 } }, { { 10, 4 }, { 10, 12 } } }));
+    rangeParam->getParam()->setOnIconPath(polyline({ { { 0, 0 }, { 0, 20 } },
+                                                     { { 0, 10 }, { 16, 10 } },
+                                                     { { 7, 3 }, { 13, 3 } },
+                                                     { { 10, 0 }, { 10, 6 } },
+                                                     { { 6, 16 }, { 14, 16 } } }));
 
     loopModeParam = makeSwitch("Loop Mode", true);
 }
@@ -284,7 +290,8 @@ void AutoMod::accumulateModValues(const SourceList& sources, const StateList& st
     }
 }
 
-void AutoMod::addToAccumulators(const ModState& state, int numSamples, bool audioRate, const ParameterValueObject* onlyFor)
+void AutoMod::addToAccumulators(const ModState& state, int numSamples, bool audioRate,
+                                const ParameterValueObject* onlyFor)
 {
     const juce::ScopedTryLock tl(linkLock);
     if (! tl.isLocked())
@@ -302,13 +309,15 @@ void AutoMod::addToAccumulators(const ModState& state, int numSamples, bool audi
             continue;
 
         if (perSample && param->isProcessorParameter())
-            juce::FloatVectorOperations::addWithMultiply(pvo->getModBuffer(), state.output.getRawDataPointer(), link.depth, n);
+            juce::FloatVectorOperations::addWithMultiply(pvo->getModBuffer(), state.output.getRawDataPointer(),
+                                                         link.depth, n);
 
         const float v = link.depth * last;
         if (! std::isfinite(v))
             continue;
         if (v != 0.0f)
-            param->setDisplayColour(param->getDisplayColour().interpolatedWith(colour, juce::jmin(1.0f, std::abs(v) * 0.4f)));
+            param->setDisplayColour(
+                param->getDisplayColour().interpolatedWith(colour, juce::jmin(1.0f, std::abs(v) * 0.4f)));
         pvo->modulationAccumulator += v;
     }
 }

@@ -68,7 +68,8 @@ public:
         {
             if (output.isEmpty())
                 return 0.0f;
-            return numSamples > 0 && numSamples <= output.size() ? output.getUnchecked(numSamples - 1) : output.getLast();
+            return numSamples > 0 && numSamples <= output.size() ? output.getUnchecked(numSamples - 1)
+                                                                 : output.getLast();
         }
 
         JUCE_DECLARE_NON_COPYABLE(ModState)
@@ -84,7 +85,7 @@ public:
     virtual void trigger(bool hardRestart);
     virtual void trigger(ModState::Ptr state, bool hardRestart);
     virtual void processAutomation(ModState::Ptr state); // audio thread
-    virtual void loadScene(juce::ValueTree node);       // clears the links; the state loader re-adds them
+    virtual void loadScene(juce::ValueTree node);        // clears the links; the state loader re-adds them
     virtual void saveScene(juce::ValueTree node);
     virtual juce::Component* getEditor(); // owned by the caller; defined beside the view, in ui/modulation/
 
@@ -148,7 +149,11 @@ protected:
     // Kinds give the source a state of its own from their constructor and make it current. The source
     // keeps it, so that the audio thread never releases the last reference when a monitored state of an
     // owner becomes current.
-    void adoptOwnState(ModState::Ptr s) { ownState = s; currentState = s; }
+    void adoptOwnState(ModState::Ptr s)
+    {
+        ownState = s;
+        currentState = s;
+    }
     juce::SharedResourcePointer<MySharedData> sharedData;
 
 private:

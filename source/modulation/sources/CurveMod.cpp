@@ -75,7 +75,7 @@ CurveMod::Timing CurveMod::readTiming()
     t.synced = ModBlock::isOn(getSyncParam());
     t.looping = isLooping();
     t.lengthBars = juce::jmax((double) shortestLength, (double) length->getParamValue());
-    if (!std::isfinite(t.lengthBars))
+    if (! std::isfinite(t.lengthBars))
         t.lengthBars = 1.0;
 
     const int b = t.transport.beatsPerMeasure;
@@ -100,12 +100,12 @@ float CurveMod::percentage(const ModState& state, const Timing& timing)
 
     if (timing.looping)
     {
-        if (!(timing.loopSamples > 0.0))
+        if (! (timing.loopSamples > 0.0))
             return 0.0f;
         return (float) (std::fmod((double) state.sampleCounter, timing.loopSamples) / timing.loopSamples);
     }
 
-    if (!(timing.oneShotMs > 0.0))
+    if (! (timing.oneShotMs > 0.0))
         return 0.0f;
     return juce::jlimit(0.0f, 1.0f, (float) ((double) state.position / timing.oneShotMs));
 }
@@ -136,7 +136,7 @@ void CurveMod::trigger(ModState::Ptr state, bool hardRestart)
 
 void CurveMod::processAutomation(ModState::Ptr statePtr)
 {
-    if (statePtr == nullptr || !enabled || getType() == NONE)
+    if (statePtr == nullptr || ! enabled || getType() == NONE)
         return;
     auto& state = *statePtr;
 
@@ -156,7 +156,7 @@ void CurveMod::processAutomation(ModState::Ptr statePtr)
         const int slots = ModBlock::prepareOutput(state);
         float* out = state.output.getRawDataPointer();
         const bool freeRunning = getSyncParam().getValue() != 1.0f;
-        if (timing.synced || !(timing.loopSamples > 0.0))
+        if (timing.synced || ! (timing.loopSamples > 0.0))
         {
             // The song position (or a rate of 0) gives one place for the whole block.
             const float v = map(reader.valueAt(percentage(state, timing)));
@@ -212,7 +212,7 @@ void CurveMod::processAutomation(ModState::Ptr statePtr)
     }
     else if (state.stage == finished)
     {
-        if (!above)
+        if (! above)
         {
             state.stage = idle; // re-armed
             state.playing = false;

@@ -33,7 +33,12 @@ public:
     void setTriggerLevel(float level) noexcept { triggerLevel.store(level, std::memory_order_relaxed); }
     float getLastInputLevel() const noexcept { return lastInputLevel.load(std::memory_order_relaxed); }
 
-    enum RunStage { idle = 0, running = 1, finished = 2 };
+    enum RunStage
+    {
+        idle = 0,
+        running = 1,
+        finished = 2
+    };
     static constexpr float shortestLength = 1.0f / 64.0f;
     static inline const juce::Identifier triggerLevelId { "triggerLevel" };
     static inline const juce::Identifier curveChildId { "curve" };

@@ -56,7 +56,7 @@ EnvFollMod::~EnvFollMod() = default;
 
 void EnvFollMod::setDetectionRange(float minDb, float maxDb)
 {
-    if (!std::isfinite(minDb) || !std::isfinite(maxDb))
+    if (! std::isfinite(minDb) || ! std::isfinite(maxDb))
         return;
     if (minDb > maxDb)
         minDb = maxDb;
@@ -66,7 +66,7 @@ void EnvFollMod::setDetectionRange(float minDb, float maxDb)
 
 float EnvFollMod::mapToRange(float db, float minDb, float maxDb) noexcept
 {
-    if (!(maxDb > minDb))
+    if (! (maxDb > minDb))
         return db >= maxDb ? 1.0f : 0.0f;
     return juce::jlimit(0.0f, 1.0f, (db - minDb) / (maxDb - minDb));
 }
@@ -75,7 +75,7 @@ float EnvFollMod::mapToRange(float db, float minDb, float maxDb) noexcept
 
 void EnvFollMod::processAutomation(ModState::Ptr statePtr)
 {
-    if (statePtr == nullptr || !enabled || getType() == NONE)
+    if (statePtr == nullptr || ! enabled || getType() == NONE)
         return;
     auto& state = *statePtr;
 
@@ -112,7 +112,7 @@ void EnvFollMod::processAutomation(ModState::Ptr statePtr)
         {
             countdown = holdSamples;
         }
-        if (!(v < peak && wasHolding))
+        if (! (v < peak && wasHolding))
             peak = v;
 
         e = juce::jlimit(0.0f, 1.0f, e + (peak > e ? kA : kR) * (peak - e));
@@ -130,7 +130,8 @@ void EnvFollMod::processAutomation(ModState::Ptr statePtr)
 void EnvFollMod::loadScene(juce::ValueTree tree)
 {
     AutoMod::loadScene(tree);
-    for (auto* p : { attack.get(), release.get(), attackSlope.get(), releaseSlope.get(), hold.get(), &getRangeParam(), &getSyncParam() })
+    for (auto* p : { attack.get(), release.get(), attackSlope.get(), releaseSlope.get(), hold.get(), &getRangeParam(),
+                     &getSyncParam() })
         p->loadScene(tree);
 
     // Missing or unreadable ends take the defaults; a minimum above the maximum takes the maximum.
@@ -145,7 +146,8 @@ void EnvFollMod::loadScene(juce::ValueTree tree)
 
 void EnvFollMod::saveScene(juce::ValueTree tree)
 {
-    for (auto* p : { attack.get(), release.get(), attackSlope.get(), releaseSlope.get(), hold.get(), &getRangeParam(), &getSyncParam() })
+    for (auto* p : { attack.get(), release.get(), attackSlope.get(), releaseSlope.get(), hold.get(), &getRangeParam(),
+                     &getSyncParam() })
         p->saveScene(tree);
     tree.setProperty(rangeMinId, getRangeMin(), nullptr);
     tree.setProperty(rangeMaxId, getRangeMax(), nullptr);

@@ -16,7 +16,7 @@ MidiMod::~MidiMod() { curve.removeChangeListener(this); }
 
 void MidiMod::processAutomation(ModState::Ptr state)
 {
-    if (state == nullptr || !enabled || getType() == NONE)
+    if (state == nullptr || ! enabled || getType() == NONE)
         return;
     ModBlock::fill(*state, curve.getValueAt(state->inputLevel, state->isMonitored));
     updateQueue(state);

@@ -10,7 +10,15 @@
 class MidiMod : public AutoMod, private juce::ChangeListener
 {
 public:
-    enum MidiType : int32_t { velocity = 0, aftertouch = 1, mpeX = 2, mpeY = 3, note = 4, release = 5 };
+    enum MidiType : int32_t
+    {
+        velocity = 0,
+        aftertouch = 1,
+        mpeX = 2,
+        mpeY = 3,
+        note = 4,
+        release = 5
+    };
     static const juce::StringArray typeNames; // the editor's button labels, in type order
 
     MidiMod();

@@ -8,7 +8,7 @@
 class ModFactory
 {
 public:
-    using Creator = AutoMod* (*)();
+    using Creator = AutoMod* (*) ();
 
     // Null for kinds outside 0..8.
     static AutoMod::Ptr create(int kind);

@@ -7,7 +7,7 @@ class MySharedData;
 // internal rate. A missing or zero tempo counts as 120 beats per minute.
 struct ModTransport
 {
-    double tempo = 0.0;  // the host's tempo; 0 when it gives none (or gives 0)
+    double tempo = 0.0; // the host's tempo; 0 when it gives none (or gives 0)
     int beatsPerMeasure = 4;
     bool hasPpq = false;
     double ppq = 0.0;

@@ -295,9 +295,9 @@ void SeqMod::rebuildLocked()
         {
             case next: target = data[b]; break;
             case prev: target = data[keys.pointOfKey(key - 1)]; break;
-            case max:  target = 1.0f; break;
-            case min:  target = -1.0f; break;
-            default:   target = 0.0f; break;
+            case max: target = 1.0f; break;
+            case min: target = -1.0f; break;
+            default: target = 0.0f; break;
         }
         if (amount != 100.0f)
             target = start + amount / 100.0f * (target - start);
@@ -309,11 +309,11 @@ void SeqMod::rebuildLocked()
         float v = 0.0f;
         switch (shapeMode)
         {
-            case linear:      v = blend(start, start + (2.0f * skewPercent / 100.0f + 1.0f) * span, t); break;
-            case bezier:      v = start + bend(t, k) * span; break;
-            case quad:        v = start + ((1.0f - t) * bend(t, k) + t * bend(t, 1.0f - k)) * span; break;
+            case linear: v = blend(start, start + (2.0f * skewPercent / 100.0f + 1.0f) * span, t); break;
+            case bezier: v = start + bend(t, k) * span; break;
+            case quad: v = start + ((1.0f - t) * bend(t, k) + t * bend(t, 1.0f - k)) * span; break;
             case exponential: v = start + std::pow(juce::jlimit(0.0f, 1.0f, t), exponent) * span; break;
-            default:          v = 0.0f; break;
+            default: v = 0.0f; break;
         }
         data[j] = std::isfinite(v) ? juce::jlimit(-1.0f, 1.0f, v) : 0.0f;
     }

@@ -11,8 +11,21 @@
 class SeqMod : public AutoMod, private juce::ChangeListener
 {
 public:
-    enum Shape { linear = 1, bezier = 2, quad = 3, exponential = 4 };
-    enum Dest { next = 1, prev = 2, max = 3, min = 4, zero = 5 };
+    enum Shape
+    {
+        linear = 1,
+        bezier = 2,
+        quad = 3,
+        exponential = 4
+    };
+    enum Dest
+    {
+        next = 1,
+        prev = 2,
+        max = 3,
+        min = 4,
+        zero = 5
+    };
 
     static constexpr int defaultNumPoints = 128;
 
@@ -65,8 +78,8 @@ private:
     struct Keys
     {
         int numKeys, numPoints;
-        int keyOf(double position) const noexcept;   // the key at or before position, 0..numKeys-1
-        int pointOfKey(int key) const noexcept;      // the key's point, wrapping round the ring
+        int keyOf(double position) const noexcept; // the key at or before position, 0..numKeys-1
+        int pointOfKey(int key) const noexcept;    // the key's point, wrapping round the ring
         int keyPointOf(double position) const noexcept { return pointOfKey(keyOf(position)); }
     };
     Keys currentKeys() const noexcept;

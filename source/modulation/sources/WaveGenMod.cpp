@@ -23,7 +23,7 @@ double wrapAngle(double x) noexcept
 
 bool nearlyEqual(float a, float b) noexcept
 {
-    if (!std::isfinite(a) || !std::isfinite(b))
+    if (! std::isfinite(a) || ! std::isfinite(b))
         return a == b;
     const float d = std::abs(a - b);
     return d <= std::numeric_limits<float>::min() || d <= 0x1p-23f * juce::jmax(std::abs(a), std::abs(b));
@@ -77,11 +77,11 @@ WaveGenMod::~WaveGenMod() = default;
 
 double WaveGenMod::getCycleFrequency(const ModTransport& transport) const
 {
-    if (!isMeasures())
+    if (! isMeasures())
         return (double) freq->getParamValue();
 
     const double measures = (double) freq->getParamValue();
-    if (!(measures >= shortestMeasures))
+    if (! (measures >= shortestMeasures))
         return shortestMeasures;
     const int b = transport.beatsPerMeasure;
     const double denominator = b != 0 ? (double) b * 60.0 : 240.0;
@@ -102,7 +102,7 @@ void WaveGenMod::applyAngleDelta(const ModTransport& transport)
 
 void WaveGenMod::processAutomation(ModState::Ptr statePtr)
 {
-    if (statePtr == nullptr || !enabled || getType() == NONE)
+    if (statePtr == nullptr || ! enabled || getType() == NONE)
         return;
     auto& state = *statePtr;
 
@@ -113,7 +113,7 @@ void WaveGenMod::processAutomation(ModState::Ptr statePtr)
 
     const float offsetAngle = phase->getParamValue() / 180.0f * juce::MathConstants<float>::pi;
     auto& smoother = generator->getPhaseSmoother();
-    if (!nearlyEqual(offsetAngle, smoother.target))
+    if (! nearlyEqual(offsetAngle, smoother.target))
         smoother.setTarget(offsetAngle);
 
     const bool sync = ModBlock::isOn(getSyncParam());
@@ -135,7 +135,7 @@ void WaveGenMod::processAutomation(ModState::Ptr statePtr)
         const double cycles = transport.ppqOrZero() / beatsPerCycle;
         phi = (cycles - std::trunc(cycles)) * twoPi;
     }
-    if (!std::isfinite(phi))
+    if (! std::isfinite(phi))
         phi = 0.0;
 
     const auto grid = generator->getGridForCurrentWaveType();

@@ -7,8 +7,7 @@ constexpr int midiNoteCount = 128;
 
 QV_MPEInstrument::QV_MPEInstrument() { noteStack.reserve(midiNoteCount); }
 
-QV_MPEInstrument::QV_MPEInstrument(juce::MPEZoneLayout layout)
-    : juce::MPEInstrument(layout)
+QV_MPEInstrument::QV_MPEInstrument(juce::MPEZoneLayout layout) : juce::MPEInstrument(layout)
 {
     noteStack.reserve(midiNoteCount);
 }
@@ -24,7 +23,7 @@ int QV_MPEInstrument::findOnStack(int midiNoteNumber) const noexcept
 void QV_MPEInstrument::noteOn(int midiChannel, int midiNoteNumber, juce::MPEValue midiNoteOnVelocity)
 {
     juce::MPEInstrument::noteOn(midiChannel, midiNoteNumber, midiNoteOnVelocity);
-    if (stackBypassed || !isUsingChannel(midiChannel) || findOnStack(midiNoteNumber) >= 0
+    if (stackBypassed || ! isUsingChannel(midiChannel) || findOnStack(midiNoteNumber) >= 0
         || noteStack.size() >= static_cast<size_t>(midiNoteCount))
         return;
     noteStack.push_back({ midiNoteNumber, midiNoteOnVelocity.asUnsignedFloat() });
@@ -42,7 +41,7 @@ void QV_MPEInstrument::noteOff(int midiChannel, int midiNoteNumber, juce::MPEVal
 
     const bool wasOnTop = static_cast<size_t>(index) + 1 == noteStack.size();
     noteStack.erase(noteStack.begin() + index);
-    if (!wasOnTop)
+    if (! wasOnTop)
         return;
 
     if (noteStack.empty())
@@ -56,4 +55,7 @@ void QV_MPEInstrument::noteOff(int midiChannel, int midiNoteNumber, juce::MPEVal
     juce::MPEInstrument::noteOn(midiChannel, previous.note, juce::MPEValue::fromUnsignedFloat(previous.velocity));
 }
 
-void QV_MPEInstrument::pitchbend(int midiChannel, juce::MPEValue value) { juce::MPEInstrument::pitchbend(midiChannel, value); }
+void QV_MPEInstrument::pitchbend(int midiChannel, juce::MPEValue value)
+{
+    juce::MPEInstrument::pitchbend(midiChannel, value);
+}

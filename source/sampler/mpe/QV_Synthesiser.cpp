@@ -34,7 +34,7 @@ void QV_Synthesiser::noteAdded(juce::MPENote note)
 {
     const juce::ScopedLock sl(voicesLock);
 
-    if (!owner->isPolyMode())
+    if (! owner->isPolyMode())
     {
         startMonoNote(note);
         return;
@@ -68,7 +68,7 @@ bool QV_Synthesiser::handOverToSlideManager(const juce::MPENote& note)
     for (int i = 0; i < voices.size(); ++i)
     {
         const auto* voice = voices.getUnchecked(i);
-        if (!voice->isPlayingButReleased())
+        if (! voice->isPlayingButReleased())
             continue;
         const auto* glider = dynamic_cast<const QV_GlideVoice*>(voice);
         const auto pitch = glider != nullptr ? glider->getCurrentPitch()
@@ -94,9 +94,9 @@ void QV_Synthesiser::handleMidiEvent(const juce::MidiMessage& message)
 {
     juce::MPESynthesiser::handleMidiEvent(message);
 
-    if (!message.isPitchWheel())
+    if (! message.isPitchWheel())
         return;
-    if (!instrument.isLegacyModeEnabled() && !instrument.isMasterChannel(message.getChannel()))
+    if (! instrument.isLegacyModeEnabled() && ! instrument.isMasterChannel(message.getChannel()))
         return;
 
     const double position = message.getPitchWheelValue() / wheelSteps;

@@ -38,7 +38,7 @@ SlideManager::~SlideManager() = default;
 
 void SlideManager::noteOn(const juce::MPENote& note)
 {
-    if (!collecting)
+    if (! collecting)
     {
         collecting = true;
         elapsed = 0.0f;
@@ -56,7 +56,7 @@ void SlideManager::noteOff(int noteId)
 
 void SlideManager::moveTimer(float elapsedTime)
 {
-    if (!collecting)
+    if (! collecting)
         return;
     elapsed += elapsedTime;
     if (elapsed >= window)
@@ -81,12 +81,17 @@ void SlideManager::processCollection()
     copyWithinReserve(notesLeft, incomingNotes);
     isolateCommonTones(voicesLeft, notesLeft);
 
-    std::sort(voicesLeft.begin(), voicesLeft.end(), [](const VoiceState& a, const VoiceState& b) { return a.pitch < b.pitch; });
-    std::sort(notesLeft.begin(), notesLeft.end(), [](const IncomingNote& a, const IncomingNote& b) { return a.pitch < b.pitch; });
+    std::sort(voicesLeft.begin(), voicesLeft.end(),
+              [](const VoiceState& a, const VoiceState& b) { return a.pitch < b.pitch; });
+    std::sort(notesLeft.begin(), notesLeft.end(),
+              [](const IncomingNote& a, const IncomingNote& b) { return a.pitch < b.pitch; });
     computeGlideTrajectories(voicesLeft, notesLeft);
 }
 
-void SlideManager::updateActiveVoices(const std::vector<VoiceState>& voices) { copyWithinReserve(activeVoices, voices); }
+void SlideManager::updateActiveVoices(const std::vector<VoiceState>& voices)
+{
+    copyWithinReserve(activeVoices, voices);
+}
 
 void SlideManager::isolateCommonTones(std::vector<VoiceState>& voices, std::vector<IncomingNote>& notes)
 {
@@ -107,7 +112,8 @@ void SlideManager::isolateCommonTones(std::vector<VoiceState>& voices, std::vect
     }
 }
 
-void SlideManager::computeGlideTrajectories(const std::vector<VoiceState>& voices, const std::vector<IncomingNote>& notes)
+void SlideManager::computeGlideTrajectories(const std::vector<VoiceState>& voices,
+                                            const std::vector<IncomingNote>& notes)
 {
     trajectories.clear();
     if (voices.empty() || notes.empty())
@@ -145,10 +151,10 @@ bool SlideManager::checkBreadthGate(const std::vector<VoiceState>& voices, const
     if (voices.empty() || notes.empty())
         return true;
 
-    const auto [vLow, vHigh] = std::minmax_element(voices.begin(), voices.end(),
-                                                   [](const VoiceState& a, const VoiceState& b) { return a.pitch < b.pitch; });
-    const auto [nLow, nHigh] = std::minmax_element(notes.begin(), notes.end(),
-                                                   [](const IncomingNote& a, const IncomingNote& b) { return a.pitch < b.pitch; });
+    const auto [vLow, vHigh] = std::minmax_element(
+        voices.begin(), voices.end(), [](const VoiceState& a, const VoiceState& b) { return a.pitch < b.pitch; });
+    const auto [nLow, nHigh] = std::minmax_element(
+        notes.begin(), notes.end(), [](const IncomingNote& a, const IncomingNote& b) { return a.pitch < b.pitch; });
     return std::abs((vHigh->pitch - vLow->pitch) - (nHigh->pitch - nLow->pitch)) <= breadthTolerance;
 }
 

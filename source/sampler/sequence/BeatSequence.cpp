@@ -25,12 +25,11 @@ struct ByStart
 //==== NoteEvent =======================================================================================
 BeatSequence::NoteEvent::NoteEvent(float startPPQ, float endPPQ, juce::MPENote mpeNote, juce::Colour noteColour)
     : start(startPPQ), end(endPPQ), note(mpeNote), colour(noteColour)
-{
-}
+{}
 
 void BeatSequence::NoteEvent::moveNote(float newStart, float newEnd, float grid)
 {
-    if (!(std::isfinite(newStart) && std::isfinite(newEnd) && std::isfinite(grid)))
+    if (! (std::isfinite(newStart) && std::isfinite(newEnd) && std::isfinite(grid)))
         return;
 
     if (grid <= 0.0f)
@@ -61,10 +60,8 @@ void BeatSequence::NoteEvent::moveNote(float newStart, float newEnd, float grid)
 }
 
 //==== BeatSequence ====================================================================================
-BeatSequence::BeatSequence(int midiNoteNumber, juce::Colour noteColour)
-    : noteNumber(midiNoteNumber), colour(noteColour)
-{
-}
+BeatSequence::BeatSequence(int midiNoteNumber, juce::Colour noteColour) : noteNumber(midiNoteNumber), colour(noteColour)
+{}
 
 juce::MPENote BeatSequence::makeNote(float velocity) const
 {
@@ -81,7 +78,7 @@ juce::MPENote BeatSequence::makeNote(float velocity) const
 
 void BeatSequence::addNoteOn(float start, float length, float velocity)
 {
-    if (!isMidiNote(noteNumber) || !std::isfinite(start) || !std::isfinite(length))
+    if (! isMidiNote(noteNumber) || ! std::isfinite(start) || ! std::isfinite(length))
         return;
 
     const juce::ScopedLock sl(notes.getLock());
@@ -139,11 +136,13 @@ juce::MidiMessageSequence BeatSequence::getMidiSequence() const
     juce::MidiMessageSequence sequence;
     for (auto* n : notes)
     {
-        if (!isMidiNote(n->note.initialNote))
+        if (! isMidiNote(n->note.initialNote))
             continue;
         const auto velocity = n->note.noteOnVelocity.as7BitInt();
-        sequence.addEvent(juce::MidiMessage::noteOn(1, n->note.initialNote, static_cast<juce::uint8>(velocity)), static_cast<double>(n->start));
-        sequence.addEvent(juce::MidiMessage::noteOff(1, n->note.initialNote, static_cast<juce::uint8>(velocity)), static_cast<double>(n->end));
+        sequence.addEvent(juce::MidiMessage::noteOn(1, n->note.initialNote, static_cast<juce::uint8>(velocity)),
+                          static_cast<double>(n->start));
+        sequence.addEvent(juce::MidiMessage::noteOff(1, n->note.initialNote, static_cast<juce::uint8>(velocity)),
+                          static_cast<double>(n->end));
     }
     sequence.updateMatchedPairs();
     return sequence;
@@ -173,7 +172,7 @@ void BeatSequence::loadScene(juce::ValueTree node)
         for (int i = 0; i < count; ++i)
         {
             const auto child = node.getChildWithName(noteNodePrefix + juce::String(i));
-            if (!child.isValid())
+            if (! child.isValid())
                 continue;
             notes.add(new NoteEvent(readFloat(child, noteOnId), readFloat(child, noteOffId),
                                     makeNote(readFloat(child, velocityId)), juce::Colour(storedNoteColour)));

@@ -14,7 +14,10 @@ constexpr juce::uint8 proSingleLed[] = { 0x00, 0x20, 0x29, 0x02, 0x10, 0x0B };
 constexpr juce::uint8 mk3RgbColourKind = 0x03;
 
 // Launchpad colour components run from 0 to 63.
-juce::uint8 component(float c) noexcept { return static_cast<juce::uint8>(static_cast<int>(juce::jlimit(0.0f, 1.0f, c) * 63.0f)); }
+juce::uint8 component(float c) noexcept
+{
+    return static_cast<juce::uint8>(static_cast<int>(juce::jlimit(0.0f, 1.0f, c) * 63.0f));
+}
 
 void appendRgb(std::vector<juce::uint8>& bytes, juce::Colour c)
 {
@@ -57,23 +60,25 @@ juce::Colour GenericMidiAdaptor::getPadColour(const MidiParam* p)
         return juce::Colour(defaultPadColour);
 
     const auto base = p->getParam()->getColor();
-    return p->getValue() > 0.0f ? base.withBrightness(1.0f).withRotatedHue(onHueRotation) : base.withBrightness(offBrightness);
+    return p->getValue() > 0.0f ? base.withBrightness(1.0f).withRotatedHue(onHueRotation)
+                                : base.withBrightness(offBrightness);
 }
 
 juce::Colour GenericMidiAdaptor::colourOfPad(int index) const
 {
-    return getPadColour(juce::isPositiveAndBelow(index, linkedParams.size()) ? linkedParams.getUnchecked(index) : nullptr);
+    return getPadColour(juce::isPositiveAndBelow(index, linkedParams.size()) ? linkedParams.getUnchecked(index)
+                                                                             : nullptr);
 }
 
 void GenericMidiAdaptor::linkMidiOut(juce::MidiMessageCollector* collector)
 {
     const auto rate = sharedData->getDeviceSampleRate();
-    if (collector == nullptr || !(rate > 0.0))
+    if (collector == nullptr || ! (rate > 0.0))
         return;
 
     collector->reset(rate);
     output.store(collector);
-    if (!linkedParams.isEmpty())
+    if (! linkedParams.isEmpty())
         refreshFull();
 }
 
@@ -124,7 +129,7 @@ void GenericMidiAdaptor::refreshPads_LaunchPad_Pro_MK3()
 void GenericMidiAdaptor::refreshPadColor(int index)
 {
     // Beyond the 8 x 8 grid the LED number would leave the pad range.
-    if (output.load() == nullptr || !juce::isPositiveAndBelow(index, padGridSize * padGridSize))
+    if (output.load() == nullptr || ! juce::isPositiveAndBelow(index, padGridSize * padGridSize))
         return;
 
     const auto type = getDeviceType();

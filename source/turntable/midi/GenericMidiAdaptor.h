@@ -39,8 +39,8 @@ public:
     static constexpr float offBrightness = 0.3f;
     static constexpr float onHueRotation = 0.1f;
     static constexpr int padGridSize = 8;
-    static constexpr int proPadCount = 100;   // pads 0 to 99 in a Launchpad Pro refresh
-    static constexpr int proMK3LastPad = 99;  // pads 1 to 99 in a Launchpad Pro MK3 refresh
+    static constexpr int proPadCount = 100;  // pads 0 to 99 in a Launchpad Pro refresh
+    static constexpr int proMK3LastPad = 99; // pads 1 to 99 in a Launchpad Pro MK3 refresh
 
     GenericMidiAdaptor();
     ~GenericMidiAdaptor() override;

@@ -20,7 +20,7 @@ void MidiControllerProfile::prepare()
 
 bool MidiControllerProfile::isShiftMessage(juce::uint8 status, juce::uint8 number) const noexcept
 {
-    if (!hasShiftButton || number != shiftMidino)
+    if (! hasShiftButton || number != shiftMidino)
         return false;
     if (status == shiftStatus)
         return true;

@@ -34,7 +34,10 @@ juce::String textOf(const juce::XmlElement& parent, const char* tag)
     return c != nullptr ? c->getAllSubText() : juce::String();
 }
 
-bool isTrue(const juce::XmlElement& parent, const char* tag) { return textOf(parent, tag).trim().toLowerCase() == "true"; }
+bool isTrue(const juce::XmlElement& parent, const char* tag)
+{
+    return textOf(parent, tag).trim().toLowerCase() == "true";
+}
 
 // The element's text as hexadecimal, skipping characters that are not hex digits and keeping the low
 // eight bits; fallback when the element is missing or blank.
@@ -45,7 +48,7 @@ juce::uint8 hexOf(const juce::XmlElement& parent, const char* tag, juce::uint8 f
         return fallback;
 
     unsigned value = 0;
-    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
     {
         const int digit = juce::CharacterFunctions::getHexDigitValue(p.getAndAdvance());
         if (digit >= 0)
@@ -85,7 +88,8 @@ void readControls(const juce::XmlElement& root, MidiControllerProfile& profile)
         e.shiftLayer = isTrue(c, "shiftLayer");
         if (const auto* options = findChild(c, "options"))
             for (auto* o : options->getChildIterator())
-                e.options = static_cast<juce::uint16>(e.options | MidiProfileEntry::optionBitFor(o->getTagName().toLowerCase()));
+                e.options = static_cast<juce::uint16>(e.options
+                                                      | MidiProfileEntry::optionBitFor(o->getTagName().toLowerCase()));
         if (e.target.isNotEmpty())
             profile.controls.add(e);
     });
@@ -95,7 +99,8 @@ void readInitSequence(const juce::XmlElement& root, MidiControllerProfile& profi
 {
     ShortMidiMessage previous;
     forEachChild(findChild(root, "initSequence"), "message", [&](const juce::XmlElement& m) {
-        previous = { hexOf(m, "status", previous.status), hexOf(m, "byte1", previous.byte1), hexOf(m, "byte2", previous.byte2) };
+        previous = { hexOf(m, "status", previous.status), hexOf(m, "byte1", previous.byte1),
+                     hexOf(m, "byte2", previous.byte2) };
         if (profile.initSequence.size() < maxInitMessages)
             profile.initSequence.add(previous);
     });
@@ -129,11 +134,11 @@ juce::File resolveFolder(const juce::String& directory)
 
 std::unique_ptr<MidiControllerProfile> MidiControllerProfileManager::parseProfileXml(const juce::String& path)
 {
-    if (!juce::File::isAbsolutePath(path))
+    if (! juce::File::isAbsolutePath(path))
         return nullptr;
 
     const auto xml = parseBoundedXmlFile(juce::File(path), maxProfileBytes, maxProfileNesting);
-    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase(rootTag))
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase(rootTag))
         return nullptr;
 
     auto profile = std::make_unique<MidiControllerProfile>();
@@ -159,7 +164,7 @@ juce::StringArray MidiControllerProfileManager::getAvailableProfiles()
     if (const auto user = midiProfilesDir(); user.isDirectory())
         folders.add(user);
     if (profileDirectory.isNotEmpty())
-        if (const auto own = resolveFolder(profileDirectory); own.isDirectory() && !folders.contains(own))
+        if (const auto own = resolveFolder(profileDirectory); own.isDirectory() && ! folders.contains(own))
             folders.add(own);
 
     for (const auto& folder : folders)

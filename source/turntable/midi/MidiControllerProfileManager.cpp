@@ -60,7 +60,7 @@ bool MidiControllerProfileManager::loadProfile(const juce::String& nameOrPath)
         const auto file = juce::File::isAbsolutePath(nameOrPath)
                               ? juce::File(nameOrPath)
                               : juce::File::getCurrentWorkingDirectory().getChildFile(nameOrPath);
-        if (nameOrPath.isEmpty() || !file.existsAsFile())
+        if (nameOrPath.isEmpty() || ! file.existsAsFile())
             return false;
         path = file.getFullPathName();
     }
@@ -117,7 +117,7 @@ void MidiControllerProfileManager::deliverPendingOutput() { outQueue.deliverTo(o
 void MidiControllerProfileManager::processMidi(const juce::MidiBuffer& midi)
 {
     const juce::ScopedTryLock tl(profileLock);
-    if (!tl.isLocked())
+    if (! tl.isLocked())
         return;
 
     auto* profile = activeProfile.get();
@@ -183,7 +183,7 @@ void MidiControllerProfileManager::dispatch(MidiControllerProfile& profile, cons
                                             const MidiProfileEntry& control, float r)
 {
     auto* param = findParamByName(list, control.target);
-    if (param == nullptr || param->getParam() == nullptr || !std::isfinite(r))
+    if (param == nullptr || param->getParam() == nullptr || ! std::isfinite(r))
         return;
 
     if (control.has(MidiProfileEntry::toggleSwitch))
@@ -219,7 +219,7 @@ void MidiControllerProfileManager::sendOutputForParam(const juce::String& target
 
 void MidiControllerProfileManager::sendOutput(MidiControllerProfile& profile, const juce::String& target, double value)
 {
-    if (output.load() == nullptr || !std::isfinite(value))
+    if (output.load() == nullptr || ! std::isfinite(value))
         return;
     auto* out = profile.findOutput(target);
     if (out == nullptr)
@@ -247,7 +247,7 @@ void MidiControllerProfileManager::sendOutput(MidiControllerProfile& profile, co
 float MidiControllerProfileManager::getPrevValue(const juce::String& target) const
 {
     const juce::ScopedTryLock tl(profileLock);
-    if (!tl.isLocked() || activeProfile == nullptr)
+    if (! tl.isLocked() || activeProfile == nullptr)
         return 0.0f;
     return activeProfile->getRememberedValue(activeProfile->findTargetSlot(target));
 }

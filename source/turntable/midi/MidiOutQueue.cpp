@@ -8,8 +8,7 @@ bool startsShortMessage(juce::uint8 status) noexcept { return status >= 0x80 && 
 // The fifo keeps one slot free to tell full from empty.
 MidiOutQueue::MidiOutQueue(int capacity)
     : fifo(juce::jmax(2, capacity + 1)), slots(static_cast<size_t>(juce::jmax(2, capacity + 1)))
-{
-}
+{}
 
 bool MidiOutQueue::pushBlock(const ShortMidiMessage* messages, int count) noexcept
 {
@@ -48,7 +47,7 @@ int MidiOutQueue::deliverTo(MidiOutSink* sink)
             }
             if (slot.endsBlock)
             {
-                if (sink != nullptr && !block.isEmpty())
+                if (sink != nullptr && ! block.isEmpty())
                     sink->sendBlockNow(block);
                 block.clear();
                 ++delivered;

@@ -10,15 +10,15 @@ struct MidiProfileEntry
     // Option bits, each set by an empty element of that name in the control's "options".
     enum Option : juce::uint16
     {
-        invert = 1,          // value := 127 - value before anything else
-        rot64 = 2,           // relative encoder centred on 64
-        diff = 16,           // relative, two's complement (64 and above are negative)
-        button = 32,         // momentary: 1 while the value is above 0
-        toggleSwitch = 64,   // a value above 0 flips the parameter between 0 and 1
-        hercJog = 256,       // jog: 1 steps up by one, 127 down by one
-        selectKnob = 512,    // absolute; 64 and above read as value - 128
-        softTakeover = 1024, // held back by the soft-takeover test
-        fineLsb14Bit = 4096, // recorded only
+        invert = 1,           // value := 127 - value before anything else
+        rot64 = 2,            // relative encoder centred on 64
+        diff = 16,            // relative, two's complement (64 and above are negative)
+        button = 32,          // momentary: 1 while the value is above 0
+        toggleSwitch = 64,    // a value above 0 flips the parameter between 0 and 1
+        hercJog = 256,        // jog: 1 steps up by one, 127 down by one
+        selectKnob = 512,     // absolute; 64 and above read as value - 128
+        softTakeover = 1024,  // held back by the soft-takeover test
+        fineLsb14Bit = 4096,  // recorded only
         coarseMsb14Bit = 8192 // recorded only
     };
 

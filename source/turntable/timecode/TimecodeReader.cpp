@@ -34,35 +34,32 @@ bool sameSpeed(float a, float b) noexcept
 
     const float difference = std::abs(a - b);
     return difference <= std::numeric_limits<float>::min()
-        || difference <= std::max(std::abs(a), std::abs(b)) * std::numeric_limits<float>::epsilon();
+           || difference <= std::max(std::abs(a), std::abs(b)) * std::numeric_limits<float>::epsilon();
 }
 
-float decibelsToGain(float db, float floorDb)
-{
-    return db > floorDb ? std::pow(10.0f, db * 0.05f) : 0.0f;
-}
+float decibelsToGain(float db, float floorDb) { return db > floorDb ? std::pow(10.0f, db * 0.05f) : 0.0f; }
 } // namespace
 
 float TimecodeReader::getCarrierFrequency(VinylType type) noexcept
 {
     switch (type)
     {
-        case msPinky:     return 1200.0f;
-        case traktor:     return -2000.0f;
+        case msPinky: return 1200.0f;
+        case traktor: return -2000.0f;
         case traktorMKII: return -3000.0f;
-        case torq:        return 1200.0f;
-        case serato:      return -1000.0f;
-        case mixvibes:    return 1200.0f;
+        case torq: return 1200.0f;
+        case serato: return -1000.0f;
+        case mixvibes: return 1200.0f;
         case mixvibesCDJ: return 3000.0f;
         case none:
-        default:          return 0.0f;
+        default: return 0.0f;
     }
 }
 
 juce::String TimecodeReader::getTypeName(VinylType type)
 {
-    static const char* const names[numVinylTypes] { "none",  "ms pinky", "traktor",  "traktor MKII",
-                                                    "torq",  "serato",   "mixvibes", "mixvibes CDJ" };
+    static const char* const names[numVinylTypes] { "none", "ms pinky", "traktor",  "traktor MKII",
+                                                    "torq", "serato",   "mixvibes", "mixvibes CDJ" };
     return type >= 0 && type < numVinylTypes ? juce::String(names[type]) : juce::String();
 }
 
@@ -121,20 +118,11 @@ void TimecodeReader::setType(VinylType type)
     rebuildFilters();
 }
 
-void TimecodeReader::setEnabled(bool shouldBeEnabled)
-{
-    enabled = shouldBeEnabled;
-}
+void TimecodeReader::setEnabled(bool shouldBeEnabled) { enabled = shouldBeEnabled; }
 
-void TimecodeReader::setAvergingWindowSize(float ms)
-{
-    avgWindowSamples = windowSamples(sampleRate, ms);
-}
+void TimecodeReader::setAvergingWindowSize(float ms) { avgWindowSamples = windowSamples(sampleRate, ms); }
 
-void TimecodeReader::setRmsWindowSize(float ms)
-{
-    rmsWindowSamples = windowSamples(sampleRate, ms);
-}
+void TimecodeReader::setRmsWindowSize(float ms) { rmsWindowSamples = windowSamples(sampleRate, ms); }
 
 void TimecodeReader::setFilterSharpness(float newSharpness)
 {
@@ -142,10 +130,7 @@ void TimecodeReader::setFilterSharpness(float newSharpness)
     rebuildFilters();
 }
 
-void TimecodeReader::setThreshold(float newThreshold)
-{
-    threshold = newThreshold;
-}
+void TimecodeReader::setThreshold(float newThreshold) { threshold = newThreshold; }
 
 void TimecodeReader::rebuildFilters()
 {
@@ -195,7 +180,7 @@ void TimecodeReader::setControlFilter(double cutoff, double q)
 LockFreeQueue* TimecodeReader::getDebugQueue(int index) const noexcept
 {
     return juce::isPositiveAndBelow(index, static_cast<int>(numDebugQueues)) ? debugQueues[(size_t) index].get()
-                                                                           : nullptr;
+                                                                             : nullptr;
 }
 
 //======================================================================================================
@@ -379,7 +364,8 @@ void TimecodeReader::handleCrossing(int index, float l, float r, float gate)
 
     // Too short a period to time (a carrier above a fifth of the rate) keeps the previous magnitude.
     const double magnitude = samplesSinceCrossing >= shortestTimedPeriod
-                                 ? sampleRate / static_cast<double>(samplesSinceCrossing + fraction) / static_cast<double>(carrierFreq)
+                                 ? sampleRate / static_cast<double>(samplesSinceCrossing + fraction)
+                                       / static_cast<double>(carrierFreq)
                                  : static_cast<double>(std::abs(currentSpeed)) * (carrierFreq < 0.0f ? -1.0 : 1.0);
     float speed = static_cast<float>(rightDeviation > 0.0f ? magnitude : -magnitude);
     if (std::abs(speed - 1.0f) <= nominalSnap)
@@ -405,10 +391,7 @@ int TimecodeReader::effectiveRmsWindow() const noexcept
     return juce::jmin(getRmsWindowSamples(), preparedWindowCapacity);
 }
 
-void TimecodeReader::updateRMS(float* frame)
-{
-    addFrame(frame[0], frame[1], effectiveRmsWindow());
-}
+void TimecodeReader::updateRMS(float* frame) { addFrame(frame[0], frame[1], effectiveRmsWindow()); }
 
 void TimecodeReader::addFrame(float l, float r, int window)
 {

@@ -103,9 +103,9 @@ public:
     float getCurrentSpeed() const noexcept { return currentSpeed; }
 
     // Written by the owner on the audio thread before each block.
-    float thresholdDb = -30.0f;  // signal gate in dB
-    float inputGainDb = 0.0f;    // gain applied to both channels inside the decoder
-    bool useBandPass = true;     // filter the inputs around the carrier before decoding
+    float thresholdDb = -30.0f;   // signal gate in dB
+    float inputGainDb = 0.0f;     // gain applied to both channels inside the decoder
+    bool useBandPass = true;      // filter the inputs around the carrier before decoding
     bool useControlFilter = true; // low-pass the speed array
 
 private:
@@ -164,7 +164,7 @@ private:
     struct ControlSection
     {
         std::array<double, 5> coefficients { 1.0, 0.0, 0.0, 0.0, 0.0 }; // b0 b1 b2 a1 a2, a0 = 1
-        double s1 = 0.0, s2 = 0.0; // transposed direct form II
+        double s1 = 0.0, s2 = 0.0;                                      // transposed direct form II
         double lastOutput = 0.0;
 
         void reset() noexcept { s1 = s2 = lastOutput = 0.0; }

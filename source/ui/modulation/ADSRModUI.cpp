@@ -1,9 +1,6 @@
 #include "ui/modulation/ADSRModUI.h"
 
-ADSRModUI::ADSRModUI(ADSRMod* s) : source(s)
-{
-    setName(s != nullptr ? s->getName() : juce::String());
-}
+ADSRModUI::ADSRModUI(ADSRMod* s) : source(s) { setName(s != nullptr ? s->getName() : juce::String()); }
 
 void ADSRModUI::paint(juce::Graphics& g)
 {

@@ -1,9 +1,6 @@
 #include "ui/modulation/SeqModUI.h"
 
-SeqModUI::SeqModUI(SeqMod* s) : source(s)
-{
-    setName(s != nullptr ? s->getName() : juce::String());
-}
+SeqModUI::SeqModUI(SeqMod* s) : source(s) { setName(s != nullptr ? s->getName() : juce::String()); }
 
 void SeqModUI::paint(juce::Graphics& g)
 {

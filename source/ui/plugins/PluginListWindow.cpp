@@ -12,14 +12,15 @@ constexpr int titleBarPixels = 20;
 } // namespace
 
 PluginListWindow::PluginListWindow()
-    : juce::DocumentWindow(title,
-                           juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId),
-                           juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, true)
+    : juce::DocumentWindow(
+        title, juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId),
+        juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, true)
 {
     auto& known = shared->getKnownPlugins();
     // The scanner writes the crash file as it goes; the folder may not exist yet.
     getCrashFile().getParentDirectory().createDirectory();
-    setContentOwned(new juce::PluginListComponent(known.getFormats(), known.getList(), getCrashFile(), nullptr, true), true);
+    setContentOwned(new juce::PluginListComponent(known.getFormats(), known.getList(), getCrashFile(), nullptr, true),
+                    true);
 
     setVisible(true);
     setAlwaysOnTop(true);
@@ -27,24 +28,16 @@ PluginListWindow::PluginListWindow()
     setTitleBarHeight(titleBarPixels);
     setTitleBarButtonsRequired(juce::DocumentWindow::closeButton, true);
     setBackgroundColour(StyleSheet::paletteColour(*this, StyleSheet::backgroundColorId, getBackgroundColour()));
-    setColour(juce::DocumentWindow::textColourId,
-              StyleSheet::paletteColour(*this, StyleSheet::accentColorId, findColour(juce::DocumentWindow::textColourId)));
+    setColour(
+        juce::DocumentWindow::textColourId,
+        StyleSheet::paletteColour(*this, StyleSheet::accentColorId, findColour(juce::DocumentWindow::textColourId)));
 }
 
-PluginListWindow::~PluginListWindow()
-{
-    clearContentComponent();
-}
+PluginListWindow::~PluginListWindow() { clearContentComponent(); }
 
-juce::File PluginListWindow::getCrashFile()
-{
-    return settingsDir().getChildFile(crashFileName);
-}
+juce::File PluginListWindow::getCrashFile() { return settingsDir().getChildFile(crashFileName); }
 
-void PluginListWindow::closeButtonPressed()
-{
-    delete this;
-}
+void PluginListWindow::closeButtonPressed() { delete this; }
 
 //==== The shared data's window (declared there, so that the engine never includes this view) ======
 PluginListWindow* MySharedData::showPluginList()

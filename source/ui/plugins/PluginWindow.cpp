@@ -31,7 +31,7 @@ juce::AudioProcessorEditor* makeEditor(juce::AudioProcessor& plugin, bool parame
         return new juce::GenericAudioProcessorEditor(plugin);
     auto* builtIn = dynamic_cast<InternalPlugin*>(&plugin);
     auto* editor = builtIn != nullptr && ! builtIn->isMasterProcessor() ? builtIn->createEditor()
-                                                                         : plugin.createEditorIfNeeded();
+                                                                        : plugin.createEditorIfNeeded();
     return editor != nullptr ? editor : new juce::GenericAudioProcessorEditor(plugin);
 }
 } // namespace
@@ -93,15 +93,9 @@ void PluginWindow::closeAllCurrentlyOpenWindows()
         delete windows.getLast();
 }
 
-int PluginWindow::getNumOpenWindows()
-{
-    return openWindows().size();
-}
+int PluginWindow::getNumOpenWindows() { return openWindows().size(); }
 
-void PluginWindow::closeButtonPressed()
-{
-    delete this;
-}
+void PluginWindow::closeButtonPressed() { delete this; }
 
 //==== The slot's "Edit" (declared by the slot, so that the engine never includes this view) =========
 void PluginReferencer::showPlugUI()

@@ -62,7 +62,8 @@ void EffectsHost::reloadUIState(juce::Array<juce::Component*> rows)
     {
         auto* row = rows.getUnchecked(i);
         row->setSize((int) uiState.getProperty(widthKey(i), row->getWidth()), row->getHeight());
-        if (auto* container = dynamic_cast<ControlsContainer*>(row); container != nullptr && uiState.hasProperty(controlNameKey(i)))
+        if (auto* container = dynamic_cast<ControlsContainer*>(row);
+            container != nullptr && uiState.hasProperty(controlNameKey(i)))
             container->setControlToView(uiState[controlNameKey(i)].toString());
     }
 }

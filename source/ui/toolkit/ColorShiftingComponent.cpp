@@ -95,17 +95,15 @@ void ColorShiftingComponent::copyPalette(StyleSheet::ColorPalette palette)
     // The widget colours follow the copied palette, as they would follow the parent's colours: the ids the
     // palette holds come from it, JUCE's widget ids from the palette's own widget map.
     const auto widgets = StyleSheet::widgetColours(palette, palette.text); // a panel derives no link colour
-    deriveWidgetColours(
-        [&](int id)
-        {
-            for (const auto& [copiedId, colour] : copied)
-                if (copiedId == id)
-                    return colour;
-            for (auto it = widgets.rbegin(); it != widgets.rend(); ++it)
-                if (it->id == id)
-                    return it->colour;
-            return juce::Colours::transparentBlack;
-        });
+    deriveWidgetColours([&](int id) {
+        for (const auto& [copiedId, colour] : copied)
+            if (copiedId == id)
+                return colour;
+        for (auto it = widgets.rbegin(); it != widgets.rend(); ++it)
+            if (it->id == id)
+                return it->colour;
+        return juce::Colours::transparentBlack;
+    });
 }
 
 void ColorShiftingComponent::deriveWidgetColours(const std::function<juce::Colour(int)>& source)

@@ -119,5 +119,5 @@ bool StyleSheet::isDefault()
 juce::Colour StyleSheet::paletteColour(const juce::Component& component, int colourId, juce::Colour fallback)
 {
     return component.getLookAndFeel().isColourSpecified(colourId) ? component.getLookAndFeel().findColour(colourId)
-                                                                   : fallback;
+                                                                  : fallback;
 }

@@ -13,10 +13,10 @@ constexpr float widgetFontHeight = 12.0f;
 StyleSheet::Typefaces::Typefaces()
     : regular(juce::Typeface::createSystemTypefaceFor(CommonBinaryData::PoppinsSemiBold_ttf,
                                                       static_cast<size_t>(CommonBinaryData::PoppinsSemiBold_ttfSize))),
-      italic(juce::Typeface::createSystemTypefaceFor(
-          CommonBinaryData::PoppinsSemiBoldItalic_ttf, static_cast<size_t>(CommonBinaryData::PoppinsSemiBoldItalic_ttfSize)))
-{
-}
+      italic(
+          juce::Typeface::createSystemTypefaceFor(CommonBinaryData::PoppinsSemiBoldItalic_ttf,
+                                                  static_cast<size_t>(CommonBinaryData::PoppinsSemiBoldItalic_ttfSize)))
+{}
 
 juce::Typeface::Ptr StyleSheet::getTypefaceForFont(const juce::Font& font)
 {
@@ -36,10 +36,7 @@ juce::Font StyleSheet::getTextButtonFont(juce::TextButton&, int buttonHeight)
                       juce::Font::plain);
 }
 
-juce::Font StyleSheet::getPopupMenuFont()
-{
-    return getFont({ widgetFontHeight, juce::Font::plain }, standardKerning);
-}
+juce::Font StyleSheet::getPopupMenuFont() { return getFont({ widgetFontHeight, juce::Font::plain }, standardKerning); }
 
 // The widget's own font setting is not used: every label and combo box of the system reads the same.
 juce::Font StyleSheet::getComboBoxFont(juce::ComboBox&)

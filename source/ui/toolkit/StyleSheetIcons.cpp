@@ -54,10 +54,7 @@ void arrow(Path& p, float x1, float y1, float x2, float y2, float thickness, flo
 }
 
 // An empty sub-path that only widens the bounds, so the icon keeps its margins when scaled.
-void mark(Path& p, float x, float y)
-{
-    p.startNewSubPath(x, y);
-}
+void mark(Path& p, float x, float y) { p.startNewSubPath(x, y); }
 
 Path playTriangle()
 {
@@ -335,8 +332,8 @@ void StyleSheet::buildIcons()
         line(p, 20, 0, 0, 0, 1);
         line(p, 0, 0, 5, -3, 1);
         line(p, 20, 5, 15, 8, 1);
-        const juce::ColourGradient shade(Colours::grey.withBrightness(0.8f), 0, 0, Colours::grey.withBrightness(0.2f), 0,
-                                         20, false);
+        const juce::ColourGradient shade(Colours::grey.withBrightness(0.8f), 0, 0, Colours::grey.withBrightness(0.2f),
+                                         0, 20, false);
         apply(swapIcon, p, { shade, {}, 1.0f });
     }
     {
@@ -568,7 +565,8 @@ void StyleSheet::buildIcons()
     }
     {
         Path p;
-        poly(p, { { 0, 0 }, { 0, 30 }, { 50, 30 }, { 50, 0 }, { 40, 0 }, { 35, -10 }, { 15, -10 }, { 10, 0 }, { 0, 0 } });
+        poly(p,
+             { { 0, 0 }, { 0, 30 }, { 50, 30 }, { 50, 0 }, { 40, 0 }, { 35, -10 }, { 15, -10 }, { 10, 0 }, { 0, 0 } });
         p.addEllipse(15, 5, 20, 20);
         apply(cameraIcon, p, { {}, Colours::lightgrey.withAlpha(0.8f), {} });
     }
@@ -660,7 +658,8 @@ void StyleSheet::buildIcons()
 
 void StyleSheet::buildFilterIcons(juce::Colour text)
 {
-    const IconStyle filter { filterGradient(text, text.getFloatAlpha()) /* the text's own alpha */, filterGradient(text, 0.33f), 1.0f };
+    const IconStyle filter { filterGradient(text, text.getFloatAlpha()) /* the text's own alpha */,
+                             filterGradient(text, 0.33f), 1.0f };
 
     Path highPass;
     highPass.startNewSubPath(0, 20);
@@ -700,8 +699,7 @@ void StyleSheet::buildFilterIcons(juce::Colour text)
     peakNotch.addPath(notch, juce::AffineTransform::translation(0, peakHeight));
     apply(peakNotchIcon, peakNotch, filter);
 
-    auto withArrows = [](Path p)
-    {
+    auto withArrows = [](Path p) {
         addWidthArrows(p);
         return p;
     };
@@ -712,43 +710,44 @@ void StyleSheet::buildFilterIcons(juce::Colour text)
 
 const std::array<StyleSheet::IconEntry, StyleSheet::numIcons>& StyleSheet::getIconTable()
 {
-#define VANTOREL_ICON(name) IconEntry { #name, &StyleSheet::name }
+#define VANTOREL_ICON(name)                                                                                            \
+    IconEntry { #name, &StyleSheet::name }
     static const std::array<IconEntry, numIcons> table { {
-        VANTOREL_ICON(onOffIcon),         VANTOREL_ICON(onOffActiveIcon),   VANTOREL_ICON(lightningIcon),
-        VANTOREL_ICON(recordIcon),        VANTOREL_ICON(recordOnIcon),      VANTOREL_ICON(bigDotIcon),
-        VANTOREL_ICON(bigDotOnIcon),      VANTOREL_ICON(layersIcon),        VANTOREL_ICON(playIcon),
-        VANTOREL_ICON(pauseIcon),         VANTOREL_ICON(playOnIcon),        VANTOREL_ICON(playOutlineIcon),
-        VANTOREL_ICON(dotRingIcon),       VANTOREL_ICON(stopIcon),          VANTOREL_ICON(closeIcon),
-        VANTOREL_ICON(skipForwardIcon),   VANTOREL_ICON(skipBackIcon),      VANTOREL_ICON(stopOnIcon),
-        VANTOREL_ICON(uploadIcon),        VANTOREL_ICON(downloadIcon),      VANTOREL_ICON(folderPlusIcon),
-        VANTOREL_ICON(shareIcon),         VANTOREL_ICON(trayRightIcon),     VANTOREL_ICON(trayLeftIcon),
-        VANTOREL_ICON(removeIcon),        VANTOREL_ICON(loopIcon),          VANTOREL_ICON(loopPlainIcon),
-        VANTOREL_ICON(loopActiveIcon),    VANTOREL_ICON(targetIcon),        VANTOREL_ICON(targetPlainIcon),
-        VANTOREL_ICON(targetActiveIcon),  VANTOREL_ICON(blockedIcon),       VANTOREL_ICON(blockedRedIcon),
-        VANTOREL_ICON(rampIcon),          VANTOREL_ICON(rampOnIcon),        VANTOREL_ICON(swapIcon),
-        VANTOREL_ICON(forwardIcon),       VANTOREL_ICON(forwardOnIcon),     VANTOREL_ICON(backIcon),
-        VANTOREL_ICON(backOnIcon),        VANTOREL_ICON(popOutIcon),        VANTOREL_ICON(listIcon),
-        VANTOREL_ICON(listOnIcon),        VANTOREL_ICON(layoutIcon),        VANTOREL_ICON(pianoIcon),
-        VANTOREL_ICON(menuIcon),          VANTOREL_ICON(pagesIcon),         VANTOREL_ICON(pagesOnIcon),
-        VANTOREL_ICON(arrowUpIcon),       VANTOREL_ICON(arrowRightIcon),    VANTOREL_ICON(arrowUpOnIcon),
-        VANTOREL_ICON(arrowDownIcon),     VANTOREL_ICON(arrowDownOnIcon),   VANTOREL_ICON(homeIcon),
-        VANTOREL_ICON(homeOnIcon),        VANTOREL_ICON(globeIcon),         VANTOREL_ICON(globeOnIcon),
-        VANTOREL_ICON(starIcon),          VANTOREL_ICON(keyboardIcon),      VANTOREL_ICON(soundIcon),
-        VANTOREL_ICON(gridIcon),          VANTOREL_ICON(addIcon),           VANTOREL_ICON(smallCrossIcon),
-        VANTOREL_ICON(diagonalArrowIcon), VANTOREL_ICON(folderShapeIcon),   VANTOREL_ICON(fileIcon),
-        VANTOREL_ICON(paramIcon),         VANTOREL_ICON(fadersIcon),        VANTOREL_ICON(lockIcon),
-        VANTOREL_ICON(pinIcon),           VANTOREL_ICON(dotIcon),           VANTOREL_ICON(triggerArrowIcon),
-        VANTOREL_ICON(leftRightIcon),     VANTOREL_ICON(upDownIcon),        VANTOREL_ICON(noteIcon),
-        VANTOREL_ICON(ringIcon),          VANTOREL_ICON(priceIcon),         VANTOREL_ICON(tickIcon),
-        VANTOREL_ICON(searchIcon),        VANTOREL_ICON(zoomInIcon),        VANTOREL_ICON(cameraIcon),
-        VANTOREL_ICON(cloudIcon),         VANTOREL_ICON(packIcon),          VANTOREL_ICON(personIcon),
-        VANTOREL_ICON(envelopeIcon),      VANTOREL_ICON(slidersIcon),       VANTOREL_ICON(noiseIcon),
-        VANTOREL_ICON(sineIcon),          VANTOREL_ICON(colorsIcon),        VANTOREL_ICON(settingsIcon),
-        VANTOREL_ICON(linkIcon),          VANTOREL_ICON(refreshIcon),       VANTOREL_ICON(stepsIcon),
-        VANTOREL_ICON(envFollowIcon),     VANTOREL_ICON(automationIcon),    VANTOREL_ICON(lowPassIcon),
-        VANTOREL_ICON(highPassIcon),      VANTOREL_ICON(peakIcon),          VANTOREL_ICON(notchIcon),
-        VANTOREL_ICON(lowShelfIcon),      VANTOREL_ICON(highShelfIcon),     VANTOREL_ICON(peakNotchIcon),
-        VANTOREL_ICON(peakWidthIcon),     VANTOREL_ICON(notchWidthIcon),    VANTOREL_ICON(peakNotchWidthIcon),
+        VANTOREL_ICON(onOffIcon),         VANTOREL_ICON(onOffActiveIcon), VANTOREL_ICON(lightningIcon),
+        VANTOREL_ICON(recordIcon),        VANTOREL_ICON(recordOnIcon),    VANTOREL_ICON(bigDotIcon),
+        VANTOREL_ICON(bigDotOnIcon),      VANTOREL_ICON(layersIcon),      VANTOREL_ICON(playIcon),
+        VANTOREL_ICON(pauseIcon),         VANTOREL_ICON(playOnIcon),      VANTOREL_ICON(playOutlineIcon),
+        VANTOREL_ICON(dotRingIcon),       VANTOREL_ICON(stopIcon),        VANTOREL_ICON(closeIcon),
+        VANTOREL_ICON(skipForwardIcon),   VANTOREL_ICON(skipBackIcon),    VANTOREL_ICON(stopOnIcon),
+        VANTOREL_ICON(uploadIcon),        VANTOREL_ICON(downloadIcon),    VANTOREL_ICON(folderPlusIcon),
+        VANTOREL_ICON(shareIcon),         VANTOREL_ICON(trayRightIcon),   VANTOREL_ICON(trayLeftIcon),
+        VANTOREL_ICON(removeIcon),        VANTOREL_ICON(loopIcon),        VANTOREL_ICON(loopPlainIcon),
+        VANTOREL_ICON(loopActiveIcon),    VANTOREL_ICON(targetIcon),      VANTOREL_ICON(targetPlainIcon),
+        VANTOREL_ICON(targetActiveIcon),  VANTOREL_ICON(blockedIcon),     VANTOREL_ICON(blockedRedIcon),
+        VANTOREL_ICON(rampIcon),          VANTOREL_ICON(rampOnIcon),      VANTOREL_ICON(swapIcon),
+        VANTOREL_ICON(forwardIcon),       VANTOREL_ICON(forwardOnIcon),   VANTOREL_ICON(backIcon),
+        VANTOREL_ICON(backOnIcon),        VANTOREL_ICON(popOutIcon),      VANTOREL_ICON(listIcon),
+        VANTOREL_ICON(listOnIcon),        VANTOREL_ICON(layoutIcon),      VANTOREL_ICON(pianoIcon),
+        VANTOREL_ICON(menuIcon),          VANTOREL_ICON(pagesIcon),       VANTOREL_ICON(pagesOnIcon),
+        VANTOREL_ICON(arrowUpIcon),       VANTOREL_ICON(arrowRightIcon),  VANTOREL_ICON(arrowUpOnIcon),
+        VANTOREL_ICON(arrowDownIcon),     VANTOREL_ICON(arrowDownOnIcon), VANTOREL_ICON(homeIcon),
+        VANTOREL_ICON(homeOnIcon),        VANTOREL_ICON(globeIcon),       VANTOREL_ICON(globeOnIcon),
+        VANTOREL_ICON(starIcon),          VANTOREL_ICON(keyboardIcon),    VANTOREL_ICON(soundIcon),
+        VANTOREL_ICON(gridIcon),          VANTOREL_ICON(addIcon),         VANTOREL_ICON(smallCrossIcon),
+        VANTOREL_ICON(diagonalArrowIcon), VANTOREL_ICON(folderShapeIcon), VANTOREL_ICON(fileIcon),
+        VANTOREL_ICON(paramIcon),         VANTOREL_ICON(fadersIcon),      VANTOREL_ICON(lockIcon),
+        VANTOREL_ICON(pinIcon),           VANTOREL_ICON(dotIcon),         VANTOREL_ICON(triggerArrowIcon),
+        VANTOREL_ICON(leftRightIcon),     VANTOREL_ICON(upDownIcon),      VANTOREL_ICON(noteIcon),
+        VANTOREL_ICON(ringIcon),          VANTOREL_ICON(priceIcon),       VANTOREL_ICON(tickIcon),
+        VANTOREL_ICON(searchIcon),        VANTOREL_ICON(zoomInIcon),      VANTOREL_ICON(cameraIcon),
+        VANTOREL_ICON(cloudIcon),         VANTOREL_ICON(packIcon),        VANTOREL_ICON(personIcon),
+        VANTOREL_ICON(envelopeIcon),      VANTOREL_ICON(slidersIcon),     VANTOREL_ICON(noiseIcon),
+        VANTOREL_ICON(sineIcon),          VANTOREL_ICON(colorsIcon),      VANTOREL_ICON(settingsIcon),
+        VANTOREL_ICON(linkIcon),          VANTOREL_ICON(refreshIcon),     VANTOREL_ICON(stepsIcon),
+        VANTOREL_ICON(envFollowIcon),     VANTOREL_ICON(automationIcon),  VANTOREL_ICON(lowPassIcon),
+        VANTOREL_ICON(highPassIcon),      VANTOREL_ICON(peakIcon),        VANTOREL_ICON(notchIcon),
+        VANTOREL_ICON(lowShelfIcon),      VANTOREL_ICON(highShelfIcon),   VANTOREL_ICON(peakNotchIcon),
+        VANTOREL_ICON(peakWidthIcon),     VANTOREL_ICON(notchWidthIcon),  VANTOREL_ICON(peakNotchWidthIcon),
     } };
 #undef VANTOREL_ICON
     return table;

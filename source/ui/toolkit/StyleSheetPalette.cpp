@@ -1,13 +1,13 @@
 #include "ui/toolkit/StyleSheet.h"
 
-JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdouble-promotion")
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdouble-promotion")
 #include <juce_audio_utils/juce_audio_utils.h> // the keyboard's colour ids
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 std::array<juce::Colour, StyleSheet::ColorPalette::numColours> StyleSheet::ColorPalette::asArray() const
 {
-    return { seed, base, background, deepBackground, panel, raised, outline, accent,
-             text, secondText, textAccent25, textAccent50, textAccent75, textCopy, raisedCopy };
+    return { seed, base,       background,   deepBackground, panel,        raised,   outline,   accent,
+             text, secondText, textAccent25, textAccent50,   textAccent75, textCopy, raisedCopy };
 }
 
 StyleSheet::ColorPalette StyleSheet::buildPalette(juce::Colour baseColour)

@@ -7,10 +7,10 @@
 
 namespace ViewHooks
 {
-    void install()
-    {
-        MySharedData::setStyleSheetInstaller([] { StyleSheet::installAsDefault(); });
-        // The window deletes itself when it has faded out.
-        MessageWindow::setOpener([](const juce::String& message) { new DisplayWindow(message, true); });
-    }
+void install()
+{
+    MySharedData::setStyleSheetInstaller([] { StyleSheet::installAsDefault(); });
+    // The window deletes itself when it has faded out.
+    MessageWindow::setOpener([](const juce::String& message) { new DisplayWindow(message, true); });
 }
+} // namespace ViewHooks

@@ -6,5 +6,5 @@
 // again changes nothing. Message thread.
 namespace ViewHooks
 {
-    void install();
+void install();
 }

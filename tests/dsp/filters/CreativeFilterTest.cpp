@@ -8,9 +8,9 @@
 
 #include <thread>
 
-using Signals::sine;
-using Meters::toDb;
 using Meters::maxStep;
+using Meters::toDb;
+using Signals::sine;
 
 namespace
 {
@@ -280,8 +280,8 @@ TEST(CreativeFilter, ShortModulationBufferDrivesOnlyItsSamples)
             sum += (double) block[(size_t) i] * (double) block[(size_t) i];
         return std::sqrt(sum / (to - from));
     };
-    EXPECT_LT(rms(32, 256), 0.01);  // the modulated 20 kHz cutoff
-    EXPECT_GT(rms(400, 512), 0.3);  // back on the ramp's 20 Hz
+    EXPECT_LT(rms(32, 256), 0.01); // the modulated 20 kHz cutoff
+    EXPECT_GT(rms(400, 512), 0.3); // back on the ramp's 20 Hz
     EXPECT_EQ(f.getRemainingRampSteps(0), 0);
 
     // The buffers are forgotten after the block.
@@ -331,7 +331,8 @@ TEST(CreativeFilter, ChannelsStaySeparateAndImpulsesStayBounded)
         std::vector<float> a(512, 0.0f), b(512, 0.0f);
         a[0] = b[0] = 1.0f;
         stereo ? processStereo(q.filter, a, b, 512) : processMonoBlocks(q.filter, a, 512);
-        const float peak = std::abs(*std::max_element(a.begin(), a.end(), [](float u, float v) { return std::abs(u) < std::abs(v); }));
+        const float peak = std::abs(
+            *std::max_element(a.begin(), a.end(), [](float u, float v) { return std::abs(u) < std::abs(v); }));
         EXPECT_TRUE(allFinite(a));
         EXPECT_GT(peak, 0.0f);
         EXPECT_LE(peak, 2.0f);

@@ -34,8 +34,7 @@ std::vector<StabilityCase> allCases()
 }
 
 class FilterStability : public testing::TestWithParam<StabilityCase>
-{
-};
+{};
 } // namespace
 
 TEST_P(FilterStability, StaysBoundedAndDecaysToSilence)

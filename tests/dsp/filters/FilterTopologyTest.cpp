@@ -70,7 +70,8 @@ TEST(FilterTopology, NthRootTableSharesAGainOverSections)
 TEST(FilterTopology, HelpersApproximateTheirFunctions)
 {
     for (float w : { 0.001f, 0.01f, 0.1f, 0.2f })
-        EXPECT_NEAR(FilterMath::prewarpTan(w), std::tan(juce::MathConstants<float>::pi * w), 0.002f * std::tan(3.14159f * w));
+        EXPECT_NEAR(FilterMath::prewarpTan(w), std::tan(juce::MathConstants<float>::pi * w),
+                    0.002f * std::tan(3.14159f * w));
 
     EXPECT_EQ(FilterMath::rationalSoftClip(0.0f), 0.0f);
     EXPECT_NEAR(FilterMath::rationalSoftClip(0.01f), 0.01f, 1e-6f);

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-using Signals::sine;
-using Meters::toneAmplitude;
-using Meters::toDb;
 using Meters::sineGainDb;
+using Meters::toDb;
+using Meters::toneAmplitude;
+using Signals::sine;
 
 namespace
 {
@@ -22,12 +22,8 @@ struct ResponseCase
 // Analytic gains of the stated slopes: a Butterworth alignment whose resonance 0.707 sits 1.09 dB below the
 // corner, the 12 dB slope reaching -42.7 dB a decade and a bit above it, 24 dB twice as deep.
 const ResponseCase linearResponses[] = {
-    { LP, 0.707f, 12, 1000, -1.09, 0.1 },
-    { LP, 0.707f, 12, 100, 0.03, 0.05 },
-    { LP, 0.707f, 12, 10000, -42.7, 0.3 },
-    { LP, 0.707f, 24, 10000, -85.5, 0.5 },
-    { HP, 0.707f, 12, 100, -40.0, 0.2 },
-    { Peak, 12.0f, 12, 1000, 12.0, 0.2 },
+    { LP, 0.707f, 12, 1000, -1.09, 0.1 },  { LP, 0.707f, 12, 100, 0.03, 0.05 }, { LP, 0.707f, 12, 10000, -42.7, 0.3 },
+    { LP, 0.707f, 24, 10000, -85.5, 0.5 }, { HP, 0.707f, 12, 100, -40.0, 0.2 }, { Peak, 12.0f, 12, 1000, 12.0, 0.2 },
 };
 } // namespace
 
@@ -70,8 +66,12 @@ TEST(LinearSVF, FiltersRightAfterPrepare)
 {
     LinearSVF svf;
     svf.prepare({ 48000.0, 512, 1 });
-    const double gain = sineGainDb([&](float* s, int n) { for (int i = 0; i < n; ++i) s[i] = svf.processSample(s[i]); },
-                                   10000.0, 48000.0);
+    const double gain = sineGainDb(
+        [&](float* s, int n) {
+            for (int i = 0; i < n; ++i)
+                s[i] = svf.processSample(s[i]);
+        },
+        10000.0, 48000.0);
     EXPECT_NEAR(gain, -42.7, 0.3); // the stored 1 kHz cutoff, resonance 0.707 and one section
 }
 
@@ -87,7 +87,10 @@ TEST(LinearSVF, NewResponseTypeActsAtOnceWhileCleanWaitsForSlowUpdate)
         t->setFilterType(HP);
     }
     auto processWith = [](FilterTopology& t) {
-        return [&t](float* s, int n) { for (int i = 0; i < n; ++i) s[i] = t.processSample(s[i]); };
+        return [&t](float* s, int n) {
+            for (int i = 0; i < n; ++i)
+                s[i] = t.processSample(s[i]);
+        };
     };
     EXPECT_NEAR(sineGainDb(processWith(linear), 100.0, 48000.0), -40.0, 0.2);
     EXPECT_GT(sineGainDb(processWith(clean), 100.0, 48000.0), -1.0); // still the low-pass mix
@@ -147,7 +150,10 @@ TEST(CleanSVF, FlatShelfTotalsTheBoostAndCutoffIsLimited)
     svf.prepare({ 44100.0, 512, 1 });
     svf.setFilterType(LsPeakHs);
     svf.setFilterParams(1000, 6.0f, 0, 12);
-    auto run = [&](float* s, int n) { for (int i = 0; i < n; ++i) s[i] = svf.processSample(s[i]); };
+    auto run = [&](float* s, int n) {
+        for (int i = 0; i < n; ++i)
+            s[i] = svf.processSample(s[i]);
+    };
     EXPECT_NEAR(sineGainDb(run, 200, 44100), 6.0, 0.05);
     EXPECT_NEAR(sineGainDb(run, 5000, 44100), 6.0, 0.05);
 
@@ -187,9 +193,12 @@ TEST(UnifiedSVF, DrawnResponseMatchesTheClosedLoop)
             for (double frequency : { 200.0, 1000.0, 4000.0 })
             {
                 svf.reset();
-                auto run = [&](float* s, int n) { for (int i = 0; i < n; ++i) s[i] = svf.processSample(s[i]); };
-                EXPECT_NEAR(sineGainDb(run, frequency, 48000), toDb(svf.getMagnitudeForFrequency((float) frequency, 48000)),
-                            0.3)
+                auto run = [&](float* s, int n) {
+                    for (int i = 0; i < n; ++i)
+                        s[i] = svf.processSample(s[i]);
+                };
+                EXPECT_NEAR(sineGainDb(run, frequency, 48000),
+                            toDb(svf.getMagnitudeForFrequency((float) frequency, 48000)), 0.3)
                     << "order " << order << " type " << type << " at " << frequency;
             }
         }

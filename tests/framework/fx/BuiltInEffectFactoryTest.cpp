@@ -4,14 +4,38 @@
 
 TEST(BuiltInEffectFactory, MakesEachTypeWithItsNumberAndName)
 {
-    struct Case { int type; const char* name; };
-    const Case cases[] = { { 1, "Envelope Follower" }, { 2, "Swerlin" }, { 3, "Multiband Compressor" },
-                           { 4, "Delay" }, { 5, "MultiBand EQ" }, { 6, "Balvane EQ" }, { 8, "Flanger" },
-                           { 10, "Reverb" }, { 11, "Glitch Machine" }, { 12, "FFT Processor" }, { 15, "Chorus" },
-                           { 17, "BitCrusher" }, { 18, "Grittel" }, { 19, "Lumetra" }, { 21, "AudioVisual" },
-                           { 31, "Vocoder" }, { 32, "Chance Gate" }, { 35, "RingMod" }, { 37, "Tremolo" },
-                           { 38, "Vibrato" }, { 39, "Tessarine" }, { 40, "Compressor" }, { 41, "Zindora" },
-                           { 42, "Graphic Equalizer" }, { 43, "Gain" }, { 52, "Stutter" }, { 54, "Stereoizer" } };
+    struct Case
+    {
+        int type;
+        const char* name;
+    };
+    const Case cases[] = { { 1, "Envelope Follower" },
+                           { 2, "Swerlin" },
+                           { 3, "Multiband Compressor" },
+                           { 4, "Delay" },
+                           { 5, "MultiBand EQ" },
+                           { 6, "Balvane EQ" },
+                           { 8, "Flanger" },
+                           { 10, "Reverb" },
+                           { 11, "Glitch Machine" },
+                           { 12, "FFT Processor" },
+                           { 15, "Chorus" },
+                           { 17, "BitCrusher" },
+                           { 18, "Grittel" },
+                           { 19, "Lumetra" },
+                           { 21, "AudioVisual" },
+                           { 31, "Vocoder" },
+                           { 32, "Chance Gate" },
+                           { 35, "RingMod" },
+                           { 37, "Tremolo" },
+                           { 38, "Vibrato" },
+                           { 39, "Tessarine" },
+                           { 40, "Compressor" },
+                           { 41, "Zindora" },
+                           { 42, "Graphic Equalizer" },
+                           { 43, "Gain" },
+                           { 52, "Stutter" },
+                           { 54, "Stereoizer" } };
     for (const auto& c : cases)
     {
         std::unique_ptr<InternalPlugin> p(InternalPlugin::CreatePluginInstance(c.type));

@@ -18,8 +18,7 @@ class FakeFormat : public juce::AudioPluginFormat
 public:
     explicit FakeFormat(juce::String formatName, bool makesInstances = true)
         : name(std::move(formatName)), instances(makesInstances)
-    {
-    }
+    {}
 
     juce::String getName() const override { return name; }
     void findAllTypesForFile(juce::OwnedArray<juce::PluginDescription>& results, const juce::String& file) override
@@ -45,7 +44,8 @@ public:
     juce::String requestedIdentifier;
 
 private:
-    void createPluginInstance(const juce::PluginDescription& d, double rate, int block, PluginCreationCallback callback) override
+    void createPluginInstance(const juce::PluginDescription& d, double rate, int block,
+                              PluginCreationCallback callback) override
     {
         EXPECT_TRUE(juce::MessageManager::getInstance()->isThisTheMessageThread());
         requestedRate = rate;
@@ -126,8 +126,7 @@ TEST(CustomPluginScanner, AudioUnitV3FromAnotherThreadIsInstantiatedOnTheMessage
     juce::OwnedArray<juce::PluginDescription> fromMaker, fromFailure;
 
     std::atomic<bool> done { false };
-    std::thread scanning([&]
-    {
+    std::thread scanning([&] {
         InProcessPluginScan::findTypes(makes, fromMaker, "x.AUv3");
         InProcessPluginScan::findTypes(fails, fromFailure, "y.AUv3");
         done = true;
@@ -150,7 +149,8 @@ TEST(CustomPluginScanner, WorkerAnswersAddOnlyValidDescriptions)
         auto* d = sent.add(new juce::PluginDescription());
         d->name = name;
         d->pluginFormatName = "VST3";
-        d->fileOrIdentifier = juce::String("/plugins/") + name + juce::String(juce::CharPointer_UTF8(" \xc3\xa9")) + ".vst3";
+        d->fileOrIdentifier = juce::String("/plugins/") + name + juce::String(juce::CharPointer_UTF8(" \xc3\xa9"))
+                              + ".vst3";
         d->uniqueId = 7;
     }
     const auto twoValid = PluginScannerWorker::makeAnswer(sent);

@@ -41,16 +41,17 @@ class ScanOnThread
 {
 public:
     ScanOnThread(CustomPluginScanner& scanner, juce::AudioPluginFormat& format, juce::String file)
-        : thread([this, &scanner, &format, file]
-                 {
-                     returned = scanner.findPluginTypesFor(format, found, file);
-                     done = true;
-                 })
-    {
-    }
+        : thread([this, &scanner, &format, file] {
+              returned = scanner.findPluginTypesFor(format, found, file);
+              done = true;
+          })
+    {}
     ~ScanOnThread() { thread.join(); }
 
-    bool finish() { return pumpUntil([this] { return done.load(); }); }
+    bool finish()
+    {
+        return pumpUntil([this] { return done.load(); });
+    }
 
     juce::OwnedArray<juce::PluginDescription> found;
     bool returned = false;
@@ -64,13 +65,15 @@ private:
 juce::Array<pid_t> workerProcesses()
 {
     juce::Array<pid_t> pids;
-    for (const auto& entry : juce::RangedDirectoryIterator(juce::File("/proc"), false, "*", juce::File::findDirectories))
+    for (const auto& entry :
+         juce::RangedDirectoryIterator(juce::File("/proc"), false, "*", juce::File::findDirectories))
     {
         const auto pid = entry.getFile().getFileName().getIntValue();
         if (pid <= 0)
             continue;
         const auto stat = entry.getFile().getChildFile("stat").loadFileAsString();
-        const auto parent = stat.fromLastOccurrenceOf(")", false, false).trim().fromFirstOccurrenceOf(" ", false, false).getIntValue();
+        const auto parent =
+            stat.fromLastOccurrenceOf(")", false, false).trim().fromFirstOccurrenceOf(" ", false, false).getIntValue();
         if (parent != getpid())
             continue;
         juce::MemoryBlock commandLine;
@@ -86,7 +89,12 @@ juce::Array<pid_t> workerProcesses()
 // Waits for the worker to end and reaps it.
 bool workerEnds(pid_t pid, int timeoutMs = 10000)
 {
-    return pumpUntil([pid] { int status = 0; return waitpid(pid, &status, WNOHANG) == pid; }, timeoutMs);
+    return pumpUntil(
+        [pid] {
+            int status = 0;
+            return waitpid(pid, &status, WNOHANG) == pid;
+        },
+        timeoutMs);
 }
 
 // Declared first in a test, so it runs last: no worker outlives the test, even one that failed.
@@ -124,7 +132,9 @@ public:
     {
         utsname machine {};
         uname(&machine);
-        binary = folder.getChildFile("Blocking.vst3/Contents").getChildFile(juce::String(machine.machine) + "-linux").getChildFile("Blocking.so");
+        binary = folder.getChildFile("Blocking.vst3/Contents")
+                     .getChildFile(juce::String(machine.machine) + "-linux")
+                     .getChildFile("Blocking.so");
         binary.getParentDirectory().createDirectory();
         created = mkfifo(binary.getFullPathName().toRawUTF8(), 0600) == 0;
     }
@@ -140,8 +150,7 @@ public:
     // True once the worker has opened the binary.
     bool waitUntilOpened()
     {
-        return pumpUntil([this]
-        {
+        return pumpUntil([this] {
             writer = open(binary.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
             return writer >= 0;
         });
@@ -156,7 +165,8 @@ public:
     }
 
 private:
-    juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("BlockingBundle", {}, false);
+    juce::File folder =
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("BlockingBundle", {}, false);
     juce::File binary;
     bool created = false;
     int writer = -1;
@@ -253,7 +263,8 @@ TEST_F(CustomPluginScannerWorker, AStopRequestEndsTheWaitAndTheWorker)
     struct ScanJob : juce::ThreadPoolJob
     {
         ScanJob(CustomPluginScanner& s, juce::AudioPluginFormat& f, juce::String p)
-            : juce::ThreadPoolJob("scan"), scanner(s), format(f), path(std::move(p)) {}
+            : juce::ThreadPoolJob("scan"), scanner(s), format(f), path(std::move(p))
+        {}
         JobStatus runJob() override
         {
             returned = scanner.findPluginTypesFor(format, found, path);
@@ -271,8 +282,7 @@ TEST_F(CustomPluginScannerWorker, AStopRequestEndsTheWaitAndTheWorker)
     juce::ThreadPool pool(1);
     ScanJob job(scanner, vst3, blocking.path());
     pool.addJob(&job, false);
-    const AtScopeEnd unblock([&]
-    {
+    const AtScopeEnd unblock([&] {
         blocking.release();
         pool.removeAllJobs(true, 10000);
     });

@@ -48,7 +48,10 @@ TEST(EffectsHost, SlotCountsGrowOnlyAndStoredCountsAreClamped)
     EXPECT_NE(chain.getPluginRef(3), nullptr);
     EXPECT_EQ(chain.getNumSlots(), 4);
 
-    struct Case { int stored, expected; };
+    struct Case
+    {
+        int stored, expected;
+    };
     for (auto c : { Case { 0, 1 }, Case { 20, 12 }, Case { 5, 5 } })
     {
         EffectsHost loaded;
@@ -82,11 +85,14 @@ TEST(EffectsHost, SlotParametersAreNamedBySlotAndDisabledWhileEmpty)
 
 TEST_F(ChainWithGain, MixBlendsTheSlotsOutputWithTheInput)
 {
-    struct Case { float mix, expected; };
+    struct Case
+    {
+        float mix, expected;
+    };
     for (auto c : { Case { 100.0f, 1.0f }, Case { 0.0f, 0.5f }, Case { 50.0f, 0.75f } })
     {
         chain.getMixParam().setParamValue(c.mix);
-        runOnce(0.5f);                              // the chain's fade is instant before prepareToPlay
+        runOnce(0.5f); // the chain's fade is instant before prepareToPlay
         EXPECT_FLOAT_EQ(runOnce(0.5f), c.expected) << c.mix;
     }
 }

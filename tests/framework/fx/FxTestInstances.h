@@ -10,12 +10,12 @@ class GainInstance : public BareProcessor<juce::AudioPluginInstance>
 {
 public:
     explicit GainInstance(float g = 2.0f, bool mono = false)
-        : BareProcessor(BusesProperties()
-                            .withInput("In", mono ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo(), true)
-                            .withOutput("Out", mono ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo(), true)),
+        : BareProcessor(
+            BusesProperties()
+                .withInput("In", mono ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo(), true)
+                .withOutput("Out", mono ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo(), true)),
           gain(g)
-    {
-    }
+    {}
 
     void fillInPluginDescription(juce::PluginDescription& d) const override
     {

@@ -182,11 +182,15 @@ TEST_F(HostedTestGain, MixAndEnabledBlendTheFirstTwoChannelsOnly)
     pump();
     const float wetGain = juce::Decibels::decibelsToGain(6.0f);
 
-    struct Case { float mix; bool enabled; float expectedGain; };
-    const Case cases[] = { { 50.0f, true, 0.5f + 0.5f * wetGain },
-                           { 100.0f, true, wetGain },
-                           { 50.0f, false, 1.0f },
-                           { 0.0f, true, 1.0f } };
+    struct Case
+    {
+        float mix;
+        bool enabled;
+        float expectedGain;
+    };
+    const Case cases[] = {
+        { 50.0f, true, 0.5f + 0.5f * wetGain }, { 100.0f, true, wetGain }, { 50.0f, false, 1.0f }, { 0.0f, true, 1.0f }
+    };
     int blockNumber = 0;
     for (const auto& c : cases)
     {
@@ -265,9 +269,8 @@ TEST_F(HostedTestGain, AFailedLoadShowsOneErrorAndTheTestGainKeepsRunning)
     auto* running = effect().getInstance();
 
     juce::StringArray boxes;
-    auto previous = PluginEffect::setErrorSink([&](const juce::String& title, const juce::String& text) {
-        boxes.add(title + "|" + text);
-    });
+    auto previous = PluginEffect::setErrorSink(
+        [&](const juce::String& title, const juce::String& text) { boxes.add(title + "|" + text); });
     loadInto(chain, refused);
     PluginEffect::setErrorSink(std::move(previous));
 
@@ -306,8 +309,8 @@ TEST_F(HostedTestGain, AStateThatIsNotThePluginsLeavesItsValues)
         return hosted(gainIndex).getValue();
     };
     // Not hexadecimal, a block too short for the host's header, and the host's block cut in half.
-    for (const auto& damaged : { juce::String("zz yy"), juce::String("00 01 02"),
-                                 goodHex.substring(0, goodHex.length() / 2).trimEnd() })
+    for (const auto& damaged :
+         { juce::String("zz yy"), juce::String("00 01 02"), goodHex.substring(0, goodHex.length() / 2).trimEnd() })
     {
         EXPECT_NEAR(loadState(damaged), decibelsToNormalised(-6.0f), 1e-4f) << damaged;
         ASSERT_TRUE(slot.isLoaded());

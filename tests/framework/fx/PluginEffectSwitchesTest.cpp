@@ -108,7 +108,13 @@ TEST(PluginEffect, ABuiltInsSwitchesAndTheSlotsMoveTogether)
     ASSERT_NE(builtIn, nullptr);
     EXPECT_EQ(builtIn->getEnabledParam().getIdentifier().toString(), "intPlugEnabled");
 
-    struct Pair { const char* name; MidiParam& slotSide; MidiParam& builtInSide; float plain; };
+    struct Pair
+    {
+        const char* name;
+        MidiParam& slotSide;
+        MidiParam& builtInSide;
+        float plain;
+    };
     Pair pairs[] = { { "Mix", effect->getMixParam(), builtIn->getMixParam(), 30.0f },
                      { "enabled", effect->getEnabledParam(), builtIn->getEnabledParam(), 0.0f },
                      { "Live", effect->getLiveParam(), builtIn->getLiveParam(), 1.0f } };
@@ -140,7 +146,7 @@ TEST(PluginEffect, TheNodeMetersTheWetCopyWithoutChangingTheBlockOrAllocating)
     juce::AudioBuffer<float> block(2, 512);
     {
         AllocationCounter::Scope counting; // prepared before the first block, so none allocates
-        for (int i = 0; i < 24; ++i) // past the 100 ms ramp and a whole meter window
+        for (int i = 0; i < 24; ++i)       // past the 100 ms ramp and a whole meter window
         {
             fill(block, 0.5f);
             chain.applyEffects(block, midi);

@@ -53,5 +53,8 @@ inline bool pumpUntil(const std::function<bool()>& condition)
     return condition();
 }
 
-inline juce::MidiMessage cc(int channel, int number, int value) { return juce::MidiMessage::controllerEvent(channel, number, value); }
+inline juce::MidiMessage cc(int channel, int number, int value)
+{
+    return juce::MidiMessage::controllerEvent(channel, number, value);
+}
 } // namespace learntest

@@ -38,10 +38,15 @@ TEST_F(MidiLearnerMatching, ControllerMatchesItsChannelAndNumberFromAnyDevice)
     RecordingLearner l;
     addEntry(l, cc(1, 7, 100));
 
-    struct Case { juce::MidiMessage m; const char* device; bool matches; };
+    struct Case
+    {
+        juce::MidiMessage m;
+        const char* device;
+        bool matches;
+    };
     const Case cases[] = {
-        { cc(1, 7, 0), "", true },     { cc(1, 7, 127), "", true },  { cc(1, 7, 64), "Any Device", true },
-        { cc(2, 7, 64), "", false },   { cc(1, 8, 64), "", false },  { juce::MidiMessage::noteOn(1, 7, 1.0f), "", false },
+        { cc(1, 7, 0), "", true },   { cc(1, 7, 127), "", true }, { cc(1, 7, 64), "Any Device", true },
+        { cc(2, 7, 64), "", false }, { cc(1, 8, 64), "", false }, { juce::MidiMessage::noteOn(1, 7, 1.0f), "", false },
     };
     for (const auto& c : cases)
         EXPECT_EQ(run(l, { c.m }, c.device), c.matches) << c.m.getDescription() << " from '" << c.device << "'";
@@ -214,7 +219,8 @@ TEST_F(MidiLearnerMatching, MatchingAllocatesNothing)
 
     juce::MidiBuffer midi, unused;
     for (int i = 0; i < 256; ++i)
-        midi.addEvent(i % 3 == 0 ? juce::MidiMessage::noteOn(1, 36, (juce::uint8) (i % 128)) : cc(1, i % 40, i % 128), i);
+        midi.addEvent(i % 3 == 0 ? juce::MidiMessage::noteOn(1, 36, (juce::uint8)(i % 128)) : cc(1, i % 40, i % 128),
+                      i);
     const juce::String device("Pads");
 
     l.processMidi(midi, unused, device, 0.5f); // the first block takes the published map

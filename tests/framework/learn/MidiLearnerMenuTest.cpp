@@ -87,7 +87,8 @@ TEST(MidiLearnerMenu, ChoicesStartLearningOrClear)
     EXPECT_TRUE(l.isKeyLearnEnabled());
     l.midiMenuCallback(221);
     EXPECT_TRUE(l.isMidiLearnEnabled());
-    EXPECT_EQ(captured.getMessages(), juce::StringArray("Press any key to map it to this parameter", " Waiting for Midi "));
+    EXPECT_EQ(captured.getMessages(),
+              juce::StringArray("Press any key to map it to this parameter", " Waiting for Midi "));
 
     EXPECT_TRUE(l.displayMenuIfAppropriate(nullptr)) << "a click while learning repeats the waiting message";
     EXPECT_EQ(captured.getMessages()[2], " Waiting for Midi ");

@@ -93,7 +93,8 @@ TEST(MidiLearner, DamagedEntriesLoadAsMessagesNothingMatches)
 {
     juce::ValueTree settings("settings");
     auto map = settings.getOrCreateChildWithName("Rate", nullptr).getOrCreateChildWithName("midiMap", nullptr);
-    const auto addEntry = [&map](const juce::String& type, const juce::var& channel, const juce::var& number, const juce::var& value) {
+    const auto addEntry = [&map](const juce::String& type, const juce::var& channel, const juce::var& number,
+                                 const juce::var& value) {
         juce::ValueTree entry("mapEntry");
         entry.setProperty("type", type, nullptr);
         entry.setProperty("channel", channel, nullptr);
@@ -176,9 +177,13 @@ TEST(MidiMessageParsed, NotesMatchWhateverTheirVelocityControllersByNumber)
 TEST(MidiMessageParsed, ConstructorsTakeTheValueOfTheirKind)
 {
     EXPECT_EQ(parsed(juce::MidiMessage::controllerEvent(1, 7, 3)).value, 3.0f);
-    EXPECT_EQ(MidiMessageParsed(juce::MidiMessage::controllerEvent(1, 7, 3), static_cast<juce::MidiInput*>(nullptr)).value, 0.0f)
+    EXPECT_EQ(
+        MidiMessageParsed(juce::MidiMessage::controllerEvent(1, 7, 3), static_cast<juce::MidiInput*>(nullptr)).value,
+        0.0f)
         << "from a device, a controller value below 4 is 0";
-    EXPECT_EQ(MidiMessageParsed(juce::MidiMessage::controllerEvent(1, 7, 4), static_cast<juce::MidiInput*>(nullptr)).value, 4.0f);
+    EXPECT_EQ(
+        MidiMessageParsed(juce::MidiMessage::controllerEvent(1, 7, 4), static_cast<juce::MidiInput*>(nullptr)).value,
+        4.0f);
     EXPECT_FLOAT_EQ(parsed(juce::MidiMessage::noteOn(1, 7, (juce::uint8) 127)).value, 1.0f);
     EXPECT_EQ(parsed(juce::MidiMessage::programChange(1, 9)).value, 9.0f);
     EXPECT_NEAR(parsed(juce::MidiMessage::pitchWheel(1, 8192)).value, 0.508f, 1e-3f);

@@ -32,7 +32,8 @@ TEST(MidiParamLearn, ToggleIgnoresZeroAndFlipsOnEveryPress)
     auto p = makeSwitch("Loop", MidiParam::toggle);
     addEntry(*p, cc(1, 64, 0));
 
-    const std::pair<int, float> steps[] = { { 0, 0.0f }, { 127, 1.0f }, { 0, 1.0f }, { 20, 0.0f }, { 0, 0.0f }, { 1, 1.0f } };
+    const std::pair<int, float> steps[] = { { 0, 0.0f },  { 127, 1.0f }, { 0, 1.0f },
+                                            { 20, 0.0f }, { 0, 0.0f },   { 1, 1.0f } };
     for (const auto& [value, expected] : steps)
     {
         run(*p, { cc(1, 64, value) }, {}, p->getValue());
@@ -72,7 +73,8 @@ TEST(MidiParamLearn, OnePassDrivesEveryParameterOfAnObject)
     }
     params.add(new MidiParam("Unmapped", juce::NormalisableRange<float>(0.0f, 1.0f)));
 
-    auto midi = block({ cc(1, 20, 127), juce::MidiMessage::pitchWheel(1, 3), cc(1, 22, 0), cc(1, 21, 64), cc(2, 21, 1) });
+    auto midi = block(
+        { cc(1, 20, 127), juce::MidiMessage::pitchWheel(1, 3), cc(1, 22, 0), cc(1, 21, 64), cc(2, 21, 1) });
     EXPECT_TRUE(ParamArrayMidiLearn::process(params, midi));
     EXPECT_EQ(params[0]->getParamValue(), 1.0f);
     EXPECT_NEAR(params[1]->getParamValue(), 64.0f / 127.0f, 1e-6f);

@@ -80,7 +80,13 @@ TEST_F(AudioNodeTest, PanLawGivesUnityAtTheCentreAndPlus297DecibelsOnTheNearSide
     const float nearSide = std::pow(10.0f, (6.0f - 3.0f / 0.99f) / 20.0f);
     EXPECT_NEAR(nearSide, std::pow(10.0f, 2.9697f / 20.0f), 2e-5f);
 
-    struct Case { float pan; bool inverted; float left; float right; };
+    struct Case
+    {
+        float pan;
+        bool inverted;
+        float left;
+        float right;
+    };
     for (auto c : { Case { 0.0f, false, 1.0f, 1.0f }, Case { -100.0f, false, nearSide, 0.0f },
                     Case { 100.0f, false, 0.0f, nearSide }, Case { -100.0f, true, 0.0f, nearSide } })
     {

@@ -17,9 +17,27 @@ struct BruteForce
         if (recent.size() > window)
             recent.pop_front();
     }
-    double mean() const { double s = 0; for (auto x : recent) s += static_cast<double>(x); return s / static_cast<double>(window); }
-    double rms() const { double s = 0; for (auto x : recent) s += static_cast<double>(x) * static_cast<double>(x); return std::sqrt(s / static_cast<double>(window)); }
-    float peak() const { float p = 0; for (auto x : recent) p = std::max(p, std::abs(x)); return p; }
+    double mean() const
+    {
+        double s = 0;
+        for (auto x : recent)
+            s += static_cast<double>(x);
+        return s / static_cast<double>(window);
+    }
+    double rms() const
+    {
+        double s = 0;
+        for (auto x : recent)
+            s += static_cast<double>(x) * static_cast<double>(x);
+        return std::sqrt(s / static_cast<double>(window));
+    }
+    float peak() const
+    {
+        float p = 0;
+        for (auto x : recent)
+            p = std::max(p, std::abs(x));
+        return p;
+    }
 
     size_t window;
     std::deque<float> recent;

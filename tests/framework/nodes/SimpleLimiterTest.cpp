@@ -110,7 +110,11 @@ TEST(SimpleLimiter, OneGainIsSharedByAllChannels)
 
 TEST(SimpleLimiter, SilenceCountsAsMinus100Decibels)
 {
-    struct Case { float threshold; float expectedGain; };
+    struct Case
+    {
+        float threshold;
+        float expectedGain;
+    };
     for (auto c : { Case { -110.0f, std::pow(10.0f, -10.0f / 20.0f) }, Case { -100.0f, 1.0f }, Case { -90.0f, 1.0f } })
     {
         MasterLimiter limiter;

@@ -85,7 +85,7 @@ TEST(MidiParam, SetRangeNarrowsInsideTheMaxRangeAndReplacesItOutside)
     };
     const Case cases[] = {
         { 0.0f, 100.0f, 10.0f, 50.0f, 0.0f, 100.0f },
-        { 0.0f, 1.0f, 10.0f, 50.0f, 10.0f, 50.0f },  // the default range takes the first range given
+        { 0.0f, 1.0f, 10.0f, 50.0f, 10.0f, 50.0f }, // the default range takes the first range given
         { 0.0f, 1.0f, 0.2f, 0.4f, 0.2f, 0.4f },
         { 0.0f, 100.0f, -5.0f, 5.0f, -5.0f, 5.0f },
     };

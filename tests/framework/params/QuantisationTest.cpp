@@ -25,8 +25,8 @@ struct PitchCase
 TEST(Q_Functions, QuantizeSnapsToNoteLengthFamilies)
 {
     const BeatCase cases[] = {
-        { 0.002, BeatQuantizations::straight, 0.0 },        // below 1/256 counts as zero
-        { -0.3, BeatQuantizations::straight, -0.25 },       // the sign is kept
+        { 0.002, BeatQuantizations::straight, 0.0 },  // below 1/256 counts as zero
+        { -0.3, BeatQuantizations::straight, -0.25 }, // the sign is kept
         { 0.3, BeatQuantizations::dotted, 0.375 },
         { 0.3, BeatQuantizations::triplets, 1.0 / 3.0 },
         { 1.0, BeatQuantizations::dotted, 0.75 },
@@ -40,8 +40,8 @@ TEST(Q_Functions, QuantizeSnapsToNoteLengthFamilies)
         { 0.5, BeatQuantizations::evenOrOne, 1.0 },
         { 0.0, BeatQuantizations::evenOrOne, 2.0 },
         { 7.0, BeatQuantizations::fivesPlusOne, 6.0 },
-        { -0.002, BeatQuantizations::magnitude, 0.002 },    // family 1 only drops the sign
-        { -0.7, 42, 0.7 },                                  // unknown families too
+        { -0.002, BeatQuantizations::magnitude, 0.002 }, // family 1 only drops the sign
+        { -0.7, 42, 0.7 },                               // unknown families too
         { 0.3, BeatQuantizations::none, 0.3 },
     };
 
@@ -53,15 +53,11 @@ TEST(Q_Functions, QuantizeSnapsToNoteLengthFamilies)
 TEST(Q_Functions, PitchMovesUpToTheNextScaleNote)
 {
     const PitchCase cases[] = {
-        { 0, MusicalScales::major, 1.5f, 2.0f },
-        { 0, MusicalScales::major, 11.9f, 11.0f },
-        { 0, MusicalScales::major, 13.0f, 14.0f },
-        { 0, MusicalScales::major, -1.5f, -1.0f },
-        { 3, MusicalScales::minorPentatonic, 0.2f, 1.0f },
-        { 3, MusicalScales::minorPentatonic, 11.9f, 13.0f },
-        { 3, MusicalScales::major, 2.5f, 2.0f },           // octave counted from 12 below the key
-        { 0, MusicalScales::semis, -0.5f, 0.0f },
-        { 0, MusicalScales::none, 1.5f, 1.5f },
+        { 0, MusicalScales::major, 1.5f, 2.0f },           { 0, MusicalScales::major, 11.9f, 11.0f },
+        { 0, MusicalScales::major, 13.0f, 14.0f },         { 0, MusicalScales::major, -1.5f, -1.0f },
+        { 3, MusicalScales::minorPentatonic, 0.2f, 1.0f }, { 3, MusicalScales::minorPentatonic, 11.9f, 13.0f },
+        { 3, MusicalScales::major, 2.5f, 2.0f }, // octave counted from 12 below the key
+        { 0, MusicalScales::semis, -0.5f, 0.0f },          { 0, MusicalScales::none, 1.5f, 1.5f },
     };
 
     for (const auto& c : cases)
@@ -73,7 +69,8 @@ TEST(Q_Functions, PitchOfHugeOrNonFiniteValuesReturnsPromptly)
 {
     const auto inf = std::numeric_limits<float>::infinity();
     EXPECT_EQ(Q_Functions::quantizePitch(inf, 0, MusicalScales::major), inf);
-    EXPECT_TRUE(std::isnan(Q_Functions::quantizePitch(std::numeric_limits<float>::quiet_NaN(), 0, MusicalScales::major)));
+    EXPECT_TRUE(
+        std::isnan(Q_Functions::quantizePitch(std::numeric_limits<float>::quiet_NaN(), 0, MusicalScales::major)));
 
     const auto huge = Q_Functions::quantizePitch(1.0e30f, 5, MusicalScales::major);
     EXPECT_TRUE(std::isfinite(huge));

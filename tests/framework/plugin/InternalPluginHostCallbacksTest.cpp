@@ -10,7 +10,10 @@ namespace
 // A slot's parameter array that only refers to parameters owned elsewhere.
 struct SlotParams : ObjectWithParamArray
 {
-    ~SlotParams() override { clearParams([](MidiParam*) { return true; }); }
+    ~SlotParams() override
+    {
+        clearParams([](MidiParam*) { return true; });
+    }
     void refer(MidiParam* p) { params.add(p); }
 };
 
@@ -62,15 +65,20 @@ TEST(InternalPluginHostCallbacks, BaseAcceptsEqualMonoOrStereoLayoutsOnly)
 {
     using Set = juce::AudioChannelSet;
     const std::tuple<Set, Set, bool> cases[] = {
-        { Set::mono(), Set::mono(), true },          { Set::stereo(), Set::stereo(), true },
-        { Set::stereo(), Set::mono(), false },       { Set::mono(), Set::stereo(), false },
-        { Set::disabled(), Set::disabled(), false }, { Set::stereo(), Set::disabled(), false },
-        { Set::disabled(), Set::stereo(), false },   { Set::createLCR(), Set::createLCR(), false },
+        { Set::mono(), Set::mono(), true },
+        { Set::stereo(), Set::stereo(), true },
+        { Set::stereo(), Set::mono(), false },
+        { Set::mono(), Set::stereo(), false },
+        { Set::disabled(), Set::disabled(), false },
+        { Set::stereo(), Set::disabled(), false },
+        { Set::disabled(), Set::stereo(), false },
+        { Set::createLCR(), Set::createLCR(), false },
         { Set::quadraphonic(), Set::quadraphonic(), false },
     };
     TestPlugin plugin;
     for (const auto& [in, out, accepted] : cases)
-        EXPECT_EQ(plugin.isBusesLayoutSupported(layout(in, out)), accepted) << in.getDescription() << " / " << out.getDescription();
+        EXPECT_EQ(plugin.isBusesLayoutSupported(layout(in, out)), accepted)
+            << in.getDescription() << " / " << out.getDescription();
 
     // The main processor keeps its own rule: two to four channels on each side.
     VantorelProcessor processor;

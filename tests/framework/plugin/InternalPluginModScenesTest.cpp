@@ -81,10 +81,11 @@ TEST(InternalPluginModScenes, OlderRecordsAndCounts)
     auto links = node.getOrCreateChildWithName("mod3", nullptr);
     links.setProperty("modType", 3, nullptr);
     auto linkList = links.getOrCreateChildWithName("modLinks", nullptr);
-    linkList.appendChild(juce::ValueTree("link"), nullptr);                                      // no index: dropped
-    linkList.appendChild(juce::ValueTree("link", { { "paramIndex", 7 } }), nullptr);             // out of range
-    linkList.appendChild(juce::ValueTree("link", { { "paramIndex", 2 } }), nullptr);             // depth 0
-    linkList.appendChild(juce::ValueTree("link", { { "paramIndex", 2 }, { "scalar", 1.0 } }), nullptr); // duplicate kept
+    linkList.appendChild(juce::ValueTree("link"), nullptr);                          // no index: dropped
+    linkList.appendChild(juce::ValueTree("link", { { "paramIndex", 7 } }), nullptr); // out of range
+    linkList.appendChild(juce::ValueTree("link", { { "paramIndex", 2 } }), nullptr); // depth 0
+    linkList.appendChild(juce::ValueTree("link", { { "paramIndex", 2 }, { "scalar", 1.0 } }),
+                         nullptr); // duplicate kept
 
     plugin.loadModScenes(node);
     ASSERT_EQ(plugin.getNumModSources(), 4);
@@ -94,18 +95,22 @@ TEST(InternalPluginModScenes, OlderRecordsAndCounts)
     ASSERT_EQ(plugin.getMod(3)->getType(), AutoMod::ADSR);
     ASSERT_EQ(plugin.getMod(3)->getNumLinks(), 2);
     EXPECT_EQ(plugin.getMod(3)->getLink(0).depth, 0.0f);
-
 }
 
 TEST(InternalPluginModScenes, DamagedNumbersCostNothing)
 {
     TestPlugin plugin(2);
-    juce::ValueTree node("Node", { { "numOfMods", 2000000000 }, { "numOfMetaMods", -5 }, { "numOfMidiMods", 1.0e300 } });
+    juce::ValueTree node("Node",
+                         { { "numOfMods", 2000000000 }, { "numOfMetaMods", -5 }, { "numOfMidiMods", 1.0e300 } });
     auto record = node.getOrCreateChildWithName("mod0", nullptr);
     record.setProperty("modType", 1.0e300, nullptr);
     auto links = record.getOrCreateChildWithName("modLinks", nullptr);
-    links.appendChild(juce::ValueTree("link", { { "paramIndex", std::numeric_limits<double>::quiet_NaN() }, { "scalar", 1.0 } }), nullptr);
-    links.appendChild(juce::ValueTree("link", { { "paramIndex", 1 }, { "scalar", std::numeric_limits<double>::infinity() } }), nullptr);
+    links.appendChild(
+        juce::ValueTree("link", { { "paramIndex", std::numeric_limits<double>::quiet_NaN() }, { "scalar", 1.0 } }),
+        nullptr);
+    links.appendChild(
+        juce::ValueTree("link", { { "paramIndex", 1 }, { "scalar", std::numeric_limits<double>::infinity() } }),
+        nullptr);
     node.getOrCreateChildWithName("mod1", nullptr).setProperty("modType", 99, nullptr);
 
     plugin.loadModScenes(node);
@@ -139,8 +144,10 @@ TEST(InternalPluginModScenes, LegacyModScalarsAddDepthsPerSource)
     plugin.getMod(2)->addLink(plugin.getMidiParam(1), 0.75f);
 
     juce::ValueTree node("Node");
-    node.getOrCreateChildWithName(plugin.getMidiParam(0)->getNodeId(), nullptr).setProperty("mod_scalars", "0 0.5 1", nullptr);
-    node.getOrCreateChildWithName(plugin.getMidiParam(1)->getNodeId(), nullptr).setProperty("mod_scalars", "0 0 0.2 9", nullptr);
+    node.getOrCreateChildWithName(plugin.getMidiParam(0)->getNodeId(), nullptr)
+        .setProperty("mod_scalars", "0 0.5 1", nullptr);
+    node.getOrCreateChildWithName(plugin.getMidiParam(1)->getNodeId(), nullptr)
+        .setProperty("mod_scalars", "0 0 0.2 9", nullptr);
     plugin.loadLegacyModScalars(node);
 
     EXPECT_EQ(plugin.getMod(0)->getNumLinks(), 0);

@@ -203,7 +203,7 @@ TEST_F(ModHost, RenderingAddsTheNormalisedOffsetWithinTheRange)
     auto* param = plugin.getMidiParam(0);
     param->setParamValue(100.0f); // normalised 0.5
     plugin.setMod(0, AutoMod::LFO);
-    plugin.getMod(0)->addLink(param, 0.5f); // m = 0.125
+    plugin.getMod(0)->addLink(param, 0.5f);            // m = 0.125
     plugin.addMod(AutoMod::LFO)->addLink(param, 0.2f); // + 0.05 into the same accumulator
 
     struct Listener : juce::ChangeListener
@@ -329,7 +329,10 @@ TEST_F(ModHost, OrdinarySourcesHearTheBlockLevelAndInstrumentsTheirHeldNotes)
 
     struct Instrument : TestPlugin
     {
-        Instrument() { setBusesLayout(BusesLayout { { juce::AudioChannelSet::disabled() }, { juce::AudioChannelSet::stereo() } }); }
+        Instrument()
+        {
+            setBusesLayout(BusesLayout { { juce::AudioChannelSet::disabled() }, { juce::AudioChannelSet::stereo() } });
+        }
         bool isBusesLayoutSupported(const BusesLayout&) const override { return true; }
     } instrument;
     ASSERT_EQ(instrument.getTotalNumInputChannels(), 0);

@@ -61,7 +61,7 @@ void prepare(PipelinePlugin& plugin, double rate, int block)
 {
     plugin.setRateAndBufferSizeDetails(rate, block);
     plugin.prepareToPlay(rate, block);
-    if (!plugin.isMasterProcessor())
+    if (! plugin.isMasterProcessor())
         plugin.getSharedData().setInternalSampleRate(static_cast<float>(rate));
 }
 
@@ -112,11 +112,13 @@ public:
         : BareProcessor(BusesProperties()
                             .withInput("In", juce::AudioChannelSet::stereo(), true)
                             .withOutput("Out", juce::AudioChannelSet::stereo(), true))
-    {
-    }
+    {}
     void fillInPluginDescription(juce::PluginDescription& d) const override { d.name = "Note Step"; }
     bool acceptsMidi() const override { return true; }
-    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override { renderFirstNoteAsAStep(buffer, midi); }
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
+    {
+        renderFirstNoteAsAStep(buffer, midi);
+    }
 };
 
 // The first sample of channel 0 that leaves silence, or -1.
@@ -131,7 +133,13 @@ int onsetOf(const juce::AudioBuffer<float>& block)
 
 TEST(InternalPluginPipeline, TheMasterOversamplesBelow96000AndPublishesItsRates)
 {
-    struct Case { double rate; int block; bool master; int factor; };
+    struct Case
+    {
+        double rate;
+        int block;
+        bool master;
+        int factor;
+    };
     for (auto c : { Case { 44100.0, 512, true, 2 }, Case { 48000.0, 64, true, 2 }, Case { 96000.0, 1024, true, 1 },
                     Case { 192000.0, 256, true, 1 }, Case { 44100.0, 512, false, 1 } })
     {
@@ -179,8 +187,9 @@ TEST(InternalPluginPipeline, OversamplingPassesTheBandAndTheSubclassSeesTheInter
     }
     EXPECT_EQ(plugin.longestBlock, 1024);
     const int tail = 512 * 8; // after the loading fade
-    EXPECT_NEAR(Meters::gainInDecibelsAt(in.getReadPointer(0, tail), out.getReadPointer(0, tail), tail, 1000.0, 44100.0),
-                0.0, 0.05);
+    EXPECT_NEAR(
+        Meters::gainInDecibelsAt(in.getReadPointer(0, tail), out.getReadPointer(0, tail), tail, 1000.0, 44100.0), 0.0,
+        0.05);
     pump();
 }
 
@@ -199,7 +208,7 @@ TEST(InternalPluginPipeline, TwicePreparedBlockRunsInPiecesOfThePreparedSize)
         EXPECT_EQ(plugin.longestBlock, master ? 512 : 256);
         EXPECT_TRUE(Meters::health(buffer).allClean());
         EXPECT_EQ(plugin.getHeldNotes(), 1);
-        if (!master)
+        if (! master)
         {
             ASSERT_EQ(midi.getNumEvents(), 1); // the MIDI is put back together at the host's positions
             EXPECT_EQ((*midi.begin()).samplePosition, 300);
@@ -277,7 +286,7 @@ TEST(InternalPluginPipeline, PreparationFadesInFromDryAndLoadingFadesBackToDry)
     const int blocksBefore = plugin.blocks;
     out = run(plugin, 6, 480, 0.5f);
     EXPECT_EQ(plugin.blocks, blocksBefore + fade / 480); // processing goes on until the fade has closed
-    EXPECT_EQ(out[0], 0.0f);                              // starts at the processed signal
+    EXPECT_EQ(out[0], 0.0f);                             // starts at the processed signal
     EXPECT_GT(out[479], 0.0f);
     EXPECT_LT(out[fade - 1], 0.5f);
     for (size_t k = fade; k < out.size(); ++k)
@@ -292,7 +301,12 @@ TEST(InternalPluginPipeline, PreparationFadesInFromDryAndLoadingFadesBackToDry)
 
 TEST(InternalPluginPipeline, ProgramChangesStepThroughThePresets)
 {
-    struct Case { std::vector<int> programs; int nexts; int prevs; };
+    struct Case
+    {
+        std::vector<int> programs;
+        int nexts;
+        int prevs;
+    };
     for (const auto& c : { Case { { 5 }, 0, 0 }, Case { { 5, 12 }, 1, 0 }, Case { { 5, 4 }, 0, 1 },
                            Case { { 5, 20 }, 0, 0 }, Case { { 5, 5 }, 0, 0 }, Case { { 5, 15, 5 }, 1, 1 } })
     {
@@ -325,7 +339,7 @@ TEST(InternalPluginPipeline, MidiActivityRisesAtOnceAndDecaysPerBlock)
     midi.addEvent(juce::MidiMessage::noteOn(1, 60, static_cast<juce::uint8>(127)), 0);
     midi.addEvent(juce::MidiMessage::controllerEvent(1, 1, 64), 10);
     plugin.processBlock(buffer, midi);
-    EXPECT_FLOAT_EQ(plugin.getMidiInputLevel(), 64.0f / 127.0f); // the last message's value
+    EXPECT_FLOAT_EQ(plugin.getMidiInputLevel(), 64.0f / 127.0f);          // the last message's value
     const auto newest = plugin.getSharedData().getRecentMidi().getRow(0); // the master's messages are kept
     EXPECT_EQ(newest.status, 0xb0);
     EXPECT_EQ(newest.data2, 64);
@@ -490,7 +504,7 @@ TEST(InternalPluginPipeline, BlocksRunMidiLearnForTheParametersAndTheOutputNode)
     const auto learn = [&](MidiLearner& learner, int controller) {
         learner.mapNextMidi();
         send(controller, 1);
-        for (int i = 0; i < 100 && !learner.isMappedToMidi(); ++i)
+        for (int i = 0; i < 100 && ! learner.isMappedToMidi(); ++i)
             pump();
         return learner.isMappedToMidi();
     };
@@ -531,11 +545,22 @@ TEST(InternalPluginPipeline, NonFiniteHostSamplesEnterAsSilenceAndLeaveNoTrace)
 TEST(InternalPluginPipeline, MidiInTheMiddleOfTheHostBlockActsInTheMiddleOfTheOutput)
 {
     CapturedMessageWindows windows; // learning shows a message
-    enum Reader { subclass, effectsChain, learntValue };
+    enum Reader
+    {
+        subclass,
+        effectsChain,
+        learntValue
+    };
     const char* const names[] = { "subclass", "effects chain", "learnt value" };
-    struct Case { double rate; int factor; Reader reader; };
-    for (const auto c : { Case { 96000.0, 1, subclass }, Case { 44100.0, 2, subclass }, Case { 96000.0, 1, effectsChain },
-                          Case { 44100.0, 2, effectsChain }, Case { 96000.0, 1, learntValue }, Case { 44100.0, 2, learntValue } })
+    struct Case
+    {
+        double rate;
+        int factor;
+        Reader reader;
+    };
+    for (const auto c :
+         { Case { 96000.0, 1, subclass }, Case { 44100.0, 2, subclass }, Case { 96000.0, 1, effectsChain },
+           Case { 44100.0, 2, effectsChain }, Case { 96000.0, 1, learntValue }, Case { 44100.0, 2, learntValue } })
     {
         SCOPED_TRACE(juce::String(names[c.reader]) + " at factor " + juce::String(c.factor));
         constexpr int block = 512, controller = 20;
@@ -564,7 +589,7 @@ TEST(InternalPluginPipeline, MidiInTheMiddleOfTheHostBlockActsInTheMiddleOfTheOu
         {
             launch.mapNextMidi();
             process(juce::MidiMessage::controllerEvent(1, controller, 1));
-            for (int i = 0; i < 100 && !launch.isMappedToMidi(); ++i)
+            for (int i = 0; i < 100 && ! launch.isMappedToMidi(); ++i)
                 pump();
             ASSERT_TRUE(launch.isMappedToMidi());
             launch.getParam()->realTimeRecording = true;
@@ -590,9 +615,15 @@ TEST(InternalPluginPipeline, MidiInTheMiddleOfTheHostBlockActsInTheMiddleOfTheOu
 TEST(InternalPluginPipeline, MidiOutHasHostPositionsAndNeverPassesTheHostBlock)
 {
     using Events = std::vector<std::pair<int, int>>; // position, first data byte
-    struct Case { double rate; bool loading; Events expected; };
-    for (const auto& c : { Case { 96000.0, false, { { 256, 60 }, { 511, 7 } } }, Case { 44100.0, false, { { 256, 60 }, { 511, 7 } } },
-                           Case { 44100.0, true, { { 256, 60 } } } })
+    struct Case
+    {
+        double rate;
+        bool loading;
+        Events expected;
+    };
+    for (const auto& c :
+         { Case { 96000.0, false, { { 256, 60 }, { 511, 7 } } }, Case { 44100.0, false, { { 256, 60 }, { 511, 7 } } },
+           Case { 44100.0, true, { { 256, 60 } } } })
     {
         PipelinePlugin plugin(true);
         plugin.stage = [](juce::AudioBuffer<float>& work, juce::MidiBuffer& blockMidi) {

@@ -144,8 +144,7 @@ TEST(InternalPluginSettings, UnreadableFileGivesAnEmptyTreeAndLosesNoOtherFile)
     ASSERT_TRUE(settingsFileOf("Beta").loadFileAsData(betaAfter));
     EXPECT_EQ(storedSettingsOf("Beta")["favorite0"].toString(), "Keep");
     EXPECT_EQ(SettingsFile::read(settingsFileOf("Beta")).getNumProperties(), 1);
-    EXPECT_EQ(settingsDir().getChildFile("Alpha.settings.unreadable").loadFileAsString(),
-              juce::String(garbage));
+    EXPECT_EQ(settingsDir().getChildFile("Alpha.settings.unreadable").loadFileAsString(), juce::String(garbage));
     EXPECT_EQ(storedSettingsOf("Alpha")["pluginName"].toString(), "Alpha"); // readable again
 }
 
@@ -166,7 +165,8 @@ TEST(InternalPluginSettings, FailedWriteLeavesThePreviousFileIntact)
     {
         const FileSizeLimit limit(64 * 1024);
         plugin.saveSettings();
-        EXPECT_FALSE(plugin.getSharedData().saveSettingsForProduct("Vantorel", plugin.getSharedData().getSettingsFor("Vantorel")));
+        EXPECT_FALSE(plugin.getSharedData().saveSettingsForProduct("Vantorel",
+                                                                   plugin.getSharedData().getSettingsFor("Vantorel")));
     }
 
     juce::MemoryBlock after;
@@ -215,7 +215,8 @@ TEST(InternalPluginSettings, LoadOncePerObjectWhetherTheJobOrAStateLoadComesFirs
     plugin.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
     ASSERT_TRUE(waitForStateLoad(plugin));
     const auto end = juce::Time::getMillisecondCounter() + 3000;
-    while ((plugin.getSetting("pluginName").isVoid() || plugin.isLoading()) && juce::Time::getMillisecondCounter() < end)
+    while ((plugin.getSetting("pluginName").isVoid() || plugin.isLoading())
+           && juce::Time::getMillisecondCounter() < end)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
     EXPECT_EQ(plugin.settingsLoads.load(), 1);
     EXPECT_EQ(plugin.getSetting("pluginName").toString(), "Vantorel");

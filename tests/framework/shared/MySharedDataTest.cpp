@@ -126,9 +126,12 @@ TEST(MySharedData, CommandsAreManageAndDownloadPluginsInGeneral)
     shared.getAllCommands(ids);
     EXPECT_EQ(ids, (juce::Array<juce::CommandID> { 204, 208 }));
 
-    const struct { int id; const char* name; const char* description; } expected[] = {
-        { 204, "Manage Plugins", "Manage the plugin list" }, { 208, "Download Plugins", "" }
-    };
+    const struct
+    {
+        int id;
+        const char* name;
+        const char* description;
+    } expected[] = { { 204, "Manage Plugins", "Manage the plugin list" }, { 208, "Download Plugins", "" } };
     for (const auto& e : expected)
     {
         const auto* info = shared.getCommandManager().getCommandForID(e.id);
@@ -140,7 +143,10 @@ TEST(MySharedData, CommandsAreManageAndDownloadPluginsInGeneral)
     }
 
     juce::StringArray opened;
-    shared.openUrl = [&opened](const juce::URL& url) { opened.add(url.toString(false)); return true; };
+    shared.openUrl = [&opened](const juce::URL& url) {
+        opened.add(url.toString(false));
+        return true;
+    };
     bool listOpened = false;
     shared.openPluginList = [&listOpened] { listOpened = true; };
 
@@ -149,7 +155,8 @@ TEST(MySharedData, CommandsAreManageAndDownloadPluginsInGeneral)
     configured.setProperty(ServiceSettings::productsAddressId, "https://shop.example.test/plugins/", nullptr);
     shared.getServiceSettings().applyFrom(configured);
     EXPECT_TRUE(shared.perform(juce::ApplicationCommandTarget::InvocationInfo(208)));
-    EXPECT_EQ(opened.joinIntoString(" "), ServiceSettings::defaultProductsAddress + " https://shop.example.test/plugins/");
+    EXPECT_EQ(opened.joinIntoString(" "),
+              ServiceSettings::defaultProductsAddress + " https://shop.example.test/plugins/");
 
     EXPECT_TRUE(shared.perform(juce::ApplicationCommandTarget::InvocationInfo(204)));
     EXPECT_TRUE(listOpened);
@@ -168,13 +175,18 @@ TEST(MySharedData, MeasureLengthFollowsTempoAndTimeSignature)
         p.setBpm(bpm);
         return juce::Optional<Position>(p);
     };
-    const struct { double rate; juce::Optional<Position> position; int expected; } cases[] = {
+    const struct
+    {
+        double rate;
+        juce::Optional<Position> position;
+        int expected;
+    } cases[] = {
         { 48000.0, position(4, 120.0), 96000 },
         { 48000.0, position(4, {}), 96000 },      // no tempo: half a second per beat
         { 48000.0, position(1, 120.0), 48000 },   // the numerator counts as 2 at least
         { 48000.0, position(32, 120.0), 480000 }, // ... and as 20 at most
         { 48000.0, position(3, 90.0), 96000 },
-        { 48000.0, position({}, 120.0), 44100 },  // no time signature
+        { 48000.0, position({}, 120.0), 44100 }, // no time signature
         { 48000.0, {}, 44100 },
         { 0.0, position(4, 120.0), 44100 },
     };
@@ -339,8 +351,8 @@ TEST(MySharedData, EdgeFadeMaskIsFaintAtTheRimAndFullInTheMiddle)
     ASSERT_EQ(mask.getFormat(), juce::Image::SingleChannel);
     const auto alphaAt = [&mask](int x, int y) { return mask.getPixelAt(x, y).getAlpha(); };
     EXPECT_EQ(alphaAt(64, 64), 255);
-    EXPECT_EQ(alphaAt(0, 0), 0);                 // outside the outer ring's rounded corner
-    EXPECT_LT(alphaAt(1, 64), 16);               // the outer ring alone: 0.1 squared
+    EXPECT_EQ(alphaAt(0, 0), 0);   // outside the outer ring's rounded corner
+    EXPECT_LT(alphaAt(1, 64), 16); // the outer ring alone: 0.1 squared
     EXPECT_LT(alphaAt(1, 64), alphaAt(8, 64));
     EXPECT_LT(alphaAt(8, 64), alphaAt(14, 64));
 

@@ -35,15 +35,16 @@ void writeArchive(const juce::File& archive, const std::vector<ZipEntrySpec>& en
     ASSERT_TRUE(builder.writeToStream(out, nullptr));
 }
 
-int countFilesBelow(const juce::File& folder)
-{
-    return folder.findChildFiles(juce::File::findFiles, true).size();
-}
+int countFilesBelow(const juce::File& folder) { return folder.findChildFiles(juce::File::findFiles, true).size(); }
 } // namespace
 
 TEST(StartupInstallers, EntryNamesOutsideTheContentFoldersAreRefused)
 {
-    const struct { const char* name; bool allowed; } cases[] = {
+    const struct
+    {
+        const char* name;
+        bool allowed;
+    } cases[] = {
         { "Presets/Vantorel/User/Mine.fx", true },
         { "Downloads/API/Media/clip.wav", true },
         { "SampleBanks/Bank/kick.wav", true },

@@ -37,12 +37,19 @@ juce::MemoryBlock withHostileValue(const juce::MemoryBlock& good, juce::Random& 
     while (node.getNumChildren() > 0 && random.nextInt(3) != 0)
         node = node.getChild(random.nextInt(node.getNumChildren()));
 
-    static const juce::Identifier names[] = { "numOfMods", "numOfMetaMods", "numOfMidiMods", "paramIndex",
-                                              "scalar",    "modType",       "value",         "mod_scalars",
-                                              "state",     "loaded_preset", "UnQ_Prop_MaxRange_max" };
-    const juce::var values[] = { std::numeric_limits<int>::max(), -1, 0x7ffffff0, std::nan(""),
-                                 std::numeric_limits<double>::infinity(), 1.0e300, juce::String::repeatedString("9 ", 5000),
-                                 "../../../../etc/passwd", juce::var(juce::Array<juce::var> { 1.0e9, "x", juce::var() }),
+    static const juce::Identifier names[] = {
+        "numOfMods",   "numOfMetaMods", "numOfMidiMods", "paramIndex",           "scalar", "modType", "value",
+        "mod_scalars", "state",         "loaded_preset", "UnQ_Prop_MaxRange_max"
+    };
+    const juce::var values[] = { std::numeric_limits<int>::max(),
+                                 -1,
+                                 0x7ffffff0,
+                                 std::nan(""),
+                                 std::numeric_limits<double>::infinity(),
+                                 1.0e300,
+                                 juce::String::repeatedString("9 ", 5000),
+                                 "../../../../etc/passwd",
+                                 juce::var(juce::Array<juce::var> { 1.0e9, "x", juce::var() }),
                                  "0a0b0c0d0e0f" };
     const auto& name = names[random.nextInt(juce::numElementsInArray(names))];
     node.setProperty(name, values[random.nextInt(juce::numElementsInArray(values))], nullptr);

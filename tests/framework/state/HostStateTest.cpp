@@ -143,7 +143,8 @@ TEST_F(HostState, LegacyHexStateIsRead)
     node.writeToStream(nodeBytes);
 
     juce::ValueTree legacy("state");
-    legacy.setProperty("state", juce::String::toHexString(nodeBytes.getData(), static_cast<int>(nodeBytes.getDataSize()), 0), nullptr);
+    legacy.setProperty(
+        "state", juce::String::toHexString(nodeBytes.getData(), static_cast<int>(nodeBytes.getDataSize()), 0), nullptr);
     juce::MemoryOutputStream chunk;
     legacy.writeToStream(chunk);
 

@@ -5,7 +5,8 @@
 
 namespace
 {
-juce::ValueTree presetTree(const juce::String& name, std::initializer_list<std::pair<const char*, juce::var>> props = {})
+juce::ValueTree presetTree(const juce::String& name,
+                           std::initializer_list<std::pair<const char*, juce::var>> props = {})
 {
     juce::ValueTree t("Preset");
     t.setProperty("name", name, nullptr);
@@ -23,7 +24,9 @@ TEST_F(PresetTest, MergeNeverClearsOwnedAndLocalTreesNeverOverwriteAnId)
     EXPECT_EQ(static_cast<int>(entry["id"]), 7);
     EXPECT_TRUE(static_cast<bool>(entry["owned"]));
 
-    plugin.updateLibraryMeta(presetTree("Bass", { { "id", 7 }, { "owned", false }, { "tags", "b" }, { "state", "00" }, { "group", "g" } }), true);
+    plugin.updateLibraryMeta(
+        presetTree("Bass", { { "id", 7 }, { "owned", false }, { "tags", "b" }, { "state", "00" }, { "group", "g" } }),
+        true);
     EXPECT_TRUE(static_cast<bool>(entry["owned"]));
     EXPECT_EQ(entry["tags"].toString(), "b");
     EXPECT_FALSE(entry.hasProperty("state"));
@@ -66,7 +69,8 @@ TEST_F(PresetTest, AssetAddressMapsTheOldMediaFolder)
 TEST_F(PresetTest, ClipAnswerBecomesTheAssetAndItsFileIsFetched)
 {
     plugin.getCurrentMetadata().setProperty("asset_id", 12, nullptr);
-    service->setAnswer("clip/get_audio_info/", R"({"id":12, "owned":false, "download_link":"https://m.example.com/API/Media/5462/a.wav"})");
+    service->setAnswer("clip/get_audio_info/",
+                       R"({"id":12, "owned":false, "download_link":"https://m.example.com/API/Media/5462/a.wav"})");
     plugin.refreshAssetMeta(true);
     pump(20);
     const auto asset = plugin.getAssetMetaData();
@@ -82,10 +86,12 @@ TEST_F(PresetTest, FailedAnswersAreNeverSuccess)
 {
     const auto& windows = messageWindows;
     auto entry = plugin.getMetaForPreset("Saved");
-    service->setAnswer("presets/upload_preset/",
-                       R"({"error_message":"denied", "preset":{"id":5, "name":"Saved", "product_name":"Test Plugin"}})");
+    service->setAnswer(
+        "presets/upload_preset/",
+        R"({"error_message":"denied", "preset":{"id":5, "name":"Saved", "product_name":"Test Plugin"}})");
     plugin.getWebClient().uploadPreset(plugin.getCurrentMetadata(), {}, true);
-    service->setAnswer("presets/get_preset/", R"({"error_message":"nope", "preset":{"id":6, "name":"Saved", "product_name":"Test Plugin"}})");
+    service->setAnswer("presets/get_preset/",
+                       R"({"error_message":"nope", "preset":{"id":6, "name":"Saved", "product_name":"Test Plugin"}})");
     plugin.getWebClient().getPreset(6, true);
     service->setAnswer("presets/purchase/", R"({"error_message":"no funds"})");
     EXPECT_FALSE(plugin.getWebClient().purchase_preset(6));
@@ -96,7 +102,8 @@ TEST_F(PresetTest, FailedAnswersAreNeverSuccess)
     EXPECT_EQ(plugin.getWebClient().getNumResponses(), 0);
 
     // The same answer without the error is taken.
-    service->setAnswer("presets/upload_preset/", R"({"preset":{"id":5, "name":"Saved", "product_name":"Test Plugin"}})");
+    service->setAnswer("presets/upload_preset/",
+                       R"({"preset":{"id":5, "name":"Saved", "product_name":"Test Plugin"}})");
     plugin.getWebClient().uploadPreset(plugin.getCurrentMetadata(), {}, true);
     pump(20);
     EXPECT_EQ(static_cast<int>(entry["id"]), 5);

@@ -112,7 +112,8 @@ TEST_F(PresetSearcherTest, QuickRefreshGivesFilesTheirProperNames)
 
 TEST_F(PresetSearcherTest, DeepRefreshFillsMissingPropertiesAndCleansTheList)
 {
-    const auto file = writePreset(userPluginFolder(), "Acid", "Filled", { { "tags", "from file" }, { "comments", "c" } });
+    const auto file = writePreset(userPluginFolder(), "Acid", "Filled",
+                                  { { "tags", "from file" }, { "comments", "c" } });
     const auto stray = userPluginFolder().getChildFile("Stray.fx");
     stray.replaceWithText("<Preset name=\"Stray\"/>");
     const auto outsider = presetDir().getChildFile("Outsider.fx");

@@ -59,10 +59,7 @@ protected:
         }
     }
 
-    void nameCurrentPreset(const juce::String& name)
-    {
-        plugin.getCurrentMetadata().setProperty("name", name, nullptr);
-    }
+    void nameCurrentPreset(const juce::String& name) { plugin.getCurrentMetadata().setProperty("name", name, nullptr); }
 
     CapturedMessageWindows messageWindows;
     TemporaryMakerFolders folders;

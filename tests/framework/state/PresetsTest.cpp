@@ -179,8 +179,9 @@ TEST_F(PresetTest, MissingPresetIsRequestedOnceThenAgain)
 TEST_F(PresetTest, NoRequestWhileADownloadIsUnfinishedAndTheArrivalLoads)
 {
     service->holdDownloads = true;
-    service->setAnswer("presets/download_preset/",
-                       R"(<?xml version="1.0"?><Preset product_name="Test Plugin" name="Arrival" pack="Downloads" tags="new"><asset/><TestPlugin/></Preset>)");
+    service->setAnswer(
+        "presets/download_preset/",
+        R"(<?xml version="1.0"?><Preset product_name="Test Plugin" name="Arrival" pack="Downloads" tags="new"><asset/><TestPlugin/></Preset>)");
     plugin.loadPreset("Arrival", false);
     ASSERT_EQ(service->count("presets/download_preset/"), 1);
     EXPECT_TRUE(plugin.getWebClient().isDownloading({}));
@@ -201,8 +202,9 @@ TEST_F(PresetTest, NoRequestWhileADownloadIsUnfinishedAndTheArrivalLoads)
 
 TEST_F(PresetTest, DownloadedPackNameNeverLeavesThePresetsFolder)
 {
-    service->setAnswer("presets/download_preset/",
-                       R"(<?xml version="1.0"?><Preset product_name="Test Plugin" name="Escape" pack="../../x"><asset/></Preset>)");
+    service->setAnswer(
+        "presets/download_preset/",
+        R"(<?xml version="1.0"?><Preset product_name="Test Plugin" name="Escape" pack="../../x"><asset/></Preset>)");
     plugin.downloadPreset("Escape");
     pump(50);
 

@@ -15,7 +15,10 @@ juce::ValueTree richTree()
     root.setProperty("double", -0.125, nullptr);
     root.setProperty("on", true, nullptr);
     root.setProperty("off", false, nullptr);
-    root.setProperty("name", juce::String(juce::CharPointer_UTF8("Gr\xc3\xbc\xc3\x9f" "e")), nullptr);
+    root.setProperty("name",
+                     juce::String(juce::CharPointer_UTF8("Gr\xc3\xbc\xc3\x9f"
+                                                         "e")),
+                     nullptr);
     juce::MemoryBlock blob;
     for (int i = 0; i < 300; ++i)
         blob.append(&i, 1);
@@ -139,7 +142,12 @@ TEST(SafeValueTreeReader, GzipDataReadsBackAndABombIsRefused)
 
 TEST(SafeValueTreeReader, HostileCountsAreRefusedPromptly)
 {
-    struct Case { const char* what; juce::MemoryBlock data; const char* reason; };
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock data;
+        const char* reason;
+    };
     const std::vector<Case> cases {
         // Type "A", then 0x7ffffff0 properties in 12 bytes: JUCE loops for minutes on this.
         { "huge property count", bytes({ 'A', 0, 4, 0xf0, 0xff, 0xff, 0x7f, 0, 0, 0, 0, 0 }), "property count" },
@@ -147,9 +155,11 @@ TEST(SafeValueTreeReader, HostileCountsAreRefusedPromptly)
         { "child count beyond the bytes left", bytes({ 'A', 0, 0, 1, 3, 'B', 0, 0, 0 }), "child count" },
         { "negative property count", bytes({ 'A', 0, 0x81, 1, 0 }), "negative property" },
         { "negative child count", bytes({ 'A', 0, 0, 0x81, 5 }), "negative child" },
-        { "binary value claiming 2 GB", bytes({ 'A', 0, 1, 1, 'p', 0, 4, 0xff, 0xff, 0xff, 0x7f, 8, 0, 0 }), "value size" },
+        { "binary value claiming 2 GB", bytes({ 'A', 0, 1, 1, 'p', 0, 4, 0xff, 0xff, 0xff, 0x7f, 8, 0, 0 }),
+          "value size" },
         { "string longer than the data", bytes({ 'A', 0, 1, 1, 'p', 0, 1, 10, 5, 'x', 0, 0 }), "value size" },
-        { "array claiming 2^31 elements", bytes({ 'A', 0, 1, 1, 'p', 0, 1, 7, 7, 4, 0xff, 0xff, 0xff, 0x7f, 0, 0 }), "array element" },
+        { "array claiming 2^31 elements", bytes({ 'A', 0, 1, 1, 'p', 0, 1, 7, 7, 4, 0xff, 0xff, 0xff, 0x7f, 0, 0 }),
+          "array element" },
         { "malformed number", bytes({ 'A', 0, 5, 1, 1, 1, 1, 1, 0 }), "malformed" },
         { "property without a name", bytes({ 'A', 0, 1, 1, 0, 1, 2, 0 }), "without a name" },
         { "child without a type", bytes({ 'A', 0, 0, 1, 1, 0, 0, 0, 0 }), "without a type" },

@@ -66,8 +66,9 @@ TEST(JsonToJuceReader, EmptyScalarAndInvalidText)
         const char* text;
         bool ok;
     };
-    for (const auto& c : { Case { "{}", true }, Case { "[]", true }, Case { "\"just text\"", true }, Case { "42", true },
-                           Case { "not json", false }, Case { "{\"a\":", false }, Case { "", false } })
+    for (const auto& c :
+         { Case { "{}", true }, Case { "[]", true }, Case { "\"just text\"", true }, Case { "42", true },
+           Case { "not json", false }, Case { "{\"a\":", false }, Case { "", false } })
     {
         juce::ValueTree tree("response");
         tree.setProperty("kept", 1, nullptr);

@@ -61,12 +61,18 @@ TEST(LockFreeQueue, ReadFromCopiesOnlyWhatIsWaiting)
 
 TEST(LockFreeQueue, ReadToArrayWrapsTheCallersRingAndDropsTheOldestOverflow)
 {
-    struct Case { int waiting; int writePos; int expectedStored; int firstPosition; float firstValue; };
-    for (auto c : { Case { 1500, 0, 1000, 0, 500.0f },   // more than the ring holds: 500 oldest dropped
-                    Case { 20, 990, 20, 990, 0.0f },     // 10 at 990..999, 10 at 0..9
-                    Case { 20, 1000, 20, 0, 0.0f },      // a position at the end continues at the start
-                    Case { 0, 5, 0, 0, -1.0f },
-                    Case { 20, -1, 0, 0, -1.0f } })
+    struct Case
+    {
+        int waiting;
+        int writePos;
+        int expectedStored;
+        int firstPosition;
+        float firstValue;
+    };
+    for (auto c : { Case { 1500, 0, 1000, 0, 500.0f }, // more than the ring holds: 500 oldest dropped
+                    Case { 20, 990, 20, 990, 0.0f },   // 10 at 990..999, 10 at 0..9
+                    Case { 20, 1000, 20, 0, 0.0f },    // a position at the end continues at the start
+                    Case { 0, 5, 0, 0, -1.0f }, Case { 20, -1, 0, 0, -1.0f } })
     {
         LockFreeQueue queue;
         queue.setTotalSize(2000);
@@ -115,7 +121,7 @@ TEST(LockFreeQueue, TwoThreadsDeliverEveryValueInOrderWhileThereIsRoom)
 
     std::thread writer([&] {
         std::vector<float> block(blockSize);
-        for (int next = 0; next < total && !readerDone;)
+        for (int next = 0; next < total && ! readerDone;)
         {
             const auto n = std::min(blockSize, total - next);
             if (queue.getTotalSize() - 1 - queue.getNumReady() < n)

@@ -11,7 +11,11 @@ std::atomic<int> liveSnapshots { 0 };
 struct Snapshot
 {
     explicit Snapshot(int v) : value(v) { ++liveSnapshots; }
-    ~Snapshot() { canary = 0; --liveSnapshots; }
+    ~Snapshot()
+    {
+        canary = 0;
+        --liveSnapshots;
+    }
     int value;
     std::atomic<int> carried { 0 };
     int canary = 0x5eed;

@@ -40,7 +40,12 @@ TEST(CurveTest, NewCurveIsIdentityInsideAndClampedOutside)
 
 TEST(CurveTest, SegmentShapes)
 {
-    struct Case { int type; float bend; float atHalf; };
+    struct Case
+    {
+        int type;
+        float bend;
+        float atHalf;
+    };
     for (const auto& k : { Case { 1, 1.0f, 0.75f }, Case { 1, 0.0f, 0.25f }, Case { 1, 0.5f, 0.5f },
                            Case { 0, 1.0f, 0.5f }, Case { 2, 0.5f, 1.0f } })
     {
@@ -180,16 +185,16 @@ TEST(CurveTest, EvaluationWhileAnEditorDeletesNodesReadsOnlyLiveNodes)
     std::atomic<bool> stop { false };
     std::atomic<int> badValues { 0 };
     std::thread audio([&] {
-        while (!stop)
+        while (! stop)
         {
             Curve::BlockReader reader(c);
             for (int i = 0; i < 64; ++i)
             {
                 const float v = reader.valueAt((float) i / 63.0f);
-                if (!(v >= 0.0f && v <= 1.0f))
+                if (! (v >= 0.0f && v <= 1.0f))
                     ++badValues;
             }
-            if (!(c.getValueAt(0.5f, true) >= 0.0f))
+            if (! (c.getValueAt(0.5f, true) >= 0.0f))
                 ++badValues;
         }
     });

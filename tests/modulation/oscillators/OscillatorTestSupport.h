@@ -37,7 +37,8 @@ inline const WavetableGrid& builtGrid(int waveType)
 
 inline std::shared_ptr<WavetableGrid> sharedGrid(int waveType)
 {
-    return std::shared_ptr<WavetableGrid>(std::shared_ptr<WavetableGrid> {}, const_cast<WavetableGrid*>(&builtGrid(waveType)));
+    return std::shared_ptr<WavetableGrid>(std::shared_ptr<WavetableGrid> {},
+                                          const_cast<WavetableGrid*>(&builtGrid(waveType)));
 }
 
 // Asks the process-wide manager for a grid and pumps the message loop until it is published.

@@ -40,10 +40,7 @@ struct UnisonFixture
 };
 
 // The level the oscillator reads for a base increment at overtone level 0: log2 of the increment.
-const float* expectedRow(int waveType, int level, int row = 32)
-{
-    return builtGrid(waveType).getRow(level, row);
-}
+const float* expectedRow(int waveType, int level, int row = 32) { return builtGrid(waveType).getRow(level, row); }
 } // namespace
 
 TEST(UnifiedOscillator, OneCentredVoiceGivesAQuarterOfTheRowToEachChannel)
@@ -147,7 +144,7 @@ double syncAliasEnergy(bool stepCorrection)
     UnisonFixture f(1);
     f.context.increment = rowSize * 41.0 / 4096.0;
     f.context.incrementFloat = (float) f.context.increment;
-    f.context.syncRatio = 1.37f; // slave period 73 samples: the shortest kernel (89) fits the rule for corrections
+    f.context.syncRatio = 1.37f;    // slave period 73 samples: the shortest kernel (89) fits the rule for corrections
     f.context.overtoneLevel = 1.0f; // one level narrower than the pitch allows, so that the table read adds no alias
     f.context.stepCorrection = stepCorrection;
     for (int block = 0; block < 4; ++block)

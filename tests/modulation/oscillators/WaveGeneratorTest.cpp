@@ -21,18 +21,24 @@ TEST(WaveGenerator, AnalyticShapesWithoutAReadyGrid)
 {
     const auto placeholder = notReady();
     WaveGenerator generator;
-    struct Case { int type; float phase; float expected; };
+    struct Case
+    {
+        int type;
+        float phase;
+        float expected;
+    };
     const Case cases[] = {
-        { WaveGenerator::square, pi, -1.0f },       { WaveGenerator::square, pi - 0.001f, 1.0f },
-        { WaveGenerator::fallingSaw, 0.0f, 1.0f },  { WaveGenerator::risingSaw, 0.0f, -1.0f },
-        { WaveGenerator::triangle, 0.0f, -1.0f },   { WaveGenerator::triangle, pi, 1.0f },
-        { WaveGenerator::sine, pi / 2, 1.0f },      { 17, pi / 2, 1.0f },
-        { WaveGenerator::square, -pi / 2, -1.0f },  { WaveGenerator::risingSaw, 5.0f * pi, 0.0f },
+        { WaveGenerator::square, pi, -1.0f },      { WaveGenerator::square, pi - 0.001f, 1.0f },
+        { WaveGenerator::fallingSaw, 0.0f, 1.0f }, { WaveGenerator::risingSaw, 0.0f, -1.0f },
+        { WaveGenerator::triangle, 0.0f, -1.0f },  { WaveGenerator::triangle, pi, 1.0f },
+        { WaveGenerator::sine, pi / 2, 1.0f },     { 17, pi / 2, 1.0f },
+        { WaveGenerator::square, -pi / 2, -1.0f }, { WaveGenerator::risingSaw, 5.0f * pi, 0.0f },
     };
     for (const auto& c : cases)
     {
         generator.setWaveType(c.type);
-        EXPECT_NEAR(generator.getValueAt(&placeholder, c.phase, 1.0f), c.expected, 1.0e-5f) << c.type << " at " << c.phase;
+        EXPECT_NEAR(generator.getValueAt(&placeholder, c.phase, 1.0f), c.expected, 1.0e-5f)
+            << c.type << " at " << c.phase;
         EXPECT_NEAR(generator.getValueAt(nullptr, c.phase, 1.0f), c.expected, 1.0e-5f) << c.type << " at " << c.phase;
     }
 }

@@ -78,7 +78,8 @@ TEST(WavetableManager, PlaceholderIsTheBasicSine)
     const auto placeholder = manager.getGrid("unknown");
     for (int level : { 0, 10 })
         for (int n : { 0, 256, 1000 })
-            EXPECT_NEAR(placeholder->getRow(level, 0)[n], std::sin(juce::MathConstants<double>::twoPi * n / rowSize), 1.0e-6);
+            EXPECT_NEAR(placeholder->getRow(level, 0)[n], std::sin(juce::MathConstants<double>::twoPi * n / rowSize),
+                        1.0e-6);
 }
 
 TEST(WavetableManager, NarrowestLevelKeepsFourTaperedHarmonics)
@@ -131,7 +132,9 @@ TEST(WavetableManager, NoLevelHasDcAndEachLevelStopsAtItsCutoff)
 TEST(WavetableManager, SquareLevelZeroRollsOffTowardsNyquist)
 {
     const auto spectrum = magnitudes(builtGrid(4).getRow(0, 32), rowSize);
-    const auto peak = [&](int from, int to) { return *std::max_element(spectrum.begin() + from, spectrum.begin() + to); };
+    const auto peak = [&](int from, int to) {
+        return *std::max_element(spectrum.begin() + from, spectrum.begin() + to);
+    };
     // The half-cosine taper from harmonic 512 leaves almost nothing just below Nyquist, and Nyquist itself is gone.
     EXPECT_LT(peak(1000, 1024), 0.02f * peak(488, 512));
     EXPECT_LT(spectrum[1024], 1.0e-3f);
@@ -139,7 +142,9 @@ TEST(WavetableManager, SquareLevelZeroRollsOffTowardsNyquist)
     // With both edges rounded, the odd harmonics keep close to 1/k well below the taper and stay under it
     // inside: folded-back alias energy of naive edges fills them in above the taper.
     const auto relative = [&](int k) { return spectrum[(size_t) k] * (float) k / spectrum[1]; };
-    const auto taper = [](int k) { return 0.5f * (1.0f + std::cos(juce::MathConstants<float>::pi * (float) (k - 512) / 512.0f)); };
+    const auto taper = [](int k) {
+        return 0.5f * (1.0f + std::cos(juce::MathConstants<float>::pi * (float) (k - 512) / 512.0f));
+    };
     EXPECT_NEAR(relative(101), 1.0f, 0.05f);
     EXPECT_LT(relative(767), taper(767));
     EXPECT_LT(spectrum[100], 1.0e-3f * spectrum[101]); // even harmonics stay empty

@@ -195,7 +195,8 @@ TEST(AutoMod, DisplayHistoryTakesValuesThreeAtATimeAndKeepsTheNewest)
     };
 
     feed(2, 1.0f);
-    EXPECT_EQ(source.getLatestData(), juce::Array<float>(std::vector<float>(AutoMod::historySize, 0.0f).data(), AutoMod::historySize));
+    EXPECT_EQ(source.getLatestData(),
+              juce::Array<float>(std::vector<float>(AutoMod::historySize, 0.0f).data(), AutoMod::historySize));
     EXPECT_EQ(source.getCurrentState(), state);
 
     source.getLatestData(); // drains nothing below three

@@ -126,10 +126,10 @@ TEST_F(CurveModTest, ABusyCurveHoldsTheLastValueWithoutWaiting)
     std::thread editor([&] {
         const juce::ScopedLock sl(source.getCurve().getLock());
         held = true;
-        while (!release)
+        while (! release)
             std::this_thread::yield();
     });
-    while (!held)
+    while (! held)
         std::this_thread::yield();
     const auto out = run(source, *state, 512);
     release = true;

@@ -26,10 +26,13 @@ TEST_F(EnvFollModTest, LevelsMapThroughTheDetectionRange)
     const auto out = run(follower, *state, 4000);
     EXPECT_NEAR(out.back(), 0.5f, 1e-4f);
 
-    struct Case { float db, min, max, mapped; };
-    for (const auto& c : { Case { -30.0f, -60.0f, 0.0f, 0.5f }, Case { -100.0f, -60.0f, 0.0f, 0.0f },
-                           Case { 6.0f, -60.0f, 0.0f, 1.0f }, Case { -20.0f, -20.0f, -20.0f, 1.0f },
-                           Case { -21.0f, -20.0f, -20.0f, 0.0f } })
+    struct Case
+    {
+        float db, min, max, mapped;
+    };
+    for (const auto& c :
+         { Case { -30.0f, -60.0f, 0.0f, 0.5f }, Case { -100.0f, -60.0f, 0.0f, 0.0f }, Case { 6.0f, -60.0f, 0.0f, 1.0f },
+           Case { -20.0f, -20.0f, -20.0f, 1.0f }, Case { -21.0f, -20.0f, -20.0f, 0.0f } })
         EXPECT_FLOAT_EQ(EnvFollMod::mapToRange(c.db, c.min, c.max), c.mapped) << c.db;
 
     follower.setDetectionRange(-10.0f, -40.0f);

@@ -12,7 +12,8 @@ using MetaMidiModTest = ModSourceTest;
 
 TEST_F(MetaMidiModTest, MetaOutputsItsValueOnEverySample)
 {
-    for (const auto& [percent, expected] : { std::pair { 50.0f, 0.5f }, std::pair { -100.0f, -1.0f }, std::pair { 0.0f, 0.0f } })
+    for (const auto& [percent, expected] :
+         { std::pair { 50.0f, 0.5f }, std::pair { -100.0f, -1.0f }, std::pair { 0.0f, 0.0f } })
     {
         MetaMod meta;
         meta.enabled = false; // produces anyway: the accumulation skips disabled sources
@@ -73,9 +74,14 @@ TEST_F(MetaMidiModTest, MidiSceneKeepsTypeAndCurve)
 
 TEST(ModFactoryKindsTest, TheFactoryCreatesEachBuiltKind)
 {
-    struct Case { AutoMod::MOD_TYPE kind; const char* label; };
-    for (const auto& c : { Case { AutoMod::LFO, "LFO" }, Case { AutoMod::ENV_FOLLOWER, "ENV" }, Case { AutoMod::META, "META" },
-                           Case { AutoMod::CURVE, "CURVE" }, Case { AutoMod::MIDI, "MIDI" }, Case { AutoMod::AUDIO, "AUDIO" } })
+    struct Case
+    {
+        AutoMod::MOD_TYPE kind;
+        const char* label;
+    };
+    for (const auto& c :
+         { Case { AutoMod::LFO, "LFO" }, Case { AutoMod::ENV_FOLLOWER, "ENV" }, Case { AutoMod::META, "META" },
+           Case { AutoMod::CURVE, "CURVE" }, Case { AutoMod::MIDI, "MIDI" }, Case { AutoMod::AUDIO, "AUDIO" } })
     {
         const auto source = ModFactory::create(c.kind);
         ASSERT_NE(source, nullptr);
@@ -90,7 +96,8 @@ TEST_F(MetaMidiModTest, SteadyBlocksOfEveryKindAllocateNothing)
 {
     juce::AudioBuffer<float> block(2, 512);
     block.clear();
-    for (auto kind : { AutoMod::LFO, AutoMod::ENV_FOLLOWER, AutoMod::META, AutoMod::CURVE, AutoMod::MIDI, AutoMod::AUDIO })
+    for (auto kind :
+         { AutoMod::LFO, AutoMod::ENV_FOLLOWER, AutoMod::META, AutoMod::CURVE, AutoMod::MIDI, AutoMod::AUDIO })
     {
         const auto source = ModFactory::create(kind);
         auto state = makeState(0.7f);

@@ -12,7 +12,11 @@
 class ModSourceTest : public ::testing::Test
 {
 public:
-    void SetUp() override { setRate(44100.0f); setTransport(120.0, 4, 0.0); }
+    void SetUp() override
+    {
+        setRate(44100.0f);
+        setTransport(120.0, 4, 0.0);
+    }
     void TearDown() override
     {
         setTransport(120.0, 4, 0.0);

@@ -23,13 +23,20 @@ using WaveGenModTest = ModSourceTest;
 
 TEST_F(WaveGenModTest, MeasureLengthFollowsTempoAndBarLength)
 {
-    struct Case { double bpm; int numerator; double hz; };
-    for (const auto& c : { Case { 120.0, 4, 0.5 }, Case { 0.0, 4, 0.5 }, Case { 120.0, 3, 2.0 / 3.0 }, Case { 90.0, 4, 0.375 } })
+    struct Case
+    {
+        double bpm;
+        int numerator;
+        double hz;
+    };
+    for (const auto& c :
+         { Case { 120.0, 4, 0.5 }, Case { 0.0, 4, 0.5 }, Case { 120.0, 3, 2.0 / 3.0 }, Case { 90.0, 4, 0.375 } })
     {
         WaveGenMod lfo;
         useMeasures(lfo, 1.0f);
         setTransport(c.bpm, c.numerator, 0.0);
-        EXPECT_NEAR(lfo.getCycleFrequency(ModTransport::read(shared->getPlayHead(), 44100.0f)), c.hz, 1e-9) << c.bpm << " " << c.numerator;
+        EXPECT_NEAR(lfo.getCycleFrequency(ModTransport::read(shared->getPlayHead(), 44100.0f)), c.hz, 1e-9)
+            << c.bpm << " " << c.numerator;
     }
 
     WaveGenMod free;
@@ -72,7 +79,13 @@ TEST_F(WaveGenModTest, FreeRunningPhaseContinuesAcrossBlocksAndTriggers)
 
 TEST_F(WaveGenModTest, RangeChoosesUnipolarOrBipolarSwing)
 {
-    struct Case { float range; float low; float high; float start; };
+    struct Case
+    {
+        float range;
+        float low;
+        float high;
+        float start;
+    };
     for (const auto& c : { Case { 0.0f, 0.0f, 1.0f, 0.5f }, Case { 1.0f, -0.5f, 0.5f, 0.0f } })
     {
         WaveGenMod lfo;

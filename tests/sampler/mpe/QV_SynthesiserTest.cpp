@@ -24,7 +24,7 @@ struct FakeVoice : QV_GlideVoice
     void noteStarted() override { started.push_back(getCurrentlyPlayingNote().initialNote); }
     void noteStopped(bool allowTailOff) override
     {
-        if (!allowTailOff)
+        if (! allowTailOff)
             clearCurrentNote();
     }
     void notePressureChanged() override {}
@@ -190,7 +190,8 @@ TEST(SlideManager, MoreNotesThanVoicesCrowdOntoTheInnerVoices)
     std::vector<std::pair<int, float>> pairs;
     for (const auto& t : slides.getTrajectories())
         pairs.emplace_back(t.voiceIndex, t.targetPitch);
-    EXPECT_EQ(pairs, (std::vector<std::pair<int, float>> { { 0, 41.0f }, { 2, 61.0f }, { 1, 45.0f }, { 1, 48.0f }, { 1, 52.0f } }));
+    EXPECT_EQ(pairs, (std::vector<std::pair<int, float>> {
+                         { 0, 41.0f }, { 2, 61.0f }, { 1, 45.0f }, { 1, 48.0f }, { 1, 52.0f } }));
 
     // The voices span 20 semitones; a chord that spans 1 differs by 19.
     const std::vector<SlideManager::IncomingNote> narrow { { juce::MPENote(), 50.0f }, { juce::MPENote(), 51.0f } };
@@ -212,16 +213,15 @@ TEST(QV_Synthesiser, PitchWheelMovesOfAWholeStepOnAMasterChannelReachTheOwner)
         bool reported;
     };
     const Case cases[] = {
-        { false, 1, 0.5f, 8192, false },                  // 0.50003: less than a step from 0.5
-        { false, 1, 0.5f, 8193, true },
-        { false, 1, 8192.0f / 16383.0f, 8193, true },     // exactly one step
-        { false, 2, 0.5f, 16383, false },                 // a member channel bends its own note
+        { false, 1, 0.5f, 8192, false }, // 0.50003: less than a step from 0.5
+        { false, 1, 0.5f, 8193, true },   { false, 1, 8192.0f / 16383.0f, 8193, true }, // exactly one step
+        { false, 2, 0.5f, 16383, false }, // a member channel bends its own note
         { true, 2, 0.5f, 0, true },
     };
     for (const auto& c : cases)
     {
         FakeSynthOwner owner;
-        if (!c.legacy)
+        if (! c.legacy)
         {
             juce::MPEZoneLayout layout;
             layout.setLowerZone(15);
@@ -246,14 +246,16 @@ TEST(SlideManager, CollectingAndPlacingAChordNeverAllocates)
     SynthRig rig(4);
     rig.pressAndRelease({ 48, 55, 60, 64 });
     auto& slides = rig.owner.slides;
-    const std::vector<SlideManager::VoiceState> voices { { 0, 48.0f, true }, { 1, 55.0f, true }, { 2, 60.0f, true }, { 3, 64.0f, true } };
+    const std::vector<SlideManager::VoiceState> voices {
+        { 0, 48.0f, true }, { 1, 55.0f, true }, { 2, 60.0f, true }, { 3, 64.0f, true }
+    };
 
     AllocationCounter::Scope scope;
     slides.updateActiveVoices(voices);
     for (int n : { 50, 55, 57, 62, 65, 69 })
     {
-        juce::MPENote note(1, n, juce::MPEValue::maxValue(), juce::MPEValue::centreValue(), juce::MPEValue::centreValue(),
-                           juce::MPEValue::centreValue());
+        juce::MPENote note(1, n, juce::MPEValue::maxValue(), juce::MPEValue::centreValue(),
+                           juce::MPEValue::centreValue(), juce::MPEValue::centreValue());
         note.noteID = static_cast<juce::uint16>(n);
         slides.noteOn(note);
     }

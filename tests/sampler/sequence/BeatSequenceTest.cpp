@@ -127,9 +127,11 @@ TEST(MidiClip, TheFileHoldsTheFirstBarAt96TicksPerQuarterNote)
         { true, 36, 0.0 }, { true, 42, 96.0 }, { false, 42, 120.0 }, { false, 36, 48.0 }, { true, 36, 336.0 },
     };
     auto sorted = events;
-    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return std::get<2>(a) < std::get<2>(b); });
+    std::sort(sorted.begin(), sorted.end(),
+              [](const auto& a, const auto& b) { return std::get<2>(a) < std::get<2>(b); });
     auto sortedExpected = expected;
-    std::sort(sortedExpected.begin(), sortedExpected.end(), [](const auto& a, const auto& b) { return std::get<2>(a) < std::get<2>(b); });
+    std::sort(sortedExpected.begin(), sortedExpected.end(),
+              [](const auto& a, const auto& b) { return std::get<2>(a) < std::get<2>(b); });
     EXPECT_EQ(sorted, sortedExpected) << "the note at 4.0 and the off of 3.5..4.5 lie past the bar";
 
     juce::MemoryOutputStream out;

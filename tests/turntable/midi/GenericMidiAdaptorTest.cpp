@@ -91,9 +91,11 @@ TEST(GenericMidiAdaptor, LaunchpadProRefreshColoursAllHundredPads)
     {
         const auto& b = sent[k];
         ASSERT_EQ(b.size(), 307u);
-        EXPECT_EQ(Bytes(b.begin(), b.begin() + 7), (Bytes { 0x00, 0x20, 0x29, 0x02, 0x10, 0x0f, static_cast<juce::uint8>(k) }))
+        EXPECT_EQ(Bytes(b.begin(), b.begin() + 7),
+                  (Bytes { 0x00, 0x20, 0x29, 0x02, 0x10, 0x0f, static_cast<juce::uint8>(k) }))
             << "full grid only on the first";
-        EXPECT_EQ(Bytes(b.begin() + 7 + 3 * 3, b.begin() + 7 + 3 * 4), (Bytes { 31, 31, 31 })) << "pad 3 has no parameter";
+        EXPECT_EQ(Bytes(b.begin() + 7 + 3 * 3, b.begin() + 7 + 3 * 4), (Bytes { 31, 31, 31 }))
+            << "pad 3 has no parameter";
     }
 }
 
@@ -152,7 +154,8 @@ TEST(GenericMidiAdaptor, OnePadLightsGreenOnMK2AndProOnly)
         EXPECT_EQ(rig.drain(), (std::vector<Bytes> { { 0x00, 0x20, 0x29, 0x02, kind, 0x0b, 72, 0, 31, 0 } }));
     }
 
-    for (auto type : { GenericMidiAdaptor::launchpadX, GenericMidiAdaptor::launchpadProMK3, GenericMidiAdaptor::launchpadMini })
+    for (auto type :
+         { GenericMidiAdaptor::launchpadX, GenericMidiAdaptor::launchpadProMK3, GenericMidiAdaptor::launchpadMini })
     {
         PadRig rig(type);
         rig.drain();

@@ -49,15 +49,19 @@ TEST(MidiControllerProfileFiles, UnreadableFilesAreRefusedAndTheCurrentProfileSt
     const auto& folder = controller.folder;
 
     const auto huge = "<QuorvelMidiProfile><info><name>Huge</name></info><controls>"
-                      + juce::String::repeatedString("<control><status>B0</status><midino>01</midino><target>Gain</target></control>", 28000)
+                      + juce::String::repeatedString(
+                          "<control><status>B0</status><midino>01</midino><target>Gain</target></control>", 28000)
                       + "</controls></QuorvelMidiProfile>";
 
     const std::pair<const char*, juce::String> files[] = {
-        { "wrong root", folder.write("root", "<MidiProfile><info><name>Other</name></info></MidiProfile>").getFullPathName() },
+        { "wrong root",
+          folder.write("root", "<MidiProfile><info><name>Other</name></info></MidiProfile>").getFullPathName() },
         { "not XML", folder.write("text", "B0 07 7F, B0 08 00").getFullPathName() },
-        { "missing", folder.root.getChildFile("gone" + MidiControllerProfileManager::profileExtension).getFullPathName() },
+        { "missing",
+          folder.root.getChildFile("gone" + MidiControllerProfileManager::profileExtension).getFullPathName() },
         { "2 MiB", folder.write("huge", huge).getFullPathName() },
-        { "deeply nested", folder.write("deep", "<QuorvelMidiProfile>" + juce::String::repeatedString("<a>", 200000)).getFullPathName() },
+        { "deeply nested", folder.write("deep", "<QuorvelMidiProfile>" + juce::String::repeatedString("<a>", 200000))
+                               .getFullPathName() },
         { "empty name", "" },
     };
     for (const auto& [what, path] : files)
@@ -72,7 +76,8 @@ TEST(MidiControllerProfileFiles, UnreadableFilesAreRefusedAndTheCurrentProfileSt
 
 TEST(MidiControllerProfileFiles, HostileValuesAreReadWithinTheirRanges)
 {
-    const auto profile = MidiControllerProfileManager::parseProfileXml(ProfileFolder().write("p", R"(
+    const auto profile = MidiControllerProfileManager::parseProfileXml(ProfileFolder()
+                                                                           .write("p", R"(
         <quorvelmidiprofile>
           <shiftButton/>
           <controls>
@@ -84,14 +89,16 @@ TEST(MidiControllerProfileFiles, HostileValuesAreReadWithinTheirRanges)
             <output><target>First</target><onThreshold>1e999</onThreshold><offThreshold>nan</offThreshold></output>
             <output><status>B0</status></output>
           </outputs>
-        </quorvelmidiprofile>)").getFullPathName());
+        </quorvelmidiprofile>)")
+                                                                           .getFullPathName());
     ASSERT_NE(profile, nullptr) << "element names are matched without regard to case";
 
     EXPECT_TRUE(profile->hasShiftButton);
     EXPECT_EQ(profile->shiftStatus, 0);
     ASSERT_EQ(profile->controls.size(), 2);
     EXPECT_EQ(profile->controls[0].status, 0) << "a missing first status is 0";
-    EXPECT_EQ(profile->controls[0].options, MidiProfileEntry::invert | MidiProfileEntry::softTakeover | MidiProfileEntry::diff);
+    EXPECT_EQ(profile->controls[0].options,
+              MidiProfileEntry::invert | MidiProfileEntry::softTakeover | MidiProfileEntry::diff);
     EXPECT_EQ(profile->controls[1].status, 0x90) << "non-hex characters skipped, low eight bits kept";
     EXPECT_EQ(profile->controls[1].midino, 0) << "a blank number carries over";
     ASSERT_EQ(profile->initSequence.size(), 1);
@@ -107,7 +114,8 @@ TEST(MidiControllerProfileFiles, TheUserFolderIsListedFirstAndWinsOverTheProfile
 {
     const TemporaryMakerFolders makerFolders;
     ASSERT_TRUE(midiProfilesDir().createDirectory());
-    const auto userCopy = midiProfilesDir().getChildFile("Orbita DJ-2" + MidiControllerProfileManager::profileExtension);
+    const auto userCopy = midiProfilesDir().getChildFile("Orbita DJ-2"
+                                                         + MidiControllerProfileManager::profileExtension);
     userCopy.replaceWithText(orbitaProfile);
 
     ProfileFolder shared;
@@ -140,8 +148,8 @@ TEST(MidiControllerProfileFiles, DevicesFindTheFirstProfileWhoseNameFitsEitherWa
         { "Orbita DJ-2 MIDI 1", "Orbita DJ-2" }, // the device name holds the profile's
         { "Pad", "Pad Grid" },                   // the profile's name holds the device's
         { "Pad Grid", "Pad Grid" },
-        { "orbita dj-2", "" },                   // case counts
-        { "", "Orbita DJ-2" },                   // any device: the first profile
+        { "orbita dj-2", "" }, // case counts
+        { "", "Orbita DJ-2" }, // any device: the first profile
     };
     for (const auto& [device, expected] : cases)
         EXPECT_EQ(manager.findProfileForDevice(device), juce::String(expected)) << "device \"" << device << "\"";
@@ -159,6 +167,7 @@ TEST(MidiControllerProfileFiles, UnloadingForgetsTheProfileAndItsRememberedValue
     controller.feed({ cc(0x12, 9) });
     EXPECT_EQ(controller.params.value("Nudge"), 9.0f) << "nothing more is processed";
 
-    ASSERT_TRUE(controller.manager.loadProfile(controller.folder.root.getChildFile("Orbita DJ-2.quorvel-midi-profile").getFullPathName()));
+    ASSERT_TRUE(controller.manager.loadProfile(
+        controller.folder.root.getChildFile("Orbita DJ-2.quorvel-midi-profile").getFullPathName()));
     EXPECT_EQ(controller.manager.getPrevValue("Nudge"), 0.0f) << "a new load starts from 0";
 }

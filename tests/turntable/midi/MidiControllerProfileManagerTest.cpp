@@ -10,7 +10,8 @@ using namespace profiletest;
 
 TEST(MidiControllerProfile, ControlsWithoutStatusTakeThePreviousControlsStatusAndNumber)
 {
-    auto profile = MidiControllerProfileManager::parseProfileXml(ProfileFolder().write("p", orbitaProfile).getFullPathName());
+    auto profile = MidiControllerProfileManager::parseProfileXml(
+        ProfileFolder().write("p", orbitaProfile).getFullPathName());
     ASSERT_NE(profile, nullptr);
 
     // The empty target is dropped; every other control keeps the status (and, for the pad releases,
@@ -156,7 +157,7 @@ TEST(MidiControllerProfile, OutputsSendTheFirstValueThenOnlyMovesOfAtLeastFiveTh
 
     // An on/off output: on at or above its on threshold, off at or below its off threshold.
     const std::pair<double, std::vector<Bytes>> steps[] = {
-        { 0.7, { { 0xb0, 0x07, 0x40 } } }, { 0.4, {} }, { 0.6, { { 0xb0, 0x07, 0x40 } } },
+        { 0.7, { { 0xb0, 0x07, 0x40 } } }, { 0.4, {} },  { 0.6, { { 0xb0, 0x07, 0x40 } } },
         { 0.2, { { 0xb0, 0x07, 0x01 } } }, { 0.25, {} }, { 0.0, { { 0xb0, 0x07, 0x01 } } },
     };
     for (const auto& [x, expected] : steps)
@@ -174,7 +175,8 @@ TEST(MidiControllerProfile, ParameterChangesLightTheirOutputs)
 {
     LoadedController controller;
     controller.feed({ cc(0x08, 100), cc(0x16, 127), press(0x21) });
-    EXPECT_EQ(controller.sent(), (std::vector<Bytes> { { 0xb0, 0x08, 100 }, { 0x90, 0x16, 127 }, { 0x90, 0x21, 127 } }));
+    EXPECT_EQ(controller.sent(),
+              (std::vector<Bytes> { { 0xb0, 0x08, 100 }, { 0x90, 0x16, 127 }, { 0x90, 0x21, 127 } }));
 }
 
 TEST(MidiControllerProfile, SoftTakeoverHoldsBackAJumpAfterAPause)
@@ -221,7 +223,8 @@ TEST(MidiControllerProfile, SwappingProfilesWhileTheAudioThreadProcessesIsSafe)
 {
     LoadedController controller;
     const auto path = controller.folder.write("Orbita DJ-2", orbitaProfile).getFullPathName();
-    const auto midi = block({ cc(0x10, 65), cc(0x11, 1), cc(0x08, 90), press(0x21), release(0x21), press(0x3f), cc(0x07, 3) });
+    const auto midi = block(
+        { cc(0x10, 65), cc(0x11, 1), cc(0x08, 90), press(0x21), release(0x21), press(0x3f), cc(0x07, 3) });
 
     std::atomic<bool> done { false };
     std::thread audio([&] {
@@ -231,7 +234,7 @@ TEST(MidiControllerProfile, SwappingProfilesWhileTheAudioThreadProcessesIsSafe)
     });
 
     int swaps = 0;
-    while (!done)
+    while (! done)
     {
         if (++swaps % 2 == 0)
             controller.manager.unloadProfile();

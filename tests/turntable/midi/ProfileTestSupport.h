@@ -48,7 +48,10 @@ inline const char* orbitaProfile = R"(<?xml version="1.0"?>
 )";
 
 inline juce::MidiMessage cc(int number, int value) { return juce::MidiMessage::controllerEvent(1, number, value); }
-inline juce::MidiMessage press(int note, int velocity = 127) { return juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(velocity)); }
+inline juce::MidiMessage press(int note, int velocity = 127)
+{
+    return juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(velocity));
+}
 inline juce::MidiMessage release(int note) { return juce::MidiMessage::noteOff(1, note); }
 
 inline juce::MidiBuffer block(std::initializer_list<juce::MidiMessage> messages)
@@ -77,8 +80,14 @@ struct ProfileParams
         return list.add(new MidiParam(name, juce::NormalisableRange<float>(min, max)));
     }
 
-    float value(const juce::String& name) const { return MidiControllerProfileManager::findParamByName(list, name)->getParamValue(); }
-    MidiParam& operator[](const juce::String& name) const { return *MidiControllerProfileManager::findParamByName(list, name); }
+    float value(const juce::String& name) const
+    {
+        return MidiControllerProfileManager::findParamByName(list, name)->getParamValue();
+    }
+    MidiParam& operator[](const juce::String& name) const
+    {
+        return *MidiControllerProfileManager::findParamByName(list, name);
+    }
 
     juce::OwnedArray<MidiParam> list;
 };
@@ -88,7 +97,8 @@ struct ProfileFolder
 {
     ProfileFolder()
         : root(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                   .getNonexistentChildFile("VantorelProfiles_" + juce::String::toHexString(juce::Random().nextInt64()), {}, false))
+                   .getNonexistentChildFile("VantorelProfiles_" + juce::String::toHexString(juce::Random().nextInt64()),
+                                            {}, false))
     {
         root.createDirectory();
     }

@@ -16,8 +16,8 @@ struct TimecodeCarrier
     double frequency = 1200.0; // Hz of the tone as it leaves the record
     bool rightAhead = true;
     float amplitude = 0.5f;
-    float noiseRms = 0.0f;  // white noise added to each channel
-    float rumble = 0.0f;    // amplitude of a low rumble added to both channels
+    float noiseRms = 0.0f; // white noise added to each channel
+    float rumble = 0.0f;   // amplitude of a low rumble added to both channels
     double rumbleHz = 12.0;
 
     // The tone a format's carrier makes at a signed speed (negative speeds and negative carriers flip the
@@ -37,7 +37,8 @@ struct TimecodeCarrier
         {
             const double bed = static_cast<double>(rumble) * std::sin(twoPi * rumblePhase);
             left[i] = static_cast<float>(static_cast<double>(amplitude) * std::sin(twoPi * phase) + bed) + noise();
-            right[i] = static_cast<float>(static_cast<double>(amplitude) * std::sin(twoPi * (phase + quarter)) + bed) + noise();
+            right[i] = static_cast<float>(static_cast<double>(amplitude) * std::sin(twoPi * (phase + quarter)) + bed)
+                       + noise();
             phase += frequency / sampleRate;
             phase -= std::floor(phase);
             rumblePhase += rumbleHz / sampleRate;
@@ -70,7 +71,7 @@ private:
 // Runs a reader over a carrier block by block and keeps what it made.
 struct TimecodeRun
 {
-    std::vector<float> speed;                           // the speed arrays, one after another
+    std::vector<float> speed;                            // the speed arrays, one after another
     std::vector<TimecodeReader::FreqMeasurement> events; // sample indices counted from the run's start
 
     void process(TimecodeReader& reader, TimecodeCarrier& carrier, int numSamples, int blockSize)

@@ -47,10 +47,7 @@ bool allFinite(const std::vector<float>& values)
     return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
 }
 
-int samples(double rate, double seconds)
-{
-    return static_cast<int>(rate * seconds);
-}
+int samples(double rate, double seconds) { return static_cast<int>(rate * seconds); }
 
 // A 1200 Hz tone at full level for `motion` seconds, then at `level` for `after` seconds.
 struct LevelChange
@@ -79,10 +76,17 @@ LevelChange decodeLevelChange(TimecodeReader& reader, double rate, bool forward,
 
 TEST(TimecodeReader, FormatsCarryTheirSignedCarrierAndUnknownTypesStayIdle)
 {
-    struct Case { int type; const char* name; float carrier; };
-    const Case cases[] { { 0, "none", 0.0f },       { 1, "ms pinky", 1200.0f }, { 2, "traktor", -2000.0f },
-                         { 3, "traktor MKII", -3000.0f }, { 4, "torq", 1200.0f }, { 5, "serato", -1000.0f },
-                         { 6, "mixvibes", 1200.0f }, { 7, "mixvibes CDJ", 3000.0f }, { 8, "", 0.0f } };
+    struct Case
+    {
+        int type;
+        const char* name;
+        float carrier;
+    };
+    const Case cases[] {
+        { 0, "none", 0.0f },    { 1, "ms pinky", 1200.0f }, { 2, "traktor", -2000.0f }, { 3, "traktor MKII", -3000.0f },
+        { 4, "torq", 1200.0f }, { 5, "serato", -1000.0f },  { 6, "mixvibes", 1200.0f }, { 7, "mixvibes CDJ", 3000.0f },
+        { 8, "", 0.0f }
+    };
 
     for (const auto& c : cases)
     {
@@ -116,8 +120,7 @@ struct ToneCase
 };
 
 class TimecodeReaderTones : public ::testing::TestWithParam<double>
-{
-};
+{};
 
 // Where the 1.7 ms windows hold no whole number of carrier cycles (1000 and 2000 Hz), the running mean the
 // crossings are found against swings with the carrier and single periods come out up to 2 % off; their
@@ -236,7 +239,8 @@ TEST(TimecodeReader, WeakSignalLowersTheSpeedBy09AtEverySecondCrossing)
         auto reader = makeReader({ rate, 512 });
         const auto change = decodeLevelChange(*reader, rate, true, 0.05, 0.03f, 0.1);
         const auto& events = change.run.events;
-        std::vector<TimecodeReader::FreqMeasurement> weak(events.begin() + (long) change.eventsBefore + 2, events.end());
+        std::vector<TimecodeReader::FreqMeasurement> weak(events.begin() + (long) change.eventsBefore + 2,
+                                                          events.end());
         ASSERT_GT(weak.size(), 50u) << rate;
         for (size_t k = 1; k < weak.size(); ++k)
         {
@@ -250,7 +254,12 @@ TEST(TimecodeReader, WeakSignalLowersTheSpeedBy09AtEverySecondCrossing)
 // decoding follows the signal when it returns.
 TEST(TimecodeReader, InterruptedInputKeepsTheSpeedFinite)
 {
-    enum Fault { muteWithoutGate, nonFiniteSamples, dropout };
+    enum Fault
+    {
+        muteWithoutGate,
+        nonFiniteSamples,
+        dropout
+    };
     for (const bool bandPass : { false, true })
         for (const auto fault : { muteWithoutGate, nonFiniteSamples, dropout })
         {
@@ -450,7 +459,8 @@ TEST(TimecodeReader, SettleTimeAndJitterOfEachFormat)
                       << " Hz: settles within 1 % of 1.1 in " << figures.settleMs << " ms, jitter at 1.0 "
                       << figures.jitterPercent << " %, at -1.0 " << figures.reverseJitterPercent << " %\n";
             const auto key = (TimecodeReader::getTypeName(type) + " " + juce::String(rate)).replaceCharacter(' ', '_');
-            ::testing::Test::RecordProperty((key + "_settle_ms").toStdString(), juce::String(figures.settleMs, 2).toStdString());
+            ::testing::Test::RecordProperty((key + "_settle_ms").toStdString(),
+                                            juce::String(figures.settleMs, 2).toStdString());
             ::testing::Test::RecordProperty((key + "_jitter_percent").toStdString(),
                                             juce::String(figures.jitterPercent, 4).toStdString());
             EXPECT_LT(figures.settleMs, 60.0);

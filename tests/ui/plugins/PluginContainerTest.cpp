@@ -51,6 +51,6 @@ TEST(PluginContainer, PaintsAPanelShadedDownwardsInThePaletteColours)
     const auto bottom = image.getPixelAt(frame.getWidth() / 2, frame.getHeight() - 4);
     EXPECT_NEAR(top.getBrightness(), panel.getBrightness(), 0.03f);
     EXPECT_LT(bottom.getBrightness(), top.getBrightness() * 0.85f);
-    EXPECT_EQ(image.getPixelAt(0, 0).getAlpha(), 0); // rounded corners stay clear
+    EXPECT_EQ(image.getPixelAt(0, 0).getAlpha(), 0);                    // rounded corners stay clear
     EXPECT_GT(image.getPixelAt(frame.getWidth() / 2, 0).getAlpha(), 0); // the outline
 }

@@ -32,10 +32,21 @@ juce::MouseEvent mouseOn(juce::Component& c)
 {
     const juce::Point<float> centre(c.getWidth() * 0.5f, c.getHeight() * 0.5f);
     const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), centre, juce::ModifierKeys::leftButtonModifier,
-             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-             juce::MouseInputSource::defaultTiltY, &c, &c, now, centre, now, 1, false };
+    return { juce::Desktop::getInstance().getMainMouseSource(),
+             centre,
+             juce::ModifierKeys::leftButtonModifier,
+             juce::MouseInputSource::defaultPressure,
+             juce::MouseInputSource::defaultOrientation,
+             juce::MouseInputSource::defaultRotation,
+             juce::MouseInputSource::defaultTiltX,
+             juce::MouseInputSource::defaultTiltY,
+             &c,
+             &c,
+             now,
+             centre,
+             now,
+             1,
+             false };
 }
 } // namespace
 
@@ -85,7 +96,7 @@ TEST(EffectRowUI, TheSelectorReplacesTheEffectAndTheSwitchFollowsEnabled)
     ASSERT_NE(delay, 0);
     ASSERT_NE(reverb, 0);
 
-    row->chooseEffect(0); // a dismissed menu loads nothing
+    row->chooseEffect(0);                  // a dismissed menu loads nothing
     slot->loadPlugin(delay, false, false); // nor a request for neither list
     slot->loadPlugin(1, true, false);      // nor an id that is no plug-in item
     pump();
@@ -189,7 +200,8 @@ TEST(EffectRowUI, PaintsThePaletteBackgroundShiftedFromItsParents)
     const auto background = row->findColour(StyleSheet::backgroundColorId);
     EXPECT_EQ(image.getPixelAt(row->getWidth() / 2, row->getHeight() / 2), background);
     EXPECT_NE(background, sheet.findColour(StyleSheet::backgroundColorId));
-    EXPECT_NEAR(background.getBrightness(), sheet.findColour(StyleSheet::backgroundColorId).getBrightness() * 0.95f, 0.01f);
+    EXPECT_NEAR(background.getBrightness(), sheet.findColour(StyleSheet::backgroundColorId).getBrightness() * 0.95f,
+                0.01f);
 
     rack.removeChildComponent(row.get());
     rack.setLookAndFeel(nullptr);

@@ -50,7 +50,11 @@ TEST(EffectsRack, RowsAreTheMixTheControlPanelAndOnePerSlot)
     rows[0]->paintEntireComponent(g, false);
     EXPECT_EQ(image.getPixelAt(10, 5), juce::Colours::green);
 
-    struct Case { int index; bool made; };
+    struct Case
+    {
+        int index;
+        bool made;
+    };
     for (auto c : { Case { -1, false }, Case { 0, true }, Case { 1, true }, Case { 4, true }, Case { 5, false } })
     {
         std::unique_ptr<juce::Component> comp(chain.getControlComp(c.index));

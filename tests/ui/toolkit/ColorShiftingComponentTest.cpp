@@ -5,7 +5,10 @@
 
 namespace
 {
-juce::Colour shifted(juce::Colour c) { return c.withRotatedHue(0.02f).withMultipliedSaturation(1.01f).withMultipliedBrightness(0.95f); }
+juce::Colour shifted(juce::Colour c)
+{
+    return c.withRotatedHue(0.02f).withMultipliedSaturation(1.01f).withMultipliedBrightness(0.95f);
+}
 } // namespace
 
 TEST(ColorShiftingComponent, TakesItsParentsColoursTurnedAndDarkenedOnlyWhenTheyMove)
@@ -33,7 +36,8 @@ TEST(ColorShiftingComponent, TakesItsParentsColoursTurnedAndDarkenedOnlyWhenThey
     // A new shift of its own takes effect at the next refresh.
     panel.setBaseColorShift(0.5f, 1.4f);
     panel.refreshColors();
-    EXPECT_EQ(panel.findColour(10021), base.withRotatedHue(0.5f).withMultipliedSaturation(1.4f).withMultipliedBrightness(0.95f));
+    EXPECT_EQ(panel.findColour(10021),
+              base.withRotatedHue(0.5f).withMultipliedSaturation(1.4f).withMultipliedBrightness(0.95f));
     EXPECT_EQ(panel.getHueShift(), 0.5f);
 
     // Without a parent there is nothing to follow.
@@ -46,10 +50,10 @@ TEST(ColorShiftingComponent, CopyPaletteTakesAPalettesColoursAndDerivesItsWidget
 {
     StyleSheet::ColorPalette palette;
     float i = 0.0f;
-    for (auto* field : { &palette.seed, &palette.base, &palette.background, &palette.deepBackground, &palette.panel,
-                         &palette.raised, &palette.outline, &palette.accent, &palette.text, &palette.secondText,
-                         &palette.textAccent25, &palette.textAccent50, &palette.textAccent75, &palette.textCopy,
-                         &palette.raisedCopy })
+    for (auto* field :
+         { &palette.seed, &palette.base, &palette.background, &palette.deepBackground, &palette.panel, &palette.raised,
+           &palette.outline, &palette.accent, &palette.text, &palette.secondText, &palette.textAccent25,
+           &palette.textAccent50, &palette.textAccent75, &palette.textCopy, &palette.raisedCopy })
     {
         *field = juce::Colour::fromHSV(i / 15.0f, 0.6f, 0.3f + i / 30.0f, 1.0f); // fifteen distinct colours
         i += 1.0f;

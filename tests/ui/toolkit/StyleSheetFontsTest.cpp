@@ -10,7 +10,12 @@ TEST(StyleSheetFonts, EveryFontResolvesToTheUprightOrTheItalicCut)
     ASSERT_NE(faces.italic, nullptr);
     EXPECT_NE(faces.regular, faces.italic);
 
-    struct Case { const char* name; juce::Font font; bool italic; };
+    struct Case
+    {
+        const char* name;
+        juce::Font font;
+        bool italic;
+    };
     const Case cases[] = {
         { "bold and italic", juce::Font(14.0f, juce::Font::bold | juce::Font::italic), true },
         { "italic", juce::Font(14.0f, juce::Font::italic), true },
@@ -22,8 +27,7 @@ TEST(StyleSheetFonts, EveryFontResolvesToTheUprightOrTheItalicCut)
         EXPECT_EQ(sheet.getTypefaceForFont(c.font), c.italic ? faces.italic : faces.regular) << c.name;
 
     // The embedded cuts draw, and the italic one leans: its "l" is wider than the upright one.
-    auto inkOf = [](const juce::Typeface::Ptr& face)
-    {
+    auto inkOf = [](const juce::Typeface::Ptr& face) {
         juce::GlyphArrangement glyphs;
         glyphs.addLineOfText(juce::Font(face).withHeight(40.0f), "l", 0, 0);
         juce::Path path;
@@ -55,7 +59,11 @@ TEST(StyleSheetFonts, WidgetFontsAreTwelvePointsWithStandardKerningAndButtonsFol
     }
 
     juce::TextButton button;
-    struct Case { int buttonHeight; float fontHeight; };
+    struct Case
+    {
+        int buttonHeight;
+        float fontHeight;
+    };
     for (auto c : { Case { 30, 16.0f }, Case { 20, 14.0f }, Case { 10, 7.0f } })
     {
         const auto font = sheet.getTextButtonFont(button, c.buttonHeight);

@@ -11,8 +11,7 @@ std::vector<juce::Rectangle<float>> subPathBounds(const juce::Path& path)
 {
     std::vector<juce::Rectangle<float>> bounds;
     juce::Path current;
-    auto flush = [&]
-    {
+    auto flush = [&] {
         if (! current.isEmpty())
             bounds.push_back(current.getBounds());
         current.clear();
@@ -135,8 +134,19 @@ TEST(StyleSheetIcons, PaletteIconsFollowANewBaseWhileNamedColourIconsKeepTheirs)
 TEST(StyleSheetIcons, FilterShapesRiseWhereTheirFilterPasses)
 {
     StyleSheet sheet;
-    enum Where { left, centre, right };
-    struct Case { const char* name; const juce::DrawablePath& icon; bool highest; Where where; };
+    enum Where
+    {
+        left,
+        centre,
+        right
+    };
+    struct Case
+    {
+        const char* name;
+        const juce::DrawablePath& icon;
+        bool highest;
+        Where where;
+    };
     const Case cases[] = {
         { "high pass", sheet.highPassIcon, true, right },   { "low pass", sheet.lowPassIcon, true, left },
         { "high shelf", sheet.highShelfIcon, true, right }, { "low shelf", sheet.lowShelfIcon, true, left },

@@ -85,8 +85,10 @@ TEST(StyleSheetPalette, AGreyBaseGetsAHalfSaturatedComplementaryAccentTingedWith
     // For a coloured base that is what turning its hue half round gives, within rounding.
     for (auto coloured : { juce::Colours::seagreen.withBrightness(0.12f), juce::Colour(0xff2050d0) })
     {
-        const auto turned = coloured.withRotatedHue(0.5f).withSaturation(juce::jlimit(0.5f, 1.0f, coloured.getSaturation()))
-                                .withBrightness(0.8f).interpolatedWith(juce::Colours::goldenrod, 0.15f);
+        const auto turned = coloured.withRotatedHue(0.5f)
+                                .withSaturation(juce::jlimit(0.5f, 1.0f, coloured.getSaturation()))
+                                .withBrightness(0.8f)
+                                .interpolatedWith(juce::Colours::goldenrod, 0.15f);
         const auto built = StyleSheet::buildPalette(coloured).accent;
         EXPECT_NEAR(built.getRed(), turned.getRed(), 1);
         EXPECT_NEAR(built.getGreen(), turned.getGreen(), 1);
@@ -104,10 +106,14 @@ TEST(StyleSheetPalette, FixedIdsHoldTheirNamedColoursAndTheGapsStayUnset)
     StyleSheet sheet;
     sheet.buildColors(juce::Colours::seagreen.withBrightness(0.12f));
     const std::pair<int, juce::Colour> named[] = {
-        { StyleSheet::redColorId, juce::Colour(0xffff0000) },       { StyleSheet::greenColorId, juce::Colour(0xff008000) },
-        { StyleSheet::blueColorId, juce::Colour(0xff0000ff) },      { StyleSheet::greyColorId, juce::Colour(0xff808080) },
-        { StyleSheet::yellowColorId, juce::Colour(0xffffff00) },    { StyleSheet::lightBlueColorId, juce::Colour(0xffadd8e6) },
-        { StyleSheet::orangeRedColorId, juce::Colour(0xffff4500) }, { StyleSheet::whiteColorId, juce::Colour(0xffffffff) },
+        { StyleSheet::redColorId, juce::Colour(0xffff0000) },
+        { StyleSheet::greenColorId, juce::Colour(0xff008000) },
+        { StyleSheet::blueColorId, juce::Colour(0xff0000ff) },
+        { StyleSheet::greyColorId, juce::Colour(0xff808080) },
+        { StyleSheet::yellowColorId, juce::Colour(0xffffff00) },
+        { StyleSheet::lightBlueColorId, juce::Colour(0xffadd8e6) },
+        { StyleSheet::orangeRedColorId, juce::Colour(0xffff4500) },
+        { StyleSheet::whiteColorId, juce::Colour(0xffffffff) },
     };
     for (const auto& [id, colour] : named)
         EXPECT_EQ(sheet.findColour(id), colour) << id;

@@ -22,10 +22,14 @@ juce::Image iconSheet(StyleSheet& sheet)
 juce::Image buttonFaces(StyleSheet& sheet)
 {
     constexpr int w = 120, h = 36, gap = 12;
-    struct Face { const char* name; bool over, on, enabled, square; };
+    struct Face
+    {
+        const char* name;
+        bool over, on, enabled, square;
+    };
     const Face faces[] = {
-        { "off", false, false, true, false },     { "on", false, true, true, false },
-        { "hover", true, false, true, false },    { "disabled", false, false, false, false },
+        { "off", false, false, true, false },  { "on", false, true, true, false },
+        { "hover", true, false, true, false }, { "disabled", false, false, false, false },
         { "square", false, true, true, true },
     };
     juce::Image image(juce::Image::ARGB, gap + (w + gap) * 5, h + 3 * gap, true);
@@ -59,7 +63,8 @@ TEST(StyleSheetReviewImages, IconsOnADarkAndALightBaseAndTheButtonFaces)
 {
     StyleSheet sheet;
     std::vector<juce::File> written { ReviewImages::write(iconSheet(sheet), "style-sheet-icons-default-base"),
-                                      ReviewImages::write(buttonFaces(sheet), "style-sheet-button-faces-default-base") };
+                                      ReviewImages::write(buttonFaces(sheet),
+                                                          "style-sheet-button-faces-default-base") };
     sheet.buildColors(juce::Colours::lightsteelblue);
     written.push_back(ReviewImages::write(iconSheet(sheet), "style-sheet-icons-light-base"));
     written.push_back(ReviewImages::write(buttonFaces(sheet), "style-sheet-button-faces-light-base"));
