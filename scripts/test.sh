@@ -6,8 +6,9 @@ build_dir="${VANTOREL_BUILD_DIR:-$root/build}"
 
 "$root/scripts/setup.sh"
 
-# The layer rule of docs/ARCHITECTURE.md comes first: it takes well under a second.
+# The layer rule of docs/ARCHITECTURE.md and the formatting come first: they take seconds.
 python3 "$root/scripts/check-layers.py" "$root"
+bash "$root/scripts/check-format.sh" "$root"
 
 # Prints a build's wall time and its CPU time: user and system time of every process it ran, the
 # compilers' cost, which unlike the wall time does not depend on how busy a shared machine is.
