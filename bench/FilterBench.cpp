@@ -11,11 +11,11 @@ namespace
 constexpr double benchRate = 88200.0;
 constexpr int benchBlock = 512;
 
-juce::AudioBuffer<float> makeNoise()
+juce::AudioBuffer<float> makeNoise(float amplitude = 0.5f)
 {
     juce::AudioBuffer<float> buffer(2, benchBlock);
     std::mt19937 random(3);
-    std::uniform_real_distribution<float> uniform(-0.5f, 0.5f);
+    std::uniform_real_distribution<float> uniform(-amplitude, amplitude);
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < benchBlock; ++i)
             buffer.setSample(ch, i, uniform(random));
@@ -25,9 +25,9 @@ juce::AudioBuffer<float> makeNoise()
 // Times one stereo block per iteration. The block is refilled with the same noise each time, so no benchmark
 // drifts into silence or denormals.
 template <typename ProcessBlock>
-void runBlocks(benchmark::State& state, ProcessBlock&& processBlock)
+void runBlocks(benchmark::State& state, ProcessBlock&& processBlock, float amplitude = 0.5f)
 {
-    const auto noise = makeNoise();
+    const auto noise = makeNoise(amplitude);
     auto work = noise;
     juce::dsp::AudioBlock<float> block(work);
     for (auto _ : state)
@@ -118,7 +118,104 @@ void BM_JuceIirBiquad(benchmark::State& state)
         }
     });
 }
+//==============================================================================
+// The nonlinear characters, one instance pair (stereo) at the rate given as the argument, beside the nearest
+// juce::dsp filter at the same rate. Quiet is -60 dBFS noise (the saturators stay linear, the solvers iterate),
+// hot is 0 dBFS noise at full drive.
+struct Setting
+{
+    int topology, filterType;
+    float resonance, drive, order, amplitude;
+};
+
+void BM_TopologyPair(benchmark::State& state, Setting s)
+{
+    const double rate = (double) state.range(0);
+    std::unique_ptr<FilterTopology> channels[] = { CreativeFilter::createTopology(s.topology),
+                                                   CreativeFilter::createTopology(s.topology) };
+    for (auto& t : channels)
+    {
+        t->prepare({ rate, (juce::uint32) benchBlock, 1 });
+        t->setFilterType((FilterType) s.filterType);
+        t->forceFullUpdate();
+        t->setFilterParams(1200.0f, s.resonance, s.drive, s.order);
+    }
+    runBlocks(
+        state,
+        [&](juce::dsp::AudioBlock<float>& block) {
+            for (size_t ch = 0; ch < 2; ++ch)
+                channels[ch]->processBlock(block.getChannelPointer(ch), benchBlock);
+        },
+        s.amplitude);
+}
+
+// JUCE's ladder at a high resonance and drive, the counterpart of the ladders at Res 10 and drive 100.
+void BM_JuceLadder(benchmark::State& state)
+{
+    juce::dsp::LadderFilter<float> ladder;
+    ladder.setMode(juce::dsp::LadderFilterMode::LPF24);
+    ladder.prepare({ (double) state.range(0), (juce::uint32) benchBlock, 2 });
+    ladder.setCutoffFrequencyHz(1200.0f);
+    ladder.setResonance(0.9f);
+    ladder.setDrive(4.0f);
+    runBlocks(
+        state,
+        [&](juce::dsp::AudioBlock<float>& block) { ladder.process(juce::dsp::ProcessContextReplacing<float>(block)); },
+        1.0f);
+}
+
+// A cascade of TPT state-variable filters, two poles each, the linear counterpart of a slope.
+void BM_JuceTptCascade(benchmark::State& state, int sections)
+{
+    std::vector<juce::dsp::StateVariableTPTFilter<float>> cascade((size_t) sections);
+    for (auto& f : cascade)
+    {
+        f.setType(juce::dsp::StateVariableTPTFilterType::lowpass);
+        f.setCutoffFrequency(1200.0f);
+        f.setResonance(0.707f);
+        f.prepare({ (double) state.range(0), (juce::uint32) benchBlock, 2 });
+    }
+    runBlocks(state, [&](juce::dsp::AudioBlock<float>& block) {
+        for (auto& f : cascade)
+            f.process(juce::dsp::ProcessContextReplacing<float>(block));
+    });
+}
 } // namespace
+
+BENCHMARK(BM_JuceLadder)->Arg(48000)->Arg(96000);
+BENCHMARK_CAPTURE(BM_TopologyPair, VintageLadder_Res10Drive100, Setting { LadderFilterType, LP, 10, 100, 48, 1.0f })
+    ->Arg(48000)
+    ->Arg(96000);
+BENCHMARK_CAPTURE(BM_TopologyPair, ModernLadder_Res10Drive100,
+                  Setting { ModernLadderFilterType, LP, 10, 100, 48, 1.0f })
+    ->Arg(48000)
+    ->Arg(96000);
+BENCHMARK_CAPTURE(BM_TopologyPair, Analog_Slope96Quiet, Setting { SaturatedSVFType, LP, 0.707f, 25, 96, 0.001f })
+    ->Arg(48000)
+    ->Arg(96000);
+BENCHMARK_CAPTURE(BM_TopologyPair, Analog_Slope96Hot, Setting { SaturatedSVFType, LP, 0.707f, 100, 96, 1.0f })
+    ->Arg(48000)
+    ->Arg(96000);
+BENCHMARK_CAPTURE(BM_TopologyPair, Oberheim_Slope96Quiet, Setting { OberheimFilterType, LP, 0.707f, 0, 96, 0.001f })
+    ->Arg(48000)
+    ->Arg(96000);
+BENCHMARK_CAPTURE(BM_TopologyPair, Oberheim_Slope96Hot, Setting { OberheimFilterType, LP, 0.707f, 100, 96, 1.0f })
+    ->Arg(48000)
+    ->Arg(96000);
+BENCHMARK_CAPTURE(BM_JuceTptCascade, EightSections, 8)->Arg(48000)->Arg(96000);
+BENCHMARK_CAPTURE(BM_TopologyPair, Warm_Slope96, Setting { SaturatedStageSVFType, LP, 0.707f, 25, 96, 0.5f })
+    ->Arg(48000)
+    ->Arg(96000);
+BENCHMARK_CAPTURE(BM_JuceTptCascade, OneSection, 1)->Arg(48000)->Arg(96000);
+BENCHMARK_CAPTURE(BM_TopologyPair, Warm_Slope12, Setting { SaturatedStageSVFType, LP, 0.707f, 25, 12, 0.5f })
+    ->Arg(48000)
+    ->Arg(96000);
+BENCHMARK_CAPTURE(BM_TopologyPair, Korg35, Setting { Korg35FilterType, LP, 0.707f, 50, 12, 0.5f })
+    ->Arg(48000)
+    ->Arg(96000);
+BENCHMARK_CAPTURE(BM_TopologyPair, SallenKey, Setting { SallenKeyFilterType, LP, 0.707f, 50, 50, 0.5f })
+    ->Arg(48000)
+    ->Arg(96000);
 
 BENCHMARK(BM_JuceTptFilter);
 BENCHMARK(BM_JuceIirBiquad);

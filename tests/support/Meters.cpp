@@ -145,12 +145,12 @@ double toneAmplitude(const std::vector<float>& y, double frequency, double sampl
 double toDb(double gain) { return 20.0 * std::log10(std::max(gain, 1e-12)); }
 
 double sineGainDb(const std::function<void(float*, int)>& processBlock, double frequency, double sampleRate,
-                  int blockSize)
+                  int blockSize, float amplitude)
 {
-    auto y = Signals::sine(frequency, sampleRate, (int) (0.75 * sampleRate));
+    auto y = Signals::sine(frequency, sampleRate, (int) (0.75 * sampleRate), amplitude);
     for (size_t pos = 0; pos < y.size(); pos += (size_t) blockSize)
         processBlock(y.data() + pos, (int) std::min((size_t) blockSize, y.size() - pos));
-    return toDb(toneAmplitude(y, frequency, sampleRate, 0.4));
+    return toDb(toneAmplitude(y, frequency, sampleRate, 0.4) / (double) amplitude);
 }
 
 float maxStep(const float* y, int n, float previous)

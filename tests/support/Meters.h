@@ -47,9 +47,9 @@ double energy(const float* x, int count);
 // Amplitude of one frequency in the tail of a signal, over a window of whole cycles.
 double toneAmplitude(const std::vector<float>& y, double frequency, double sampleRate, double windowSeconds);
 double toDb(double gain);
-// Steady-state gain in dB of a mono processor fed a unit sine in blocks.
+// Steady-state gain in dB of a mono processor fed a sine (unit amplitude unless given) in blocks.
 double sineGainDb(const std::function<void(float*, int)>& processBlock, double frequency, double sampleRate,
-                  int blockSize = 512);
+                  int blockSize = 512, float amplitude = 1.0f);
 // The largest jump between neighbouring samples, the first measured from previous.
 float maxStep(const float* y, int n, float previous);
 } // namespace Meters

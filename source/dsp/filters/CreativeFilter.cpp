@@ -1,5 +1,8 @@
 #include "dsp/filters/CreativeFilter.h"
 
+#include "dsp/filters/AnalogModelFilters.h"
+#include "dsp/filters/LadderFilters.h"
+#include "dsp/filters/SaturatedStateVariableFilters.h"
 #include "dsp/filters/StateVariableFilters.h"
 
 #include <cmath>
@@ -49,7 +52,14 @@ std::unique_ptr<FilterTopology> CreativeFilter::createTopology(int type)
 {
     switch (type)
     {
+        case SaturatedSVFType: return std::make_unique<SaturatedSVF>();
+        case SaturatedStageSVFType: return std::make_unique<SaturatedStageSVF>();
         case UnifiedSVFType: return std::make_unique<UnifiedSVF>();
+        case OberheimFilterType: return std::make_unique<OberheimFilter>();
+        case Korg35FilterType: return std::make_unique<Korg35Filter>();
+        case SallenKeyFilterType: return std::make_unique<SallenKeyFilter>();
+        case LadderFilterType: return std::make_unique<LadderFilter>();
+        case ModernLadderFilterType: return std::make_unique<ModernLadderFilter>();
         case LinearSVFType: return std::make_unique<LinearSVF>();
         // Characters whose classes are not built yet run as the clean cascade.
         default: return std::make_unique<CleanSVF>();

@@ -2,6 +2,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -184,6 +185,40 @@ inline float prewarpTan(float w) noexcept
     return pi * w * (1.0f - 0.721125f * w * w) / (1.0f - 4.0f * w * w);
 }
 
+// A cutoff limited to the range the analog models and ladders run at: 20 Hz up to 0.48 x sampleRate.
+inline float limitCutoff(float cutoff, float sampleRate) noexcept
+{
+    return cutoff < 20.0f ? 20.0f : std::min(cutoff, 0.48f * sampleRate);
+}
+
+// Integrator gain of a limited cutoff, without a tangent call.
+inline float prewarpCutoff(float cutoff, float sampleRate) noexcept
+{
+    return prewarpTan(limitCutoff(cutoff, sampleRate) / sampleRate);
+}
+
+// The exact integrator gain of a limited cutoff, for drawing: a curve drawn against it stays true to the
+// bilinear map even where the processing's rational tangent drifts.
+inline double exactPrewarpCutoff(float cutoff, double sampleRate) noexcept
+{
+    return std::tan(juce::MathConstants<double>::pi * (double) limitCutoff(cutoff, (float) sampleRate) / sampleRate);
+}
+
+// tanh in single precision, within 2e-7 of std::tanh everywhere and at a fraction of its cost: an odd series
+// near 0 (where the exponential form would cancel) and 1 - 2 / (1 + e^2|x|) beyond.
+inline float fastTanh(float x) noexcept
+{
+    const float a = std::abs(x);
+    if (a < 0.25f)
+    {
+        const float x2 = x * x;
+        return x * (1.0f + x2 * (-1.0f / 3.0f + x2 * (2.0f / 15.0f + x2 * (-17.0f / 315.0f + x2 * (62.0f / 2835.0f)))));
+    }
+    if (a > 9.0f)
+        return std::copysign(1.0f, x); // 1 - tanh(9) is 3e-8
+    return std::copysign(1.0f - 2.0f / (1.0f + std::exp(2.0f * a)), x);
+}
+
 // Odd rational saturation: follows y for small values, peaks and falls back toward 0 for very large ones.
 inline float rationalSoftClip(float y) noexcept
 {
@@ -212,6 +247,13 @@ struct SlopeMapping
     bool takesResonanceAsBoost = false;
 };
 SlopeMapping mapSlope(float order, float resonance, int filterType) noexcept;
+
+// Quality factor of a bell: the slope's peak Q widened for a boost and narrowed for a cut.
+inline float bellQ(float peakQ, float boostDb) noexcept
+{
+    const float a = std::pow(10.0f, std::abs(boostDb) * 0.025f);
+    return boostDb > 0.0f ? peakQ * a : (boostDb < 0.0f ? peakQ / a : peakQ);
+}
 
 // A cascade of up to eight trapezoidal sections with a fractional section count.
 struct SectionLayout

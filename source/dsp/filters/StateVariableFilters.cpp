@@ -105,8 +105,7 @@ void CleanSVF::computeCoefficients()
 
     if (filterType == Peak)
     {
-        const float a = std::pow(10.0f, std::abs(boostDb) * 0.025f);
-        const float qb = boostDb > 0.0f ? peakQ * a : (boostDb < 0.0f ? peakQ / a : peakQ);
+        const float qb = FilterMath::bellQ(peakQ, boostDb);
         for (size_t k = 0; k < sections; ++k)
             setSection(k, std::max(0.5f / qb, 0.01f));
         return;

@@ -32,13 +32,13 @@ void PluginContainer::paint(juce::Graphics& g)
     const auto bounds = getLocalBounds().toFloat();
     const auto hueShift = static_cast<float>(getWidth()) * hueShiftPerPixel;
 
-    const auto top = StyleSheet::paletteColour(*this, StyleSheet::panelBackgroundColourId,
+    const auto top = StyleSheet::paletteColour(*this, StyleSheet::backgroundColorId,
                                                findColour(juce::ResizableWindow::backgroundColourId));
     const auto bottom = top.withMultipliedBrightness(0.75f).withRotatedHue(hueShift);
     g.setGradientFill(juce::ColourGradient::vertical(top, bounds.getY(), bottom, bounds.getBottom()));
     g.fillRoundedRectangle(bounds, cornerSize);
 
-    const auto frameTop = StyleSheet::paletteColour(*this, StyleSheet::panelFrameColourId, top.brighter());
+    const auto frameTop = StyleSheet::paletteColour(*this, StyleSheet::outlineColorId, top.brighter());
     const auto frameBottom = frameTop.withMultipliedBrightness(1.2f).withRotatedHue(hueShift);
     g.setGradientFill(juce::ColourGradient::vertical(frameTop, bounds.getY(), frameBottom, bounds.getBottom()));
     g.drawRoundedRectangle(bounds.reduced(outlineInset), cornerSize, outlineThickness);

@@ -27,10 +27,10 @@ PluginListWindow::PluginListWindow()
     centreWithSize(getWidth() + framePadding, getHeight() + framePadding);
     setTitleBarHeight(titleBarPixels);
     setTitleBarButtonsRequired(juce::DocumentWindow::closeButton, true);
-    setBackgroundColour(StyleSheet::paletteColour(*this, StyleSheet::panelBackgroundColourId, getBackgroundColour()));
-    setColour(juce::DocumentWindow::textColourId,
-              StyleSheet::paletteColour(*this, StyleSheet::highlightColourId,
-                                        findColour(juce::DocumentWindow::textColourId)));
+    setBackgroundColour(StyleSheet::paletteColour(*this, StyleSheet::backgroundColorId, getBackgroundColour()));
+    setColour(
+        juce::DocumentWindow::textColourId,
+        StyleSheet::paletteColour(*this, StyleSheet::accentColorId, findColour(juce::DocumentWindow::textColourId)));
 }
 
 PluginListWindow::~PluginListWindow() { clearContentComponent(); }

@@ -164,7 +164,7 @@ void EffectRowUI::changeListenerCallback(juce::ChangeBroadcaster*) { refresh(); 
 void EffectRowUI::paint(juce::Graphics& g)
 {
     refreshColors();
-    constexpr int background = StyleSheet::panelBackgroundColourId;
+    constexpr int background = StyleSheet::backgroundColorId;
     g.fillAll(isColourSpecified(background) ? findColour(background)
                                             : getLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId));
 }

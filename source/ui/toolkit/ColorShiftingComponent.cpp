@@ -6,10 +6,13 @@
 namespace
 {
 // The palette ids a panel derives from its parent, in the order they are set.
-constexpr int paletteIds[] = { 10021, 10001, 10020, 10000, 10002, 10034, 10031, 10032 };
-constexpr int sentinelId = 10021;
-constexpr int textId = 10006;
-constexpr int secondTextId = 10007;
+constexpr int paletteIds[] = { StyleSheet::baseColorId,       StyleSheet::panelColorId,
+                               StyleSheet::raisedColorId,     StyleSheet::backgroundColorId,
+                               StyleSheet::outlineColorId,    StyleSheet::deepBackgroundColorId,
+                               StyleSheet::headerFillColorId, StyleSheet::headerTextColorId };
+constexpr int sentinelId = StyleSheet::baseColorId;
+constexpr int textId = StyleSheet::textColorId;
+constexpr int secondTextId = StyleSheet::secondTextColorId;
 
 // A component's colour for an id, without JUCE's assertion for ids that nothing defines (the palette ids
 // before a style sheet defines them read as transparent black).
@@ -67,10 +70,47 @@ void ColorShiftingComponent::refreshCompColors()
 {
     if (getParentComponent() == nullptr)
         return;
+    deriveWidgetColours([this](int id) { return shiftedParentColour(id); });
+}
 
-    const auto text = shiftedParentColour(textId);
-    const auto secondText = shiftedParentColour(secondTextId);
-    const auto same = [this](int id) { setColour(id, shiftedParentColour(id)); };
+void ColorShiftingComponent::copyPalette(StyleSheet::ColorPalette palette)
+{
+    // The palette's accent is not copied: the panel keeps the accent its look-and-feel gives it.
+    const std::pair<int, juce::Colour> copied[] = {
+        { StyleSheet::baseColorId, palette.base },
+        { StyleSheet::panelColorId, palette.panel },
+        { StyleSheet::raisedColorId, palette.raised },
+        { StyleSheet::backgroundColorId, palette.background },
+        { StyleSheet::outlineColorId, palette.outline },
+        { StyleSheet::deepBackgroundColorId, palette.deepBackground },
+        { StyleSheet::textColorId, palette.text },
+        { StyleSheet::secondTextColorId, palette.secondText },
+        { StyleSheet::textAccent25ColorId, palette.textAccent25 },
+        { StyleSheet::textAccent50ColorId, palette.textAccent50 },
+        { StyleSheet::textAccent75ColorId, palette.textAccent75 },
+    };
+    for (const auto& [id, colour] : copied)
+        setColour(id, colour);
+
+    // The widget colours follow the copied palette, as they would follow the parent's colours: the ids the
+    // palette holds come from it, JUCE's widget ids from the palette's own widget map.
+    const auto widgets = StyleSheet::widgetColours(palette, palette.text); // a panel derives no link colour
+    deriveWidgetColours([&](int id) {
+        for (const auto& [copiedId, colour] : copied)
+            if (copiedId == id)
+                return colour;
+        for (auto it = widgets.rbegin(); it != widgets.rend(); ++it)
+            if (it->id == id)
+                return it->colour;
+        return juce::Colours::transparentBlack;
+    });
+}
+
+void ColorShiftingComponent::deriveWidgetColours(const std::function<juce::Colour(int)>& source)
+{
+    const auto text = source(textId);
+    const auto secondText = source(secondTextId);
+    const auto same = [this, &source](int id) { setColour(id, source(id)); };
 
     setColour(textId, text);
     setColour(secondTextId, secondText);
@@ -90,14 +130,14 @@ void ColorShiftingComponent::refreshCompColors()
                      juce::Slider::textBoxOutlineColourId })
         same(id);
 
-    setColour(juce::TextEditor::backgroundColourId, shiftedParentColour(StyleSheet::panelBackgroundColourId));
+    setColour(juce::TextEditor::backgroundColourId, source(StyleSheet::backgroundColorId));
     setColour(juce::TextEditor::textColourId, text);
     setColour(juce::TextEditor::highlightColourId, text.withAlpha(0.4f));
     setColour(juce::TextEditor::highlightedTextColourId, secondText);
-    setColour(juce::TextEditor::focusedOutlineColourId, shiftedParentColour(StyleSheet::panelFrameColourId));
-    setColour(juce::TextEditor::outlineColourId, shiftedParentColour(10020));
+    setColour(juce::TextEditor::focusedOutlineColourId, source(StyleSheet::outlineColorId));
+    setColour(juce::TextEditor::outlineColourId, source(StyleSheet::raisedColorId));
 
-    setColour(juce::Label::backgroundColourId, shiftedParentColour(StyleSheet::panelBackgroundColourId));
+    setColour(juce::Label::backgroundColourId, source(StyleSheet::backgroundColorId));
     setColour(juce::Label::textColourId, text);
     setColour(juce::Label::outlineColourId, juce::Colours::transparentBlack);
 }

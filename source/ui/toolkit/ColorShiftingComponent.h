@@ -1,11 +1,15 @@
 #pragma once
 
+#include <functional>
+
 #include <juce_core/juce_core.h>
 
 // JUCE's graphics headers mix float and double in inline code; keep our stricter warnings for our own code.
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdouble-promotion")
 #include <juce_gui_basics/juce_gui_basics.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+#include "ui/toolkit/StyleSheet.h"
 
 class MySharedData;
 
@@ -26,6 +30,9 @@ public:
     void refreshColors();
     // Text and JUCE widget colours from the parent's colours.
     void refreshCompColors();
+    // Takes the panel's colours from a palette instead of its parent's, and its widget colours with them,
+    // until the parent's scheme next moves and the panel's paint re-derives them.
+    void copyPalette(StyleSheet::ColorPalette palette);
 
     float getPositionalHueShift() const noexcept { return 0.0f; }
     juce::Colour shiftColor(juce::Colour c, float extraHue, float factor) const;
@@ -36,6 +43,7 @@ public:
 
 private:
     juce::Colour shiftedParentColour(int colourId) const;
+    void deriveWidgetColours(const std::function<juce::Colour(int)>& source);
 
     float hueShift = 0.01f;
     float saturationFactor = 1.01f;

@@ -122,7 +122,8 @@ TEST(CreativeFilter, FadeLastsTenMillisecondsAtEveryRate)
 TEST(CreativeFilter, SwapWhileRunningIsClickFreeAndKeepsChannelsTogether)
 {
     const double rate = 44100;
-    for (int target : { (int) SaturatedSVFType, (int) UnifiedSVFType, (int) CleanSVFType })
+    // Characters whose channels run alike (the "Analog" one gives each channel its own tolerances).
+    for (int target : { (int) SaturatedStageSVFType, (int) UnifiedSVFType, (int) CleanSVFType })
     {
         PreparedFilter p(rate, LP, 1000, 0.707f, 0, 12);
         auto& f = p.filter;
@@ -381,7 +382,9 @@ TEST(CreativeFilter, AudioThreadNeverAllocates)
     EXPECT_EQ(countBlocks(true), 0u) << "ramps and modulation";
     EXPECT_EQ(countBlocks(false), 0u);
 
-    for (int type : { (int) CleanSVFType, (int) UnifiedSVFType, (int) LinearSVFType })
+    for (int type : { (int) CleanSVFType, (int) SaturatedSVFType, (int) SaturatedStageSVFType, (int) UnifiedSVFType,
+                      (int) OberheimFilterType, (int) Korg35FilterType, (int) SallenKeyFilterType,
+                      (int) LadderFilterType, (int) ModernLadderFilterType, (int) LinearSVFType })
     {
         f.switchTopology(type); // built on this (message) thread
         EXPECT_EQ(countBlocks(true), 0u) << "swap and fade to " << type;

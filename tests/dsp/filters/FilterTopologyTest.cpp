@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 TEST(FilterTopology, ButterworthRowsHoldTheSectionQs)
 {
     FilterMath::ButterworthTable table;
@@ -73,6 +75,21 @@ TEST(FilterTopology, HelpersApproximateTheirFunctions)
         EXPECT_NEAR(FilterMath::prewarpTan(w), std::tan(juce::MathConstants<float>::pi * w),
                     0.002f * std::tan(3.14159f * w));
 
+    // The cutoff of the analog models and ladders is limited to 20 Hz .. 0.48 x rate before the prewarp.
+    EXPECT_EQ(FilterMath::prewarpCutoff(5.0f, 48000.0f), FilterMath::prewarpTan(20.0f / 48000.0f));
+    EXPECT_EQ(FilterMath::prewarpCutoff(30000.0f, 48000.0f), FilterMath::prewarpTan(0.48f));
+    EXPECT_NEAR(FilterMath::exactPrewarpCutoff(30000.0f, 48000.0), std::tan(juce::MathConstants<double>::pi * 0.48),
+                1e-6);
+
+    // The saturators' tanh stays within 2e-7 of the library's, from the series near 0 to the saturated ends.
+    float worst = 0.0f;
+    for (float x = -12.0f; x <= 12.0f; x += 0.00037f)
+        worst = std::max(worst, std::abs(FilterMath::fastTanh(x) - std::tanh(x)));
+    EXPECT_LT(worst, 2e-7f);
+    EXPECT_EQ(FilterMath::fastTanh(0.0f), 0.0f);
+    EXPECT_NEAR(FilterMath::fastTanh(1e-3f) / 1e-3f, 1.0f, 1e-6f);
+    EXPECT_TRUE(std::isnan(FilterMath::fastTanh(std::numeric_limits<float>::quiet_NaN())));
+
     EXPECT_EQ(FilterMath::rationalSoftClip(0.0f), 0.0f);
     EXPECT_NEAR(FilterMath::rationalSoftClip(0.01f), 0.01f, 1e-6f);
     EXPECT_FLOAT_EQ(FilterMath::rationalSoftClip(-2.0f), -FilterMath::rationalSoftClip(2.0f));
@@ -104,6 +121,34 @@ TEST(FilterTopology, DescriptorSetsAndMenuNames)
     EXPECT_TRUE(empty.name.isEmpty());
     EXPECT_EQ(empty.maxValue, 1.0f);
     EXPECT_EQ(empty.skewMidpoint, -1.0f);
+
+    // The nonlinear characters' own sets: slot, response type, name, default and range end.
+    const struct
+    {
+        int topology, slot, filterType;
+        const char* name;
+        float defaultValue, maxValue;
+    } sets[] = {
+        { SaturatedSVFType, 2, LP, "Drive", 25, 100 },
+        { SaturatedSVFType, 2, Peak, "Drive", 25, 100 },
+        { SaturatedStageSVFType, 2, LowShelf, "Drive", 20, 100 },
+        { OberheimFilterType, 2, LowShelf, "Shape", 0, 100 },
+        { Korg35FilterType, 3, LP, "Slope", 12, 96 },
+        { SallenKeyFilterType, 3, LP, "Saturation", 50, 100 },
+        { SallenKeyFilterType, 2, HighShelf, "Shape", 0, 100 },
+        { LadderFilterType, 3, LP, "Slope", 12, 48 },
+        { ModernLadderFilterType, 2, LowShelf, "Drive", 50, 100 },
+        { ModernLadderFilterType, 3, LowShelf, "Shape", 50, 100 },
+    };
+    for (const auto& row : sets)
+    {
+        const auto meta = CreativeFilter::getParamMetaForType(row.slot, row.topology, row.filterType);
+        EXPECT_EQ(meta.name, row.name) << row.topology << " slot " << row.slot;
+        EXPECT_EQ(meta.defaultValue, row.defaultValue) << row.topology << " slot " << row.slot;
+        EXPECT_EQ(meta.maxValue, row.maxValue) << row.topology << " slot " << row.slot;
+    }
+    EXPECT_EQ(CreativeFilter::getParamMetaForType(2, SaturatedSVFType, LP).skewMidpoint, 50.0f);
+    EXPECT_EQ(CreativeFilter::getParamMetaForType(1, LadderFilterType, LowShelf).minValue, -24.0f);
 
     EXPECT_EQ(getFilterEffectMenuName(LinearSVFType), "Clean");
     EXPECT_EQ(getEqBandMenuName(LinearSVFType), "Modern");

@@ -46,7 +46,7 @@ TEST(PluginContainer, PaintsAPanelShadedDownwardsInThePaletteColours)
     }
     frame.setLookAndFeel(nullptr);
 
-    const auto panel = sheet.findColour(StyleSheet::panelBackgroundColourId);
+    const auto panel = sheet.findColour(StyleSheet::backgroundColorId);
     const auto top = image.getPixelAt(frame.getWidth() / 2, 3);
     const auto bottom = image.getPixelAt(frame.getWidth() / 2, frame.getHeight() - 4);
     EXPECT_NEAR(top.getBrightness(), panel.getBrightness(), 0.03f);

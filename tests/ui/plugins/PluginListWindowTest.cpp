@@ -60,8 +60,8 @@ TEST(PluginListWindow, ManagePluginsOpensOneWindowOverTheKnownList)
 
     ASSERT_TRUE(StyleSheet::isDefault()); // installed by the shared data
     const auto& sheet = juce::LookAndFeel::getDefaultLookAndFeel();
-    EXPECT_EQ(window->getBackgroundColour(), sheet.findColour(StyleSheet::panelBackgroundColourId));
-    EXPECT_EQ(window->findColour(juce::DocumentWindow::textColourId), sheet.findColour(StyleSheet::highlightColourId));
+    EXPECT_EQ(window->getBackgroundColour(), sheet.findColour(StyleSheet::backgroundColorId));
+    EXPECT_EQ(window->findColour(juce::DocumentWindow::textColourId), sheet.findColour(StyleSheet::accentColorId));
 
     openThroughTheCommand(*shared); // a second request raises the open window
     EXPECT_EQ(shared->getPluginListWindow(), window);

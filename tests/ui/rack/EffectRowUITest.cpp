@@ -5,6 +5,7 @@
 #include "framework/fx/KnownPlugins.h"
 #include "support/TemporaryMakerFolders.h"
 #include "ui/rack/EffectRowUI.h"
+#include "ui/toolkit/StyleSheet.h"
 
 namespace
 {
@@ -180,4 +181,28 @@ TEST(EffectRowUI, InLiveModeTheSwitchIsOnOnlyWhileHeld)
     pump();
     EXPECT_EQ(enabled.getParamValue(), 1.0f);
     EXPECT_TRUE(button.getToggleState());
+}
+
+TEST(EffectRowUI, PaintsThePaletteBackgroundShiftedFromItsParents)
+{
+    StyleSheet sheet;
+    juce::Component rack;
+    rack.setLookAndFeel(&sheet);
+    EffectsHost chain;
+    auto row = rowOf(*chain.getPluginRef(0));
+    rack.addAndMakeVisible(*row);
+
+    juce::Image image(juce::Image::ARGB, row->getWidth(), row->getHeight(), true);
+    {
+        juce::Graphics g(image);
+        row->paint(g);
+    }
+    const auto background = row->findColour(StyleSheet::backgroundColorId);
+    EXPECT_EQ(image.getPixelAt(row->getWidth() / 2, row->getHeight() / 2), background);
+    EXPECT_NE(background, sheet.findColour(StyleSheet::backgroundColorId));
+    EXPECT_NEAR(background.getBrightness(), sheet.findColour(StyleSheet::backgroundColorId).getBrightness() * 0.95f,
+                0.01f);
+
+    rack.removeChildComponent(row.get());
+    rack.setLookAndFeel(nullptr);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/toolkit/ColorShiftingComponent.h"
+#include "ui/toolkit/StyleSheet.h"
 
 namespace
 {
@@ -43,4 +44,56 @@ TEST(ColorShiftingComponent, TakesItsParentsColoursTurnedAndDarkenedOnlyWhenThey
     ColorShiftingComponent alone;
     alone.refreshColors();
     EXPECT_FALSE(alone.isColourSpecified(10021));
+}
+
+TEST(ColorShiftingComponent, CopyPaletteTakesAPalettesColoursAndDerivesItsWidgetsFromThem)
+{
+    StyleSheet::ColorPalette palette;
+    float i = 0.0f;
+    for (auto* field :
+         { &palette.seed, &palette.base, &palette.background, &palette.deepBackground, &palette.panel, &palette.raised,
+           &palette.outline, &palette.accent, &palette.text, &palette.secondText, &palette.textAccent25,
+           &palette.textAccent50, &palette.textAccent75, &palette.textCopy, &palette.raisedCopy })
+    {
+        *field = juce::Colour::fromHSV(i / 15.0f, 0.6f, 0.3f + i / 30.0f, 1.0f); // fifteen distinct colours
+        i += 1.0f;
+    }
+
+    juce::Component parent;
+    parent.setColour(StyleSheet::textColorId, juce::Colours::orange);
+    parent.setColour(StyleSheet::backgroundColorId, juce::Colours::orange);
+    ColorShiftingComponent panel;
+    parent.addChildComponent(panel);
+    panel.setColour(StyleSheet::accentColorId, juce::Colours::pink);
+    panel.copyPalette(palette);
+
+    const std::pair<int, juce::Colour> copied[] = {
+        { StyleSheet::baseColorId, palette.base },
+        { StyleSheet::panelColorId, palette.panel },
+        { StyleSheet::raisedColorId, palette.raised },
+        { StyleSheet::backgroundColorId, palette.background },
+        { StyleSheet::outlineColorId, palette.outline },
+        { StyleSheet::deepBackgroundColorId, palette.deepBackground },
+        { StyleSheet::textColorId, palette.text },
+        { StyleSheet::secondTextColorId, palette.secondText },
+        { StyleSheet::textAccent25ColorId, palette.textAccent25 },
+        { StyleSheet::textAccent50ColorId, palette.textAccent50 },
+        { StyleSheet::textAccent75ColorId, palette.textAccent75 },
+    };
+    for (const auto& [id, colour] : copied)
+        EXPECT_EQ(panel.findColour(id), colour) << id;
+    EXPECT_EQ(panel.findColour(StyleSheet::accentColorId), juce::Colours::pink);
+
+    // The widgets follow the copied colours, not the parent's.
+    EXPECT_EQ(panel.findColour(juce::Label::textColourId), palette.text);
+    EXPECT_EQ(panel.findColour(juce::TextEditor::backgroundColourId), palette.background);
+    EXPECT_EQ(panel.findColour(juce::TextEditor::highlightedTextColourId), palette.secondText);
+    EXPECT_EQ(panel.findColour(juce::TextEditor::outlineColourId), palette.raised);
+    EXPECT_EQ(panel.findColour(juce::ListBox::backgroundColourId), palette.deepBackground);
+    EXPECT_EQ(panel.findColour(juce::Slider::thumbColourId), palette.background.withBrightness(0.8f));
+
+    // Without a parent it works the same.
+    ColorShiftingComponent alone;
+    alone.copyPalette(palette);
+    EXPECT_EQ(alone.findColour(juce::Label::textColourId), palette.text);
 }

@@ -1,0 +1,266 @@
+#include "dsp/filters/LadderFilters.h"
+
+#include <cmath>
+#include <complex>
+
+using FilterMath::rationalSoftClip;
+
+namespace
+{
+inline double saturate(double x) noexcept { return (double) rationalSoftClip((float) x); }
+} // namespace
+
+template <bool Modern>
+LadderCore<Modern>::LadderCore()
+{
+    using R = ParamRow;
+    setParamSets({ R::C1, R::R1, R::D1, R::S4 }, { R::C2, R::B1, R::D7, R::H4 });
+}
+
+template <bool Modern>
+void LadderCore<Modern>::prepare(const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = spec.sampleRate;
+    reset();
+}
+
+template <bool Modern>
+void LadderCore<Modern>::reset()
+{
+    z.fill(0.0);
+}
+
+template <bool Modern>
+void LadderCore<Modern>::setFilterType(FilterType type)
+{
+    filterType = type;
+    outputMix = FilterMath::basicMixRow(type);
+}
+
+template <bool Modern>
+void LadderCore<Modern>::setFilterParams(float newCutoff, float newResonance, float drive, float order)
+{
+    cutoff = newCutoff;
+    if (usesShelfParameters(filterType))
+    {
+        shelfGain = std::pow(10.0f, newResonance / 20.0f);
+        resonance = 0.707f;
+        poles = 1.0f + 3.0f * order / 100.0f;
+    }
+    else
+    {
+        resonance = newResonance;
+        poles = order / 12.0f;
+    }
+    driveGain = 1.0f + driveScale * drive / 100.0f;
+    computeCoefficients();
+}
+
+template <bool Modern>
+void LadderCore<Modern>::computeCoefficients()
+{
+    if (sampleRate <= 0.0)
+        return;
+    g = FilterMath::prewarpCutoff(cutoff, (float) sampleRate);
+    activeResonance = resonance;
+
+    if constexpr (! Modern)
+    {
+        const double pc = juce::jlimit(1.0, 4.0, (double) poles);
+        for (size_t i = 0; i < poleWeights.size(); ++i)
+            poleWeights[i] = std::max(1.0 - std::abs(pc - (double) i), 0.0);
+    }
+}
+
+// Solves y = zeroInput + loopGain (in - clip(k y)) for the ladder output y.
+template <bool Modern>
+double LadderCore<Modern>::solveOutput(double zeroInput, double loopGain, double in, double k) const noexcept
+{
+    double s = 0.0;
+    auto residual = [&](double y) {
+        s = saturate(juce::jlimit(-20.0, 20.0, k * y));
+        return y - zeroInput - loopGain * (in - s);
+    };
+
+    constexpr int maxSteps = Modern ? 16 : 4;
+    double y = zeroInput, lo = zeroInput - 2.0, hi = zeroInput + 2.0;
+    double f = residual(y);
+    for (int step = 0; step < maxSteps; ++step)
+    {
+        if constexpr (Modern)
+            if (std::abs(f) < 1e-7)
+                break;
+
+        (f >= 0.0 ? hi : lo) = y;
+        if constexpr (Modern)
+            if (hi - lo < 1e-10)
+                break;
+
+        double slope = 1.0 + loopGain * k * (1.0 - s * s);
+        if (std::abs(slope) < 1e-6)
+            slope = slope >= 0.0 ? 1e-6 : -1e-6;
+        y -= juce::jlimit(-0.25, 0.25, f / slope);
+        if (y < lo || y > hi)
+            y = 0.5 * (lo + hi);
+
+        if (Modern || step + 1 < maxSteps) // the vintage ladder's last residual would go unused
+            f = residual(y);
+    }
+    return std::isfinite(y) ? y : zeroInput;
+}
+
+template <bool Modern>
+float LadderCore<Modern>::blendPoles(const double (&perPole)[5]) const noexcept
+{
+    if constexpr (Modern)
+    {
+        const int i = juce::jlimit(1, 3, (int) poles);
+        const float f = poles >= 4.0f ? 1.0f : poles - (float) i;
+        return (float) perPole[i] * (1.0f - f) + (float) perPole[i + 1] * f;
+    }
+    else
+    {
+        double sum = 0.0;
+        for (size_t i = 1; i < 5; ++i)
+            sum += poleWeights[i] * perPole[i];
+        return (float) sum;
+    }
+}
+
+template <bool Modern>
+float LadderCore<Modern>::processSample(float x)
+{
+    const float k = feedbackFor(activeResonance);
+    const double gd = g, a = gd / (1.0 + gd), loopGain = a * a * a * a, inv = 1.0 / (1.0 + gd);
+    const double xs = 0.75 * (double) rationalSoftClip(driveGain * x);
+
+    // A noise floor in the loop, as a real ladder has: it lets a resonant ladder start from silence.
+    noiseSeed = noiseSeed * 1103515245u + 12345u;
+    const double noise = (double) (noiseSeed & 0x7fffffffu) / (Modern ? 2147483647.0 : 2147483648.0) - 0.5;
+    const double in = xs + noise * (1e-6 * (double) k + (1.0 + 0.2 * (double) driveGain) * std::abs(xs) * 1e-5);
+
+    if constexpr (Modern)
+        if (! (std::isfinite(z[0]) && std::isfinite(z[1]) && std::isfinite(z[2]) && std::isfinite(z[3])))
+            z.fill(0.0);
+
+    // What the ladder would put out with no input this sample.
+    const double y1Free = z[0] * inv, y2Free = (gd * y1Free + z[1]) * inv, y3Free = (gd * y2Free + z[2]) * inv;
+    const double zeroInput = (gd * y3Free + z[3]) * inv;
+
+    const double y = solveOutput(zeroInput, loopGain, in, (double) k);
+    const double u = in - saturate((double) k * y);
+    const double y1 = (gd * u + z[0]) * inv, y2 = (gd * y1 + z[1]) * inv, y3 = (gd * y2 + z[2]) * inv;
+    const double y4 = (gd * y3 + z[3]) * inv;
+    z[0] = 0.999999 * (2.0 * y1 - z[0]);
+    z[1] = 0.999999 * (2.0 * y2 - z[1]);
+    z[2] = 0.999999 * (2.0 * y3 - z[2]);
+    z[3] = 0.999999 * (2.0 * y4 - z[3]);
+
+    const auto& c = outputMix;
+    const double lift = (double) shelfGain - 1.0;
+    const double hp4 = u - 4.0 * y1 + 6.0 * y2 - 4.0 * y3 + y4;
+    const double bp4 = 4.0 * y2 - 8.0 * y3 + 4.0 * y4;
+
+    float out;
+    if (usesShelfParameters(filterType))
+    {
+        // The shape moves every branch from its one-pole form to its four-pole form.
+        const double t = ((double) poles - 1.0) / 3.0;
+        const double lpBlend = y1 * (1.0 - t) + y4 * t;
+        const double hpBlend = ((double) x - y1) * (1.0 - t) + hp4 * t;
+        const double bpBlend = 2.0 * (y1 - y2) * (1.0 - t) + bp4 * t;
+        out = (float) ((double) x + lift * (c[4] * lpBlend + c[6] * hpBlend + c[5] * bpBlend));
+    }
+    else
+    {
+        double perPole[5] { 0.0, y1, y2, y3, 0.0 };
+        if (filterType == HP)
+        {
+            perPole[1] = u - y1;
+            perPole[2] = u - 2.0 * y1 + y2;
+            perPole[3] = u - 3.0 * y1 + 3.0 * y2 - y3;
+        }
+        else if (filterType == BP)
+        {
+            perPole[1] = perPole[2] = 2.0 * (y1 - y2);
+            perPole[3] = 4.0 * (y2 - y3);
+        }
+        perPole[4] = c[0] * (double) x + (c[1] + c[4] * lift) * y4 + (c[2] + c[5] * lift) * bp4
+                     + (c[3] + c[6] * lift) * hp4;
+        out = blendPoles(perPole);
+    }
+
+    if constexpr (Modern)
+        out *= 1.0f + k;
+
+    // Only a sample that is not a number gets here; it must not stay in the states.
+    if (! std::isfinite(out))
+    {
+        reset();
+        return 0.0f;
+    }
+    return out;
+}
+
+template <bool Modern>
+float LadderCore<Modern>::getMagnitudeForFrequency(float frequency, float rate) const
+{
+    if (rate <= 0.0f)
+        return 1.0f;
+
+    using C = std::complex<double>;
+    const double omega = std::tan(juce::MathConstants<double>::pi * (double) frequency / (double) rate)
+                         / FilterMath::exactPrewarpCutoff(cutoff, rate);
+    const double o2 = omega * omega;
+    const C p(1.0 - 6.0 * o2 + o2 * o2, 4.0 * omega * (1.0 - o2)); // (1 + j omega)^4
+    if (std::norm(p) < 1e-10)
+        return 1.0f;
+    const double k = (double) feedbackFor(resonance);
+    const C d = 1.0 + k / p;
+    if (std::norm(d) < 1e-10)
+        return 1.0f;
+
+    // The ladder input U and the stage outputs, each one pole further down.
+    const C u = 1.0 / d, pole(1.0, omega);
+    const C y1 = u / pole, y2 = y1 / pole, y3 = y2 / pole, y4 = y3 / pole;
+    const C hp4 = u - 4.0 * y1 + 6.0 * y2 - 4.0 * y3 + y4, bp4 = 4.0 * y2 - 8.0 * y3 + 4.0 * y4;
+
+    const auto& c = outputMix;
+    const double lift = (double) shelfGain - 1.0;
+    const double makeup = Modern ? 1.0 + k : 1.0;
+
+    if (usesShelfParameters(filterType))
+    {
+        const double t = ((double) poles - 1.0) / 3.0;
+        const C h = 1.0
+                    + lift
+                          * (c[4] * (y1 * (1.0 - t) + y4 * t) + c[6] * ((u - y1) * (1.0 - t) + hp4 * t)
+                             + c[5] * ((2.0 * y1 - 2.0 * y2) * (1.0 - t) + bp4 * t));
+        if constexpr (Modern)
+            return (float) std::min(std::abs(h) * makeup, 16.0);
+        else
+            return std::isfinite(h.real()) ? (float) std::abs(h) : 1.0f;
+    }
+
+    const C m4 = c[0] + (c[1] + c[4] * lift) * y4 + (c[2] + c[5] * lift) * bp4 + (c[3] + c[6] * lift) * hp4;
+    double m[5] { 0.0, std::abs(y1), std::abs(y2), std::abs(y3), std::abs(m4) };
+    if (c[3] > 0.0 && c[0] == 0.0 && c[1] == 0.0 && c[2] == 0.0)
+    {
+        m[1] = std::abs(u - y1);
+        m[2] = std::abs(u - 2.0 * y1 + y2);
+        m[3] = std::abs(u - 3.0 * y1 + 3.0 * y2 - y3);
+    }
+    else if (c[2] > 0.0 && c[0] == 0.0 && c[1] == 0.0 && c[3] == 0.0)
+    {
+        m[1] = m[2] = std::abs(2.0 * y1 - 2.0 * y2);
+        m[3] = std::abs(4.0 * y2 - 4.0 * y3);
+    }
+
+    const int i = juce::jlimit(1, 3, (int) poles);
+    const double f = poles >= 4.0f ? 1.0 : (double) poles - i;
+    const double magnitude = (m[i] * (1.0 - f) + m[i + 1] * f) * makeup;
+    return std::isfinite(magnitude) ? (float) magnitude : 0.0f;
+}
+
+template class LadderCore<false>;
+template class LadderCore<true>;

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "dsp/filters/FilterTopology.h"
+
+// The four-pole transistor ladder: four zero-delay one-pole stages inside a saturated global feedback loop,
+// solved per sample by a bracketed Newton iteration, with a tiny noise injected at the loop input. The output
+// takes one to four poles with a continuous blend between neighbouring pole counts; high-pass and band-pass
+// come from the stage outputs. For the shelf types the resonance slot is the boost in dB and the order slot
+// a shape (0 to 100 %) that moves the shelf from one to four poles.
+//
+// The vintage and modern characters share this core; Modern selects the modern one's wider drive, lower loop
+// gain, iteration to convergence, state guard and output make-up.
+template <bool Modern>
+class LadderCore : public FilterTopology
+{
+public:
+    LadderCore();
+
+    void prepare(const juce::dsp::ProcessSpec& spec) override;
+    void reset() override;
+    float processSample(float x) override;
+    void setFilterParams(float cutoff, float resonance, float drive, float order) override;
+    void computeCoefficients() override;
+    float getMagnitudeForFrequency(float frequency, float sampleRate) const override;
+    void setFilterType(FilterType type) override;
+    void processBlock(float* samples, int numSamples) override
+    {
+        guardedLoop(samples, numSamples, [this](float x) { return LadderCore::processSample(x); });
+    }
+
+    float getFeedback() const noexcept { return feedbackFor(activeResonance); }
+    float getPoles() const noexcept { return poles; }
+    float getShelfGain() const noexcept { return shelfGain; }
+    float getDriveGain() const noexcept { return driveGain; }
+
+private:
+    static constexpr float feedbackScale = Modern ? 3.0f : 3.75f;
+    static constexpr float driveScale = Modern ? 19.0f : 9.0f;
+
+    static float feedbackFor(float resonance) noexcept
+    {
+        const float r = 0.1f * resonance;
+        return feedbackScale * r * r;
+    }
+    double solveOutput(double zeroInput, double loopGain, double in, double k) const noexcept;
+    float blendPoles(const double (&perPole)[5]) const noexcept;
+
+    std::array<double, 5> poleWeights {}; // output weight of 0 to 4 poles (vintage)
+    double sampleRate = 44100.0;
+    float cutoff = 1000.0f, resonance = 0.707f, driveGain = 1.0f, poles = 1.0f, shelfGain = 1.0f;
+    std::array<double, 4> z {};
+    float g = 0.0f, activeResonance = 0.707f;
+    juce::uint32 noiseSeed = 987654321u; // never reset, so the noise runs on across resets
+};
+
+extern template class LadderCore<false>;
+extern template class LadderCore<true>;
+
+// "Vintage Ladder": a fixed four Newton steps per sample and a loop gain of up to 3.75.
+class LadderFilter : public LadderCore<false>
+{};
+
+// "Fat Ladder" / "Modern Ladder": twice the drive range, up to 16 Newton steps with an early stop, a loop gain of
+// up to 3 with the output raised by the same amount, and a restart from silence when a state is not finite.
+class ModernLadderFilter : public LadderCore<true>
+{};
