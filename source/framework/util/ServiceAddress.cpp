@@ -13,7 +13,6 @@ AddressStore& addressStore()
     static AddressStore store;
     return store;
 }
-} // namespace
 
 bool isLoopbackHost(const juce::String& host)
 {
