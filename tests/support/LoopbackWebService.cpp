@@ -376,7 +376,7 @@ void LoopbackWebService::serve(juce::StreamingSocket& socket)
 
         const auto toSend = reply.cutAfter >= 0 ? juce::jmin(reply.cutAfter, size) : size;
         const auto step = reply.trickleBytes > 0 ? static_cast<juce::int64>(reply.trickleBytes)
-                                                 : juce::jmax<juce::int64>(toSend, 1);
+                                                 : std::max<juce::int64>(toSend, 1);
         for (juce::int64 sent = 0; sent < toSend; sent += step)
         {
             if (sent > 0 && ! pause(reply.trickleIntervalMs, false))
