@@ -10,6 +10,7 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev zlib1g-dev
     libgtest-dev libbenchmark-dev xvfb xauth
     libsamplerate0-dev python3 clang-format
+    openssl
 )
 
 missing=()

@@ -1,6 +1,9 @@
 #include <juce_core/juce_core.h>
 
+#include "framework/shared/ServiceSettings.h"
+#include "framework/shared/SettingsFile.h"
 #include "framework/util/Folders.h"
+#include "framework/util/ServiceAddress.h"
 
 #include <cstdlib>
 
@@ -9,15 +12,30 @@
 // that the host tests load into this process. Before anything runs, the whole test process gets a fresh
 // temporary home of its own, so no test ever touches the real one; tests that look at files still hold
 // their own TemporaryMakerFolders.
+//
+// No test reaches the maker's web service either: the web clients of this process, and those of the
+// plug-in bundle loaded into it (through its settings in the isolated home), get a base address that they
+// refuse, so they send nothing. Tests that talk to a service start a LoopbackWebService.
 namespace
 {
 constexpr const char* isolatedMarker = "VANTOREL_ISOLATED_TEST_HOME";
+constexpr const char* offlineServiceAddress = "http://offline.invalid/";
+constexpr const char* bundleProductName = "Vantorel";
+
+void keepTheBundleOffline()
+{
+    juce::ValueTree settings(bundleProductName);
+    settings.setProperty(ServiceSettings::serviceAddressId, offlineServiceAddress, nullptr);
+    SettingsFile::write(settings, SettingsFile::forProduct(bundleProductName));
+}
 
 class IsolatedHome
 {
 public:
     IsolatedHome()
     {
+        ServiceAddress::setBaseAddress(offlineServiceAddress);
+
         // A worker process started by a test inherits its parent's home and leaves it to the parent,
         // which deletes it even when the worker was killed.
         if (std::getenv(isolatedMarker) != nullptr)
@@ -32,6 +50,7 @@ public:
         ::setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
         ::setenv(isolatedMarker, "1", 1);
         MakerFolders::setRoots(MakerFolders::getDefaultRoots());
+        keepTheBundleOffline();
     }
 
     ~IsolatedHome()

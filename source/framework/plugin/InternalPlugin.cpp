@@ -127,6 +127,8 @@ void InternalPlugin::liveChanged()
 InternalPlugin::~InternalPlugin()
 {
     sharedData->deregisterInstance(this);
+    // First, so that no thread below stays waiting on the service and no answer arrives any more.
+    apiAdaptor.shutDown();
     stopPresetScanner();
     presetSearcher->stopThread(3000);
     if (effectsHost != nullptr)
@@ -136,7 +138,6 @@ InternalPlugin::~InternalPlugin()
     meta.removeListener(this);
     state.removeListener(this);
     cancelPendingUpdate();
-    apiAdaptor.stopThread(10000);
 
     if (isMaster)
         saveSettings();

@@ -156,10 +156,10 @@ void InternalPlugin::refreshAssetMeta(bool wait)
     if (id != -1)
     {
         onMessageThread([](InternalPlugin& p) { p.metaAsset().removeAllProperties(nullptr); });
-        apiAdaptor.getClipInfo(id, wait, isPresetOwned());
+        const auto answer = apiAdaptor.getClipInfo(id, wait, isPresetOwned());
         if (! wait)
             return;
-        clip = apiAdaptor.getNewestResponse().tree;
+        clip = answer.tree;
         if (idOf(clip) != id)
             return;
     }
@@ -168,8 +168,7 @@ void InternalPlugin::refreshAssetMeta(bool wait)
         const int v = metadata[MetaIds::assetId];
         if (v == 0)
             return;
-        apiAdaptor.getClipInfo(v, true, false);
-        clip = apiAdaptor.getNewestResponse().tree;
+        clip = apiAdaptor.getClipInfo(v, true, false).tree;
     }
     else if (metadata.hasProperty(MetaIds::sampleBankName))
     {

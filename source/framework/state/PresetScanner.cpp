@@ -2,6 +2,7 @@
 
 #include "framework/state/PresetFiles.h"
 #include "framework/util/Folders.h"
+#include "framework/util/ServiceAddress.h"
 #include "framework/util/SharedHelpers.h"
 
 namespace
@@ -41,7 +42,11 @@ InternalPlugin::Preset_Scanner::Preset_Scanner(InternalPlugin* ownerPlugin)
     brokenClips.create();
 }
 
-InternalPlugin::Preset_Scanner::~Preset_Scanner() { stopThread(stopTimeoutMs); }
+InternalPlugin::Preset_Scanner::~Preset_Scanner()
+{
+    webClient.shutDown(); // a job waiting for the service returns at once
+    stopThread(stopTimeoutMs);
+}
 
 template <typename T>
 std::optional<T> InternalPlugin::Preset_Scanner::onMessageThread(std::function<T(InternalPlugin&)> f)
@@ -184,12 +189,10 @@ void InternalPlugin::Preset_Scanner::downloadPresetsInAllPacks()
     if (! pack.has_value())
         return;
 
-    API_Adaptor::Request request;
-    request.path = "presets/get_pack/";
-    request.fields.set("product_name", owner->getName());
-    request.fields.set("pack_name", *pack);
-    request.wait = true;
-    const auto answer = webClient.makeAPICall(request).tree;
+    const auto url = juce::URL(ServiceAddress::endpoint("presets/get_pack/"))
+                         .withParameter("product_name", owner->getName())
+                         .withParameter("pack_name", *pack);
+    const auto answer = webClient.makeAPICall(url, true).tree;
     if (answer.hasProperty(errorMessageId))
         return;
 

@@ -13,6 +13,11 @@ AddressStore& addressStore()
     static AddressStore store;
     return store;
 }
+
+bool isLoopbackHost(const juce::String& host)
+{
+    return host == "127.0.0.1" || host == "localhost" || (host.endsWith(".localhost") && host.length() > 10);
+}
 } // namespace
 
 namespace ServiceAddress
@@ -39,4 +44,35 @@ void setBaseAddress(const juce::String& newAddress)
 }
 
 juce::String endpoint(const juce::String& path) { return getBaseAddress() + path; }
+
+bool isTrustedBaseAddress(const juce::String& address)
+{
+    const auto scheme = address.upToFirstOccurrenceOf("://", false, false).toLowerCase();
+    const auto authority = address.fromFirstOccurrenceOf("://", false, false).upToFirstOccurrenceOf("/", false, false);
+
+    if (! address.contains("://") || authority.containsAnyOf("@?#\\ \t\r\n"))
+        return false;
+
+    const auto port = authority.fromLastOccurrenceOf(":", false, false);
+    const bool hasPort = authority.containsChar(':');
+
+    if (hasPort && (port.isEmpty() || ! port.containsOnly("0123456789")))
+        return false;
+
+    const auto host = (hasPort ? authority.upToLastOccurrenceOf(":", false, false) : authority).toLowerCase();
+
+    if (host.isEmpty())
+        return false;
+
+    if (scheme == "https")
+        return true;
+
+    return scheme == "http" && isLoopbackHost(host);
+}
+
+juce::String getTrustedBaseAddress()
+{
+    const auto address = getBaseAddress();
+    return isTrustedBaseAddress(address) ? address : juce::String();
+}
 } // namespace ServiceAddress

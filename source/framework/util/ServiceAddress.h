@@ -16,4 +16,12 @@ void setBaseAddress(const juce::String& newAddress);
 
 // The base address followed by an endpoint path such as "presets/download_preset/".
 juce::String endpoint(const juce::String& path);
+
+// Whether an address may serve as the base: "https://" with a host, or plain "http://" only on this
+// machine (127.0.0.1, "localhost" and names ending in ".localhost"), where nothing travels over a
+// network. Addresses with user information are refused.
+bool isTrustedBaseAddress(const juce::String& address);
+
+// The base address when it is trusted, otherwise empty: a client without one sends nothing.
+juce::String getTrustedBaseAddress();
 } // namespace ServiceAddress

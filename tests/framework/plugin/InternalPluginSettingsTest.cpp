@@ -225,6 +225,7 @@ TEST(InternalPluginSettings, LoadOncePerObjectWhetherTheJobOrAStateLoadComesFirs
 TEST(InternalPluginSettings, ServiceSettingsComeFromTheProductsSettings)
 {
     TemporaryMakerFolders folders;
+    const auto previousAddress = ServiceAddress::getBaseAddress();
     juce::ValueTree stored("Vantorel");
     stored.setProperty("serviceAddress", "http://127.0.0.1:8765", nullptr);
     stored.setProperty("googleClientId", "client-123", nullptr);
@@ -243,6 +244,6 @@ TEST(InternalPluginSettings, ServiceSettingsComeFromTheProductsSettings)
         shared.update_QV_UserData(answer);
         EXPECT_TRUE(shared.isUserAdmin());
     }
-    ServiceAddress::setBaseAddress({});
+    ServiceAddress::setBaseAddress(previousAddress);
     EXPECT_FALSE(storedSettingsOf("Vantorel")["serviceAddress"].isVoid()); // kept as the user set it
 }

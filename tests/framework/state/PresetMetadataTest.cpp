@@ -69,31 +69,34 @@ TEST_F(PresetTest, AssetAddressMapsTheOldMediaFolder)
 TEST_F(PresetTest, ClipAnswerBecomesTheAssetAndItsFileIsFetched)
 {
     plugin.getCurrentMetadata().setProperty("asset_id", 12, nullptr);
-    service->setAnswer("clip/get_audio_info/",
-                       R"({"id":12, "owned":false, "download_link":"https://m.example.com/API/Media/5462/a.wav"})");
+    service.setReply("clip/get_audio_info/",
+                     LoopbackWebService::Reply::json(R"({"id":12, "owned":false, "download_link":")"
+                                                     + service.getBaseAddress() + R"(API/Media/5462/a.wav"})"));
+    service.setReply("API/Media/1/a.wav", LoopbackWebService::Reply::text("RIFF", 200, "audio/wav"));
     plugin.refreshAssetMeta(true);
     pump(20);
     const auto asset = plugin.getAssetMetaData();
     EXPECT_EQ(static_cast<int>(asset["id"]), 12);
     EXPECT_EQ(plugin.getAssetId(), 12);
-    bool fetched = false;
-    for (const auto& r : service->getRequests())
-        fetched = fetched || r.downloadTarget == plugin.getAssetFile();
-    EXPECT_TRUE(fetched);
+    EXPECT_TRUE(pumpMessagesUntil([this] { return plugin.getAssetFile().existsAsFile(); }));
+    EXPECT_EQ(plugin.getAssetFile().loadFileAsString(), "RIFF");
 }
 
 TEST_F(PresetTest, FailedAnswersAreNeverSuccess)
 {
     const auto& windows = messageWindows;
     auto entry = plugin.getMetaForPreset("Saved");
-    service->setAnswer(
+    service.setReply(
         "presets/upload_preset/",
-        R"({"error_message":"denied", "preset":{"id":5, "name":"Saved", "product_name":"Test Plugin"}})");
+        LoopbackWebService::Reply::json(
+            R"({"error_message":"denied", "preset":{"id":5, "name":"Saved", "product_name":"Test Plugin"}})"));
     plugin.getWebClient().uploadPreset(plugin.getCurrentMetadata(), {}, true);
-    service->setAnswer("presets/get_preset/",
-                       R"({"error_message":"nope", "preset":{"id":6, "name":"Saved", "product_name":"Test Plugin"}})");
+    service.setReply(
+        "presets/get_preset/",
+        LoopbackWebService::Reply::json(
+            R"({"error_message":"nope", "preset":{"id":6, "name":"Saved", "product_name":"Test Plugin"}})"));
     plugin.getWebClient().getPreset(6, true);
-    service->setAnswer("presets/purchase/", R"({"error_message":"no funds"})");
+    service.setReply("presets/purchase/", LoopbackWebService::Reply::json(R"({"error_message":"no funds"})"));
     EXPECT_FALSE(plugin.getWebClient().purchase_preset(6));
     pump(20);
 
@@ -102,8 +105,9 @@ TEST_F(PresetTest, FailedAnswersAreNeverSuccess)
     EXPECT_EQ(plugin.getWebClient().getNumResponses(), 0);
 
     // The same answer without the error is taken.
-    service->setAnswer("presets/upload_preset/",
-                       R"({"preset":{"id":5, "name":"Saved", "product_name":"Test Plugin"}})");
+    service.setReply(
+        "presets/upload_preset/",
+        LoopbackWebService::Reply::json(R"({"preset":{"id":5, "name":"Saved", "product_name":"Test Plugin"}})"));
     plugin.getWebClient().uploadPreset(plugin.getCurrentMetadata(), {}, true);
     pump(20);
     EXPECT_EQ(static_cast<int>(entry["id"]), 5);
@@ -112,11 +116,9 @@ TEST_F(PresetTest, FailedAnswersAreNeverSuccess)
 
 TEST_F(PresetTest, PackAnswersFillThePacksTree)
 {
-    service->setAnswer("presets/get_pack/", R"({"name":"Acid", "id":3, "presets":["A","B"]})");
-    API_Adaptor::Request request;
-    request.path = "presets/get_pack/";
-    request.wait = true;
-    plugin.getWebClient().makeAPICall(request);
+    service.setReply("presets/get_pack/",
+                     LoopbackWebService::Reply::json(R"({"name":"Acid", "id":3, "presets":["A","B"]})"));
+    plugin.getWebClient().makeAPICall(service.endpoint("presets/get_pack/"), true);
     pump(20);
     const auto record = plugin.getPackTree().getChildWithName("Acid");
     ASSERT_TRUE(record.isValid());

@@ -5,13 +5,13 @@
 #include "framework/state/PresetFiles.h"
 #include "framework/util/Folders.h"
 #include "support/CapturedMessageWindows.h"
-#include "support/RecordingWebService.h"
+#include "support/LoopbackWebService.h"
 #include "support/StateLoading.h"
 #include "support/TemporaryMakerFolders.h"
 
 #include <gtest/gtest.h>
 
-// Temporary maker folders, a recording web service and a plug-in object named "Test Plugin".
+// Temporary maker folders, a stand-in web service and a plug-in object named "Test Plugin".
 class PresetTest : public ::testing::Test
 {
 protected:
@@ -24,6 +24,18 @@ protected:
     }
 
     static void pump(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
+
+    // Once the plug-in's web client has nothing queued, sent or downloading: the requests the stand-in
+    // received for path.
+    int requestsFor(const juce::String& path)
+    {
+        auto& client = plugin.getWebClient();
+        pump(20);
+        EXPECT_TRUE(pumpMessagesUntil([&client] {
+            return client.getNumQueuedRequests() == 0 && ! client.isThreadRunning() && ! client.isDownloading({});
+        }));
+        return service.count(path);
+    }
 
     juce::File userPluginFolder() const { return PresetFiles::pluginFolder(presetDir(), plugin.getName()); }
     juce::File machinePluginFolder() const { return PresetFiles::pluginFolder(factoryPresetDir(), plugin.getName()); }
@@ -63,6 +75,6 @@ protected:
 
     CapturedMessageWindows messageWindows;
     TemporaryMakerFolders folders;
-    ScopedRecordingWebService service;
+    LoopbackWebService service;
     TestPlugin plugin;
 };

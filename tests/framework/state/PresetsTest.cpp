@@ -78,7 +78,7 @@ TEST_F(PresetTest, MachineWidePresetIsFoundLoadedAndSavedIntoTheUserFolder)
     plugin.saveCurrentPreset();
     EXPECT_TRUE(userPluginFolder().getChildFile("User/Warm Pad.fx").existsAsFile());
     EXPECT_TRUE(factory.existsAsFile()) << "machine-wide content is only read";
-    EXPECT_EQ(service->count("presets/download_preset/"), 0);
+    EXPECT_EQ(requestsFor("presets/download_preset/"), 0);
 }
 
 TEST_F(PresetTest, LoadingTheCurrentPresetNeedsTheForceFlag)
@@ -124,7 +124,7 @@ TEST_F(PresetTest, HostileNamesAddressOnlyThemselvesAndStayInsideThePluginFolder
             saved.deleteFile();
         }
     }
-    EXPECT_EQ(service->count("presets/download_preset/"), 0);
+    EXPECT_EQ(requestsFor("presets/download_preset/"), 0);
 }
 
 TEST_F(PresetTest, UnreadablePresetIsDeletedOnlyInTheUserFolder)
@@ -170,59 +170,65 @@ TEST_F(PresetTest, SteppingSkipsNamesWithoutFilesAndWraps)
 TEST_F(PresetTest, MissingPresetIsRequestedOnceThenAgain)
 {
     plugin.loadPreset("Nowhere", false);
+    EXPECT_EQ(requestsFor("presets/download_preset/"), 1);
     plugin.loadPreset("Nowhere", false);
-    EXPECT_EQ(service->count("presets/download_preset/"), 1);
+    EXPECT_EQ(requestsFor("presets/download_preset/"), 1);
     plugin.loadPreset("Nowhere", false);
-    EXPECT_EQ(service->count("presets/download_preset/"), 2);
+    EXPECT_EQ(requestsFor("presets/download_preset/"), 2);
 }
 
 TEST_F(PresetTest, NoRequestWhileADownloadIsUnfinishedAndTheArrivalLoads)
 {
-    service->holdDownloads = true;
-    service->setAnswer(
-        "presets/download_preset/",
+    auto held = LoopbackWebService::Reply::text(
         R"(<?xml version="1.0"?><Preset product_name="Test Plugin" name="Arrival" pack="Downloads" tags="new"><asset/><TestPlugin/></Preset>)");
+    held.holdMs = 2000;
+    service.setReply("presets/download_preset/", held);
     plugin.loadPreset("Arrival", false);
-    ASSERT_EQ(service->count("presets/download_preset/"), 1);
+    ASSERT_TRUE(pumpMessagesUntil([this] { return service.count("presets/download_preset/") == 1; }));
     EXPECT_TRUE(plugin.getWebClient().isDownloading({}));
 
     plugin.loadPreset("Other", false);
-    EXPECT_EQ(service->count("presets/download_preset/"), 1);
+    pump(20);
+    EXPECT_EQ(plugin.getWebClient().getNumQueuedRequests(), 0);
 
     plugin.loadPreset("Arrival", false);
-    service->release(plugin.getWebClient());
-    pump(50);
+    service.releaseHeld();
+    ASSERT_TRUE(pumpMessagesUntil([this] { return plugin.getCurrentPresetName() == "Arrival"; }));
 
     // The file took its pack's folder and was loaded, since it was the last requested preset.
     EXPECT_TRUE(userPluginFolder().getChildFile("Downloads/Arrival.fx").existsAsFile());
-    EXPECT_EQ(plugin.getCurrentPresetName(), "Arrival");
     EXPECT_EQ(plugin.getCurrentMetadata()["tags"].toString(), "new");
+    EXPECT_EQ(service.count("presets/download_preset/"), 1);
     ASSERT_TRUE(waitForStateLoad(plugin));
 }
 
 TEST_F(PresetTest, DownloadedPackNameNeverLeavesThePresetsFolder)
 {
-    service->setAnswer(
+    service.setReply(
         "presets/download_preset/",
-        R"(<?xml version="1.0"?><Preset product_name="Test Plugin" name="Escape" pack="../../x"><asset/></Preset>)");
+        LoopbackWebService::Reply::text(
+            R"(<?xml version="1.0"?><Preset product_name="Test Plugin" name="Escape" pack="../../x"><asset/></Preset>)"));
     plugin.downloadPreset("Escape");
-    pump(50);
+    ASSERT_EQ(requestsFor("presets/download_preset/"), 1);
 
-    juce::Array<juce::File> found;
-    for (const auto& entry : juce::RangedDirectoryIterator(folders.getRoot(), true, "*.fx"))
-        found.add(entry.getFile());
+    // Part files included: every download writes one first.
+    const auto presetFiles = [this] {
+        juce::Array<juce::File> found;
+        for (const auto& entry : juce::RangedDirectoryIterator(folders.getRoot(), true, "*.fx;*.tmp"))
+            found.add(entry.getFile());
+        return found;
+    };
+    auto found = presetFiles();
     ASSERT_EQ(found.size(), 1);
     EXPECT_TRUE(found[0].isAChildOf(userPluginFolder()));
 
     // Names in the request itself stay single components too.
     plugin.getWebClient().downloadPreset("../../evil", "../..", "..");
-    for (const auto& r : service->getRequests())
-    {
-        if (r.downloadTarget != juce::File())
-        {
-            EXPECT_TRUE(r.downloadTarget.isAChildOf(presetDir())) << r.downloadTarget.getFullPathName();
-        }
-    }
+    ASSERT_EQ(requestsFor("presets/download_preset/"), 2);
+    found = presetFiles();
+    EXPECT_EQ(found.size(), 2);
+    for (const auto& file : found)
+        EXPECT_TRUE(file.isAChildOf(presetDir())) << file.getFullPathName();
 }
 
 TEST_F(PresetTest, RemovingAPresetDeletesItsUserFileOnly)
@@ -278,13 +284,13 @@ TEST_F(PresetTest, RefreshingFallsBackToTheMachineWideCopyThenToTheService)
     ASSERT_TRUE(waitForStateLoad(plugin));
     EXPECT_FALSE(user.exists());
     EXPECT_EQ(plugin.getCurrentMetadata()["tags"].toString(), "machine");
-    EXPECT_EQ(service->count("presets/download_preset/"), 0);
+    EXPECT_EQ(requestsFor("presets/download_preset/"), 0);
 
     writePreset(userPluginFolder(), "User", "Only");
     plugin.loadPreset("Only", false);
     ASSERT_TRUE(waitForStateLoad(plugin));
     plugin.refreshPreset();
-    EXPECT_EQ(service->count("presets/download_preset/"), 1);
+    EXPECT_EQ(requestsFor("presets/download_preset/"), 1);
 }
 
 TEST_F(PresetTest, FirstPreparationLoadsTheDefaultPresetUnlessOneWasAsked)

@@ -93,12 +93,14 @@ TEST_F(LocalFileForDownload, OtherAddressesLandBelowDownloads)
 
 TEST_F(LocalFileForDownload, FollowsTheConfiguredServiceAddress)
 {
+    const auto previous = ServiceAddress::getBaseAddress();
     ServiceAddress::setBaseAddress("http://127.0.0.1:8123");
     EXPECT_EQ(ServiceAddress::getBaseAddress(), "http://127.0.0.1:8123/");
     EXPECT_EQ(getLocalFileForDownload(presetDownload("P", "X")), presetDir().getChildFile("P/X.fx"));
 
     ServiceAddress::setBaseAddress({});
     EXPECT_EQ(ServiceAddress::getBaseAddress(), ServiceAddress::defaultBaseAddress);
+    ServiceAddress::setBaseAddress(previous);
 }
 
 TEST_F(LocalFileForDownload, HostileAddressesStayInsideTheirFolder)
