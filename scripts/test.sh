@@ -62,7 +62,11 @@ if [ "$sanitizer_pass" = "1" ]; then
     export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}"
     export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:suppressions=$root/cmake/ubsan.supp}"
     timed_build "AddressSanitizer and UndefinedBehaviorSanitizer" build_sanitized_tests "$sanitizer_dir" -DVANTOREL_SANITIZE=ON
-    (cd "$sanitizer_dir" && ctest --output-on-failure --parallel "$(nproc)" --timeout 900 "$@")
+    # The filter stability grid is arithmetic over buffers sized by the rate: under the sanitizers its two
+    # extreme rates cover every buffer size, and the middle ones, which the normal pass runs, would only
+    # repeat them several times slower.
+    (cd "$sanitizer_dir" && ctest --output-on-failure --parallel "$(nproc)" --timeout 900 \
+        -E '^AllTopologies/FilterStability\..*_(48000|96000)_' "$@")
 fi
 
 # The tests that run a second thread against the first (audio against message thread, load/save and
