@@ -59,21 +59,21 @@ struct SlotRun
         }
     }
 
-    // Runs until a window's level drops below the given one (the effect has taken over), then the fades that
-    // follow a load, and returns the next stretch of output; empty when the level never drops.
-    std::vector<float> afterLoad(double belowDb, double seconds)
+    // Runs stretches of chunkBlocks blocks until one shows the effect at work (loaded reads the window
+    // gains of the stretch), then the fades that follow a load, and returns the next stretch of output;
+    // empty when the effect never shows. The stretches of the start, where the chain is still silent or
+    // fading in, are never taken for it.
+    std::vector<float> afterLoad(const std::function<bool(const std::vector<double>&)>& loaded, int chunkBlocks,
+                                 double seconds)
     {
         const auto blocksFor = [](double s) { return (int) std::ceil(s * rate / blockSize); };
-        for (int attempt = 0; attempt < 60; ++attempt)
-        {
-            const auto y = Vst3SlotRun::run(*fixture, 8, tone);
-            const auto gains = windowGains(y);
-            if (*std::min_element(gains.begin(), gains.end()) < belowDb)
+        Vst3SlotRun::run(*fixture, blocksFor(0.2), tone);
+        for (int attempt = 0; attempt < 40; ++attempt)
+            if (loaded(windowGains(Vst3SlotRun::run(*fixture, chunkBlocks, tone))))
             {
                 Vst3SlotRun::run(*fixture, blocksFor(0.2), tone);
                 return Vst3SlotRun::run(*fixture, blocksFor(seconds), tone);
             }
-        }
         return {};
     }
 };
@@ -101,7 +101,8 @@ TEST(BuiltInEffectInSlot, GainOfMinusSixDecibelsHoldsOnATone)
     SlotRun run(GainProcessor::typeNumber,
                 [](InternalPlugin& effect) { effect.getMidiParam(0)->setParamValue(-6.0f); });
     ASSERT_NE(run.fixture, nullptr);
-    const auto y = run.afterLoad(reference - 3.0, 1.0);
+    const auto y = run.afterLoad([reference](const std::vector<double>& g) { return g.back() < reference - 3.0; }, 8,
+                                 1.0);
     ASSERT_FALSE(y.empty()) << "the gain never took over";
     for (double g : windowGains(y))
         ASSERT_NEAR(g - reference, -6.02, 0.05);
@@ -116,7 +117,9 @@ TEST(BuiltInEffectInSlot, TremoloFollowsTheHostTempo)
         effect.getMidiParam(TremoloProcessor::mixIndex)->setParamValue(100.0f);
     });
     ASSERT_NE(run.fixture, nullptr);
-    const auto y = run.afterLoad(reference - 20.0, 2.2);
+    const auto y = run.afterLoad(
+        [reference](const std::vector<double>& g) { return *std::min_element(g.begin(), g.end()) < reference - 20.0; },
+        48, 2.2);
     ASSERT_FALSE(y.empty()) << "the tremolo never took over";
 
     // The envelope: the tone's peak in each of its periods, relative to the input.

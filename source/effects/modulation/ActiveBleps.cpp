@@ -50,44 +50,51 @@ void ActiveBleps::push(float position, float stepHeight0, float stepHeight1, flo
     target->depth = depth;
 }
 
-int ActiveBleps::prepareKernels(float depth) noexcept
+float ActiveBleps::Kernel::fade(int i) const noexcept
 {
+    return i < fadeStart ? 1.0f : 1.0f - (float) (i - fadeStart) / (float) (length - fadeStart);
+}
+
+float ActiveBleps::Kernel::step(int i) const noexcept { return exactLerp(stepLow[i], stepHigh[i], t) * fade(i); }
+
+float ActiveBleps::Kernel::slope(int i) const noexcept
+{
+    return exactLerp(slopeLow[i], slopeHigh[i], t) / slopeScale * fade(i);
+}
+
+ActiveBleps::Kernel ActiveBleps::kernelFor(const Slot& s) const noexcept
+{
+    Kernel k;
+    const float depth = s.depth;
     if (! std::isfinite(depth) || depth < 0.0f)
-        return 0;
+        return k;
     const int level = (int) depth;
-    const float t = depth - (float) level;
     if (level + 1 >= numLevels)
-        return 0;
+        return k;
     const auto& lower = levels[level];
     const auto& upper = levels[level + 1];
     if (lower.length < 1 || lower.step == nullptr || upper.step == nullptr || lower.ramp == nullptr
         || upper.ramp == nullptr)
-        return 0;
+        return k;
 
-    // The higher levels are longer than the work kernels: a cut kernel is faded over its own last tenth,
-    // so it never ends in a jump.
-    const int m = std::min({ lower.length, upper.length, maxKernelLength });
-    if (m < 1)
-        return 0;
-    float largestSlope = 0.0f;
-    for (int i = 0; i < m; ++i)
-    {
-        stepWork[(size_t) i] = exactLerp(lower.step[i], upper.step[i], t);
-        slopeWork[(size_t) i] = exactLerp(lower.ramp[i], upper.ramp[i], t);
-        largestSlope = std::max(largestSlope, std::abs(slopeWork[(size_t) i]));
-    }
-    if (largestSlope > 1.0e-8f)
-        for (int i = 0; i < m; ++i)
-            slopeWork[(size_t) i] /= largestSlope;
+    k.stepLow = lower.step.get();
+    k.stepHigh = upper.step.get();
+    k.slopeLow = lower.ramp.get();
+    k.slopeHigh = upper.ramp.get();
+    k.t = depth - (float) level;
+    // The higher levels are longer than that: a cut kernel is faded over its own last tenth, so it never
+    // ends in a jump.
+    k.length = std::min({ lower.length, upper.length, maxKernelLength });
+    k.fadeStart = (int) (0.9 * (double) k.length);
 
-    const int fadeStart = (int) (0.9 * (double) m);
-    for (int i = fadeStart; i < m; ++i)
+    if (s.slopeHeight0 != 0.0f || s.slopeHeight1 != 0.0f)
     {
-        const float fade = 1.0f - (float) (i - fadeStart) / (float) (m - fadeStart);
-        stepWork[(size_t) i] *= fade;
-        slopeWork[(size_t) i] *= fade;
+        float largest = 0.0f;
+        for (int i = 0; i < k.length; ++i)
+            largest = std::max(largest, std::abs(exactLerp(k.slopeLow[i], k.slopeHigh[i], k.t)));
+        k.slopeScale = largest > 1.0e-8f ? largest : 1.0f;
     }
-    return m;
+    return k;
 }
 
 void ActiveBleps::apply(float* channel0, float* channel1, int numSamples) noexcept
@@ -99,12 +106,14 @@ void ActiveBleps::apply(float* channel0, float* channel1, int numSamples) noexce
 
 void ActiveBleps::render(Slot& s, float* channel0, float* channel1, int numSamples) noexcept
 {
-    const int m = prepareKernels(s.depth);
+    const auto kernel = kernelFor(s);
+    const int m = kernel.length;
     if (m < 1)
     {
         s.makeIdle();
         return;
     }
+    const bool withSlope = s.slopeHeight0 != 0.0f || s.slopeHeight1 != 0.0f;
 
     for (int j = 0; j < numSamples; ++j)
     {
@@ -126,8 +135,14 @@ void ActiveBleps::render(Slot& s, float* channel0, float* channel1, int numSampl
             return;
         }
         const auto u = (float) (s.readPosition - (double) k);
-        const float a = stepWork[(size_t) k] + (stepWork[(size_t) k + 1] - stepWork[(size_t) k]) * u;
-        const float b = slopeWork[(size_t) k] + (slopeWork[(size_t) k + 1] - slopeWork[(size_t) k]) * u;
+        const float a0 = kernel.step(k);
+        const float a = a0 + (kernel.step(k + 1) - a0) * u;
+        float b = 0.0f;
+        if (withSlope)
+        {
+            const float b0 = kernel.slope(k);
+            b = b0 + (kernel.slope(k + 1) - b0) * u;
+        }
         channel0[j] += s.slopeHeight0 * b + s.stepHeight0 * a;
         channel1[j] += s.slopeHeight1 * b + s.stepHeight1 * a;
         s.readPosition += readStep;

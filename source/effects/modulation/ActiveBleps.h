@@ -7,6 +7,7 @@
 // The two band-limited step corrections of a hard-synced LFO: each one waits for its fractional start in
 // the block, then adds its blended kernel, read at the LFO's read step, into the output until the kernel
 // runs out. Audio thread only; nothing here allocates.
+// Kernels are cut to maxKernelLength samples and faded over the last tenth of what is kept.
 class ActiveBleps
 {
 public:
@@ -45,13 +46,25 @@ public:
     const Slot& getSlot(int index) const noexcept { return slots[(size_t) index]; }
 
 private:
-    // Blends the kernels of the slot's two levels into the work kernels; 0 when the slot cannot run.
-    int prepareKernels(float depth) noexcept;
+    // The blended, faded kernels of one slot's two levels. Kernel samples are blended where they are read,
+    // so that a slow correction, which reads a few kernel samples per block, costs a few blends.
+    struct Kernel
+    {
+        const float *stepLow = nullptr, *stepHigh = nullptr, *slopeLow = nullptr, *slopeHigh = nullptr;
+        float t = 0.0f, slopeScale = 1.0f;
+        int length = 0, fadeStart = 0;
+
+        float fade(int i) const noexcept;
+        float step(int i) const noexcept;
+        float slope(int i) const noexcept;
+    };
+
+    // Length 0 when the slot cannot run.
+    Kernel kernelFor(const Slot& slot) const noexcept;
     void render(Slot& slot, float* channel0, float* channel1, int numSamples) noexcept;
 
     const BlepTable::BlepLevel* levels;
     int numLevels;
     std::array<Slot, numSlots> slots;
     double readStep = 1.0;
-    std::array<float, maxKernelLength> stepWork {}, slopeWork {};
 };

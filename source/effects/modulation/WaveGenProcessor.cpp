@@ -16,8 +16,16 @@ constexpr double shortestMeasures = 1.0 / 256.0;
 
 juce::NormalisableRange<float> unitRange() { return { 0.0f, 1.0f, 0.0f, 1.0f }; }
 
+// Into 0 .. 2 pi; the sums of the block (an offset within half a turn of a phase within a turn) need one
+// correction at most, anything else a division.
 float wrapPhase(float x) noexcept
 {
+    if (x >= 0.0f && x < twoPi)
+        return x;
+    if (x < 0.0f && x >= -twoPi)
+        return x + twoPi;
+    if (x >= twoPi && x < 2.0f * twoPi)
+        return x - twoPi;
     x = std::fmod(x + twoPi, twoPi);
     return x < 0.0f ? x + twoPi : x;
 }
