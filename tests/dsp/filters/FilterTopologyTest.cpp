@@ -139,6 +139,18 @@ TEST(FilterTopology, DescriptorSetsAndMenuNames)
         { LadderFilterType, 3, LP, "Slope", 12, 48 },
         { ModernLadderFilterType, 2, LowShelf, "Drive", 50, 100 },
         { ModernLadderFilterType, 3, LowShelf, "Shape", 50, 100 },
+        { BiquadFilterType, 2, LP, "Gain", 0, 24 },
+        { BiquadFilterType, 2, Peak, "Q", 0.707f, 10 },
+        { CombResonatorType, 0, LP, "Cutoff", 440, 20000 },
+        { CombResonatorType, 3, HighShelf, "Brightness", 100, 100 },
+        { AdvancedCombType, 2, LP, "Shape", 1, 10 },
+        { AdvancedCombType, 2, LowShelf, "Boost", 0, 24 },
+        { MultiPeakFilterType, 2, LP, "Drive", 0, 100 },
+        { FormantFilterType, 3, LP, "Slope", 12, 96 },
+        { MirrorSVFType, 2, LP, "Center", 50, 75 },
+        { SkewedMirrorType, 2, Peak, "Center", 50, 75 },
+        { MetamorphFilterType, 2, LsPeakHs, "Shape", 0, 100 },
+        { MorphFilterType, 2, LP, "Morph", 0, 100 },
     };
     for (const auto& row : sets)
     {
@@ -157,4 +169,9 @@ TEST(FilterTopology, DescriptorSetsAndMenuNames)
     EXPECT_TRUE(getFilterEffectMenuName(CleanSVFType).isEmpty());
     EXPECT_TRUE(getEqBandMenuName(MorphFilterType).isEmpty());
     EXPECT_TRUE(getEqBandMenuName(-1).isEmpty());
+
+    for (int type = 0; type < numFilterTopologyTypes; ++type)
+        EXPECT_EQ(CreativeFilter::createTopology(type)->supportsMorphTypes(),
+                  type == MetamorphFilterType || type == MorphFilterType)
+            << type;
 }
