@@ -6,6 +6,22 @@
 namespace
 {
 bool isShelfOrBell(int type) noexcept { return type == LowShelf || type == HighShelf || type == Peak; }
+
+// Every type without a design of its own is a low-pass, and is held to the low-pass's 24 dB like one.
+bool designsLowPass(int type) noexcept { return type < HP || type > Peak; }
+
+// Gain of a normalised section at the angle of its poles, near where a resonant shelf overshoots most (within
+// half a dB); 1 for real poles.
+template <typename Value>
+double resonantPeak(const std::array<Value, 6>& c) noexcept
+{
+    const double a1 = c[4], a2 = c[5];
+    if (a2 <= 0.0 || a1 * a1 >= 4.0 * a2)
+        return 1.0;
+    const double theta = std::acos(juce::jlimit(-1.0, 1.0, -a1 / (2.0 * std::sqrt(a2))));
+    const auto z = std::polar(1.0, -theta);
+    return std::abs(((double) c[0] + z * ((double) c[1] + z * (double) c[2])) / (1.0 + z * (a1 + z * a2)));
+}
 } // namespace
 
 BiquadFilter::BiquadFilter()
@@ -39,7 +55,7 @@ void BiquadFilter::setFilterParams(float newCutoff, float newQ, float amount, fl
 float BiquadFilter::sectionGainDb(int type, float sectionQ, float amount, float count) noexcept
 {
     const float outputDb = isShelfOrBell(type) ? 0.0f : 24.0f * amount;
-    if (type == LP || type == HP)
+    if (designsLowPass(type) || type == HP)
     {
         const float peakDb = sectionQ > 0.707f ? 20.0f * std::log10(sectionQ) * count : 0.0f;
         return (outputDb + std::min(0.0f, 24.0f - (outputDb + peakDb))) / count;
@@ -70,13 +86,23 @@ bool BiquadFilter::designSection(std::array<Value, 6>& out, int type, double rat
         default: out = Design::makeLowPass(rate, f, qv); break;
     }
 
-    const auto scale = (Value) std::pow(10.0f, sectionGainDb(type, sectionQ, amount, count) / 20.0f);
     const Value a0 = out[3];
-    for (auto* c : { &out[0], &out[1], &out[2] })
-        *c *= scale / a0;
-    out[4] /= a0;
-    out[5] /= a0;
+    for (auto* c : { &out[0], &out[1], &out[2], &out[4], &out[5] })
+        *c /= a0;
     out[3] = 1;
+
+    float sectionDb = sectionGainDb(type, sectionQ, amount, count);
+    if (type == LowShelf || type == HighShelf)
+    {
+        // The "Boost" slot arrives here as q: a resonant shelf overshoots its plateau at every section, so the
+        // cascade is held to 24 dB as the low-pass and its resonance are.
+        const auto overshootDb = (float) (20.0 * std::log10(resonantPeak(out))) * count;
+        if (overshootDb > 24.0f)
+            sectionDb = (24.0f - overshootDb) / count;
+    }
+    const auto scale = (Value) std::pow(10.0f, sectionDb / 20.0f);
+    for (auto* c : { &out[0], &out[1], &out[2] })
+        *c *= scale;
 
     for (auto c : out)
         if (! std::isfinite(c))

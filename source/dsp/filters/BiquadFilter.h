@@ -28,7 +28,8 @@ public:
     const std::array<double, 5>& getCoefficients() const noexcept { return coefficients; }
     float getSectionCount() const noexcept { return sectionCount; }
 
-    // The gain in dB that each section's numerator carries: the drive, held with the resonance peak to 24 dB.
+    // The gain in dB that each section's numerator carries: the drive, held with the resonance peak to 24 dB
+    // (shelves are held to it in the design, from their overshoot).
     static float sectionGainDb(int filterType, float q, float amount, float sectionCount) noexcept;
     // One section's design, normalised; false when no finite design exists.
     template <typename Value>

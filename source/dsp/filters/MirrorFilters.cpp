@@ -78,7 +78,9 @@ void MirrorCore<Skewed>::setFilterParams(float newCutoff, float resonance, float
     if (isShelfType(filterType))
     {
         q = 0.707f;
-        boostDb = Skewed ? (resonance - 0.1f) * 48.0f / 9.9f - 24.0f : resonance;
+        // The skewed mirror reads the boost from the resonance scale (0.1 .. 10); a value beyond it, such as
+        // the shelf set's +24, stays within the +/-24 dB that scale spans.
+        boostDb = Skewed ? juce::jlimit(-24.0f, 24.0f, (resonance - 0.1f) * 48.0f / 9.9f - 24.0f) : resonance;
         if (filterType == Peak)
         {
             stages = 1.0f;

@@ -88,7 +88,13 @@ float MultiPeakFilter::processSample(float x)
 
     const double y = filterType == Peak ? (double) x + ((double) peakGain - 1.0) * sum : sum * 0.25;
     const auto out = (float) ((double) driveGain * y);
-    return std::isfinite(out) ? out : 0.0f;
+    if (! std::isfinite(out))
+    {
+        // The resonators' states hold the bad value; silence alone would latch it for good.
+        reset();
+        return 0.0f;
+    }
+    return out;
 }
 
 float MultiPeakFilter::getMagnitudeForFrequency(float frequency, float rate) const
@@ -214,19 +220,18 @@ void CombResonator::setFilterParams(float newCutoff, float newResonance, float d
 
 void CombResonator::updateReadDelay() noexcept
 {
-    // The damping one-pole runs on the blocked signal it put out last, so the two form one recursion.
     const double omega = 2.0 * pi * (double) pitchHz / sampleRate, a = dampingCoeff;
-    const auto dc = dcBlockerResponse(omega);
-    const auto loop = a * dc / (1.0 - (1.0 - a) * std::polar(1.0, -omega) * dc);
-    compensateLoop(loop, omega, 1.0f);
+    const auto damping = a / (1.0 - (1.0 - a) * std::polar(1.0, -omega));
+    compensateLoop(damping * dcBlockerResponse(omega), omega, 1.0f);
 }
 
 float CombResonator::processSample(float x)
 {
+    // The one-pole damping keeps its own state: writing the blocked signal back into it would close a second,
+    // barely damped loop around the blocker that hums at dark settings long after the pitch has died away.
     const float y = delay.popSample(0, readDelay, true);
     loopState += (y - loopState) * dampingCoeff;
     const float h = dcBlocker.processSample(loopState);
-    loopState = h;
 
     // The damped loop signal recirculates, saturated as it is heard, so the line can never run away.
     const float out = rationalSoftClip(inputGain * x + feedback * h);
@@ -288,7 +293,8 @@ void AdvancedComb::setFilterParams(float cutoff, float tone, float shape, float 
         stageGain[0] = gain;
         // A boost at or below 0 would leave the loop filter undamped; it keeps a floor of damping.
         svfK = std::max(shape, 0.05f);
-        peak = gain > 1.0f ? (1.0f / svfK) * (gain - 1.0f) + 1.0f : std::max(1.0f / svfK, 1.0f);
+        // A boosting shelf passes its plateau at the full gain, whatever its damping.
+        peak = gain > 1.0f ? std::max((1.0f / svfK) * (gain - 1.0f) + 1.0f, gain) : std::max(1.0f / svfK, 1.0f);
     }
     else
     {

@@ -91,12 +91,12 @@ TEST(BiquadFilter, FractionalCountRunsTheNextWholeCountAndDrawsTheMean)
 
 TEST(BiquadFilter, UnnamedAndBlendTypesDesignALowPass)
 {
-    // Without drive or a resonance peak, where only the named pass types would scale the section.
-    auto lp = makeBiquad(LP, 1500, 0.707f, 0.0f, 2);
+    // With their drive and resonance held as the low-pass's are.
+    auto lp = makeBiquad(LP, 1500, 4.0f, 0.2f, 2);
     lp->processSample(0.0f);
     for (int type : { 0, 8, 9, 10, 11 })
     {
-        auto t = makeBiquad(type, 1500, 0.707f, 0.0f, 2);
+        auto t = makeBiquad(type, 1500, 4.0f, 0.2f, 2);
         t->processSample(0.0f);
         EXPECT_EQ(t->getCoefficients(), lp->getCoefficients()) << type;
     }
@@ -130,6 +130,21 @@ TEST(BiquadFilter, ShelvesWithoutQStayFiniteAndDecayAndABadDesignKeepsTheLastOne
     t->setFilterParams(std::numeric_limits<float>::quiet_NaN(), 0.707f, 0.0f, 1);
     EXPECT_TRUE(std::isfinite(t->processSample(0.5f)));
     EXPECT_EQ(t->getCoefficients(), before);
+}
+
+TEST(BiquadFilter, ResonantShelvesAreHeldTo24dB)
+{
+    // The shelf set's "Boost" of +24 dB arrives as q 10: eight overshooting sections would peak near +80 dB. The
+    // hold reads the overshoot at the poles' angle, a little short of the true maximum.
+    for (int type : { (int) LowShelf, (int) HighShelf })
+    {
+        auto t = makeBiquad(type, 1000, 24.0f, 1.0f, 8);
+        double loudest = -200.0;
+        for (double f = 200.0; f < 5000.0; f *= 1.01)
+            loudest = std::max(loudest, drawnDb(*t, f, rate));
+        EXPECT_LT(loudest, 27.0) << type;
+        EXPECT_GT(loudest, 23.0) << type;
+    }
 }
 
 TEST(BiquadFilter, ParameterAndTypeChangesAllocateNothing)

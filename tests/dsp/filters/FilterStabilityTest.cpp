@@ -11,8 +11,11 @@
 // Every topology with every response type, at the corners of its parameter ranges and at each host rate: 1 s of
 // full-scale white noise with impulses, then up to 5 s of silence, then a single NaN in a run of noise.
 //
-// The combs at full feedback ring for minutes at low pitches, far beyond any tail the grid can run; for them the
-// silence check is a decay check: each of the last five half-second windows peaks below the one before.
+// The combs at full feedback ring for minutes at low pitches, and the biquad's q of 0.01 puts a pole at a
+// hundredth of its cutoff (0.2 Hz at 20 Hz), whose eight-section cascade swells for 6 s before it decays: far
+// beyond any tail the grid can run. They get 10 s of silence, and the silence check becomes a decay check: each of the last five half-second windows holds less energy than the one before. (Energy,
+// not the peak: a comb's harmonics decay at their own rates, and as they drift apart the waveform's peak can
+// rise a little for a while although every one of them is dying away.)
 namespace
 {
 const int responseTypes[] = { LP, HP, BP, Notch, LowShelf, HighShelf, Peak, LpBpHp, LpNotchHp, LsPeakHs };
@@ -47,9 +50,10 @@ TEST_P(FilterStability, StaysBoundedAndDecaysToSilence)
     const auto resonanceMeta = CreativeFilter::getParamMetaForType(1, c.topology, c.responseType);
     const auto driveMeta = CreativeFilter::getParamMetaForType(2, c.topology, c.responseType);
     const auto orderMeta = CreativeFilter::getParamMetaForType(3, c.topology, c.responseType);
-    const int noiseLength = (int) c.rate, silenceLength = 5 * (int) c.rate, quietLength = (int) c.rate / 10;
-    const int windowLength = (int) c.rate / 2;
-    const bool isComb = c.topology == CombResonatorType || c.topology == AdvancedCombType;
+    const bool slowTail = c.topology == CombResonatorType || c.topology == AdvancedCombType
+                          || c.topology == BiquadFilterType;
+    const int noiseLength = (int) c.rate, silenceLength = (slowTail ? 10 : 5) * (int) c.rate;
+    const int quietLength = (int) c.rate / 10, windowLength = (int) c.rate / 2;
 
     std::vector<float> noise((size_t) noiseLength);
     std::mt19937 random(17);
@@ -78,7 +82,7 @@ TEST_P(FilterStability, StaysBoundedAndDecaysToSilence)
                 float peak = 0.0f, tail = 0.0f;
                 int nonFinite = 0, subnormal = 0, quietRun = 0;
                 bool rungOut = false;
-                std::vector<float> windowPeaks;
+                std::vector<double> windowEnergy;
                 for (int i = 0; i < noiseLength + silenceLength; ++i)
                 {
                     const float y = t->processSample(i < noiseLength ? noise[(size_t) i] : 0.0f);
@@ -90,8 +94,8 @@ TEST_P(FilterStability, StaysBoundedAndDecaysToSilence)
                     if (i >= noiseLength + silenceLength - 5 * windowLength)
                     {
                         if ((noiseLength + silenceLength - i) % windowLength == 0)
-                            windowPeaks.push_back(0.0f);
-                        windowPeaks.back() = std::max(windowPeaks.back(), std::abs(y));
+                            windowEnergy.push_back(0.0);
+                        windowEnergy.back() += (double) y * (double) y;
                     }
 
                     // Rung out: below the check level for 0.1 s, two periods of the lowest cutoff. Filters with
@@ -121,10 +125,10 @@ TEST_P(FilterStability, StaysBoundedAndDecaysToSilence)
                                                       << drive << " slope " << slope;
                 EXPECT_EQ(nonFinite, 0) << where;
                 EXPECT_LT(peak, 1000.0f) << where;
-                if (isComb && ! rungOut)
+                if (slowTail && ! rungOut)
                 {
-                    for (size_t w = 1; w < windowPeaks.size(); ++w)
-                        EXPECT_LT(windowPeaks[w], windowPeaks[w - 1]) << "window " << w << " grew, " << where;
+                    for (size_t w = 1; w < windowEnergy.size(); ++w)
+                        EXPECT_LT(windowEnergy[w], windowEnergy[w - 1]) << "window " << w << " grew, " << where;
                 }
                 else
                 {

@@ -53,6 +53,17 @@ TEST(MirrorFilters, SkewedWeightsFollowTheCutoffAcrossTheAxis)
     EXPECT_NEAR(top->getWeightB(), 1.0f, 1e-6f);
 }
 
+TEST(MirrorFilters, SkewedShelfBoostStaysWithin24dB)
+{
+    // The skewed mirror reads its boost on the 0.1 .. 10 resonance scale; the shelf set's +24 would be +92 dB.
+    for (float boost : { 10.0f, 24.0f })
+    {
+        // At the bottom of the axis chain A alone is heard: a high shelf at 20 Hz.
+        auto t = make<SkewedMirror>(48000.0, HighShelf, 20, boost, 50, 12);
+        EXPECT_NEAR(topologyGainDb(*t, 2000, 48000.0, 0.01f), 24.0, 0.5) << boost;
+    }
+}
+
 TEST(MirrorFilters, FractionalSlopeAndPeakQuality)
 {
     constexpr double rate = 48000.0;
