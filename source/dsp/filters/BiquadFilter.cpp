@@ -48,7 +48,8 @@ void BiquadFilter::setFilterParams(float newCutoff, float newQ, float amount, fl
     // The shelf set hands its "Boost" to this slot; a q at or below 0 has no design.
     q = juce::jlimit(0.01f, 10.0f, newQ);
     gainAmount = juce::jlimit(0.0f, 1.0f, amount);
-    sectionCount = juce::jlimit(1.0f, 8.0f, count);
+    if (std::isfinite(count)) // the count sizes the loop over the sections
+        sectionCount = juce::jlimit(1.0f, 8.0f, count);
     coefficientsDirty = true;
 }
 

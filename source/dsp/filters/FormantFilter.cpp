@@ -25,7 +25,7 @@ void FormantFilter::setFilterParams(float newCutoff, float newResonance, float n
 
 void FormantFilter::computeCoefficients()
 {
-    const float v = juce::jlimit(0.0f, 4.0f, vowel);
+    const float v = std::isfinite(vowel) ? juce::jlimit(0.0f, 4.0f, vowel) : 0.0f; // v picks the table rows
     const int i = (int) v, j = std::min(i, 3) + 1;
     const float t = v - (float) i;
     const float shift = juce::jlimit(0.1f, 4.0f, cutoff / 1000.0f);

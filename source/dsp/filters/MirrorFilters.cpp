@@ -106,7 +106,8 @@ void MirrorCore<Skewed>::computeCoefficients()
     if (sampleRate <= 0.0)
         return;
 
-    const float s = std::max(stages, 0.001f);
+    // Eight stages at most; a slope beyond 96 dB (from modulation) or one that is not a number stays in range.
+    const float s = std::isfinite(stages) ? juce::jlimit(0.001f, 8.0f, stages) : 1.0f;
     const int n = (int) s;
     const float t = s - (float) n;
     const auto fs = (float) sampleRate, top = 0.49f * fs;

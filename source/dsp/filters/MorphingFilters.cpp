@@ -158,9 +158,10 @@ void MorphingCore<Morph>::setFilterParams(float newCutoff, float resonance, floa
 template <bool Morph>
 void MorphingCore<Morph>::updateSlowCoefficients()
 {
-    const float s = std::max(stages, 0.001f);
-    const int n = std::min((int) s, 8);
-    const float t = n == 8 ? 0.0f : s - (float) n;
+    // Eight stages at most; a slope beyond 96 dB (from modulation) or one that is not a number stays in range.
+    const float s = std::isfinite(stages) ? juce::jlimit(0.001f, 8.0f, stages) : 1.0f;
+    const int n = (int) s;
+    const float t = s - (float) n;
     const int upper = std::min(n, 7) + 1;
     invStages = 1.0f / s;
     activeStages = t <= 0.001f ? std::max(n, 1) : upper;

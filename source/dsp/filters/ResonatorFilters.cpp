@@ -145,6 +145,8 @@ void CombCore::clearLine()
 
 void CombCore::setTargetPitch(float hz)
 {
+    if (! std::isfinite(hz)) // the pitch sets where the line is read
+        return;
     const float f = hz < 20.0f ? 20.0f : std::min(hz, 0.45f * (float) sampleRate);
     const float d = (float) sampleRate / f;
     if (delaySamples > 0.0f)
@@ -173,7 +175,7 @@ void CombCore::compensateLoop(std::complex<double> loopResponse, double omega, f
 {
     // The loop's phase at the pitch, as a delay in samples: a lag lengthens the loop, a lead shortens it.
     const double phaseDelay = std::abs(loopResponse) > 1e-12 ? -std::arg(loopResponse) / omega : 0.0;
-    const double read = (double) delaySamples - phaseDelay;
+    const double read = std::isfinite(phaseDelay) ? (double) delaySamples - phaseDelay : (double) delaySamples;
     readDelay = (float) juce::jlimit((double) minimumRead, (double) (maxDelaySamples - 4), read);
 }
 
@@ -303,10 +305,12 @@ void AdvancedComb::setFilterParams(float cutoff, float tone, float shape, float 
     }
 
     svfG = prewarpCutoff(cutoff, (float) sampleRate);
+    svfGk = (double) svfG + (double) svfK;
+    svfNorm = 1.0 / ((double) svfG * svfGk + 1.0);
     const float t = juce::jlimit(0.0f, 100.0f, tone) / 100.0f;
     toneAmount = 0.99f * t * t * t;
 
-    const float note = 24.0f + 84.0f * juce::jlimit(0.0f, 10.0f, tuning) / 10.0f;
+    const float note = 24.0f + 84.0f * (std::isfinite(tuning) ? juce::jlimit(0.0f, 10.0f, tuning) : 0.0f) / 10.0f;
     CombCore::setTargetPitch(440.0f * std::pow(2.0f, (note - 69.0f) / 12.0f));
 
     feedback = std::min(toneAmount, 0.99f / peak);
@@ -334,8 +338,8 @@ void AdvancedComb::updateReadDelay() noexcept
 float AdvancedComb::processSample(float x)
 {
     const double y = delay.popSample(0, readDelay, true);
-    const double g = svfG, k = svfK;
-    const double hp = (y - svfS2 - (g + k) * svfS1) / (g * (g + k) + 1.0);
+    const double g = svfG;
+    const double hp = (y - svfS2 - svfGk * svfS1) * svfNorm;
     const double bp = svfS1 + g * hp;
     const double lp = svfS2 + g * bp;
     svfS1 = 0.9999 * (2.0 * bp - svfS1);

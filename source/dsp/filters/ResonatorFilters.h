@@ -127,4 +127,5 @@ private:
     float inputGain = 1.0f, toneAmount = 0.5f;
     double svfS1 = 0.0, svfS2 = 0.0;
     float svfG = 0.0f, svfK = 0.707f;
+    double svfGk = 0.707, svfNorm = 1.0; // g + k and 1 / (g (g + k) + 1), kept from the parameter update
 };

@@ -175,3 +175,28 @@ TEST(FilterTopology, DescriptorSetsAndMenuNames)
                   type == MetamorphFilterType || type == MorphFilterType)
             << type;
 }
+
+TEST(FilterTopology, ParametersOutsideTheirRangesStayInsideTheTables)
+{
+    // Values far outside the descriptors' ranges, as modulation can deliver them (the creative filter lets no
+    // value that is not a number through), in each slot of every topology: the output stays finite, and no slot
+    // may pick a table row or a loop length from them.
+    const std::array<float, 4> valid { 1000.0f, 0.707f, 50.0f, 24.0f };
+    for (int type = 0; type < numFilterTopologyTypes; ++type)
+        for (int response : { (int) LP, (int) Peak })
+            for (size_t slot = 0; slot < 4; ++slot)
+                for (float bad : { 1000.0f, -1000.0f, 1e9f, -1e9f })
+                {
+                    auto t = CreativeFilter::createTopology(type);
+                    t->prepare({ 48000.0, 512, 1 });
+                    t->setFilterType((FilterType) response);
+                    auto p = valid;
+                    p[slot] = bad;
+                    t->forceFullUpdate();
+                    t->setFilterParams(p[0], p[1], p[2], p[3]);
+                    std::vector<float> x(256, 0.25f);
+                    t->processBlock(x.data(), (int) x.size());
+                    for (float y : x)
+                        ASSERT_TRUE(std::isfinite(y)) << type << " slot " << slot << " value " << bad;
+                }
+}
