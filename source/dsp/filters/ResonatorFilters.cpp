@@ -177,6 +177,8 @@ void CombCore::compensateLoop(std::complex<double> loopResponse, double omega, f
     const double phaseDelay = std::abs(loopResponse) > 1e-12 ? -std::arg(loopResponse) / omega : 0.0;
     const double read = std::isfinite(phaseDelay) ? (double) delaySamples - phaseDelay : (double) delaySamples;
     readDelay = (float) juce::jlimit((double) minimumRead, (double) (maxDelaySamples - 4), read);
+    // Set once here rather than with every read: the line splits it into its whole and fractional parts.
+    delay.setDelay(readDelay);
 }
 
 //==============================================================================
@@ -231,7 +233,7 @@ float CombResonator::processSample(float x)
 {
     // The one-pole damping keeps its own state: writing the blocked signal back into it would close a second,
     // barely damped loop around the blocker that hums at dark settings long after the pitch has died away.
-    const float y = delay.popSample(0, readDelay, true);
+    const float y = delay.popSample(0);
     loopState += (y - loopState) * dampingCoeff;
     const float h = dcBlocker.processSample(loopState);
 
@@ -328,16 +330,19 @@ std::complex<double> AdvancedComb::svfResponse(double omega) const noexcept
 
 void AdvancedComb::updateReadDelay() noexcept
 {
-    if (svfG <= 0.0f)
-        return;
     const double omega = 2.0 * pi * (double) pitchHz / sampleRate;
+    if (svfG <= 0.0f) // no loop filter designed yet
+    {
+        compensateLoop(1.0, omega, 3.0f);
+        return;
+    }
     const double ratio = std::tan(0.5 * omega) / (double) svfG;
     compensateLoop(svfResponse(ratio) * dcBlockerResponse(omega), omega, 3.0f);
 }
 
 float AdvancedComb::processSample(float x)
 {
-    const double y = delay.popSample(0, readDelay, true);
+    const double y = delay.popSample(0);
     const double g = svfG;
     const double hp = (y - svfS2 - svfGk * svfS1) * svfNorm;
     const double bp = svfS1 + g * hp;
