@@ -1,7 +1,7 @@
 #include "ui/toolkit/QV_Slider.h"
 
-#include "framework/learn/MidiParamMenu.h"
 #include "framework/shared/MySharedData.h"
+#include "ui/toolkit/MidiParamMenu.h"
 #include "ui/toolkit/RefreshReadiness.h"
 #include "ui/toolkit/StyleSheet.h"
 
@@ -219,7 +219,7 @@ void QV_Slider::mouseDown(const juce::MouseEvent& e)
 
     if (mods.isRightButtonDown())
     {
-        auto menu = MidiParamMenu::getMidiParamMenu(*p);
+        auto menu = getMidiParamMenu(p, sharedData->isUserAdmin());
         const auto owners = getParamMenu(p);
         if (owners.getNumItems() > 0)
         {

@@ -1,7 +1,6 @@
 // What the slider's menus carry out.
 #include "ui/toolkit/QV_Slider.h"
 
-#include "framework/learn/MidiParamMenu.h"
 #include "framework/params/Q_Functions.h"
 
 namespace
