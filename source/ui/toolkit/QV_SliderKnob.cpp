@@ -18,21 +18,27 @@ std::unique_ptr<juce::Drawable> parseSvg(const char* data, int size)
 }
 
 // Every visible pixel takes the colour's hue and saturation, keeping its own brightness and alpha: the
-// artwork's shading survives in the parameter's colour.
+// artwork's shading survives in the parameter's colour. With hue and saturation fixed, a colour's channels
+// scale with its brightness, so in premultiplied form each new channel is the colour's channel at full
+// brightness times the pixel's largest premultiplied channel.
 void recolour(juce::Image& image, juce::Colour colour)
 {
-    if (! image.isValid())
+    if (! image.isValid() || image.getFormat() != juce::Image::ARGB)
         return;
-    const auto hue = colour.getHue(), saturation = colour.getSaturation();
+    const auto full = juce::Colour::fromHSV(colour.getHue(), colour.getSaturation(), 1.0f, 1.0f);
+    const int red = full.getRed(), green = full.getGreen(), blue = full.getBlue();
     juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readWrite);
     for (int y = 0; y < pixels.height; ++y)
     {
+        auto* row = reinterpret_cast<juce::PixelARGB*>(pixels.getLinePointer(y));
         for (int x = 0; x < pixels.width; ++x)
         {
-            const auto c = pixels.getPixelColour(x, y);
-            if (c.getAlpha() == 0)
+            auto& p = row[x];
+            if (p.getAlpha() == 0)
                 continue;
-            pixels.setPixelColour(x, y, juce::Colour::fromHSV(hue, saturation, c.getBrightness(), c.getFloatAlpha()));
+            const int m = juce::jmax(p.getRed(), p.getGreen(), p.getBlue());
+            p.setARGB(p.getAlpha(), (juce::uint8)((red * m + 127) / 255), (juce::uint8)((green * m + 127) / 255),
+                      (juce::uint8)((blue * m + 127) / 255));
         }
     }
 }
