@@ -94,7 +94,9 @@ void NameAndValueLabel::setName(const juce::String& s)
 {
     name = s;
     juce::Component::setName(s);
-    setText(s, juce::sendNotification);
+    // While a value is shown the new name waits for the timer, which brings the name back.
+    if (! isTimerRunning())
+        setText(s, juce::sendNotification);
 }
 
 void NameAndValueLabel::changeListenerCallback(juce::ChangeBroadcaster*) { valueUpdated(); }

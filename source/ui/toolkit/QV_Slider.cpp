@@ -110,7 +110,10 @@ void QV_Slider::refreshLabel()
 {
     auto* p = param.get();
     displayName = getName().isNotEmpty() ? getName() : (p != nullptr ? p->getDisplayName() : juce::String());
-    label.setName(displayName);
+    // Only a new name is handed on: the label's setName also shows the name, which would cut short a value
+    // it is showing after a change.
+    if (label.getShownName() != displayName)
+        label.setName(displayName);
     label.refreshSliderLink(this);
     if (labelVisible)
         label.setVisible(true);

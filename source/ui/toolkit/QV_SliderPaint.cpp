@@ -38,6 +38,8 @@ void QV_Slider::paint(juce::Graphics& g)
         return;
     }
 
+    // Host automation moves the value without a change message; the timer compares with this.
+    lastPaintedValue = p->getValue();
     setEnabled(p->isEnabled());
     refreshColors();
     copyColoursToLabel();
@@ -86,7 +88,6 @@ void QV_Slider::paint(juce::Graphics& g)
     }
 
     const auto v = p->getValue();
-    lastPaintedValue = v;
     const auto d = p->getVisualModValue();
     const auto m = juce::jlimit(0.0f, 1.0f, v + d);
     const auto w = (float) getWidth(), h = (float) getHeight();

@@ -3,6 +3,7 @@
 #include "framework/shared/MySharedData.h"
 #include "support/ProcessorFixture.h"
 #include "ui/toolkit/QV_Slider.h"
+#include "ui/toolkit/RefreshReadiness.h"
 #include "ui/toolkit/ToolkitEvents.h"
 
 namespace
@@ -145,4 +146,28 @@ TEST(NameAndValueLabel, APasswordCaptionMasksItsText)
     EXPECT_TRUE(same(masked, inkOf("plain", "******")));
     EXPECT_FALSE(same(masked, inkOf("plain", "hunter")));
     EXPECT_TRUE(same(inkOf("user password", "Password"), inkOf("plain", "Password")));
+}
+
+// A control on an owner's panel takes the parameter's name at each refresh; the value a change shows
+// must survive that refresh.
+TEST(NameAndValueLabel, AChangeShowsTheValueOnAnOwnersPanelToo)
+{
+    juce::SharedResourcePointer<MySharedData> shared;
+    RefreshReadiness::ScopedForce ready;
+    ObjectWithParamArray owner;
+    MidiParam param("Drive", { 0.0f, 100.0f });
+    param.setUnits("%");
+    QV_Slider slider(&param);
+    slider.setParamObject(&owner);
+    slider.setSize(60, 60);
+
+    param.setParamValue(40.0f);
+    ProcessorFixture::pumpMessages(100);
+    EXPECT_EQ(slider.getLabel().getText(), "40 %");
+    param.setName("Gain");
+    param.setParamValue(30.0f);
+    ProcessorFixture::pumpMessages(100);
+    EXPECT_EQ(slider.getName(), "Gain");
+    EXPECT_EQ(slider.getLabel().getShownName(), "Gain");
+    EXPECT_EQ(slider.getLabel().getText(), "30 %");
 }
