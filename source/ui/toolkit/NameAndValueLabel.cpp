@@ -22,7 +22,7 @@ const juce::String& microseconds()
 // Halves away from zero, as every rounding of the value text.
 double nearest(double v) { return std::round(v); }
 
-bool isPowerOfTwoFrom2(double n) { return n >= 2.0 && juce::isPowerOfTwo((juce::int64) n); }
+bool isPowerOfTwoFrom2(double n) { return n >= 2.0 && n < 1.0e15 && juce::isPowerOfTwo((juce::int64) n); }
 
 double fractionOf(double v)
 {
@@ -32,6 +32,9 @@ double fractionOf(double v)
 
 juce::String numberText(double v)
 {
+    // Beyond what a whole number holds the value is written as it is.
+    if (std::abs(v) > 1.0e15)
+        return juce::String(v);
     const auto n = (juce::int64) v;
     const auto f = fractionOf(v);
     const auto a = std::abs(v);
@@ -215,7 +218,7 @@ juce::String NameAndValueLabel::getCurrentValueString()
     {
         const auto& range = p->getNormalisableRange();
         if (range.start >= 0.0f && range.end > 24.0f)
-            return juce::MidiMessage::getMidiNoteName((int) v, false, true, 4);
+            return juce::MidiMessage::getMidiNoteName((int) juce::jlimit(-1.0e6, 1.0e6, v), false, true, 4);
     }
 
     return prefix + numberText(v) + " " + units;

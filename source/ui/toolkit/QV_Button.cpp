@@ -20,6 +20,8 @@ QV_Button::QV_Button(MidiParam* p) : param(p)
 
 QV_Button::~QV_Button()
 {
+    if (auto* host = keyListenerHost.getComponent())
+        host->removeKeyListener(this);
     if (auto* p = param.get())
         p->removeChangeListener(this);
     setComponentEffect(nullptr);
@@ -93,8 +95,13 @@ void QV_Button::addShortcut(const juce::KeyPress& key)
     if (key.getKeyCode() == 0 || shortcuts.contains(key))
         return;
     shortcuts.add(key);
-    if (auto* top = getTopLevelComponent(); top != nullptr && top != this)
+    if (auto* top = getTopLevelComponent(); top != nullptr && top != this && top != keyListenerHost.getComponent())
+    {
+        if (auto* old = keyListenerHost.getComponent())
+            old->removeKeyListener(this);
         top->addKeyListener(this);
+        keyListenerHost = top;
+    }
 }
 
 void QV_Button::waitForKeyPress()

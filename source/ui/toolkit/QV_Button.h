@@ -70,6 +70,7 @@ private:
     int connectedEdges = juce::Button::ConnectedOnTop | juce::Button::ConnectedOnBottom;
     juce::WeakReference<MidiParam> param;
     std::unique_ptr<MidiParam> ownParam;
+    juce::Component::SafePointer<juce::Component> keyListenerHost; // where addShortcut registered us
     bool waitingForKey = false;
     bool gestureOpen = false;
 
