@@ -2,7 +2,9 @@
 #include "framework/fx/FxTestInstances.h"
 #include "framework/state/PresetTestFixture.h"
 #include "ui/toolkit/PresetsComboBox.h"
+#include "support/ReviewImages.h"
 #include "ui/toolkit/RefreshReadiness.h"
+#include "ui/toolkit/StyleSheet.h"
 
 #include <thread>
 
@@ -148,4 +150,27 @@ TEST_F(PresetsComboBoxTest, ABoxOnASlotListsTheSlotsPlugin)
     EXPECT_EQ(box.getPluginInstance(), hosted);
     box.refreshUI();
     EXPECT_EQ(box.getMenu().getNumItems(), 3);
+}
+
+// For a person to look at, not compared: the box plain and with unsaved edits.
+TEST_F(PresetsComboBoxTest, WritesThePlainAndTheEditedBoxForReview)
+{
+    plugin.addPreset(writePreset(userPluginFolder(), "Bass", "Deep Sub"));
+    nameCurrentPreset("Deep Sub");
+    plugin.setMetadata(plugin.getCurrentMetadata().createCopy());
+
+    juce::Image image(juce::Image::ARGB, 340, 50, true);
+    juce::Graphics g(image);
+    g.fillAll(juce::LookAndFeel::getDefaultLookAndFeel().findColour(StyleSheet::backgroundColorId));
+    PresetsComboBox box(&plugin);
+    box.setSize(150, 28);
+    for (int i = 0; i < 2; ++i)
+    {
+        if (i == 1)
+            plugin.getCurrentMetadata().setProperty("tags", "edited", nullptr);
+        box.refreshUI();
+        g.drawImageAt(box.createComponentSnapshot(box.getLocalBounds(), true, 1.0f), 10 + 170 * i, 11);
+    }
+    EXPECT_EQ(box.getDisplayText(), "*Deep Sub*");
+    EXPECT_TRUE(ReviewImages::write(image, "preset-box").existsAsFile());
 }
