@@ -12,12 +12,8 @@ using namespace LookAndFeelFixture;
 
 namespace
 {
-StyleSheet& defaultSheet()
-{
-    auto* sheet = dynamic_cast<StyleSheet*>(&juce::LookAndFeel::getDefaultLookAndFeel());
-    EXPECT_NE(sheet, nullptr);
-    return *sheet;
-}
+// The default look-and-feel that the shared data installs through the view hook.
+const StyleSheet* defaultSheet() { return dynamic_cast<StyleSheet*>(&juce::LookAndFeel::getDefaultLookAndFeel()); }
 
 void pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil(30); }
 } // namespace
@@ -39,7 +35,8 @@ TEST(LookAndFeelInProcess, TheAvailablePluginsHeaderDrawsItsSortedNameColumnWith
     const auto image = paint(header);
     const auto name = header.getColumnPosition(0);
     const auto h = header.getHeight();
-    const auto accent = defaultSheet().getPalette().accent;
+    ASSERT_NE(defaultSheet(), nullptr);
+    const auto accent = defaultSheet()->getPalette().accent;
     EXPECT_GT(countPixels(image, { name.getRight() - h, 0, h / 2, h }, accent, 2), 4);
     EXPECT_EQ(countPixels(image, header.getColumnPosition(1), accent, 2), 0); // the unsorted "Format"
 
@@ -59,7 +56,8 @@ TEST(LookAndFeelInProcess, ARackRowsRemoveButtonDrawsTheSharedButtonFace)
     pump();
     auto& remove = row->getRemoveButton();
     ASSERT_TRUE(remove.isEnabled());
-    ASSERT_EQ(&remove.getLookAndFeel(), &defaultSheet());
+    ASSERT_NE(defaultSheet(), nullptr);
+    ASSERT_EQ(&remove.getLookAndFeel(), defaultSheet());
 
     const auto drawn = paint(remove);
     juce::Image face(juce::Image::ARGB, remove.getWidth(), remove.getHeight(), true);
@@ -79,11 +77,15 @@ TEST(LookAndFeelInProcess, ARackRowsRemoveButtonDrawsTheSharedButtonFace)
 
 TEST(LookAndFeelInProcess, ThePluginContainersCornerDrawsTheFaintResizer)
 {
+    const TemporaryMakerFolders folders;
+    const juce::SharedResourcePointer<MySharedData> shared;
+    ASSERT_NE(defaultSheet(), nullptr);
     juce::Component content;
     content.setSize(300, 200);
     PluginContainer frame(&content);
     auto* resizer = frame.getChildComponent(1);
     ASSERT_NE(resizer, nullptr);
     const auto image = paint(*resizer);
-    EXPECT_TRUE(near(image.getPixelAt(15, 15), defaultSheet().findColour(StyleSheet::textColorId).withAlpha(0.15f), 3));
+    EXPECT_TRUE(
+        near(image.getPixelAt(15, 15), defaultSheet()->findColour(StyleSheet::textColorId).withAlpha(0.15f), 3));
 }

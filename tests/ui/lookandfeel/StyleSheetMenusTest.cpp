@@ -55,7 +55,7 @@ TEST(StyleSheetPopupMenu, TheBackgroundHueFollowsTheMenusSize)
     // A saturated base, so that a turn of a few thousandths survives the colours' eight bits.
     sheet.buildColors(juce::Colour::fromHSV(0.3f, 1.0f, 1.0f, 1.0f));
     const auto small = farCorner(sheet, 200, 100), large = farCorner(sheet, 300, 100);
-    EXPECT_NEAR(large.getHue() - small.getHue(), 100 * 1.1 / 15000.0, 0.002);
+    EXPECT_NEAR(large.getHue() - small.getHue(), 100 * 1.1 / 15000.0, 0.001);
     EXPECT_FALSE(
         samePixels(menuBackground(sheet, 200, 100), menuBackground(sheet, 300, 100).getClippedImage({ 200, 100 })));
 }

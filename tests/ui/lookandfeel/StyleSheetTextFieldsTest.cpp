@@ -74,18 +74,23 @@ TEST(StyleSheetTextEditor, ADisabledEditorTakesThePanelColour)
     }
 }
 
-// Needs a window with the keyboard focus (the test's X server).
+// Needs a window with the keyboard focus (on the test's X server).
 TEST(StyleSheetTextEditor, OnlyAnEditableFocusedEditorTakesTheFocusedOutline)
 {
     StyleSheet sheet;
     juce::TextEditor editor;
     const StyledComponent styled(editor, sheet);
     editor.setBounds(100, 100, 100, 24);
-    editor.addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    editor.addToDesktop(0);
     editor.setVisible(true);
-    pump();
-    editor.grabKeyboardFocus();
-    pump();
+    // Other tests' windows on the same display may hold the focus for a moment; the paints below are
+    // synchronous, so the focus cannot move between them.
+    for (int attempt = 0; attempt < 40 && ! editor.hasKeyboardFocus(true); ++attempt)
+    {
+        editor.toFront(true);
+        editor.grabKeyboardFocus();
+        pump();
+    }
     ASSERT_TRUE(editor.hasKeyboardFocus(true));
 
     const auto outline = sheet.findColour(juce::TextEditor::outlineColourId);
