@@ -1,4 +1,5 @@
 #include "ui/lookandfeel/PasswordMask.h"
+#include "ui/lookandfeel/TextEditorOutline.h"
 #include "ui/toolkit/StyleSheet.h"
 
 namespace
@@ -85,12 +86,7 @@ void StyleSheet::drawTextEditorOutline(juce::Graphics& g, int width, int height,
 {
     if (width <= 0 || height <= 0)
         return;
-    auto colour = editor.findColour(juce::TextEditor::outlineColourId);
-    if (! editor.isEnabled())
-        colour = colour.withAlpha(0.5f);
-    else if (editor.hasKeyboardFocus(true) && ! editor.isReadOnly())
-        colour = editor.findColour(juce::TextEditor::focusedOutlineColourId);
-    g.setColour(colour);
+    g.setColour(TextEditorOutline::colourFor(editor, editor.hasKeyboardFocus(true)));
     g.drawRect(0, 0, width, height, 1);
 }
 

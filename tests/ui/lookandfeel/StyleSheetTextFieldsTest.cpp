@@ -1,5 +1,6 @@
 #include "ui/lookandfeel/LookAndFeelFixture.h"
 #include "ui/lookandfeel/PasswordMask.h"
+#include "ui/lookandfeel/TextEditorOutline.h"
 
 using namespace LookAndFeelFixture;
 
@@ -13,7 +14,6 @@ juce::Image labelShowing(StyleSheet& sheet, const juce::String& name, const juce
     return paint(label);
 }
 
-void pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil(50); }
 } // namespace
 
 TEST(StyleSheetLabel, APasswordFieldMasksEverythingButItsPlaceholders)
@@ -74,36 +74,27 @@ TEST(StyleSheetTextEditor, ADisabledEditorTakesThePanelColour)
     }
 }
 
-// Needs a window with the keyboard focus (on the test's X server).
+// The focus itself is the X server's: taking it in a test would race the other window tests on the display,
+// so the rule is checked with the focus given, and the paint without it.
 TEST(StyleSheetTextEditor, OnlyAnEditableFocusedEditorTakesTheFocusedOutline)
 {
     StyleSheet sheet;
     juce::TextEditor editor;
     const StyledComponent styled(editor, sheet);
-    editor.setBounds(100, 100, 100, 24);
-    editor.addToDesktop(0);
-    editor.setVisible(true);
-    // Other tests' windows on the same display may hold the focus for a moment; the paints below are
-    // synchronous, so the focus cannot move between them.
-    for (int attempt = 0; attempt < 40 && ! editor.hasKeyboardFocus(true); ++attempt)
-    {
-        editor.toFront(true);
-        editor.grabKeyboardFocus();
-        pump();
-    }
-    ASSERT_TRUE(editor.hasKeyboardFocus(true));
-
+    editor.setBounds(0, 0, 100, 24);
     const auto outline = sheet.findColour(juce::TextEditor::outlineColourId);
     const auto focused = sheet.findColour(juce::TextEditor::focusedOutlineColourId);
     ASSERT_NE(outline, focused);
-    EXPECT_EQ(paint(editor).getPixelAt(50, 0), focused);
+
+    EXPECT_EQ(paint(editor).getPixelAt(50, 0), outline); // no focus here
+    EXPECT_EQ(TextEditorOutline::colourFor(editor, true), focused);
     editor.setReadOnly(true);
-    EXPECT_EQ(paint(editor).getPixelAt(50, 0), outline);
+    EXPECT_EQ(TextEditorOutline::colourFor(editor, true), outline);
     editor.setReadOnly(false);
     editor.setEnabled(false);
+    EXPECT_EQ(TextEditorOutline::colourFor(editor, true), outline.withAlpha(0.5f));
     EXPECT_TRUE(near(paint(editor).getPixelAt(50, 0),
                      sheet.findColour(StyleSheet::panelColorId).overlaidWith(outline.withAlpha(0.5f)), 2));
-    editor.removeFromDesktop();
 }
 
 TEST(StyleSheetComboBox, ATranslucentBodyAndAnArrowThatDimsWhenDisabled)
