@@ -139,6 +139,16 @@ public:
     void prepareAutomationCurve(int maxBlockSize);
     void addRealTimePoint(float value, float time);
     int getNumRealTimePoints() const;
+    // The recording switch: with it on, every value change adds a point at its time in the block. Turning
+    // it on starts the curve from the present value.
+    void setRealTimeRecording(bool on);
+    // Audio thread: moves up to maxPoints of the recorded points, oldest first, into destination and empties
+    // the list. -1 while another thread holds the list (the points then wait for the next block). Frees
+    // nothing.
+    int takeRealTimePoints(RealTimeCurve* destination, int maxPoints);
+    // Removes the points whose time lies in [from, to]; frees nothing and never waits, so it is safe on the
+    // audio thread. False (nothing removed) while another thread holds the list.
+    bool clearRealTimeData(double from, double to);
     const float* buildAutomationCurve(int numSamples, int sampleRate); // audio thread
 
     //==== Modulation (audio thread, apart from prepareAudioModBuffer) ================================
