@@ -32,7 +32,11 @@ juce::AudioBuffer<float> benchClip()
 struct SpeedDeck : DeckLink
 {
     bool isDeckScratching() const override { return false; }
-    const juce::Array<float>& getDeckSpeedPath() const override { return speeds; }
+    const float* getDeckSpeedPath(int& numSpeeds) const override
+    {
+        numSpeeds = speeds.size();
+        return speeds.begin();
+    }
 
     void next(int n, Motion motion)
     {

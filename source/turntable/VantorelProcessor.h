@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class SamplePlayer;
 class Turntable;
 class TurntableManager;
 
@@ -40,6 +41,8 @@ public:
     void processBlock_internal(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override; // audio thread
     juce::Component* createNativeUI() override { return nullptr; } // the main screen arrives with the screens
 
+    // Gives the file to the first player that holds nothing and focuses it; any thread.
+    void loadAudio(juce::File file) override;
     void loadSettings() override;
     void saveSettings() override;
     void loadScene(juce::ValueTree tree) override;
@@ -47,6 +50,7 @@ public:
 
     //==== The deck and its inputs ====================================================================
     TurntableManager& getTurntableManager() noexcept { return *turntableManager; }
+    SamplePlayer* getSampler(int index) const noexcept { return samplers[index]; }
     Turntable* getDeck() const noexcept;
     AudioNode* getVinylAudioNode() const;
     TimecodeReader::VinylType getVinylControlType(int deck) const;
@@ -71,6 +75,7 @@ private:
     juce::MidiBuffer midiCopy;
     std::unique_ptr<juce::AudioParameterBool> bypass;
     float lastAnnouncedScratch = -1.0f;
+    juce::OwnedArray<SamplePlayer> samplers;
 
     JUCE_DECLARE_NON_COPYABLE(VantorelProcessor)
 };

@@ -32,9 +32,9 @@ TEST(VantorelProcessor, EntryPointBuildsTheMasterWithSevenHostParametersInOrder)
     for (int i = 0; i < params.size(); ++i)
     {
         EXPECT_EQ(params[i]->getName(100), expected[i]);
-        // "Scratch" re-exposes the deck's speed, which the deck's scene restores; the launch buttons stay the
-        // processor's own until the sample players exist.
-        EXPECT_EQ(params[i]->isMetaParameter(), i == 1) << i;
+        // "Scratch" re-exposes the deck's speed and "Play 1" to "Play 5" the players' launch buttons, which
+        // the deck's and the players' scenes restore.
+        EXPECT_EQ(params[i]->isMetaParameter(), i >= 1) << i;
     }
 
     EXPECT_EQ(processor->getBus(true, 0)->getName(), "Vinyl In");

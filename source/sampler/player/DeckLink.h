@@ -11,7 +11,7 @@ public:
 
     // True while the deck is scratched (touched, mouse or MIDI platter); any thread.
     virtual bool isDeckScratching() const = 0;
-    // The deck's speed for every sample of the block it is running (source samples per output sample);
-    // audio thread, inside the deck's block.
-    virtual const juce::Array<float>& getDeckSpeedPath() const = 0;
+    // The deck's speed for every sample of the block it is running (source samples per output sample),
+    // numSpeeds of them; audio thread, inside the deck's block.
+    virtual const float* getDeckSpeedPath(int& numSpeeds) const = 0;
 };

@@ -18,13 +18,6 @@ juce::WeakReference<InternalPlugin>& focusedSamplerRef()
 
 const juce::Colour cueBaseColour { 0xffff8c1a };
 
-juce::AudioProcessor::BusesProperties samplerBuses()
-{
-    return juce::AudioProcessor::BusesProperties()
-        .withInput("In", juce::AudioChannelSet::stereo(), true)
-        .withOutput("Out", juce::AudioChannelSet::stereo(), true);
-}
-
 juce::NormalisableRange<float> unit() { return { 0.0f, 1.0f }; }
 
 // A switch: the button mode, whole steps, and a colour.
@@ -52,10 +45,23 @@ MidiParam* aliasOf(ObjectWithParamArray& owner, MidiParam& target)
 }
 } // namespace
 
+juce::AudioProcessor::BusesProperties SamplePlayer::samplerBuses()
+{
+    return BusesProperties()
+        .withInput("In", juce::AudioChannelSet::stereo(), true)
+        .withOutput("Out", juce::AudioChannelSet::stereo(), true);
+}
+
 SamplePlayer::SamplePlayer()
     : InternalPlugin(samplerBuses()), envelope(new ADSRMod()), index(constructionCounter.fetch_add(1))
 {
     envelope->setSampleRate(44100);
+    // The player's sound is its scene inside the main processor's, and its input is the deck's: a loading
+    // fade must close to silence, never open onto that input.
+    setLoadDefaultPreset(false);
+    setFadesToSilence(true);
+    // Until a host hands over its own, the player follows the process's clock.
+    InternalPlugin::setPlayHead(&getSharedPlayHead());
     getEnabledParam().setParamValue(1.0f);
     getEnabledParam().setName("enabled");
 
@@ -278,7 +284,10 @@ bool SamplePlayer::isLoaded() const
     return hasSamples();
 }
 
-bool SamplePlayer::isTrack() const { return clipLength() > (float) (trackSeconds * internalRate()); }
+bool SamplePlayer::isTrack() const
+{
+    return static_cast<double>(clipLength()) > trackSeconds * static_cast<double>(internalRate());
+}
 
 bool SamplePlayer::isScratching() const
 {
@@ -310,14 +319,15 @@ void SamplePlayer::skipToMeasurePos(float f)
 
 juce::String SamplePlayer::getTrackTitle() const
 {
-    const auto meta = getCurrentMetadata();
-    return meta.isValid() ? meta["title"].toString() : getName();
+    const auto metadata = getCurrentMetadata();
+    return metadata.isValid() ? metadata["title"].toString() : getName();
 }
 
 juce::String SamplePlayer::getTrackArtist() const
 {
-    const auto meta = getCurrentMetadata();
-    return meta.isValid() && meta.hasProperty("artist") ? meta["artist"].toString() : juce::String("unknown");
+    const auto metadata = getCurrentMetadata();
+    return metadata.isValid() && metadata.hasProperty("artist") ? metadata["artist"].toString()
+                                                                : juce::String("unknown");
 }
 
 //==== Message thread =================================================================================

@@ -141,13 +141,15 @@ public:
     void releaseSample();
     void toggleOnOff();
     void resetSampler();
-    // From the message thread it unloads at once; from any other thread it is requested and done there.
+    // Unloads at once, except on the audio thread, where it is only requested and the timer does it.
     void clear();
     void setPlayState(SamplerState s);
     void setClipLength(int numSamples, bool discard);
     void setCuePoint(int n, float fraction) { cues.setCuePoint(n, fraction); }
     void triggerCue(int n, float velocity, bool focus);
     bool isClearRequested() const noexcept { return clearRequested.load(); }
+    // The player's change message: sent at once on the message thread, else by the player's timer.
+    void requestStateMessage() noexcept;
     // The sync target := the start of the clip measure the position is in, plus f measures.
     void skipToMeasurePos(float f);
     void skipBy(float) {}
@@ -183,11 +185,11 @@ public:
     }
 
 private:
+    static BusesProperties samplerBuses();
     void createParameters();
     void timerCallback() override;
     bool isActive() const;
     bool isAudioThread() const noexcept { return juce::Thread::getCurrentThreadId() == audioThread.load(); }
-    void requestStateMessage() noexcept;
     void requestFocus();
     void clearNow();
     void takePendingPoints();

@@ -6,8 +6,8 @@ SamplePlayerEffectsHost::SamplePlayerEffectsHost(SamplePlayer* player) : Effects
 {
     for (auto* target : sampler->getParamArray())
     {
-        const auto name = target->getName().isNotEmpty() ? target->getName() : juce::String("invalid");
-        addParam(new MidiParam(name, *target));
+        const auto aliasName = target->getName().isNotEmpty() ? target->getName() : juce::String("invalid");
+        addParam(new MidiParam(aliasName, *target));
     }
 }
 

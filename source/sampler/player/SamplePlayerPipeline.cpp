@@ -6,19 +6,19 @@
 #include <cmath>
 
 //==== Preparation ====================================================================================
-void SamplePlayer::prepareToPlay_internal(double sampleRate, int blockSize)
+void SamplePlayer::prepareToPlay_internal(double sampleRate, int maxBlock)
 {
     const int fadeLength = (int) (sampleRate / 50.0);
     rateSmoother.reset((int) std::floor(sampleRate * 0.05));
     envelope->setSampleRate((int) sampleRate);
-    outputBuffer.setSize(2, blockSize);
+    outputBuffer.setSize(2, maxBlock);
     outputBuffer.clear();
 
     // Room for ten blocks of speeds, and for the jump tail, which is one fade long whatever the block.
-    speedPath.reserve((size_t) (10 * blockSize));
-    speedPath.assign((size_t) blockSize, 0.0f);
-    speedPathSlice.reserve((size_t) std::max(4 * blockSize, fadeLength));
-    speedPathSlice.assign((size_t) blockSize, 0.0f);
+    speedPath.reserve((size_t) (10 * maxBlock));
+    speedPath.assign((size_t) maxBlock, 0.0f);
+    speedPathSlice.reserve((size_t) std::max(4 * maxBlock, fadeLength));
+    speedPathSlice.assign((size_t) maxBlock, 0.0f);
 
     skipFader.setFadeLength(fadeLength);
     const int tailLength = (int) (2.0 * sampleRate / 50.0);
@@ -129,10 +129,11 @@ void SamplePlayer::buildFreqPath(int numSamples)
 
     if (deck != nullptr)
     {
-        const auto& deckSpeeds = deck->getDeckSpeedPath();
-        const int common = std::min(numSamples, deckSpeeds.size());
+        int numSpeeds = 0;
+        const float* deckSpeeds = deck->getDeckSpeedPath(numSpeeds);
+        const int common = deckSpeeds != nullptr ? std::min(numSamples, numSpeeds) : 0;
         for (int i = 0; i < common; ++i)
-            speedPath[(size_t) i] *= deckSpeeds.getUnchecked(i);
+            speedPath[(size_t) i] *= deckSpeeds[i];
     }
 }
 

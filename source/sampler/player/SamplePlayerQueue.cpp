@@ -110,8 +110,9 @@ void SamplePlayer::setPlayState(SamplerState s)
 
 void SamplePlayer::clear()
 {
-    // Unloading tears down the clip and the metadata: never on the audio thread.
-    if (! juce::MessageManager::existsAndIsCurrentThread())
+    // Unloading tears down the clip and the metadata: never on the audio thread. Other threads (a scene
+    // load on the load/save thread) unload at once, before they load what comes next.
+    if (isAudioThread() && ! juce::MessageManager::existsAndIsCurrentThread())
     {
         clearRequested = true;
         return;

@@ -10,7 +10,11 @@
 struct FakeDeck : DeckLink
 {
     bool isDeckScratching() const override { return scratching; }
-    const juce::Array<float>& getDeckSpeedPath() const override { return speeds; }
+    const float* getDeckSpeedPath(int& numSpeeds) const override
+    {
+        numSpeeds = speeds.size();
+        return speeds.begin();
+    }
 
     bool scratching = false;
     juce::Array<float> speeds;
