@@ -100,7 +100,6 @@ juce::Colour Turntable::getColor() const
     return base.withRotatedHue(turn);
 }
 
-
 void Turntable::changeListenerCallback(juce::ChangeBroadcaster* source)
 {
     if (source == vinylAdaptor.get())
