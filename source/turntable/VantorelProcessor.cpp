@@ -9,6 +9,7 @@ namespace
 {
 bool hasTwoToFourChannels(const juce::AudioChannelSet& set) { return set.size() >= 2 && set.size() <= 4; }
 constexpr int savingPollMs = 20;
+constexpr juce::uint32 playerLoadWaitMs = 3000;
 } // namespace
 
 juce::AudioProcessor::BusesProperties VantorelProcessor::vantorelBuses()
@@ -78,7 +79,6 @@ void VantorelProcessor::createHostParameters()
         const auto playName = "Play " + juce::String(i);
         auto* launch = samplers[i - 1]->getMidiParam(SamplePlayer::launchParam);
         auto* play = addParam(launch != nullptr ? new MidiParam(playName, *launch) : new MidiParam(playName, unit));
-        play->setMaxRange(0.0f, 1.0f);
         play->setName(playName);
         play->setMetaParameter(true);
         // The value is shared, so the quantisation is the launch button's own.
@@ -248,6 +248,25 @@ void VantorelProcessor::loadScene(juce::ValueTree tree)
             player->linkToTurntable(getDeck());
     }
     turntableManager->loadScene(tree);
+    waitForPlayerLoads();
+}
+
+void VantorelProcessor::waitForPlayerLoads()
+{
+    // Each player applies its node on its own load/save thread after a message-thread post. A load of the
+    // processor ends once its players' loads have, so that what it saves next is what it restored. On the
+    // message thread the posts could not arrive while it waited, so it does not wait there.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        return;
+    auto pending = [this] {
+        for (auto* player : samplers)
+            if (player->isStateLoadPending() || player->isLoading())
+                return true;
+        return false;
+    };
+    const auto end = juce::Time::getMillisecondCounter() + playerLoadWaitMs;
+    while (pending() && juce::Time::getMillisecondCounter() < end && ! juce::Thread::currentThreadShouldExit())
+        juce::Thread::sleep(savingPollMs);
 }
 
 void VantorelProcessor::loadAudio(juce::File file)

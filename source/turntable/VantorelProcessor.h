@@ -67,6 +67,7 @@ private:
     void createHostParameters();
     // Audio thread: a host parameter whose shared value the deck moved is announced to the host.
     void announceDeckScratch();
+    void waitForPlayerLoads();
 
     std::unique_ptr<TurntableManager> turntableManager;
     bool liveScratch = false;

@@ -40,7 +40,7 @@ MidiParam* buttonThenUnit(ObjectWithParamArray& owner, const juce::String& name)
 // A parameter that shares target's value, named after it ("invalid" for a nameless target).
 MidiParam* aliasOf(ObjectWithParamArray& owner, MidiParam& target)
 {
-    const auto name = target.getName().isNotEmpty() ? target.getName() : juce::String("invalid");
+    const auto name = target.name.isNotEmpty() ? target.name : juce::String("invalid");
     return owner.addParam(new MidiParam(name, target));
 }
 } // namespace

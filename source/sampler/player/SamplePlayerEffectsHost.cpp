@@ -6,7 +6,7 @@ SamplePlayerEffectsHost::SamplePlayerEffectsHost(SamplePlayer* player) : Effects
 {
     for (auto* target : sampler->getParamArray())
     {
-        const auto aliasName = target->getName().isNotEmpty() ? target->getName() : juce::String("invalid");
+        const auto aliasName = target->name.isNotEmpty() ? target->name : juce::String("invalid");
         addParam(new MidiParam(aliasName, *target));
     }
 }

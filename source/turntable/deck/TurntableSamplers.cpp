@@ -22,7 +22,8 @@ void Turntable::runSamplers(const juce::AudioBuffer<float>& input, const juce::M
     const int inputChannels = input.getNumChannels();
     for (auto* player : connectedSamplers)
     {
-        if (! drives(player))
+        // An unprepared player would leave the deck's input in the copy.
+        if (! drives(player) || player->getSampleRate() <= 0.0)
             continue;
         workBuffer.setSize(2, n, false, false, true);
         for (int c = 0; c < 2; ++c)
@@ -41,9 +42,10 @@ void Turntable::runSamplers(const juce::AudioBuffer<float>& input, const juce::M
 
 void Turntable::jumpSamplers(double window, int offset)
 {
+    // A playing player is a loaded one; the loaded test itself looks at the file system, never done here.
     for (auto* player : connectedSamplers)
     {
-        if (! drives(player) || ! player->isLoaded() || ! player->isPlaying())
+        if (! drives(player) || ! player->isPlaying())
             continue;
         double p = static_cast<double>(player->getPlayPosition())
                    + window * static_cast<double>(player->getParamValue(SamplePlayer::tempoParam));

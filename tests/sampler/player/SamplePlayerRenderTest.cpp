@@ -277,7 +277,9 @@ TEST_F(SamplerTest, PlayFromAnotherThreadWhileRenderingIsSafe)
         ++blocks;
     }
     producer.join();
+    render(); // takes what the producer left
     player.play(0, 1.0f, false);
     render();
     EXPECT_EQ(player.getPlayState(), SamplePlayer::Playing);
 }
+

@@ -134,6 +134,7 @@ TEST_F(SamplerTest, ClearOffTheMessageThreadIsOnlyRequested)
 
     size_t allocations = 1;
     std::thread audio([&] {
+        render(); // this thread is now the player's audio thread
         AllocationCounter::Scope counting;
         player.clear();
         allocations = counting.count();
