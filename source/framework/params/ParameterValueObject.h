@@ -108,8 +108,8 @@ public:
     void setGesturing(bool isGesturing);
     bool isGesturing() const noexcept { return gesturingNow.load(); }
     int getGestureCount() const noexcept { return gestureCounter.load(); }
-    int getChangeStamp() const noexcept { return changeStamp; }
-    juce::uint32 getLastChangeTime() const noexcept { return lastChangeTime; }
+    int getChangeStamp() const noexcept { return changeStamp.load(std::memory_order_relaxed); }
+    juce::uint32 getLastChangeTime() const noexcept { return lastChangeTime.load(std::memory_order_relaxed); }
 
     void add_PVO_Listener(Listener* l);
     void remove_PVO_Listener(Listener* l);
@@ -129,7 +129,8 @@ public:
     //==== State read and written by MidiParam ========================================================
     float getNormalisedValue() const noexcept { return normalisedValue.load(std::memory_order_relaxed); }
     void setNormalisedValue(float n) noexcept { normalisedValue.store(n, std::memory_order_relaxed); }
-    bool appliedFlag = false;
+    // Values change on the audio, message and load threads alike: what each change stamps is atomic.
+    std::atomic<bool> appliedFlag { false };
     bool realTimeRecording = false;
     std::atomic<bool> recordingMark { false };
 
@@ -191,7 +192,7 @@ private:
 
     std::atomic<int> gestureCounter { 0 };
     std::atomic<bool> gesturingNow { false };
-    int changeStamp = 0;
+    std::atomic<int> changeStamp { 0 };
     juce::Array<float> automationCurve;
     juce::Path icon, onIcon;
     std::array<juce::FillType, 4> fills;
@@ -222,7 +223,7 @@ private:
     QuantProperties pitchProps, noneProps, beatProps;
     QuantizeType quantizeType = QuantizeNone;
     juce::ListenerList<Listener> listeners;
-    juce::uint32 lastChangeTime = 0;
+    std::atomic<juce::uint32> lastChangeTime { 0 };
     // Sorted by time. Consuming points on the audio thread must free nothing and adding them must
     // allocate nothing. juce::Array reserves half as much again as asked and shrinks after removals down to its minimum
     // size: a minimum above that reserve keeps the audio thread's removals from reallocating.

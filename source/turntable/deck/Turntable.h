@@ -22,8 +22,8 @@ class VinylAdaptor;
 //
 // Threads: the block runs on the audio thread; parameters change on any thread (the audio thread for MIDI,
 // automation and the deck's own writes, the message thread for screens, the load/save thread for scenes).
-// What other threads write and the audio thread reads is atomic; a resync asked for on another thread runs
-// on the audio thread at its next block.
+// What other threads write and the audio thread reads is atomic; a resync asked for outside the deck's
+// block (another thread, or before the block) runs on the audio thread at the start of its next block.
 class Turntable : public InternalPlugin, public juce::Timer, public DeckLink
 {
 public:

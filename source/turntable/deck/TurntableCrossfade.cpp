@@ -22,9 +22,12 @@ void TurntableManager::releaseCutButton(double offset)
         savedCrossfade = -1.0;
     }
     // A release without any saved value (its press never reached the audio thread) leaves the crossfader
-    // where it is rather than throwing it to one side.
-    if (v >= 0.0f)
-        setCrossfadeAt(v, offset);
+    // where it is rather than throwing it to one side. A point already at the release's time (a press at
+    // the same time) gives way to it: the curve keeps one point per time.
+    if (v < 0.0f)
+        return;
+    crossfade->getParam()->clearRealTimeData(offset, offset);
+    setCrossfadeAt(v, offset);
 }
 
 void TurntableManager::runCutButton(int button, const RealTimeCurve* points, int count, int blockSize)
@@ -70,6 +73,8 @@ void TurntableManager::buildCrossfade(juce::AudioBuffer<float>& buffer, juce::Mi
 
     const auto rate = static_cast<int>(sharedData->getInternalSampleRate());
     const float* curve = crossfade->getParam()->buildAutomationCurve(n, rate);
+    lastCurve = curve;
+    lastCurveLength = n;
     for (auto* deck : turntables)
         deck->buildVolumeCurve(curve, n);
 }

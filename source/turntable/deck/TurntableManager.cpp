@@ -126,12 +126,18 @@ void TurntableManager::processBlock(juce::AudioBuffer<float>& buffer, juce::Midi
 
     buildCrossfade(buffer, midi);
 
+    // The decks write channels 0 and 1 and leave any further channels as they are; a view of the pair also
+    // keeps a wider host layout from growing the decks' own buffers on the audio thread.
+    juce::AudioBuffer<float> pair(buffer.getArrayOfWritePointers(), juce::jmin(2, buffer.getNumChannels()),
+                                  buffer.getNumSamples());
     for (auto* deck : turntables)
     {
         deckMidi.clear();
         deckMidi.addEvents(midi, 0, -1, 0);
-        deck->processBlock(buffer, deckMidi);
+        deck->processBlock(pair, deckMidi);
     }
+    // The decks wrote through the view: the block's own clear flag no longer tells.
+    buffer.setNotClear();
 }
 
 //==== Settings and scenes ============================================================================

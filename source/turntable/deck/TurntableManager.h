@@ -63,6 +63,9 @@ public:
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     void processVinylControl(int deck, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     void buildCrossfade(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    // The crossfader position of every sample of the last block (audio thread; valid until the next block).
+    const float* getLastCrossfadeCurve() const noexcept { return lastCurve; }
+    int getLastCrossfadeCurveLength() const noexcept { return lastCurveLength; }
     // The value saved before the first held cut button; -1 while none is held.
     double getSavedCrossfade() const noexcept { return savedCrossfade; }
 
@@ -83,6 +86,8 @@ private:
     // Audio thread: the block's MIDI for the learn pass and for each deck, and the cut buttons' points.
     juce::MidiBuffer learnMidi, learnSink, deckMidi;
     std::array<RealTimeCurve, maxCutPoints> cutPoints {};
+    const float* lastCurve = nullptr;
+    int lastCurveLength = 0;
 
     JUCE_DECLARE_NON_COPYABLE(TurntableManager)
 };

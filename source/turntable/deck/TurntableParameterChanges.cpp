@@ -91,7 +91,8 @@ void Turntable::slicePressed(int slice, float value)
 
 void Turntable::runPendingResync()
 {
-    if (resyncRequested.exchange(false))
+    // A resync asked for when a slice ended no longer applies once another slice has begun.
+    if (resyncRequested.exchange(false) && valueOf(sliceTriggerParam) == 0.0f)
         resync();
     if (syncCheckRequested.exchange(false))
     {

@@ -51,10 +51,12 @@ void Turntable::setPlayHead(juce::AudioPlayHead* head)
 
 void Turntable::processBlock_internal(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    // Changes made inside the block (the deck's own writes, MIDI) act at once; others wait for a block.
     audioThread.store(juce::Thread::getCurrentThreadId());
     runPendingResync();
     processBlock_vinyl(buffer, midi);
     processBlock_audio(buffer, midi);
+    audioThread.store(nullptr);
 }
 
 void Turntable::processBlock_vinyl(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
