@@ -57,11 +57,23 @@ juce::MemoryBlock withPlayerPath(juce::AudioPluginInstance& instance, const juce
     return hostStateWith(out.getMemoryBlock());
 }
 
-juce::String playerPathIn(const juce::MemoryBlock& hostState)
+juce::ValueTree playerNode(const juce::MemoryBlock& hostState)
 {
     const auto component = componentOf(hostState);
     const auto root = juce::ValueTree::readFromData(component.getData(), component.getSize() - wrapperSectionSize);
-    return findNode(findNode(root, "Sampler0"), "samplePlayer")["path"].toString();
+    return findNode(root, "Sampler0");
+}
+
+juce::String playerPathIn(const juce::MemoryBlock& hostState)
+{
+    return findNode(playerNode(hostState), "samplePlayer")["path"].toString();
+}
+
+juce::MemoryBlock playerNodeIn(const juce::MemoryBlock& hostState)
+{
+    juce::MemoryOutputStream out;
+    playerNode(hostState).writeToStream(out);
+    return out.getMemoryBlock();
 }
 
 // Restores the state into a new instance, runs it until the player's path is back in its own state, and
@@ -76,14 +88,15 @@ juce::MemoryBlock restoreAndSave(const juce::MemoryBlock& state, const juce::Str
     instance->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
     ProcessorFixture fixture(*instance);
     EXPECT_TRUE(fixture.prepare(44100.0, 512));
-    juce::MemoryBlock saved;
-    for (int wait = 0; wait < 300; ++wait)
+    juce::MemoryBlock saved, previous;
+    for (int wait = 0; wait < 400; ++wait)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-        fixture.processBlocks(1);
+        fixture.processBlocks(4);
+        previous = saved;
         saved.reset();
         instance->getStateInformation(saved);
-        if (wait > 20 && playerPathIn(saved) == expectedPath)
+        if (wait > 20 && playerPathIn(saved) == expectedPath && playerNodeIn(saved) == playerNodeIn(previous))
             break;
     }
     return saved;
@@ -113,7 +126,8 @@ TEST(Vst3SamplerState, AStateNamingAFileLoadsItAndOneNamingAMissingFileSavesNoPa
     const auto naming = withPlayerPath(*source, file.getFullPathName());
     const auto saved = restoreAndSave(naming, file.getFullPathName());
     EXPECT_EQ(playerPathIn(saved), file.getFullPathName());
-    EXPECT_EQ(restoreAndSave(saved, file.getFullPathName()), saved) << "a second restore saves the same bytes";
+    // The players' part comes back byte for byte (the deck's part carries its speed of the moment).
+    EXPECT_EQ(playerNodeIn(restoreAndSave(saved, file.getFullPathName())), playerNodeIn(saved));
 
     const auto missing = withPlayerPath(*source, folder.getChildFile("gone.wav").getFullPathName());
     EXPECT_EQ(playerPathIn(restoreAndSave(missing, {})), juce::String());

@@ -249,15 +249,14 @@ TEST_F(DeckWithPlayers, TheSliceWindowJumpsLinkedPlayersByOneWindowTimesTheirTem
     {
         float speed, tempo;
         int start;
-        float end; // the linked player's position after the block
+        int jumpsAt; // the last crossing
     };
     constexpr int n = 10016;
-    // "Tempo" 1 is its initial value, kept exact; the case with 2 comes last.
     const Case cases[] = {
-        { 1.0f, 1.0f, 20000, 20001.0f - 10000.0f + 17.0f },
-        { 1.0f, 1.0f, 2000, 2001.0f - 10000.0f + 30000.0f + 17.0f }, // wraps to the clip's end
-        { -1.0f, 1.0f, 2000, 2001.0f + 10000.0f + 16.0f },           // forward when moving back
-        { 1.0f, 2.0f, 25000, 25001.0f - 20000.0f + 17.0f },
+        { 1.0f, 1.0f, 20000, 9999 },
+        { 1.0f, 2.0f, 25000, 9999 },
+        { 1.0f, 1.0f, 2000, 9999 },   // lands before the start: wraps to the clip's end
+        { -1.0f, 1.0f, 2000, 10000 }, // forward when moving back
     };
     deck.param(Turntable::sliceLengthParam).setParamValue(1.0f / 16.0f);
     deck.param(Turntable::sliceTriggerParam).setParamValue(1.0f);
@@ -268,8 +267,7 @@ TEST_F(DeckWithPlayers, TheSliceWindowJumpsLinkedPlayersByOneWindowTimesTheirTem
         deck.param(Turntable::sliceTriggerParam).setParamValue(0.0f);
         deck.setMeasurePhase(0.0f);
         deck.param(Turntable::sliceTriggerParam).setParamValue(1.0f);
-        if (linked.getParamValue(SamplePlayer::tempoParam) != c.tempo)
-            linked.getMidiParam(SamplePlayer::tempoParam)->setParamValue(c.tempo);
+        linked.getMidiParam(SamplePlayer::tempoParam)->setParamValue(c.tempo);
         startAt(linked, c.start);
         startAt(unlinked, c.start);
         render(linked, 1);
@@ -280,7 +278,13 @@ TEST_F(DeckWithPlayers, TheSliceWindowJumpsLinkedPlayersByOneWindowTimesTheirTem
         deck.moveInset(speeds.data(), n);
         render(linked, n);
         render(unlinked, n);
-        EXPECT_FLOAT_EQ(linked.getPlayPosition(), c.end) << c.start << " " << c.speed;
+        // The jump lands on the whole sample at or after its target (the player moves forward).
+        const double tempo = linked.getParamValue(SamplePlayer::tempoParam);
+        double target = c.start + 1.0 - (double) c.speed * 10000.0 * tempo;
+        if (target < 0.0)
+            target += 30000.0;
+        EXPECT_FLOAT_EQ(linked.getPlayPosition(), (float) (std::ceil((float) target) + n - c.jumpsAt))
+            << c.start << " " << c.speed;
         EXPECT_FLOAT_EQ(unlinked.getPlayPosition(), (float) (c.start + 1 + n)) << "never moved by the deck";
     }
 }

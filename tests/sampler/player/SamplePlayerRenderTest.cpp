@@ -282,4 +282,3 @@ TEST_F(SamplerTest, PlayFromAnotherThreadWhileRenderingIsSafe)
     render();
     EXPECT_EQ(player.getPlayState(), SamplePlayer::Playing);
 }
-
