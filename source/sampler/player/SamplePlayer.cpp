@@ -109,7 +109,9 @@ SamplePlayer::~SamplePlayer()
 
 void SamplePlayer::createParameters()
 {
-    auto* launch = addParam(new MidiParam("Launch", buttonRange));
+    // A plain 0..1 range, not the snapping button range: the host's "Play" parameters share this value, and
+    // a host reads back the value it wrote (a press is any value from 0.5).
+    auto* launch = addParam(new MidiParam("Launch", unit()));
     launch->getParam()->realTimeRecording = true;
     launch->setMetaParameter(true);
     launch->getParam()->setColor(juce::Colours::limegreen, true);
