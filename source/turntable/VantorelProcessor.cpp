@@ -2,6 +2,7 @@
 
 #include "framework/util/SharedHelpers.h"
 #include "sampler/player/SamplePlayer.h"
+#include "turntable/HostParameterFollower.h"
 #include "turntable/deck/TurntableManager.h"
 #include "turntable/vinyl/VinylAdaptor.h"
 
@@ -41,6 +42,8 @@ VantorelProcessor::VantorelProcessor()
     initParams();
     if (auto* deck = getDeck())
         deck->connectSamplers(juce::Array<SamplePlayer*>(samplers.getRawDataPointer(), samplers.size()));
+    if (auto* scratch = getMidiParam(1))
+        scratchFollower = std::make_unique<HostParameterFollower>(*scratch, [this] { return useAutomation; });
 }
 
 VantorelProcessor::~VantorelProcessor()
@@ -54,6 +57,7 @@ VantorelProcessor::~VantorelProcessor()
     }
     stopLoadThreads();
     setSavesSettingsOnDestruction(false);
+    scratchFollower.reset();
     while (! samplers.isEmpty())
         samplers.removeLast();
     turntableManager.reset();
@@ -199,21 +203,6 @@ void VantorelProcessor::processBlock_internal(juce::AudioBuffer<float>& buffer, 
 
     turntableManager->processBlock(buffer, midiCopy);
     limiter.process(buffer);
-    announceDeckScratch();
-}
-
-void VantorelProcessor::announceDeckScratch()
-{
-    // The deck writes its speed into the value "Scratch" shares; the host only learns of it when this
-    // parameter tells its listeners (the wrapper's, which take it without waiting).
-    auto* scratch = getMidiParam(1);
-    if (scratch == nullptr || useAutomation)
-        return;
-    const float v = scratch->getValue();
-    if (v == lastAnnouncedScratch)
-        return;
-    lastAnnouncedScratch = v;
-    scratch->sendValueChangedMessageToListeners(v);
 }
 
 //==== Scenes and settings ============================================================================

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class HostParameterFollower;
 class SamplePlayer;
 class Turntable;
 class TurntableManager;
@@ -65,8 +66,6 @@ public:
 private:
     static BusesProperties vantorelBuses();
     void createHostParameters();
-    // Audio thread: a host parameter whose shared value the deck moved is announced to the host.
-    void announceDeckScratch();
     void waitForPlayerLoads();
 
     std::unique_ptr<TurntableManager> turntableManager;
@@ -75,7 +74,8 @@ private:
     SimpleLimiter limiter;
     juce::MidiBuffer midiCopy;
     std::unique_ptr<juce::AudioParameterBool> bypass;
-    float lastAnnouncedScratch = -1.0f;
+    // "Scratch" shares the deck's speed, which the deck writes every block: the host hears of it from here.
+    std::unique_ptr<HostParameterFollower> scratchFollower;
     juce::OwnedArray<SamplePlayer> samplers;
 
     JUCE_DECLARE_NON_COPYABLE(VantorelProcessor)
