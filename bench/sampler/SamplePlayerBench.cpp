@@ -141,7 +141,8 @@ void synthesiser(benchmark::State& state)
     {
         const auto t0 = std::chrono::steady_clock::now();
         buffer.clear();
-        synth.renderNextBlock(buffer, none, 0, blockSize);
+        // A voice that reached the clip's end starts again, so that five voices always play.
+        synth.renderNextBlock(buffer, synth.getVoice(0)->isVoiceActive() ? none : start, 0, blockSize);
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
         worst = std::max(worst,
                          std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count());
