@@ -1,7 +1,8 @@
 #include "turntable/VantorelProcessor.h"
 
+#include "framework/util/SharedHelpers.h"
+#include "sampler/player/SamplePlayer.h"
 #include "turntable/HostParameterFollower.h"
-
 #include "turntable/deck/TurntableManager.h"
 #include "turntable/vinyl/VinylAdaptor.h"
 
@@ -9,6 +10,7 @@ namespace
 {
 bool hasTwoToFourChannels(const juce::AudioChannelSet& set) { return set.size() >= 2 && set.size() <= 4; }
 constexpr int savingPollMs = 20;
+constexpr juce::uint32 playerLoadWaitMs = 3000;
 } // namespace
 
 juce::AudioProcessor::BusesProperties VantorelProcessor::vantorelBuses()
@@ -28,8 +30,18 @@ VantorelProcessor::VantorelProcessor()
     turntableManager = std::make_unique<TurntableManager>();
     turntableManager->createTurntables(1);
 
+    while (samplers.size() < numPlayers)
+    {
+        auto* player = samplers.add(new SamplePlayer());
+        player->setIndex(samplers.size() - 1);
+        player->linkToTurntable(getDeck());
+    }
+    turntableManager->linkSamplers(samplers);
+
     createHostParameters();
     initParams();
+    if (auto* deck = getDeck())
+        deck->connectSamplers(juce::Array<SamplePlayer*>(samplers.getRawDataPointer(), samplers.size()));
     if (auto* scratch = getMidiParam(1))
         scratchFollower = std::make_unique<HostParameterFollower>(*scratch, [this] { return useAutomation; });
 }
@@ -46,12 +58,13 @@ VantorelProcessor::~VantorelProcessor()
     stopLoadThreads();
     setSavesSettingsOnDestruction(false);
     scratchFollower.reset();
+    while (! samplers.isEmpty())
+        samplers.removeLast();
     turntableManager.reset();
 }
 
-// "Play 1" to "Play 5" stay the processor's own until the sample players exist; then they re-expose each
-// player's launch button. "Crossfade" is a setting of the deck manager (not part of the state); "Scratch"
-// is the deck's speed, which the deck's own scene restores.
+// "Play 1" to "Play 5" re-expose each player's launch button. "Crossfade" is a setting of the deck manager
+// (not part of the state); "Scratch" is the deck's speed, which the deck's own scene restores.
 void VantorelProcessor::createHostParameters()
 {
     const juce::NormalisableRange<float> unit { 0.0f, 1.0f };
@@ -68,10 +81,13 @@ void VantorelProcessor::createHostParameters()
     for (int i = 1; i <= numPlayers; ++i)
     {
         const auto playName = "Play " + juce::String(i);
-        auto* play = addParam(new MidiParam(playName, unit));
+        auto* launch = samplers[i - 1]->getMidiParam(SamplePlayer::launchParam);
+        auto* play = addParam(launch != nullptr ? new MidiParam(playName, *launch) : new MidiParam(playName, unit));
         play->setName(playName);
+        play->setMetaParameter(true);
+        // The value is shared, so the quantisation is the launch button's own.
         if (i == 1)
-            play->setBeatQuant(BeatQuantizations::allInts); // only makes it whole-stepped
+            play->setBeatQuant(BeatQuantizations::allInts);
     }
 
     // The crossfader, the deck and the sample players read all seven inside the oversampled block.
@@ -106,6 +122,8 @@ void VantorelProcessor::setPlayHead(juce::AudioPlayHead* head)
         return;
     InternalPlugin::setPlayHead(head);
     turntableManager->setPlayHead(head);
+    for (auto* player : samplers)
+        player->setPlayHead(head);
 }
 
 //==== The deck's inputs ==============================================================================
@@ -162,6 +180,8 @@ void VantorelProcessor::prepareToPlay_internal(double sampleRate, int internalBl
     midiCopy.ensureSize(4096);
 
     turntableManager->prepareToPlay(sampleRate, internalBlockSize);
+    for (auto* player : samplers)
+        player->prepareToPlay(sampleRate, internalBlockSize);
     if (auto* deck = getDeck())
         deck->getEnabledParam().setParamValue(1.0f);
 
@@ -173,6 +193,10 @@ void VantorelProcessor::processBlock_internal(juce::AudioBuffer<float>& buffer, 
 {
     midiCopy.clear();
     midiCopy.addEvents(midi, 0, -1, 0);
+
+    if (! samplers.isEmpty() && samplers.getUnchecked(0)->getArmToRecord() != armToRecord)
+        for (auto* player : samplers)
+            player->setArmToRecord(armToRecord);
 
     if (getSampleRate() <= 0.0)
         return;
@@ -187,6 +211,13 @@ void VantorelProcessor::saveScene(juce::ValueTree tree)
     if (! tree.isValid())
         return;
     tree.getOrCreateChildWithName(sceneNodeId, nullptr);
+    for (auto* player : samplers)
+    {
+        auto node = tree.getOrCreateChildWithName("Sampler" + juce::String(player->getIndex()), nullptr);
+        if (getSharedData().isUserAdmin() && player->getPack() == userPackName && getPack() != userPackName)
+            player->setPack(getPack());
+        player->saveToTree(node);
+    }
     turntableManager->saveScene(tree);
 }
 
@@ -195,7 +226,48 @@ void VantorelProcessor::loadScene(juce::ValueTree tree)
     if (! tree.isValid())
         return;
     tree.getOrCreateChildWithName(sceneNodeId, nullptr);
+    const bool owned = isPresetOwned();
+    for (auto* player : samplers)
+    {
+        auto node = tree.getOrCreateChildWithName("Sampler" + juce::String(player->getIndex()), nullptr);
+        player->clear();
+        player->loadFromTree(node);
+        player->setPresetOwned(owned);
+        if (player->getLinkedTurntable() == nullptr)
+            player->linkToTurntable(getDeck());
+    }
     turntableManager->loadScene(tree);
+    waitForPlayerLoads();
+}
+
+void VantorelProcessor::waitForPlayerLoads()
+{
+    // Each player applies its node on its own load/save thread after a message-thread post. A load of the
+    // processor ends once its players' loads have, so that what it saves next is what it restored. On the
+    // message thread the posts could not arrive while it waited, so it does not wait there.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        return;
+    auto pending = [this] {
+        for (auto* player : samplers)
+            if (player->isStateLoadPending() || player->isLoading())
+                return true;
+        return false;
+    };
+    const auto end = juce::Time::getMillisecondCounter() + playerLoadWaitMs;
+    while (pending() && juce::Time::getMillisecondCounter() < end && ! juce::Thread::currentThreadShouldExit())
+        juce::Thread::sleep(savingPollMs);
+}
+
+void VantorelProcessor::loadAudio(juce::File file)
+{
+    for (auto* player : samplers)
+        if (! player->isLoaded())
+        {
+            player->loadAudio(file);
+            player->focus();
+            return;
+        }
+    displayMessageWindow("No Empty Players");
 }
 
 void VantorelProcessor::loadSettings()
@@ -209,6 +281,8 @@ void VantorelProcessor::loadSettings()
         turntableManager->loadSettings(tree);
         liveScratch = tree.getProperty(liveScratchId, false);
     }
+    for (auto* player : samplers)
+        player->linkToTurntable(getDeck());
     sendChangeMessage();
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 class HostParameterFollower;
+class SamplePlayer;
 class Turntable;
 class TurntableManager;
 
@@ -41,6 +42,8 @@ public:
     void processBlock_internal(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override; // audio thread
     juce::Component* createNativeUI() override { return nullptr; } // the main screen arrives with the screens
 
+    // Gives the file to the first player that holds nothing and focuses it; any thread.
+    void loadAudio(juce::File file) override;
     void loadSettings() override;
     void saveSettings() override;
     void loadScene(juce::ValueTree tree) override;
@@ -48,6 +51,7 @@ public:
 
     //==== The deck and its inputs ====================================================================
     TurntableManager& getTurntableManager() noexcept { return *turntableManager; }
+    SamplePlayer* getSampler(int index) const noexcept { return samplers[index]; }
     Turntable* getDeck() const noexcept;
     AudioNode* getVinylAudioNode() const;
     TimecodeReader::VinylType getVinylControlType(int deck) const;
@@ -62,6 +66,7 @@ public:
 private:
     static BusesProperties vantorelBuses();
     void createHostParameters();
+    void waitForPlayerLoads();
 
     std::unique_ptr<TurntableManager> turntableManager;
     bool liveScratch = false;
@@ -71,6 +76,7 @@ private:
     std::unique_ptr<juce::AudioParameterBool> bypass;
     // "Scratch" shares the deck's speed, which the deck writes every block: the host hears of it from here.
     std::unique_ptr<HostParameterFollower> scratchFollower;
+    juce::OwnedArray<SamplePlayer> samplers;
 
     JUCE_DECLARE_NON_COPYABLE(VantorelProcessor)
 };

@@ -175,7 +175,10 @@ TEST(Vst3Harness, StateRestoresTheValuesAndSavesAgainByteForByte)
     juce::Random random(2024);
     for (auto* p : parameters)
     {
-        // A stepped parameter holds only values on its steps ("Play 1" is whole-stepped).
+        // "Play 1" to "Play 5" are the sample players' launch triggers, which a state never presses.
+        if (p->getName(64).startsWith("Play "))
+            continue;
+        // A stepped parameter holds only values on its steps.
         auto value = random.nextFloat();
         if (const auto steps = p->getNumSteps(); p->isDiscrete() && steps > 1)
             value = std::round(value * static_cast<float>(steps - 1)) / static_cast<float>(steps - 1);

@@ -32,9 +32,9 @@ TEST(VantorelProcessor, EntryPointBuildsTheMasterWithSevenHostParametersInOrder)
     for (int i = 0; i < params.size(); ++i)
     {
         EXPECT_EQ(params[i]->getName(100), expected[i]);
-        // "Scratch" re-exposes the deck's speed, which the deck's scene restores; the launch buttons stay the
-        // processor's own until the sample players exist.
-        EXPECT_EQ(params[i]->isMetaParameter(), i == 1) << i;
+        // "Scratch" re-exposes the deck's speed and "Play 1" to "Play 5" the players' launch buttons, which
+        // the deck's and the players' scenes restore.
+        EXPECT_EQ(params[i]->isMetaParameter(), i >= 1) << i;
     }
 
     EXPECT_EQ(processor->getBus(true, 0)->getName(), "Vinyl In");
@@ -66,7 +66,8 @@ TEST(VantorelProcessor, HostParameterRanges)
 }
 
 // "Crossfade" is a setting of the deck manager, not part of the state: a restored processor keeps its own.
-// "Scratch" is the deck's speed, which the deck writes once it plays.
+// "Scratch" is the deck's speed, which the deck writes once it plays. "Play 1" to "Play 5" are the players'
+// launch triggers: a state never presses them.
 TEST(VantorelProcessor, HostStateRestoresEveryValueButTheCrossfaderAndTheDecksSpeed)
 {
     juce::MemoryBlock saved;
@@ -76,8 +77,8 @@ TEST(VantorelProcessor, HostStateRestoresEveryValueButTheCrossfaderAndTheDecksSp
         juce::Random random(3);
         for (auto* p : source.getParameters())
         {
-            p->setValue(random.nextFloat());
-            values.add(p->getValue());
+            p->setValue(values.size() < 2 ? random.nextFloat() : 1.0f);
+            values.add(values.size() < 2 ? p->getValue() : 0.0f);
         }
         source.getStateInformation(saved);
     }

@@ -100,9 +100,6 @@ juce::Colour Turntable::getColor() const
     return base.withRotatedHue(turn);
 }
 
-// The focused player becomes the deck's active one once the players exist.
-void Turntable::timerCallback() {}
-
 void Turntable::changeListenerCallback(juce::ChangeBroadcaster* source)
 {
     if (source == vinylAdaptor.get())

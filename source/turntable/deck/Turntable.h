@@ -2,6 +2,7 @@
 
 #include "framework/plugin/InternalPlugin.h"
 #include "framework/util/LockFreeQueue.h"
+#include "sampler/player/DeckLink.h"
 #include "turntable/deck/ControlFilter.h"
 #include "turntable/deck/DeckRamp.h"
 #include "turntable/deck/SpeedHistory.h"
@@ -23,7 +24,7 @@ class VinylAdaptor;
 // automation and the deck's own writes, the message thread for screens, the load/save thread for scenes).
 // What other threads write and the audio thread reads is atomic; a resync asked for outside the deck's
 // block (another thread, or before the block) runs on the audio thread at the start of its next block.
-class Turntable : public InternalPlugin, public juce::Timer
+class Turntable : public InternalPlugin, public juce::Timer, public DeckLink
 {
 public:
     // Per-sample arrays keep their storage between blocks of any length up to this many samples.
@@ -67,8 +68,12 @@ public:
     const juce::String getName() const override { return "Turntable"; }
 
     //==== Construction and the deck's place (Turntable.cpp) ==========================================
-    // Stores the players; the players' own operations on the deck arrive with them.
-    void connectSamplers(juce::Array<SamplePlayer*> players) { connectedSamplers = players; }
+    // Stores the players; the first becomes the one the cue pads act on.
+    void connectSamplers(juce::Array<SamplePlayer*> players)
+    {
+        connectedSamplers = players;
+        activeSamplerIndex.store(players.isEmpty() ? -1 : 0);
+    }
     const juce::Array<SamplePlayer*>& getConnectedSamplers() const noexcept { return connectedSamplers; }
     juce::Array<SamplePlayer*> getSamplers() const;
     // The deck's position in the manager's list; 0 without a manager, -1 when the manager lists it not.
@@ -137,6 +142,23 @@ public:
     double getAutoSyncLimit() const;
     static double autoSyncLimit(double internalRate, const juce::Optional<juce::AudioPlayHead::PositionInfo>& position);
 
+    //==== The linked players (TurntableSamplers.cpp) ==================================================
+    bool isDeckScratching() const override { return isScratching(); }
+    const float* getDeckSpeedPath(int& numSpeeds) const override
+    {
+        numSpeeds = speedPath.size();
+        return speedPath.begin();
+    }
+    // The player the cue pads act on: the first connected one, then the one focused last (if linked here).
+    SamplePlayer* getActiveSampler() const noexcept;
+    void stop();
+    void skipBackTo(float f);
+    void skipBackBy(float f);
+    // The overview the deck screens draw (message thread): numPoints levels 0..1 over measures bars around
+    // each playing player's position.
+    void updateArray(int numPoints, float measures);
+    const juce::Array<float>& getOverview() const noexcept { return overview; }
+
     //==== What screens and tests read ================================================================
     float getMeasurePhase() const noexcept { return measurePhase.load(); }
     void setMeasurePhase(float phase) noexcept { measurePhase.store(phase); }
@@ -163,6 +185,10 @@ private:
     void sliceChanged(int index);
     void slicePressed(int slice, float value);
     juce::Optional<juce::AudioPlayHead::PositionInfo> hostPosition();
+    bool drives(const SamplePlayer* player) const;
+    void jumpSamplers(double window, int offset);
+    void runSamplers(const juce::AudioBuffer<float>& input, const juce::MidiBuffer& midi);
+    void pressCue(int index, float value);
 
     juce::SharedResourcePointer<MySharedData> sharedData;
     LibraryManager* library = nullptr;
@@ -201,6 +227,8 @@ private:
     float lawOffset = -1.0f, lawCurve = -1.0f;
     std::atomic<bool> resyncRequested { false }, syncCheckRequested { false };
     std::atomic<juce::Thread::ThreadID> audioThread { nullptr };
+    std::atomic<int> activeSamplerIndex { -1 };
+    juce::MidiBuffer samplerMidi;
 
     JUCE_DECLARE_NON_COPYABLE(Turntable)
 };

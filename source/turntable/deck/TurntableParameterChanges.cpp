@@ -8,9 +8,12 @@ void Turntable::parameterValueChanged(int index, float value)
         case playParam: return;
 
         case stopParam:
-            // The players it stops arrive with them; the button springs back.
+            // The button springs back.
             if (valueOf(stopParam) != 0.0f)
+            {
+                stop();
                 setParam(stopParam, 0.0f);
+            }
             return;
 
         case syncParam:
@@ -51,6 +54,8 @@ void Turntable::parameterValueChanged(int index, float value)
         default: break;
     }
 
+    if (index >= firstCueParam && index < firstClearCueParam + numCues)
+        pressCue(index, value);
     if (index >= firstSliceParam && index < firstSliceParam + numSlices)
         slicePressed(index - firstSliceParam, value);
 
@@ -77,9 +82,9 @@ void Turntable::sliceChanged(int index)
 
 void Turntable::slicePressed(int slice, float value)
 {
-    // The players jump to the slice with the players; the deck's own place in the bar moves now.
+    // The players jump to the slice's place in their bar, the deck's own place in the bar with them.
     const float f = static_cast<float>(slice) / static_cast<float>(numSlices);
-    measurePhase.store(f);
+    skipBackTo(f);
     setParam(sliceOffsetParam, f);
     setParam(sliceTriggerParam, value != 0.0f ? 1.0f : 0.0f);
 }

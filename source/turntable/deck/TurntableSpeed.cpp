@@ -28,6 +28,7 @@ void Turntable::prepareToPlay_internal(double rate, int maxBlock)
     deckMix.setSize(2, maxBlock, false, false, true);
     workBuffer.setSize(2, maxBlock, false, false, true);
     vinylMidi.ensureSize(midiReserveBytes);
+    samplerMidi.ensureSize(midiReserveBytes);
     getOutputNode().volume.getParam()->prepareAutomationCurve(maxBlock);
 
     gainSmoother.prepare(rate);
@@ -198,7 +199,7 @@ void Turntable::buildFreqPath(int numSamples)
     lastSpeed.store(last);
 }
 
-void Turntable::processBlock_audio(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void Turntable::processBlock_audio(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const int n = buffer.getNumSamples();
     if (deckMix.getNumSamples() != n)
@@ -206,7 +207,7 @@ void Turntable::processBlock_audio(juce::AudioBuffer<float>& buffer, juce::MidiB
     if (! deckMix.hasBeenCleared())
         deckMix.clear();
 
-    // The linked players render into deckMix here once they exist.
+    runSamplers(buffer, midi);
 
     applyCrossfadeCurve();
 

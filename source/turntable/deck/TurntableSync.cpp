@@ -67,11 +67,13 @@ void Turntable::moveInset(const float* speeds, int numSamples)
             continue;
         if (position >= length)
         {
+            jumpSamplers(-length, i);
             position -= length;
             d -= length;
         }
         else if (position < 0.0)
         {
+            jumpSamplers(length, i);
             position += length;
             d += length;
         }
@@ -111,7 +113,7 @@ void Turntable::resync()
 {
     if (valueOf(syncParam) != 0.0f)
         setParam(syncParam, 1.0f);
-    // The players in loop mode resync with the players.
+    // The players in loop mode resync with the deck once they follow the host's tempo.
     if (isSynced())
         return;
 
