@@ -1,8 +1,12 @@
 #include "turntable/VantorelProcessor.h"
 
+#include "turntable/deck/TurntableManager.h"
+#include "turntable/vinyl/VinylAdaptor.h"
+
 namespace
 {
 bool hasTwoToFourChannels(const juce::AudioChannelSet& set) { return set.size() >= 2 && set.size() <= 4; }
+constexpr int savingPollMs = 20;
 } // namespace
 
 juce::AudioProcessor::BusesProperties VantorelProcessor::vantorelBuses()
@@ -16,30 +20,45 @@ VantorelProcessor::VantorelProcessor()
     : InternalPlugin(vantorelBuses()),
       bypass(std::make_unique<juce::AudioParameterBool>(juce::ParameterID { "byps", 1 }, "Bypass", false))
 {
+    // The input is the timecode carrier: it must never reach "Out", not even while a fade opens or closes.
+    setFadesToSilence(true);
+
+    turntableManager = std::make_unique<TurntableManager>();
+    turntableManager->createTurntables(1);
+
     createHostParameters();
     initParams();
 }
 
 VantorelProcessor::~VantorelProcessor()
 {
-    // A state load calls this object's scene: it stops before this object's part goes.
+    // Settings are saved unless a load is running: a half-loaded preset must not become the stored setup.
+    if (! isLoading())
+    {
+        saveSettings();
+        while (isSaving())
+            juce::Thread::sleep(savingPollMs);
+    }
     stopLoadThreads();
+    setSavesSettingsOnDestruction(false);
+    turntableManager.reset();
 }
 
-// The six meta flags come with the aliases. A meta parameter is never loaded from a scene because its
-// owner (the deck, a sample player) restores the shared value; until those owners exist the processor's
-// own scene is the only place these values are kept, so here they stay ordinary parameters.
+// "Play 1" to "Play 5" stay the processor's own until the sample players exist; then they re-expose each
+// player's launch button. "Crossfade" is a setting of the deck manager (not part of the state); "Scratch"
+// is the deck's speed, which the deck's own scene restores.
 void VantorelProcessor::createHostParameters()
 {
     const juce::NormalisableRange<float> unit { 0.0f, 1.0f };
 
-    auto* crossfade = addParam(new MidiParam("Crossfade", unit));
-    crossfade->setParamValue(0.5f);
-    crossfade->setDefaultValue(0.5f, true);
+    addParam(new MidiParam("Crossfade", turntableManager->getCrossfade()));
 
-    auto* scratch = addParam(new MidiParam("Scratch", unit));
-    scratch->setQProps(QuantizeNone, { -8.0f, 8.0f, 0.0f, 0.33f, true }, 0, true);
-    scratch->setParamValue(1.0f);
+    if (auto* deck = getDeck())
+    {
+        auto* scratch = addParam(new MidiParam("Scratch", deck->param(Turntable::scratchParam)));
+        scratch->setQProps(QuantizeNone, { -8.0f, 8.0f, 0.0f, 0.33f, true }, 0, true);
+        scratch->setMetaParameter(true);
+    }
 
     for (int i = 1; i <= numPlayers; ++i)
     {
@@ -53,6 +72,11 @@ void VantorelProcessor::createHostParameters()
     // The crossfader, the deck and the sample players read all seven inside the oversampled block.
     for (auto* p : getParamArray())
         p->setReadAtInternalRate(true);
+}
+
+Turntable* VantorelProcessor::getDeck() const noexcept
+{
+    return turntableManager != nullptr ? turntableManager->getTurntable(0) : nullptr;
 }
 
 bool VantorelProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
@@ -71,6 +95,55 @@ const juce::String VantorelProcessor::getInputChannelName(int channel) const
 
 const juce::String VantorelProcessor::getOutputChannelName(int channel) const { return juce::String(channel + 1); }
 
+void VantorelProcessor::setPlayHead(juce::AudioPlayHead* head)
+{
+    if (head == nullptr || head == getPlayHead())
+        return;
+    InternalPlugin::setPlayHead(head);
+    turntableManager->setPlayHead(head);
+}
+
+//==== The deck's inputs ==============================================================================
+AudioNode* VantorelProcessor::getVinylAudioNode() const
+{
+    auto* deck = getDeck();
+    return deck != nullptr ? &deck->getVinylAdaptor().getVinylNode() : nullptr;
+}
+
+TimecodeReader::VinylType VantorelProcessor::getVinylControlType(int deck) const
+{
+    auto* t = turntableManager->getTurntable(deck);
+    return t != nullptr ? t->getVinylAdaptor().getVinylType() : TimecodeReader::none;
+}
+
+int VantorelProcessor::getVinylChansIndex(int deck) const
+{
+    auto* t = turntableManager->getTurntable(deck);
+    return t != nullptr ? t->getVinylAdaptor().getChannel() / 2 : 0;
+}
+
+void VantorelProcessor::setVinylControl(int deck, TimecodeReader::VinylType type)
+{
+    auto* t = turntableManager->getTurntable(deck);
+    if (t == nullptr)
+        return;
+    if (type < 1)
+    {
+        t->getVinylAdaptor().setEnabled(false);
+        return;
+    }
+    t->getVinylAdaptor().setEnabled(true);
+    t->getVinylAdaptor().setType(type);
+}
+
+void VantorelProcessor::setToUseAutomation(bool on)
+{
+    useAutomation = on;
+    if (auto* deck = getDeck())
+        deck->setAutomationMode(on);
+}
+
+//==== Preparation and the block ======================================================================
 void VantorelProcessor::prepareToPlay_internal(double sampleRate, int internalBlockSize)
 {
     // The same internal rate and block the pipeline publishes for a master: this also covers a first
@@ -80,6 +153,11 @@ void VantorelProcessor::prepareToPlay_internal(double sampleRate, int internalBl
     getSharedData().setDeviceSampleRate(static_cast<double>(getHostSampleRate()));
     setAsMasterProcessor(true);
     midiCopy.ensureSize(4096);
+
+    turntableManager->prepareToPlay(sampleRate, internalBlockSize);
+    if (auto* deck = getDeck())
+        deck->getEnabledParam().setParamValue(1.0f);
+
     limiter.setAttack(static_cast<float>(sampleRate / 1000.0));
     limiter.setRelease(static_cast<float>(sampleRate * 100.0 / 1000.0));
 }
@@ -92,6 +170,63 @@ void VantorelProcessor::processBlock_internal(juce::AudioBuffer<float>& buffer, 
     if (getSampleRate() <= 0.0)
         return;
 
-    // The deck manager renders into the block here once the deck exists; until then the input passes.
+    turntableManager->processBlock(buffer, midiCopy);
     limiter.process(buffer);
+    announceDeckScratch();
+}
+
+void VantorelProcessor::announceDeckScratch()
+{
+    // The deck writes its speed into the value "Scratch" shares; the host only learns of it when this
+    // parameter tells its listeners (the wrapper's, which take it without waiting).
+    auto* scratch = getMidiParam(1);
+    if (scratch == nullptr || useAutomation)
+        return;
+    const float v = scratch->getValue();
+    if (v == lastAnnouncedScratch)
+        return;
+    lastAnnouncedScratch = v;
+    scratch->sendValueChangedMessageToListeners(v);
+}
+
+//==== Scenes and settings ============================================================================
+void VantorelProcessor::saveScene(juce::ValueTree tree)
+{
+    if (! tree.isValid())
+        return;
+    tree.getOrCreateChildWithName(sceneNodeId, nullptr);
+    turntableManager->saveScene(tree);
+}
+
+void VantorelProcessor::loadScene(juce::ValueTree tree)
+{
+    if (! tree.isValid())
+        return;
+    tree.getOrCreateChildWithName(sceneNodeId, nullptr);
+    turntableManager->loadScene(tree);
+}
+
+void VantorelProcessor::loadSettings()
+{
+    InternalPlugin::loadSettings();
+    if (juce::Thread::currentThreadShouldExit())
+        return;
+    {
+        const juce::ScopedLock sl(getSharedData().getSettingsLock());
+        auto& tree = getSettingsTree();
+        turntableManager->loadSettings(tree);
+        liveScratch = tree.getProperty(liveScratchId, false);
+    }
+    sendChangeMessage();
+}
+
+void VantorelProcessor::saveSettings()
+{
+    {
+        const juce::ScopedLock sl(getSharedData().getSettingsLock());
+        auto& tree = getSettingsTree();
+        turntableManager->saveSettings(tree);
+        tree.setProperty(liveScratchId, liveScratch, nullptr);
+    }
+    InternalPlugin::saveSettings();
 }

@@ -32,7 +32,9 @@ TEST(VantorelProcessor, EntryPointBuildsTheMasterWithSevenHostParametersInOrder)
     for (int i = 0; i < params.size(); ++i)
     {
         EXPECT_EQ(params[i]->getName(100), expected[i]);
-        EXPECT_FALSE(params[i]->isMetaParameter()) << i; // until they re-expose the deck's and samplers'
+        // "Scratch" re-exposes the deck's speed, which the deck's scene restores; the launch buttons stay the
+        // processor's own until the sample players exist.
+        EXPECT_EQ(params[i]->isMetaParameter(), i == 1) << i;
     }
 
     EXPECT_EQ(processor->getBus(true, 0)->getName(), "Vinyl In");
@@ -63,7 +65,8 @@ TEST(VantorelProcessor, HostParameterRanges)
     }
 }
 
-TEST(VantorelProcessor, HostStateRestoresAllSevenValues)
+// "Crossfade" is a setting of the deck manager, not part of the state: a restored processor keeps its own.
+TEST(VantorelProcessor, HostStateRestoresEveryValueButTheCrossfader)
 {
     juce::MemoryBlock saved;
     juce::Array<float> values;
@@ -79,9 +82,11 @@ TEST(VantorelProcessor, HostStateRestoresAllSevenValues)
     }
 
     VantorelProcessor restored;
+    restored.getParameters()[0]->setValue(0.25f);
     restored.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
     ASSERT_TRUE(waitForStateLoad(restored));
-    for (int i = 0; i < values.size(); ++i)
+    EXPECT_EQ(restored.getParameters()[0]->getValue(), 0.25f);
+    for (int i = 1; i < values.size(); ++i)
         EXPECT_NEAR(restored.getParameters()[i]->getValue(), values[i], 1.0e-5f) << i;
 }
 

@@ -315,6 +315,39 @@ void ParameterValueObject::addRealTimePoint(float newValue, float time)
 
 int ParameterValueObject::getNumRealTimePoints() const { return realTimePoints.size(); }
 
+void ParameterValueObject::setRealTimeRecording(bool on)
+{
+    if (on && ! realTimeRecording)
+    {
+        const juce::ScopedLock sl(realTimePoints.getLock());
+        ramp.start = ramp.target = getValue();
+        ramp.remaining = 0;
+    }
+    realTimeRecording = on;
+}
+
+int ParameterValueObject::takeRealTimePoints(RealTimeCurve* destination, int maxPoints)
+{
+    const juce::ScopedTryLock sl(realTimePoints.getLock());
+    if (! sl.isLocked())
+        return -1;
+    const int count = juce::jmin(maxPoints, realTimePoints.size());
+    for (int i = 0; i < count; ++i)
+        destination[i] = realTimePoints.getReference(i);
+    // The storage's minimum (above the list's capacity) keeps this removal from reallocating.
+    realTimePoints.clearQuick();
+    return count;
+}
+
+bool ParameterValueObject::clearRealTimeData(double from, double to)
+{
+    const juce::ScopedTryLock sl(realTimePoints.getLock());
+    if (! sl.isLocked())
+        return false;
+    realTimePoints.removeIf([from, to](const RealTimeCurve& p) { return p.time >= from && p.time <= to; });
+    return true;
+}
+
 const float* ParameterValueObject::buildAutomationCurve(int numSamples, int sampleRate)
 {
     numSamples = juce::jmax(0, numSamples);
