@@ -1,7 +1,9 @@
 // VinylAdaptor::processBlock plus getFreqArray (pair copy, mixer node, decoding, the copy for the deck) at the
 // internal rate of a 44.1 kHz host, for deck blocks of 64, 512 and 2048 samples, beside the nearest plain
 // equivalent from juce::dsp: a copy of the pair, a ramped gain and a band-pass pair over the same block.
-// A third benchmark reports the worst block time while another thread toggles the format.
+// The deck's whole block with vinyl on follows (the deck manager's pipeline: input node, decoding, speed
+// model, volume curve, output node), and the worst block time while another thread toggles the format.
+#include "turntable/deck/TurntableManager.h"
 #include "turntable/vinyl/VinylAdaptor.h"
 #include "turntable/timecode/TimecodeCarrier.h"
 
@@ -87,6 +89,33 @@ void BM_JuceDspPairGainAndBandPass(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * blockSize);
 }
 BENCHMARK(BM_JuceDspPairGainAndBandPass)->Arg(64)->Arg(512)->Arg(2048);
+
+void BM_Turntable_BlockWithVinylOn(benchmark::State& state)
+{
+    const auto blockSize = static_cast<int>(state.range(0));
+    juce::SharedResourcePointer<MySharedData> shared;
+    shared->setInternalSampleRate(static_cast<float>(internalRate));
+    shared->setInternalBlockSize(blockSize);
+    TurntableManager manager;
+    manager.createTurntables(1);
+    manager.prepareToPlay(internalRate, blockSize);
+    auto& vinyl = manager.getTurntable(0)->getVinylAdaptor();
+    vinyl.setType(TimecodeReader::msPinky);
+    vinyl.setChannel(0);
+
+    const auto input = carrierInput(blockSize);
+    juce::AudioBuffer<float> block(2, blockSize);
+    juce::MidiBuffer midi;
+    for (auto _ : state)
+    {
+        block.makeCopyOf(input, true);
+        manager.processBlock(block, midi);
+        benchmark::DoNotOptimize(block.getReadPointer(0));
+    }
+    shared->setInternalSampleRate(0.0f);
+    state.SetItemsProcessed(state.iterations() * blockSize);
+}
+BENCHMARK(BM_Turntable_BlockWithVinylOn)->Arg(64)->Arg(512)->Arg(2048);
 
 // The blocks' time while a second thread switches the format between 1 and 5 as fast as it can: the audio
 // thread only try-locks, so the worst block stays near an ordinary one.

@@ -203,8 +203,10 @@ void Turntable::buildFreqPath(int numSamples)
 void Turntable::processBlock_audio(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const int n = buffer.getNumSamples();
+    // Kept content would make JUCE allocate a new block for a longer block after a shorter one; the mix is
+    // cleared below anyway.
     if (deckMix.getNumSamples() != n)
-        deckMix.setSize(2, n, true, true, true);
+        deckMix.setSize(2, n, false, true, true);
     if (! deckMix.hasBeenCleared())
         deckMix.clear();
 

@@ -1,3 +1,4 @@
+#include "support/AllocationCounter.h"
 #include "support/TemporaryMakerFolders.h"
 #include "turntable/VantorelProcessor.h"
 #include "turntable/deck/DeckFixture.h"
@@ -139,4 +140,38 @@ TEST(VinylDeck, StepAndJitterOfTheDecksSpeedAt88kHz)
         EXPECT_LT(settleMs, 500.0);
         EXPECT_LT(jitterPercent, 0.05);
     }
+}
+
+TEST(VinylDeck, TheProcessorWithVinylOnAllocatesNothingPerBlock)
+{
+    // 1024 host samples at 44.1 kHz reach the deck as 2048; a short block follows a long one.
+    TemporaryMakerFolders folders;
+    constexpr double rate = 44100.0;
+    constexpr int block = 1024;
+    VantorelProcessor processor;
+    processor.setRateAndBufferSizeDetails(rate, block);
+    processor.prepareToPlay(rate, block);
+    processor.setVinylControl(0, TimecodeReader::msPinky);
+    processor.getDeck()->getVinylAdaptor().setChannel(0);
+
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    midi.ensureSize(1024);
+    auto carrier = recordAt(rate, 1.0);
+    size_t allocations = 0;
+    int blocks = 0;
+    for (const int n : { 1024, 1024, 1024, 1024, 1024, 1024, 1024, 1024, 64, 1024, 300, 1024 })
+    {
+        buffer.setSize(2, n, false, false, true);
+        carrier.render(buffer);
+        midi.clear();
+        AllocationCounter::Scope scope;
+        processor.processBlock(buffer, midi);
+        const auto counted = scope.count();
+        // The first blocks of a fresh processor may still set up (the default preset, the load fade).
+        if (++blocks > 4)
+            allocations += counted;
+    }
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_NEAR(processor.getDeck()->getLastSpeed(), 1.0f, 5.0e-3f);
 }
