@@ -1,5 +1,7 @@
 #include "turntable/VantorelProcessor.h"
 
+#include "turntable/HostParameterFollower.h"
+
 #include "turntable/deck/TurntableManager.h"
 #include "turntable/vinyl/VinylAdaptor.h"
 
@@ -28,6 +30,8 @@ VantorelProcessor::VantorelProcessor()
 
     createHostParameters();
     initParams();
+    if (auto* scratch = getMidiParam(1))
+        scratchFollower = std::make_unique<HostParameterFollower>(*scratch, [this] { return useAutomation; });
 }
 
 VantorelProcessor::~VantorelProcessor()
@@ -41,6 +45,7 @@ VantorelProcessor::~VantorelProcessor()
     }
     stopLoadThreads();
     setSavesSettingsOnDestruction(false);
+    scratchFollower.reset();
     turntableManager.reset();
 }
 
@@ -172,21 +177,6 @@ void VantorelProcessor::processBlock_internal(juce::AudioBuffer<float>& buffer, 
 
     turntableManager->processBlock(buffer, midiCopy);
     limiter.process(buffer);
-    announceDeckScratch();
-}
-
-void VantorelProcessor::announceDeckScratch()
-{
-    // The deck writes its speed into the value "Scratch" shares; the host only learns of it when this
-    // parameter tells its listeners (the wrapper's, which take it without waiting).
-    auto* scratch = getMidiParam(1);
-    if (scratch == nullptr || useAutomation)
-        return;
-    const float v = scratch->getValue();
-    if (v == lastAnnouncedScratch)
-        return;
-    lastAnnouncedScratch = v;
-    scratch->sendValueChangedMessageToListeners(v);
 }
 
 //==== Scenes and settings ============================================================================

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class HostParameterFollower;
 class Turntable;
 class TurntableManager;
 
@@ -61,8 +62,6 @@ public:
 private:
     static BusesProperties vantorelBuses();
     void createHostParameters();
-    // Audio thread: a host parameter whose shared value the deck moved is announced to the host.
-    void announceDeckScratch();
 
     std::unique_ptr<TurntableManager> turntableManager;
     bool liveScratch = false;
@@ -70,7 +69,8 @@ private:
     SimpleLimiter limiter;
     juce::MidiBuffer midiCopy;
     std::unique_ptr<juce::AudioParameterBool> bypass;
-    float lastAnnouncedScratch = -1.0f;
+    // "Scratch" shares the deck's speed, which the deck writes every block: the host hears of it from here.
+    std::unique_ptr<HostParameterFollower> scratchFollower;
 
     JUCE_DECLARE_NON_COPYABLE(VantorelProcessor)
 };

@@ -66,7 +66,8 @@ TEST(VantorelProcessor, HostParameterRanges)
 }
 
 // "Crossfade" is a setting of the deck manager, not part of the state: a restored processor keeps its own.
-TEST(VantorelProcessor, HostStateRestoresEveryValueButTheCrossfader)
+// "Scratch" is the deck's speed, which the deck writes once it plays.
+TEST(VantorelProcessor, HostStateRestoresEveryValueButTheCrossfaderAndTheDecksSpeed)
 {
     juce::MemoryBlock saved;
     juce::Array<float> values;
@@ -86,8 +87,21 @@ TEST(VantorelProcessor, HostStateRestoresEveryValueButTheCrossfader)
     restored.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
     ASSERT_TRUE(waitForStateLoad(restored));
     EXPECT_EQ(restored.getParameters()[0]->getValue(), 0.25f);
-    for (int i = 1; i < values.size(); ++i)
+    for (int i = 2; i < values.size(); ++i)
         EXPECT_NEAR(restored.getParameters()[i]->getValue(), values[i], 1.0e-5f) << i;
+
+    // Under host automation "Scratch" is the host's value, and the state keeps it.
+    juce::MemoryBlock automated;
+    {
+        VantorelProcessor source;
+        source.setToUseAutomation(true);
+        source.getParameters()[1]->setValue(0.8f);
+        source.getStateInformation(automated);
+    }
+    VantorelProcessor fromAutomated;
+    fromAutomated.setStateInformation(automated.getData(), static_cast<int>(automated.getSize()));
+    ASSERT_TRUE(waitForStateLoad(fromAutomated));
+    EXPECT_NEAR(fromAutomated.getParameters()[1]->getValue(), 0.8f, 1.0e-5f);
 }
 
 TEST(VantorelProcessor, OwnBypassKeepsTheHostParameterSetUnchanged)

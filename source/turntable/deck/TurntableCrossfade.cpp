@@ -11,6 +11,11 @@ void TurntableManager::setCrossfadeAt(float value, double offset)
 
 void TurntableManager::releaseCutButton(double offset)
 {
+    // A release with nothing saved has no press before it (its press never reached the audio thread, or a
+    // check below already ended the hold): it leaves the crossfader where it is.
+    if (savedCrossfade == -1.0)
+        return;
+
     // A release goes to the lowest button still held, else back to the value saved before the first press.
     float v = -1.0f;
     for (int k = 0; k < numCutButtons && v < 0.0f; ++k)
@@ -21,11 +26,8 @@ void TurntableManager::releaseCutButton(double offset)
         v = static_cast<float>(savedCrossfade);
         savedCrossfade = -1.0;
     }
-    // A release without any saved value (its press never reached the audio thread) leaves the crossfader
-    // where it is rather than throwing it to one side. A point already at the release's time (a press at
-    // the same time) gives way to it: the curve keeps one point per time.
-    if (v < 0.0f)
-        return;
+    // A point already at the release's time (a press at the same time) gives way to it: the curve keeps one
+    // point per time.
     crossfade->getParam()->clearRealTimeData(offset, offset);
     setCrossfadeAt(v, offset);
 }
@@ -62,13 +64,32 @@ void TurntableManager::buildCrossfade(juce::AudioBuffer<float>& buffer, juce::Mi
     const int n = buffer.getNumSamples();
     const int blockSize = sharedData->getInternalBlockSize();
 
+    bool anyPoints = false;
     for (int k = 0; k < numCutButtons; ++k)
     {
         // A button whose list another thread is writing right now keeps its presses for the next block.
-        const int count = cutButtons[static_cast<size_t>(k)]->getParam()->takeRealTimePoints(cutPoints.data(),
-                                                                                             maxCutPoints);
-        if (count > 0)
-            runCutButton(k, cutPoints.data(), count, blockSize);
+        auto& button = *cutButtons[static_cast<size_t>(k)];
+        int count = button.getParam()->takeRealTimePoints(cutPoints.data(), maxCutPoints - 1);
+        if (count <= 0)
+            continue;
+        // A press and its release within one block of another thread both carry the block's start, and the
+        // value object keeps one point per time: a button that is up again after a press is released here.
+        const auto last = cutPoints[static_cast<size_t>(count - 1)];
+        if (last.value != 0.0f && button.getParamValue() == 0.0f)
+            cutPoints[static_cast<size_t>(count++)] = { 0.0f, last.time };
+        runCutButton(k, cutPoints.data(), count, blockSize);
+        anyPoints = true;
+    }
+
+    // Presses and releases from other threads can cross the block's start in any order. Once every button
+    // is up and nothing is queued, a hold still open ends here, so that the crossfader is never left cut.
+    if (! anyPoints && savedCrossfade != -1.0)
+    {
+        bool held = false;
+        for (auto& button : cutButtons)
+            held = held || button->getParamValue() != 0.0f;
+        if (! held)
+            releaseCutButton(0.0);
     }
 
     const auto rate = static_cast<int>(sharedData->getInternalSampleRate());

@@ -66,6 +66,11 @@ void Turntable::saveScene(juce::ValueTree tree)
     for (const auto& [index, value] : loadedValues())
         node.getChildWithName(param(index).getIdentifier()).setProperty(valueId, value, nullptr);
     node.getChildWithName(getEnabledParam().getIdentifier()).setProperty(valueId, 1.0, nullptr);
+
+    // Outside automation the deck writes its momentary speed into "Scratch" every block: the scene keeps
+    // the nominal speed instead, so that a state does not change with every block run since it was loaded.
+    if (! automationMode.load())
+        node.getChildWithName(param(scratchParam).getIdentifier()).setProperty(valueId, 1.0, nullptr);
 }
 
 void Turntable::loadScene(juce::ValueTree tree)

@@ -101,6 +101,17 @@ TEST(TurntableManagerCutButtons, APressWithoutReleaseHoldsToTheBlockEndAndBeyond
     for (int i = 0; i < f.blockSize; ++i)
         ASSERT_EQ(f.at(i), 0.5f) << i;
 
+    // A press and release between two blocks (both at the block's start) leave no hold behind: here button
+    // 1 is still held, then released.
+    f.manager.getCutButton(0).setParamValue(1.0f);
+    f.manager.getCutButton(0).setParamValue(0.0f);
+    f.run();
+    EXPECT_EQ(f.at(f.blockSize - 1), 0.5f);
+    f.manager.getCutButton(1).setParamValue(0.0f);
+    f.run();
+    EXPECT_EQ(f.at(f.blockSize - 1), 0.3f);
+    EXPECT_EQ(f.manager.getSavedCrossfade(), -1.0);
+
     // A release whose press never reached the audio thread leaves the crossfader alone.
     CutButtonFixture g;
     g.manager.getCutButton(2).getParam()->addRealTimePoint(0.0f, 40.0f);
