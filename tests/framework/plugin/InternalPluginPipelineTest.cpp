@@ -407,7 +407,18 @@ TEST(InternalPluginPipeline, BypassedNoSampleRateAndNoAudioProcessingCases)
 
 TEST(InternalPluginPipeline, WithoutOversamplingChannelsThreeAndFourRepeatTheStereoPair)
 {
-    std::unique_ptr<juce::AudioProcessor> processor(createPluginFilter());
+    // A master that passes its input and takes four channels a side, as the main processor does (whose own
+    // output stays silent until its deck has sample players).
+    struct WideMaster : PipelinePlugin
+    {
+        WideMaster() : PipelinePlugin(true) {}
+        bool isBusesLayoutSupported(const BusesLayout& layouts) const override
+        {
+            const auto in = layouts.getMainInputChannelSet();
+            return in.size() >= 1 && in.size() <= 4 && in == layouts.getMainOutputChannelSet();
+        }
+    };
+    auto processor = std::make_unique<WideMaster>();
     ProcessorFixture fixture(*processor);
     ASSERT_TRUE(fixture.prepare(96000.0, 256, 4, 4));
     fixture.processBlocks(30, [](juce::AudioBuffer<float>& block, int index) {
