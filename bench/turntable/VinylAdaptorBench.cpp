@@ -117,8 +117,8 @@ void BM_Turntable_BlockWithVinylOn(benchmark::State& state)
 }
 BENCHMARK(BM_Turntable_BlockWithVinylOn)->Arg(64)->Arg(512)->Arg(2048);
 
-// The blocks' time while a second thread switches the format between 1 and 5 as fast as it can: the audio
-// thread only try-locks, so the worst block stays near an ordinary one.
+// The blocks' time while a second thread switches the format between 1 and 5 every 50 us: the audio thread
+// only try-locks, so the worst block stays near an ordinary one (on a quiet machine; scheduling shows here).
 void BM_VinylAdaptor_WorstBlockWhileFormatToggles(benchmark::State& state)
 {
     constexpr int blockSize = 512;
@@ -131,7 +131,7 @@ void BM_VinylAdaptor_WorstBlockWhileFormatToggles(benchmark::State& state)
         for (int i = 0; ! stop.load(); ++i)
         {
             rig.adaptor.setType(i % 2 == 0 ? TimecodeReader::msPinky : TimecodeReader::serato);
-            std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
         }
     });
 

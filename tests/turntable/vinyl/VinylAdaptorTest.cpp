@@ -317,6 +317,9 @@ TEST(VinylAdaptor, SwitchedOffItKeepsTheReadersLastArrayAndDrivesNothing)
 
     adaptor.setEnabled(true);
     EXPECT_NEAR(rig.run(0.6).back(), 0.5f, 1.0e-3f);
+    // Another format reads the same tone against its own carrier (-1000 Hz: 600 Hz is -0.6).
+    adaptor.setType(TimecodeReader::serato);
+    EXPECT_NEAR(rig.run(0.6).back(), -0.6f, 2.0e-3f);
     adaptor.setType(TimecodeReader::none);
     rig.run(0.01);
     EXPECT_FALSE(adaptor.isDrivingSpeed());
