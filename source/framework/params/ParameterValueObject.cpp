@@ -252,10 +252,15 @@ void ParameterValueObject::setGesturing(bool isGesturing)
 
 void ParameterValueObject::add_PVO_Listener(Listener* l)
 {
-    listeners.add(l); // ListenerList ignores a listener that is already present
+    const juce::ScopedLock sl(listenersLock);
+    listeners.addIfNotAlreadyThere(l);
 }
 
-void ParameterValueObject::remove_PVO_Listener(Listener* l) { listeners.remove(l); }
+void ParameterValueObject::remove_PVO_Listener(Listener* l)
+{
+    const juce::ScopedLock sl(listenersLock);
+    listeners.removeFirstMatchingValue(l);
+}
 
 void ParameterValueObject::sendMessage(bool synchronous)
 {
@@ -272,8 +277,20 @@ void ParameterValueObject::handleAsyncUpdate() { callListeners(); }
 
 void ParameterValueObject::callListeners()
 {
-    // ListenerList walks from the most recently added listener to the first.
-    listeners.call([this](Listener& l) { l.PVO_Changed(*this); });
+    // A value changes on the audio thread and on others at once (the deck writes "Sync" while a screen
+    // does): the list is walked under its lock, never waiting for it. A walk already running on another
+    // thread reaches every listener too; one that waits for an edit of the list is delivered from the
+    // message thread.
+    const juce::ScopedTryLock sl(listenersLock);
+    if (! sl.isLocked())
+    {
+        triggerAsyncUpdate();
+        return;
+    }
+    // From the most recently added listener to the first; a listener may leave during its own call.
+    for (int i = listeners.size(); --i >= 0;)
+        if (i < listeners.size())
+            listeners.getUnchecked(i)->PVO_Changed(*this);
 }
 
 void ParameterValueObject::setColor(juce::Colour c, bool solid)

@@ -222,7 +222,8 @@ private:
 
     QuantProperties pitchProps, noneProps, beatProps;
     QuantizeType quantizeType = QuantizeNone;
-    juce::ListenerList<Listener> listeners;
+    juce::Array<Listener*> listeners;
+    juce::CriticalSection listenersLock;
     std::atomic<juce::uint32> lastChangeTime { 0 };
     // Sorted by time. Consuming points on the audio thread must free nothing and adding them must
     // allocate nothing. juce::Array reserves half as much again as asked and shrinks after removals down to its minimum

@@ -13,8 +13,6 @@
 #include <functional>
 #include <limits>
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 namespace
 {
 void pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil(20); }
@@ -405,20 +403,22 @@ TEST(InternalPluginPipeline, BypassedNoSampleRateAndNoAudioProcessingCases)
     pump();
 }
 
+// A master that takes two to four channels per side, as the main processor does; unlike the main processor,
+// whose input is a timecode carrier that never reaches its output, it lets its input through.
+class WidePipelinePlugin : public PipelinePlugin
+{
+public:
+    WidePipelinePlugin() : PipelinePlugin(true) {}
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override
+    {
+        const auto in = layouts.getMainInputChannelSet().size(), out = layouts.getMainOutputChannelSet().size();
+        return in >= 2 && in <= 4 && out >= 2 && out <= 4;
+    }
+};
+
 TEST(InternalPluginPipeline, WithoutOversamplingChannelsThreeAndFourRepeatTheStereoPair)
 {
-    // A master that passes its input and takes four channels a side, as the main processor does (whose own
-    // output stays silent until its deck has sample players).
-    struct WideMaster : PipelinePlugin
-    {
-        WideMaster() : PipelinePlugin(true) {}
-        bool isBusesLayoutSupported(const BusesLayout& layouts) const override
-        {
-            const auto in = layouts.getMainInputChannelSet();
-            return in.size() >= 1 && in.size() <= 4 && in == layouts.getMainOutputChannelSet();
-        }
-    };
-    auto processor = std::make_unique<WideMaster>();
+    auto processor = std::make_unique<WidePipelinePlugin>();
     ProcessorFixture fixture(*processor);
     ASSERT_TRUE(fixture.prepare(96000.0, 256, 4, 4));
     fixture.processBlocks(30, [](juce::AudioBuffer<float>& block, int index) {
