@@ -24,6 +24,11 @@ void Turntable::buildVolumeCurve(const float* crossfade, int numSamples)
         lastCrossfadeX = -1.0f;
     }
 
+    // The display values go to the queue in batches: one write per batch, not one per sample.
+    constexpr int batchSize = 256;
+    float shownBatch[batchSize];
+    int batched = 0;
+
     for (int i = 0; i < n; ++i)
     {
         // The law and the dB conversion cost powers: they are worked out again only when their inputs move.
@@ -48,9 +53,15 @@ void Turntable::buildVolumeCurve(const float* crossfade, int numSamples)
         const float w = g * v;
         if (i % 100 == 0 || w != lastGainSent)
         {
-            const float shown = (2.0f * g - 1.0f) * 0.9f;
-            gainQueue->writeTo(&shown, 1);
+            shownBatch[batched++] = (2.0f * g - 1.0f) * 0.9f;
             lastGainSent = w;
+            if (batched == batchSize)
+            {
+                gainQueue->writeTo(shownBatch, batched);
+                batched = 0;
+            }
         }
     }
+    if (batched > 0)
+        gainQueue->writeTo(shownBatch, batched);
 }
