@@ -111,19 +111,20 @@ TEST(VinylAdaptor, ControlsHaveTheirRangesUnitsDefaultsAndStartingValues)
         MidiParam* param;
         const char* name;
         float start, end, midTravel, value;
-        float defaultPosition; // normalised; NAN: the node's own
+        float defaultPosition; // normalised; NAN: given as a plain value, or the node's own
+        float defaultPlain;    // NAN: given as a position
         const char* units;
     };
     const Row rows[] {
-        { &adaptor.bend, "Bend", 50.0f, 200.0f, 100.0f, 100.0f, 0.333333f, "%" },
-        { &adaptor.cutoff, "Cutoff", -80.0f, -20.0f, -50.0f, -50.0f, 0.5f, "dB" },
-        { &adaptor.sharpness, "Sharpness", 0.0f, 100.0f, 50.0f, 0.0f, 0.7f, "%" },
-        { &adaptor.rmsSize, "RMS Size", 1.0f, 20.0f, 6.0f, 6.0f, 5.0f / 19.0f, "ms" },
-        { &adaptor.avgSize, "Avg Size", 1.0f, 10.0f, 5.0f, 2.0f, 1.0f / 9.0f, "ms" },
-        { &adaptor.threshold, "Threshold", 0.01f, 0.05f, 0.03f, 0.01f, 0.25f, "" },
-        { &adaptor.freq, "Freq", 10.0f, 200.0f, 15.0f, 50.0f, 0.5f, "Hz" },
-        { &adaptor.bw, "BW", 0.0f, 100.0f, 50.0f, 50.0f, 0.5f, "%" },
-        { &adaptor.vinylNode.volume, "Gain", -60.0f, 20.0f, -20.0f, 6.0f, NAN, "dB" },
+        { &adaptor.bend, "Bend", 50.0f, 200.0f, 100.0f, 100.0f, 0.333333f, NAN, "%" },
+        { &adaptor.cutoff, "Cutoff", -80.0f, -20.0f, -50.0f, -50.0f, 0.5f, NAN, "dB" },
+        { &adaptor.sharpness, "Sharpness", 0.0f, 100.0f, 50.0f, 0.0f, 0.7f, NAN, "%" },
+        { &adaptor.rmsSize, "RMS Size", 1.0f, 20.0f, 6.0f, 6.0f, NAN, 6.0f, "ms" },
+        { &adaptor.avgSize, "Avg Size", 1.0f, 10.0f, 5.0f, 2.0f, NAN, 2.0f, "ms" },
+        { &adaptor.threshold, "Threshold", 0.01f, 0.05f, 0.03f, 0.01f, NAN, 0.02f, "" },
+        { &adaptor.freq, "Freq", 10.0f, 200.0f, 15.0f, 50.0f, 0.5f, NAN, "Hz" },
+        { &adaptor.bw, "BW", 0.0f, 100.0f, 50.0f, 50.0f, 0.5f, NAN, "%" },
+        { &adaptor.vinylNode.volume, "Gain", -60.0f, 20.0f, -20.0f, 6.0f, NAN, NAN, "dB" },
     };
 
     for (const auto& row : rows)
@@ -140,6 +141,10 @@ TEST(VinylAdaptor, ControlsHaveTheirRangesUnitsDefaultsAndStartingValues)
         if (! std::isnan(row.defaultPosition))
         {
             EXPECT_NEAR(p.getDefaultValue(), row.defaultPosition, 1.0e-5f);
+        }
+        if (! std::isnan(row.defaultPlain))
+        {
+            EXPECT_NEAR(p.getMaxRange().convertFrom0to1(p.getDefaultValue()), row.defaultPlain, tolerance);
         }
         EXPECT_EQ(p.getSettingsMode(), MidiParam::valueInSettings);
     }
