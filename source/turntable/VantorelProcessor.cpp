@@ -130,21 +130,19 @@ void VantorelProcessor::setPlayHead(juce::AudioPlayHead* head)
 AudioNode* VantorelProcessor::getVinylAudioNode() const
 {
     auto* deck = getDeck();
-    return deck != nullptr ? &deck->getVinylAdaptor().vinylNode : nullptr;
+    return deck != nullptr ? &deck->getVinylAdaptor().getVinylNode() : nullptr;
 }
 
 TimecodeReader::VinylType VantorelProcessor::getVinylControlType(int deck) const
 {
     auto* t = turntableManager->getTurntable(deck);
-    if (t == nullptr || t->getVinylAdaptor().reader == nullptr)
-        return TimecodeReader::none;
-    return t->getVinylAdaptor().reader->getType();
+    return t != nullptr ? t->getVinylAdaptor().getVinylType() : TimecodeReader::none;
 }
 
 int VantorelProcessor::getVinylChansIndex(int deck) const
 {
     auto* t = turntableManager->getTurntable(deck);
-    return t != nullptr ? t->getVinylAdaptor().channel / 2 : 0;
+    return t != nullptr ? t->getVinylAdaptor().getChannel() / 2 : 0;
 }
 
 void VantorelProcessor::setVinylControl(int deck, TimecodeReader::VinylType type)

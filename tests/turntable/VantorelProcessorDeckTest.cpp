@@ -68,11 +68,11 @@ TEST(VantorelProcessorDeck, HostParametersShareTheCrossfaderAndTheDecksScratchSp
 
     processor.setVinylControl(0, TimecodeReader::serato);
     EXPECT_EQ(processor.getVinylControlType(0), TimecodeReader::serato);
-    EXPECT_TRUE(deck->getVinylAdaptor().enabled);
+    EXPECT_TRUE(deck->getVinylAdaptor().isEnabled());
     processor.setVinylControl(0, TimecodeReader::none);
-    EXPECT_FALSE(deck->getVinylAdaptor().enabled);
-    EXPECT_EQ(processor.getVinylAudioNode(), &deck->getVinylAdaptor().vinylNode);
-    deck->getVinylAdaptor().channel = 2;
+    EXPECT_FALSE(deck->getVinylAdaptor().isEnabled());
+    EXPECT_EQ(processor.getVinylAudioNode(), &deck->getVinylAdaptor().getVinylNode());
+    deck->getVinylAdaptor().setChannel(2);
     EXPECT_EQ(processor.getVinylChansIndex(0), 1);
 }
 

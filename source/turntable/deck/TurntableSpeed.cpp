@@ -164,7 +164,9 @@ void Turntable::buildFreqPath(int numSamples)
 
     if (! automationMode.load())
     {
-        if (vinylAdaptor->reader != nullptr && vinylAdaptor->reader->getType() != TimecodeReader::none)
+        // Only while vinyl is on and a format is set: switching "Vinyl" off returns the deck to its motor
+        // rather than freezing it at the last decoded speed.
+        if (vinylAdaptor->isDrivingSpeed())
         {
             const auto& vinyl = vinylAdaptor->getFreqArray();
             if (vinyl.size() == n)
@@ -202,8 +204,10 @@ void Turntable::buildFreqPath(int numSamples)
 void Turntable::processBlock_audio(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const int n = buffer.getNumSamples();
+    // Kept content would make JUCE allocate a new block for a longer block after a shorter one; the mix is
+    // cleared below anyway.
     if (deckMix.getNumSamples() != n)
-        deckMix.setSize(2, n, true, true, true);
+        deckMix.setSize(2, n, false, true, true);
     if (! deckMix.hasBeenCleared())
         deckMix.clear();
 

@@ -5,6 +5,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <functional>
+
 // A deck manager with its decks, prepared at one internal rate and block size and run block by block on
 // the calling thread, with a host transport of the test's own in the shared play head.
 struct DeckFixture
@@ -31,14 +33,18 @@ struct DeckFixture
         shared->getPlayHead().updateFromDAW(&host);
     }
 
-    // Runs blocks of the given length on silence; the host transport moves on by each.
+    // Runs blocks of the given length on silence, or on what `input` writes; the host transport moves on
+    // by each.
     void run(int blocks = 1, int length = -1)
     {
         const int n = length < 0 ? blockSize : length;
         for (int b = 0; b < blocks; ++b)
         {
             juce::AudioBuffer<float> block(buffer.getArrayOfWritePointers(), 2, n);
-            block.clear();
+            if (input)
+                input(block);
+            else
+                block.clear();
             midi.clear();
             manager.processBlock(block, midi);
             host.advance(n);
@@ -56,4 +62,5 @@ struct DeckFixture
     ScriptedPlayHead host;
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
+    std::function<void(juce::AudioBuffer<float>&)> input;
 };

@@ -1,6 +1,7 @@
 #include "turntable/deck/ControlFilter.h"
 #include "turntable/deck/DeckFixture.h"
 #include "turntable/platter/TurntableMidiAdaptor.h"
+#include "turntable/timecode/TimecodeCarrier.h"
 #include "turntable/vinyl/VinylAdaptor.h"
 
 #include <gtest/gtest.h>
@@ -97,13 +98,10 @@ TEST(TurntableSpeed, AutomationModeFollowsScratchThroughRampAndFilterAndIgnoresT
     f.deck->setMidiScratching(true);
     f.deck->setAutomationMode(true);
     f.param(P::scratchParam).setParamValue(-2.0f);
-    f.deck->getVinylAdaptor().freqCopy.clearQuick();
+    f.deck->getVinylAdaptor().setChannel(0); // decoding the silent input: a stopping record
     f.deck->getMidiAdaptor().freqArray.clearQuick();
     for (int i = 0; i < f.blockSize; ++i)
-    {
-        f.deck->getVinylAdaptor().freqCopy.add(0.5f);
         f.deck->getMidiAdaptor().freqArray.add(3.0f);
-    }
     f.run();
     EXPECT_EQ(f.deck->getSpeedSmoother().target, -2.0f);
     const auto& path = f.deck->getSpeedPath();
@@ -141,49 +139,70 @@ TEST(TurntableSpeed, HistoryTakesOneValueEvery32SamplesAndNothingFromShortBlocks
     EXPECT_EQ(f.deck->getSpeedHistory().get(SpeedHistory::capacity - 1), f.deck->getSpeedPath()[f.blockSize - 32]);
 }
 
-// Two decks under the same controls: deck 1 gets an input, deck 0 shows what the speed would be without.
+// Two decks under the same controls: deck 0 gets an input, deck 1 shows what the speed would be without.
 TEST(TurntableSpeed, VinylSpeedsMultiplyAndPlatterOffsetsAddWhenTheirLengthsFit)
 {
+    enum class Vinyl
+    {
+        none,
+        decoding,
+        switchedOff,
+        noFormat
+    };
     struct Case
     {
         const char* what;
-        bool vinyl;
+        Vinyl vinyl;
         int length;
         bool midiScratching;
-        float factor, offset;
+        float offset;
     };
     const Case cases[] = {
-        { "vinyl array", true, 512, false, 0.5f, 0.0f },
-        { "vinyl array of another length", true, 511, false, 1.0f, 0.0f },
-        { "platter offset while MIDI scratching", false, 512, true, 1.0f, 0.25f },
-        { "platter offset without MIDI scratching", false, 512, false, 1.0f, 0.0f },
-        { "platter offset of another length", false, 100, true, 1.0f, 0.0f },
+        { "vinyl at half speed", Vinyl::decoding, 512, false, 0.0f },
+        { "vinyl switched off: the motor", Vinyl::switchedOff, 512, false, 0.0f },
+        { "vinyl without a format", Vinyl::noFormat, 512, false, 0.0f },
+        { "platter offset while MIDI scratching", Vinyl::none, 512, true, 0.25f },
+        { "platter offset without MIDI scratching", Vinyl::none, 512, false, 0.0f },
+        { "platter offset of another length", Vinyl::none, 100, true, 0.0f },
     };
     for (const auto& c : cases)
     {
         DeckFixture f(48000.0, 512, 2);
-        auto* plain = f.manager.getTurntable(0);
-        auto* fed = f.manager.getTurntable(1);
-        f.run(3);
+        // Deck 0 runs first on the block itself; deck 1 gets deck 0's output, which carries no carrier.
+        auto* fed = f.manager.getTurntable(0);
+        auto* plain = f.manager.getTurntable(1);
+        TimecodeCarrier carrier;
+        carrier.sampleRate = f.sampleRate;
+        carrier.setSpeed(TimecodeReader::msPinky, 0.5);
+        f.input = [&carrier](juce::AudioBuffer<float>& block) { carrier.render(block); };
+
+        auto& vinyl = fed->getVinylAdaptor();
+        vinyl.setChannel(0);
+        if (c.vinyl != Vinyl::none && c.vinyl != Vinyl::noFormat)
+            vinyl.setType(TimecodeReader::msPinky);
+        vinyl.setEnabled(c.vinyl != Vinyl::switchedOff);
+        f.run(60); // past the input node's fade-in and the decoder's settling
         for (int i = 0; i < c.length; ++i)
-        {
-            if (c.vinyl)
-                fed->getVinylAdaptor().freqCopy.add(0.5f);
-            else
-                fed->getMidiAdaptor().freqArray.add(0.25f);
-        }
-        if (c.vinyl)
-            fed->getVinylAdaptor().setType(TimecodeReader::traktor);
+            fed->getMidiAdaptor().freqArray.add(0.25f);
         if (c.midiScratching)
         {
-            // Touching the platter also touches deck 0, so that both motors keep running alike.
+            // Touching the platter also touches deck 1, so that both motors keep running alike.
             fed->setMidiScratching(true);
             plain->setMidiScratching(true);
         }
         f.run();
+
+        const auto& decoded = vinyl.getFreqArray();
         for (int i = 0; i < f.blockSize; ++i)
-            ASSERT_FLOAT_EQ(fed->getSpeedPath()[i], plain->getSpeedPath()[i] * c.factor + c.offset)
+        {
+            const float factor = c.vinyl == Vinyl::decoding ? decoded[i] : 1.0f;
+            ASSERT_FLOAT_EQ(fed->getSpeedPath()[i], plain->getSpeedPath()[i] * factor + c.offset)
                 << c.what << " at " << i;
+        }
+        if (c.vinyl == Vinyl::decoding)
+        {
+            EXPECT_NEAR(decoded.getLast(), 0.5f, 1.0e-3f);
+        }
     }
 }
 
