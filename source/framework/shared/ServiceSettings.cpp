@@ -2,6 +2,15 @@
 
 #include "framework/util/ServiceAddress.h"
 
+namespace
+{
+bool isWebSiteAddress(const juce::String& address)
+{
+    return address.startsWithIgnoreCase("https://") && address.length() > 8 && juce::URL(address).isWellFormed()
+           && ! address.containsAnyOf(" \t\r\n");
+}
+} // namespace
+
 ServiceSettings::ServiceSettings() = default;
 
 void ServiceSettings::applyFrom(const juce::ValueTree& settings)
@@ -20,6 +29,11 @@ void ServiceSettings::applyFrom(const juce::ValueTree& settings)
         const auto address = settings[productsAddressId].toString().trim();
         productsAddress = address.isNotEmpty() ? address : defaultProductsAddress;
     }
+    if (settings.hasProperty(siteAddressId))
+    {
+        const auto address = settings[siteAddressId].toString().trim();
+        siteAddress = isWebSiteAddress(address) ? address : defaultSiteAddress;
+    }
     if (settings.hasProperty(adminIdentitiesId))
     {
         adminIdentities = juce::StringArray::fromTokens(settings[adminIdentitiesId].toString(), ", \t\r\n", {});
@@ -37,6 +51,12 @@ juce::String ServiceSettings::getProductsAddress() const
 {
     const juce::ScopedLock sl(lock);
     return productsAddress;
+}
+
+juce::String ServiceSettings::getSiteAddress() const
+{
+    const juce::ScopedLock sl(lock);
+    return siteAddress;
 }
 
 juce::StringArray ServiceSettings::getAdminIdentities() const

@@ -3,7 +3,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 // The settings that tie this build to its maker's services: the web service's base address, the
-// Google sign-in client identifier, the maker's products page and the administrator identities. Each
+// Google sign-in client identifier, the maker's products page and web site, and the administrator identities. Each
 // has a default; a product's settings tree may override it (read when the master loads its settings,
 // never written back, so a later default still reaches users who never changed it).
 // Safe from any thread except the audio thread.
@@ -13,10 +13,12 @@ public:
     static inline const juce::Identifier serviceAddressId { "serviceAddress" };
     static inline const juce::Identifier googleClientIdId { "googleClientId" };
     static inline const juce::Identifier productsAddressId { "productsAddress" };
+    static inline const juce::Identifier siteAddressId { "siteAddress" };
     static inline const juce::Identifier adminIdentitiesId { "adminIdentities" }; // e-mails, "," or white space between
 
     static inline const juce::String defaultProductsAddress { "https://quorvel.software/products/" };
     static inline const juce::String defaultGoogleClientId {};
+    static inline const juce::String defaultSiteAddress { "https://quorvel.software/" };
 
     ServiceSettings();
 
@@ -25,6 +27,10 @@ public:
 
     juce::String getGoogleClientId() const;
     juce::String getProductsAddress() const;
+    // The maker's web site, which the about box links to. Only an https address is taken from a settings
+    // file: anything else there keeps the default, so a damaged or planted file cannot make the link open
+    // a local file or run another scheme's handler.
+    juce::String getSiteAddress() const;
     juce::StringArray getAdminIdentities() const;
     void setAdminIdentities(const juce::StringArray& emails);
 
@@ -33,7 +39,8 @@ public:
 
 private:
     juce::CriticalSection lock;
-    juce::String googleClientId { defaultGoogleClientId }, productsAddress { defaultProductsAddress };
+    juce::String googleClientId { defaultGoogleClientId }, productsAddress { defaultProductsAddress },
+        siteAddress { defaultSiteAddress };
     juce::StringArray adminIdentities;
 
     JUCE_DECLARE_NON_COPYABLE(ServiceSettings)
