@@ -11,6 +11,8 @@ void ServiceSettings::applyFrom(const juce::ValueTree& settings)
 
     if (settings.hasProperty(serviceAddressId))
         ServiceAddress::setBaseAddress(settings[serviceAddressId].toString());
+    if (settings.hasProperty(placeholderEmailId))
+        ServiceAddress::setPlaceholderEmail(settings[placeholderEmailId].toString());
 
     const juce::ScopedLock sl(lock);
     if (settings.hasProperty(googleClientIdId))
@@ -19,6 +21,18 @@ void ServiceSettings::applyFrom(const juce::ValueTree& settings)
     {
         const auto address = settings[productsAddressId].toString().trim();
         productsAddress = address.isNotEmpty() ? address : defaultProductsAddress;
+    }
+    if (settings.hasProperty(accountSiteAddressId))
+    {
+        auto address = settings[accountSiteAddressId].toString().trim();
+        if (address.isEmpty())
+            address = defaultAccountSiteAddress;
+        accountSiteAddress = address.endsWithChar('/') ? address : address + "/";
+    }
+    if (settings.hasProperty(styleSheetAddressId))
+    {
+        const auto address = settings[styleSheetAddressId].toString().trim();
+        styleSheetAddress = address.isNotEmpty() ? address : defaultStyleSheetAddress;
     }
     if (settings.hasProperty(adminIdentitiesId))
     {
@@ -38,6 +52,20 @@ juce::String ServiceSettings::getProductsAddress() const
     const juce::ScopedLock sl(lock);
     return productsAddress;
 }
+
+juce::String ServiceSettings::getAccountSiteAddress() const
+{
+    const juce::ScopedLock sl(lock);
+    return accountSiteAddress;
+}
+
+juce::String ServiceSettings::getStyleSheetAddress() const
+{
+    const juce::ScopedLock sl(lock);
+    return styleSheetAddress;
+}
+
+juce::String ServiceSettings::getPlaceholderEmail() const { return ServiceAddress::getPlaceholderEmail(); }
 
 juce::StringArray ServiceSettings::getAdminIdentities() const
 {
