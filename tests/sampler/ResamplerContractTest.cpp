@@ -92,8 +92,10 @@ TYPED_TEST(ResamplerContract, BlockedReadsEqualOneLongRead)
     // Steady speeds exact in binary, and speeds that wobble too little to redesign a filter (whose
     // retuning point may differ between the two reads).
     for (const bool wobbles : { false, true })
-        for (const float base : wobbles ? std::initializer_list<float> { 1.8f, -1.8f, 0.6f }
-                                        : std::initializer_list<float> { 1.75f, -1.75f, 0.625f })
+        // A vector, not a conditional over two initializer lists: their arrays would not outlive the
+        // range expression.
+        for (const float base :
+             wobbles ? std::vector<float> { 1.8f, -1.8f, 0.6f } : std::vector<float> { 1.75f, -1.75f, 0.625f })
         {
             std::vector<float> speeds(1024, base);
             std::uniform_real_distribution<float> wobble(0.998f, 1.002f);
