@@ -6,7 +6,8 @@
 namespace
 {
 const juce::Identifier nameId { "name" }, idId { "id" }, ownedId { "owned" }, packId { "pack" }, priceId { "price" },
-    producerId { "producer_id" }, assetId { "asset" };
+    producerId { "producer_id" }, assetId { "asset" }, checkedServerId { "checkedServer" }, packNodeId { "pack" },
+    presetsId { "presets" }, presetNodeId { "preset" };
 
 juce::String nodeName(const juce::String& plugin)
 {
@@ -57,14 +58,14 @@ juce::StringArray LibraryManager::listPresetsInPack(const juce::String& plugin, 
                                ".fx");
 }
 
-bool LibraryManager::isPresetOwned(const juce::ValueTree& preset, int userId) const
+bool LibraryManager::isPresetOwned(const juce::ValueTree& preset, int userId)
 {
-    if (! preset.isValid())
-        return false;
+    const bool clean = ! static_cast<bool>(preset.getProperty("dirty", true));
     const auto asset = preset.getChildWithName(assetId);
-    return static_cast<double>(preset.getProperty(priceId, 0)) <= 0.0 || preset[packId].toString() == "Core"
-           || static_cast<bool>(preset[ownedId]) || static_cast<bool>(asset[ownedId])
-           || (userId != -1 && static_cast<int>(preset.getProperty(producerId, -1)) == userId);
+    return (clean && static_cast<int>(preset.getProperty(priceId, 1)) == 0)
+           || (clean && preset[packId].toString() == "Core") || static_cast<bool>(preset.getProperty(ownedId, false))
+           || static_cast<bool>(asset.getProperty(ownedId, false))
+           || static_cast<int>(asset.getProperty(producerId, -11)) == userId;
 }
 
 bool LibraryManager::isClipOwned(int clipId)
@@ -94,16 +95,146 @@ void LibraryManager::addOrUpdateAsset(const juce::ValueTree& clip)
         existing.setProperty(clip.getPropertyName(i), clip[clip.getPropertyName(i)], nullptr);
 }
 
-juce::ValueTree LibraryManager::getPackMeta(const juce::String& plugin, const juce::String& pack)
+LibraryManager::~LibraryManager() { api.shutDown(); }
+
+void LibraryManager::downloadFile(const juce::URL& address)
+{
+    if (juce::URL::isProbablyAWebsiteURL(address.toString(false)))
+        api.download(address);
+}
+
+//==== Pack records ===================================================================================
+juce::ValueTree LibraryManager::packsOf(const juce::String& plugin)
+{
+    // No node can be named after an empty name: nothing is created for it.
+    return plugin.isEmpty() ? juce::ValueTree() : packs.getOrCreateChildWithName(plugin, nullptr);
+}
+
+juce::ValueTree LibraryManager::getPackMeta(const juce::String& plugin, int id)
+{
+    if (plugin == samplePlayerName)
+        return getAudioPackMeta(id);
+
+    const juce::ScopedLock sl(lock);
+    auto forPlugin = packsOf(plugin);
+    if (! forPlugin.isValid())
+        return {};
+    auto node = forPlugin.getChildWithProperty(idId, id);
+    if (id == -1 || node.hasProperty(checkedServerId))
+        return node;
+
+    if (! node.isValid())
+    {
+        node = juce::ValueTree(packNodeId);
+        node.setProperty(idId, id, nullptr);
+        forPlugin.appendChild(node, nullptr);
+    }
+    node.setProperty(checkedServerId, true, nullptr);
+    api.getPresetPackInfo(id);
+    return node;
+}
+
+juce::ValueTree LibraryManager::findOrMakeByName(juce::ValueTree parent, const juce::String& name)
+{
+    const auto proper = toProperName(name);
+    auto node = parent.getChildWithProperty(nameId, name);
+    if (! node.isValid())
+        node = parent.getChildWithProperty(nameId, proper);
+    if (! node.isValid())
+    {
+        node = juce::ValueTree(packNodeId);
+        // Stored only once the library has loaded; before that the node is answered but not kept.
+        if (loaded)
+            parent.appendChild(node, nullptr);
+    }
+    if (node[nameId].toString() != proper)
+        node.setProperty(nameId, proper, nullptr);
+    return node;
+}
+
+juce::ValueTree LibraryManager::getPackMeta(const juce::String& plugin, const juce::String& name)
+{
+    if (plugin == samplePlayerName)
+        return getAudioPackMeta(name);
+
+    const juce::ScopedLock sl(lock);
+    auto forPlugin = packsOf(plugin);
+    if (! forPlugin.isValid())
+        return {};
+    auto node = findOrMakeByName(forPlugin, name);
+    if (! node.hasProperty(idId) && ! node.hasProperty(checkedServerId))
+    {
+        node.setProperty(checkedServerId, true, nullptr);
+        api.getPresetPackInfo(plugin, name);
+    }
+    return node;
+}
+
+juce::ValueTree LibraryManager::getAudioPackMeta(int id)
 {
     const juce::ScopedLock sl(lock);
-    auto forPlugin = packs.getOrCreateChildWithName(nodeName(plugin), nullptr);
-    auto record = forPlugin.getChildWithProperty(nameId, pack);
-    if (! record.isValid())
+    if (auto found = audioPacks.getChildWithProperty(idId, id); found.isValid())
+        return found;
+    juce::ValueTree node(packNodeId);
+    node.setProperty(idId, id, nullptr).setProperty(checkedServerId, true, nullptr);
+    if (loaded)
+        audioPacks.appendChild(node, nullptr);
+    api.getAudioPackInfo(id);
+    return node;
+}
+
+juce::ValueTree LibraryManager::getAudioPackMeta(const juce::String& name)
+{
+    const juce::ScopedLock sl(lock);
+    auto node = findOrMakeByName(audioPacks, name);
+    if (! node.hasProperty(idId) && ! node.hasProperty(checkedServerId))
     {
-        record = juce::ValueTree("pack");
-        record.setProperty(nameId, pack, nullptr);
-        forPlugin.appendChild(record, nullptr);
+        node.setProperty(checkedServerId, true, nullptr);
+        api.getAudioPackInfo(name);
     }
-    return record;
+    return node;
+}
+
+void LibraryManager::updatePackMeta(const juce::String& plugin, const juce::ValueTree& answer)
+{
+    if (plugin == samplePlayerName)
+    {
+        updateAudioPackMeta(answer);
+        return;
+    }
+    if (! answer.hasProperty(idId) || ! answer.hasProperty(nameId))
+        return;
+    const juce::ScopedLock sl(lock);
+    if (auto forPlugin = packsOf(plugin); forPlugin.isValid())
+        merge(forPlugin, answer);
+}
+
+void LibraryManager::updateAudioPackMeta(const juce::ValueTree& answer)
+{
+    if (! answer.hasProperty(idId) || ! answer.hasProperty(nameId))
+        return;
+    const juce::ScopedLock sl(lock);
+    merge(audioPacks, answer);
+}
+
+void LibraryManager::merge(juce::ValueTree parent, const juce::ValueTree& answer)
+{
+    auto node = parent.getChildWithProperty(idId, answer[idId]);
+    if (! node.isValid())
+    {
+        // A record made by name before its id was known gives way to the answer's.
+        parent.removeChild(parent.getChildWithProperty(nameId, answer[nameId]), nullptr);
+        node = juce::ValueTree(packNodeId);
+        parent.appendChild(node, nullptr);
+    }
+    node.copyPropertiesFrom(answer, nullptr);
+
+    auto known = node.getOrCreateChildWithName(presetsId, nullptr);
+    const auto listed = answer.getChildWithName(presetsId);
+    for (int i = 0; i < listed.getNumProperties(); ++i)
+    {
+        const auto name = listed[listed.getPropertyName(i)].toString();
+        if (! known.getChildWithProperty(nameId, name).isValid())
+            known.appendChild(juce::ValueTree(presetNodeId).setProperty(nameId, name, nullptr), nullptr);
+    }
 }

@@ -1,16 +1,24 @@
 #pragma once
 
+#include "online/API_Adaptor.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
-// The content library, one per process, owned by the shared data. This build has no library index yet:
-// it starts no reader thread and its trees start empty. What the plug-in objects ask of it (preset lists
-// per plug-in, pack folders on disk, clips and pack records) is answered from those trees and the
-// preset folders.
+#include <atomic>
+
+// The content library, one per process, owned by the shared data. This build reads no index files yet,
+// so the library counts as loaded from the start and its trees start empty. What the plug-in objects ask
+// of it (preset lists per plug-in, pack folders on disk, clips and pack records) is answered from those
+// trees and the preset folders; the first look-up of a pack in a run asks the web service for its
+// details through the library's own web client, and the answers are merged into the pack records.
 class LibraryManager : public juce::ChangeBroadcaster
 {
 public:
+    static inline const juce::String samplePlayerName { "Sample Player" };
+
     LibraryManager() = default;
+    ~LibraryManager() override;
 
     // Guards the library's trees.
     juce::CriticalSection& getLock() noexcept { return lock; }
@@ -25,20 +33,44 @@ public:
     juce::StringArray listPresetPacks(const juce::String& plugin) const;
     juce::StringArray listPresetsInPack(const juce::String& plugin, const juce::String& pack) const;
 
-    // Free or "Core" presets, presets marked "owned" or whose asset is, and the user's own productions.
-    bool isPresetOwned(const juce::ValueTree& preset, int userId) const;
+    // The first rule that holds: a clean preset that is free, a clean preset of the "Core" pack, a
+    // preset marked owned, an owned asset, the user's own production.
+    static bool isPresetOwned(const juce::ValueTree& preset, int userId);
 
     bool isClipOwned(int clipId);
     juce::ValueTree getAsset(int clipId);
     // Adds a clip node for a service answer, or copies the answer's properties into the existing one.
     void addOrUpdateAsset(const juce::ValueTree& clip);
 
-    // The library's record of a pack of a plug-in, created when missing.
-    juce::ValueTree getPackMeta(const juce::String& plugin, const juce::String& pack);
+    //==== Pack records (the library's own nodes, under the library lock) ============================
+    // The plug-in's pack of that id, created when missing; its first look-up of the run (until its details
+    // are merged) asks the service. An id of -1 creates and asks nothing.
+    juce::ValueTree getPackMeta(const juce::String& plugin, int id);
+    // The plug-in's pack of that name, stored under its proper form; a pack without id asks the service
+    // once, with the name as given. The "Sample Player" asks for clip packs instead.
+    juce::ValueTree getPackMeta(const juce::String& plugin, const juce::String& name);
+    juce::ValueTree getAudioPackMeta(int id);
+    juce::ValueTree getAudioPackMeta(const juce::String& name);
+    // Merge a service answer about one pack ("id" and "name" required): the node takes exactly the
+    // answer's properties, and preset names it lacks are appended.
+    void updatePackMeta(const juce::String& plugin, const juce::ValueTree& answer);
+    void updateAudioPackMeta(const juce::ValueTree& answer);
+
+    // Has the library's web client fetch a web address into its local download file.
+    void downloadFile(const juce::URL& address);
+
+    // The preset packs, one child per plug-in named after it, and the clip packs.
+    juce::ValueTree packs { "Packs" }, audioPacks { "AudioPacks" };
+    std::atomic<bool> loaded { true };
+    API_Adaptor api;
 
 private:
+    juce::ValueTree packsOf(const juce::String& plugin);
+    juce::ValueTree findOrMakeByName(juce::ValueTree parent, const juce::String& name);
+    static void merge(juce::ValueTree parent, const juce::ValueTree& answer);
+
     juce::CriticalSection lock;
-    juce::ValueTree presets { "presets" }, clips { "clips" }, packs { "packs" };
+    juce::ValueTree presets { "presets" }, clips { "clips" };
 
     JUCE_DECLARE_NON_COPYABLE(LibraryManager)
 };
