@@ -1,7 +1,9 @@
 #include "online/LibraryManager.h"
 
+#include "framework/state/SafeValueTreeReader.h"
 #include "framework/util/Folders.h"
 #include "framework/util/SharedHelpers.h"
+#include "online/LibraryReader.h"
 
 namespace
 {
@@ -71,13 +73,13 @@ bool LibraryManager::isPresetOwned(const juce::ValueTree& preset, int userId)
 bool LibraryManager::isClipOwned(int clipId)
 {
     const juce::ScopedLock sl(lock);
-    return static_cast<bool>(clips.getChildWithProperty(idId, clipId)[ownedId]);
+    return static_cast<bool>(samples.getChildWithProperty(idId, clipId)[ownedId]);
 }
 
 juce::ValueTree LibraryManager::getAsset(int clipId)
 {
     const juce::ScopedLock sl(lock);
-    return clips.getChildWithProperty(idId, clipId);
+    return samples.getChildWithProperty(idId, clipId);
 }
 
 void LibraryManager::addOrUpdateAsset(const juce::ValueTree& clip)
@@ -85,17 +87,98 @@ void LibraryManager::addOrUpdateAsset(const juce::ValueTree& clip)
     if (! clip.hasProperty(idId))
         return;
     const juce::ScopedLock sl(lock);
-    auto existing = clips.getChildWithProperty(idId, clip[idId]);
+    auto existing = samples.getChildWithProperty(idId, clip[idId]);
     if (! existing.isValid())
     {
-        clips.appendChild(clip.createCopy(), nullptr);
+        samples.appendChild(clip.createCopy(), nullptr);
         return;
     }
     for (int i = 0; i < clip.getNumProperties(); ++i)
         existing.setProperty(clip.getPropertyName(i), clip[clip.getPropertyName(i)], nullptr);
 }
 
-LibraryManager::~LibraryManager() { api.shutDown(); }
+LibraryManager::LibraryManager()
+{
+    appDir().getChildFile("Samples").getChildFile("Downloads").createDirectory();
+    for (auto* tree : { &tracks, &samples, &presets, &packs, &audioPacks })
+        root.addChild(*tree, 0, nullptr);
+
+    const auto settingsFile = libraryDir().getChildFile("Settings");
+    if (! settingsFile.existsAsFile())
+        settingsFile.create();
+    juce::MemoryBlock data;
+    if (settingsFile.loadFileAsData(data))
+        loadSettings(SafeValueTreeReader::readFromData(data));
+
+    reader = std::make_unique<LibraryReader>(*this);
+    reader->startThread();
+}
+
+LibraryManager::~LibraryManager()
+{
+    reader->stopThread(10000);
+    api.shutDown();
+    writeIndexes();
+}
+
+namespace
+{
+// Through a temporary file that replaces the target: a failed write keeps the previous file.
+void writeTree(const juce::ValueTree& tree, const juce::File& target)
+{
+    juce::TemporaryFile temporary(target);
+    {
+        juce::FileOutputStream out(temporary.getFile(), 16384);
+        if (! out.openedOk())
+            return;
+        tree.writeToStream(out);
+        out.flush();
+        if (out.getStatus().failed())
+            return;
+    }
+    temporary.overwriteTargetFileWithTemporary();
+}
+} // namespace
+
+void LibraryManager::writeIndexes()
+{
+    const auto folder = libraryDir();
+    if (folder.existsAsFile())
+        folder.deleteFile();
+    folder.createDirectory();
+
+    const juce::ScopedLock sl(lock);
+    for (size_t i = 0; i < indexNames.size(); ++i)
+        if (reached[i])
+            writeTree(root.getChildWithName(indexNames[i]), folder.getChildFile(indexNames[i]));
+
+    juce::ValueTree settings("settings");
+    saveSettings(settings);
+    writeTree(settings, folder.getChildFile("Settings"));
+}
+
+void LibraryManager::loadSettings(juce::ValueTree settings)
+{
+    if (! settings.isValid())
+        return;
+    settings.getOrCreateChildWithName("Library", nullptr);
+    for (const auto& entry : settings.getOrCreateChildWithName("PathList", nullptr))
+    {
+        const auto path = entry["path"].toString();
+        if (path.isEmpty() || ! juce::File::isAbsolutePath(path) || ! juce::File(path).exists())
+            continue;
+        libraryPaths.addIfNotAlreadyThere(juce::File(path));
+    }
+}
+
+void LibraryManager::saveSettings(juce::ValueTree settings) const
+{
+    settings.getOrCreateChildWithName("Library", nullptr);
+    auto list = settings.getOrCreateChildWithName("PathList", nullptr);
+    for (int i = 0; i < libraryPaths.getNumPaths(); ++i)
+        list.appendChild(juce::ValueTree("pathType").setProperty("path", libraryPaths[i].getFullPathName(), nullptr),
+                         nullptr);
+}
 
 void LibraryManager::downloadFile(const juce::URL& address)
 {

@@ -5,20 +5,37 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
+#include <array>
 #include <atomic>
+#include <memory>
 
-// The content library, one per process, owned by the shared data. This build reads no index files yet,
-// so the library counts as loaded from the start and its trees start empty. What the plug-in objects ask
-// of it (preset lists per plug-in, pack folders on disk, clips and pack records) is answered from those
-// trees and the preset folders; the first look-up of a pack in a run asks the web service for its
-// details through the library's own web client, and the answers are merged into the pack records.
+class LibraryReader;
+
+// The content library, one per process, owned by the shared data. Its trees (Samples, Tracks, Presets,
+// Packs, AudioPacks under the root "Library") are read from the index files of the same names in the
+// library folder by the "Library Reader" thread at start, and written back when the library goes, each
+// through a temporary file and only when the reader reached its file this run, so a library stopped while
+// loading never replaces an unread index. The audio folders chosen for scanning live in "Settings".
+// What the plug-in objects ask of it (preset lists per plug-in, pack folders on disk, clips and pack
+// records) is answered from those trees and the preset folders; the first look-up of a pack in a run asks
+// the web service for its details through the library's own web client, and the answers are merged into
+// the pack records.
 class LibraryManager : public juce::ChangeBroadcaster
 {
 public:
     static inline const juce::String samplePlayerName { "Sample Player" };
+    static constexpr std::array<const char*, 5> indexNames { "Samples", "Tracks", "Presets", "Packs", "AudioPacks" };
 
-    LibraryManager() = default;
+    LibraryManager();
     ~LibraryManager() override;
+
+    // The library paths from and into a settings tree: "PathList" children with a "path" each.
+    void loadSettings(juce::ValueTree settings);
+    void saveSettings(juce::ValueTree settings) const;
+    const juce::FileSearchPath& getLibraryPaths() const noexcept { return libraryPaths; }
+
+    // The reader's step before it reads index file i: from then on the tree may be written back.
+    void markIndexReached(size_t i) noexcept { reached[i] = true; }
 
     // Guards the library's trees.
     juce::CriticalSection& getLock() noexcept { return lock; }
@@ -59,18 +76,24 @@ public:
     // Has the library's web client fetch a web address into its local download file.
     void downloadFile(const juce::URL& address);
 
-    // The preset packs, one child per plug-in named after it, and the clip packs.
-    juce::ValueTree packs { "Packs" }, audioPacks { "AudioPacks" };
-    std::atomic<bool> loaded { true };
+    // The trees (touched under the library lock): the preset packs have one child per plug-in named
+    // after it, the clip packs are direct children of theirs.
+    juce::ValueTree root { "Library" }, samples { "Samples" }, tracks { "Tracks" }, presets { "Presets" },
+        packs { "Packs" }, audioPacks { "AudioPacks" }, searchResults { "searchResults" };
+    // Set once the reader has read every index file.
+    std::atomic<bool> loaded { false };
     API_Adaptor api;
 
 private:
     juce::ValueTree packsOf(const juce::String& plugin);
     juce::ValueTree findOrMakeByName(juce::ValueTree parent, const juce::String& name);
     static void merge(juce::ValueTree parent, const juce::ValueTree& answer);
+    void writeIndexes();
 
     juce::CriticalSection lock;
-    juce::ValueTree presets { "presets" }, clips { "clips" };
+    juce::FileSearchPath libraryPaths;
+    std::array<std::atomic<bool>, 5> reached {};
+    std::unique_ptr<LibraryReader> reader;
 
     JUCE_DECLARE_NON_COPYABLE(LibraryManager)
 };

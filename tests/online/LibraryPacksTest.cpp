@@ -31,6 +31,10 @@ juce::StringArray presetNamesOf(const juce::ValueTree& pack)
 class LibraryPacks : public ::testing::Test
 {
 protected:
+    LibraryPacks()
+    {
+        pumpMessagesUntil([this] { return library->loaded.load(); });
+    }
     ~LibraryPacks() override { library->api.shutDown(); }
 
     // Until the library's client has sent what it queued.
