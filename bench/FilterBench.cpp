@@ -180,7 +180,80 @@ void BM_JuceTptCascade(benchmark::State& state, int sections)
             f.process(juce::dsp::ProcessContextReplacing<float>(block));
     });
 }
+
+// Eight double-precision biquads in series, the counterpart of the biquad character at eight sections.
+void BM_JuceIirDoubleCascade(benchmark::State& state)
+{
+    auto coefficients = juce::dsp::IIR::Coefficients<double>::makeLowPass((double) state.range(0), 1200.0, 0.707);
+    std::array<juce::dsp::IIR::Filter<double>, 16> cascade;
+    for (auto& f : cascade)
+        f.coefficients = coefficients;
+    runBlocks(state, [&](juce::dsp::AudioBlock<float>& block) {
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            auto* x = block.getChannelPointer(ch);
+            for (int i = 0; i < benchBlock; ++i)
+            {
+                double v = x[i];
+                for (size_t k = 0; k < 8; ++k)
+                    v = cascade[ch * 8 + k].processSample(v);
+                x[i] = (float) v;
+            }
+        }
+    });
+}
+
+// A fractional delay line read with third-order Lagrange interpolation, one per channel, with feedback: the
+// counterpart of the combs.
+void BM_JuceLagrangeDelay(benchmark::State& state)
+{
+    const double rate = (double) state.range(0);
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Lagrange3rd> line((int) rate);
+    line.prepare({ rate, (juce::uint32) benchBlock, 2 });
+    const float delay = (float) rate / 1200.0f;
+    runBlocks(state, [&](juce::dsp::AudioBlock<float>& block) {
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            auto* x = block.getChannelPointer(ch);
+            for (int i = 0; i < benchBlock; ++i)
+            {
+                const float y = line.popSample((int) ch, delay, true);
+                line.pushSample((int) ch, x[i] + 0.5f * y);
+                x[i] = y;
+            }
+        }
+    });
+}
 } // namespace
+
+BENCHMARK(BM_JuceIirDoubleCascade)->Arg(48000)->Arg(96000);
+BENCHMARK_CAPTURE(BM_TopologyPair, Biquad_EightSections, Setting { BiquadFilterType, LP, 0.707f, 0, 8, 0.5f })
+    ->Arg(48000)
+    ->Arg(96000);
+BENCHMARK(BM_JuceLagrangeDelay)->Arg(48000)->Arg(96000);
+BENCHMARK_CAPTURE(BM_TopologyPair, Comb_Res10, Setting { CombResonatorType, LP, 10, 1, 10, 0.5f })
+    ->Arg(48000)
+    ->Arg(96000);
+BENCHMARK_CAPTURE(BM_TopologyPair, Metallic_Defaults, Setting { AdvancedCombType, LP, 66, 1, 5, 0.5f })
+    ->Arg(48000)
+    ->Arg(96000);
+BENCHMARK_CAPTURE(BM_JuceTptCascade, FourSections, 4)->Arg(48000)->Arg(96000);
+BENCHMARK_CAPTURE(BM_TopologyPair, Formant, Setting { FormantFilterType, LP, 5, 0.1f, 1.5f, 0.5f })
+    ->Arg(48000)
+    ->Arg(96000);
+BENCHMARK_CAPTURE(BM_TopologyPair, Harmonic, Setting { MultiPeakFilterType, BP, 5, 1, 12, 0.5f })
+    ->Arg(48000)
+    ->Arg(96000);
+BENCHMARK_CAPTURE(BM_JuceTptCascade, SixteenSections, 16)->Arg(48000)->Arg(96000);
+BENCHMARK_CAPTURE(BM_TopologyPair, Mirror_Slope96, Setting { MirrorSVFType, LP, 0.707f, 50, 96, 0.5f })
+    ->Arg(48000)
+    ->Arg(96000);
+BENCHMARK_CAPTURE(BM_TopologyPair, Metamorph_Slope96, Setting { MetamorphFilterType, LP, 0.707f, 0, 96, 0.5f })
+    ->Arg(48000)
+    ->Arg(96000);
+BENCHMARK_CAPTURE(BM_TopologyPair, Morph_Slope96, Setting { MorphFilterType, LP, 0.707f, 0, 96, 0.5f })
+    ->Arg(48000)
+    ->Arg(96000);
 
 BENCHMARK(BM_JuceLadder)->Arg(48000)->Arg(96000);
 BENCHMARK_CAPTURE(BM_TopologyPair, VintageLadder_Res10Drive100, Setting { LadderFilterType, LP, 10, 100, 48, 1.0f })

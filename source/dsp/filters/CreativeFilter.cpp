@@ -1,7 +1,12 @@
 #include "dsp/filters/CreativeFilter.h"
 
 #include "dsp/filters/AnalogModelFilters.h"
+#include "dsp/filters/BiquadFilter.h"
+#include "dsp/filters/FormantFilter.h"
 #include "dsp/filters/LadderFilters.h"
+#include "dsp/filters/MirrorFilters.h"
+#include "dsp/filters/MorphingFilters.h"
+#include "dsp/filters/ResonatorFilters.h"
 #include "dsp/filters/SaturatedStateVariableFilters.h"
 #include "dsp/filters/StateVariableFilters.h"
 
@@ -57,11 +62,20 @@ std::unique_ptr<FilterTopology> CreativeFilter::createTopology(int type)
         case UnifiedSVFType: return std::make_unique<UnifiedSVF>();
         case OberheimFilterType: return std::make_unique<OberheimFilter>();
         case Korg35FilterType: return std::make_unique<Korg35Filter>();
+        case BiquadFilterType: return std::make_unique<BiquadFilter>();
         case SallenKeyFilterType: return std::make_unique<SallenKeyFilter>();
+        case MultiPeakFilterType: return std::make_unique<MultiPeakFilter>();
+        case CombResonatorType: return std::make_unique<CombResonator>();
+        case AdvancedCombType: return std::make_unique<AdvancedComb>();
         case LadderFilterType: return std::make_unique<LadderFilter>();
         case ModernLadderFilterType: return std::make_unique<ModernLadderFilter>();
         case LinearSVFType: return std::make_unique<LinearSVF>();
-        // Characters whose classes are not built yet run as the clean cascade.
+        case MetamorphFilterType: return std::make_unique<MetamorphFilter>();
+        case FormantFilterType: return std::make_unique<FormantFilter>();
+        case MirrorSVFType: return std::make_unique<MirrorSVF>();
+        case SkewedMirrorType: return std::make_unique<SkewedMirror>();
+        case MorphFilterType: return std::make_unique<MorphFilter>();
+        // Numbers outside 0 .. 18 (a damaged scene) run as the clean cascade.
         default: return std::make_unique<CleanSVF>();
     }
 }

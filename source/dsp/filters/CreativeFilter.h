@@ -26,7 +26,7 @@ public:
     CreativeFilter(const CreativeFilter&) = delete;
     CreativeFilter& operator=(const CreativeFilter&) = delete;
 
-    // Builds the class of a topology number; numbers without a class of their own build a CleanSVF.
+    // Builds the class of a topology number (0 .. 18); any other number builds a CleanSVF.
     static std::unique_ptr<FilterTopology> createTopology(int type);
 
     //==============================================================================

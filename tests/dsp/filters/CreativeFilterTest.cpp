@@ -382,9 +382,7 @@ TEST(CreativeFilter, AudioThreadNeverAllocates)
     EXPECT_EQ(countBlocks(true), 0u) << "ramps and modulation";
     EXPECT_EQ(countBlocks(false), 0u);
 
-    for (int type : { (int) CleanSVFType, (int) SaturatedSVFType, (int) SaturatedStageSVFType, (int) UnifiedSVFType,
-                      (int) OberheimFilterType, (int) Korg35FilterType, (int) SallenKeyFilterType,
-                      (int) LadderFilterType, (int) ModernLadderFilterType, (int) LinearSVFType })
+    for (int type = 0; type < numFilterTopologyTypes; ++type)
     {
         f.switchTopology(type); // built on this (message) thread
         EXPECT_EQ(countBlocks(true), 0u) << "swap and fade to " << type;

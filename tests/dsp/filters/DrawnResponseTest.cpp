@@ -64,3 +64,25 @@ TEST(DrawnResponse, LadderHighAndBandPassCurvesMatchWhatIsHeard)
         }
     }
 }
+
+TEST(DrawnResponse, MirrorAndMorphingCurvesMatchWhatIsHeard)
+{
+    // The third slot: mirror centre 50 %, no Metamorph drive, Morph at 0 %.
+    for (int topology :
+         { (int) MetamorphFilterType, (int) MirrorSVFType, (int) SkewedMirrorType, (int) MorphFilterType })
+        for (int type : { (int) LP, (int) HP, (int) BP })
+            for (float slope : { 12.0f, 24.0f })
+            {
+                Drawn f(topology, type, 0.707f,
+                        topology == MirrorSVFType || topology == SkewedMirrorType ? 50.0f : 0.0f, slope);
+                for (double frequency : { 100.0, 1000.0, 5000.0 })
+                {
+                    const double drawn = f.drawn(frequency);
+                    if (drawn > -40.0)
+                    {
+                        EXPECT_NEAR(f.heard(frequency), drawn, 1.0)
+                            << "topology " << topology << " type " << type << " slope " << slope << " at " << frequency;
+                    }
+                }
+            }
+}

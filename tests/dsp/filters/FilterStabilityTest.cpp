@@ -8,14 +8,16 @@
 #include <random>
 #include <vector>
 
-// Every implemented topology with every response type, at the corners of its parameter ranges and at each host
-// rate: 1 s of full-scale white noise with impulses, then up to 5 s of silence, then a single NaN in a run of
-// noise. Add a topology to the list when its class lands.
+// Every topology with every response type, at the corners of its parameter ranges and at each host rate: 1 s of
+// full-scale white noise with impulses, then up to 5 s of silence, then a single NaN in a run of noise.
+//
+// The combs at full feedback ring for minutes at low pitches, and the biquad's q of 0.01 puts a pole at a
+// hundredth of its cutoff (0.2 Hz at 20 Hz), whose eight-section cascade swells for 6 s before it decays: far
+// beyond any tail the grid can run. They get 10 s of silence, and the silence check becomes a decay check: each of the last five half-second windows holds less energy than the one before. (Energy,
+// not the peak: a comb's harmonics decay at their own rates, and as they drift apart the waveform's peak can
+// rise a little for a while although every one of them is dying away.)
 namespace
 {
-const int implementedTopologies[] = { CleanSVFType,           SaturatedSVFType, SaturatedStageSVFType, UnifiedSVFType,
-                                      OberheimFilterType,     Korg35FilterType, SallenKeyFilterType,   LadderFilterType,
-                                      ModernLadderFilterType, LinearSVFType };
 const int responseTypes[] = { LP, HP, BP, Notch, LowShelf, HighShelf, Peak, LpBpHp, LpNotchHp, LsPeakHs };
 const double rates[] = { 44100.0, 48000.0, 96000.0, 192000.0 };
 
@@ -29,7 +31,7 @@ struct StabilityCase
 std::vector<StabilityCase> allCases()
 {
     std::vector<StabilityCase> cases;
-    for (int t : implementedTopologies)
+    for (int t = 0; t < numFilterTopologyTypes; ++t)
         for (int r : responseTypes)
             for (double rate : rates)
                 for (int cutoff = 0; cutoff < 3; ++cutoff)
@@ -48,7 +50,10 @@ TEST_P(FilterStability, StaysBoundedAndDecaysToSilence)
     const auto resonanceMeta = CreativeFilter::getParamMetaForType(1, c.topology, c.responseType);
     const auto driveMeta = CreativeFilter::getParamMetaForType(2, c.topology, c.responseType);
     const auto orderMeta = CreativeFilter::getParamMetaForType(3, c.topology, c.responseType);
-    const int noiseLength = (int) c.rate, silenceLength = 5 * (int) c.rate, quietLength = (int) c.rate / 10;
+    const bool slowTail = c.topology == CombResonatorType || c.topology == AdvancedCombType
+                          || c.topology == BiquadFilterType;
+    const int noiseLength = (int) c.rate, silenceLength = (slowTail ? 10 : 5) * (int) c.rate;
+    const int quietLength = (int) c.rate / 10, windowLength = (int) c.rate / 2;
 
     std::vector<float> noise((size_t) noiseLength);
     std::mt19937 random(17);
@@ -63,15 +68,21 @@ TEST_P(FilterStability, StaysBoundedAndDecaysToSilence)
         for (float drive : { driveMeta.minValue, driveMeta.maxValue })
             for (float slope : { orderMeta.minValue, orderMeta.maxValue })
             {
-                auto t = CreativeFilter::createTopology(c.topology);
-                t->prepare({ c.rate, 512, 1 });
-                t->reset();
-                t->setFilterType((FilterType) c.responseType);
-                t->forceFullUpdate();
-                t->setFilterParams(cutoff, resonance, drive, slope);
+                const auto make = [&] {
+                    auto t = CreativeFilter::createTopology(c.topology);
+                    t->prepare({ c.rate, 512, 1 });
+                    t->reset();
+                    t->setFilterType((FilterType) c.responseType);
+                    t->forceFullUpdate();
+                    t->setFilterParams(cutoff, resonance, drive, slope);
+                    return t;
+                };
+                auto t = make();
 
                 float peak = 0.0f, tail = 0.0f;
                 int nonFinite = 0, subnormal = 0, quietRun = 0;
+                bool rungOut = false;
+                std::vector<double> windowEnergy;
                 for (int i = 0; i < noiseLength + silenceLength; ++i)
                 {
                     const float y = t->processSample(i < noiseLength ? noise[(size_t) i] : 0.0f);
@@ -80,30 +91,51 @@ TEST_P(FilterStability, StaysBoundedAndDecaysToSilence)
                     peak = std::max(peak, std::abs(y));
                     if (i >= noiseLength + silenceLength - 64)
                         tail = std::max(tail, std::abs(y));
+                    if (i >= noiseLength + silenceLength - 5 * windowLength)
+                    {
+                        if ((noiseLength + silenceLength - i) % windowLength == 0)
+                            windowEnergy.push_back(0.0);
+                        windowEnergy.back() += (double) y * (double) y;
+                    }
 
                     // Rung out: below the check level for 0.1 s, two periods of the lowest cutoff. Filters with
                     // an injected noise floor never reach exact silence.
                     quietRun = i >= noiseLength && std::abs(y) < 1e-4f ? quietRun + 1 : 0;
                     if (quietRun > quietLength)
+                    {
+                        rungOut = true;
                         break;
+                    }
                 }
 
-                // One NaN, as a host may deliver, through the guarded block path the filter runs on.
-                std::vector<float> afterNaN(noise.begin(), noise.begin() + quietLength);
+                // One NaN, as a host may deliver, through the guarded block path the filter runs on. Afterwards
+                // the filter sounds again as a new one would on the same input (some settings are silent).
+                std::vector<float> afterNaN(noise.begin(), noise.begin() + quietLength), fresh = afterNaN;
                 afterNaN[0] = std::numeric_limits<float>::quiet_NaN();
+                fresh[0] = 0.0f;
                 t->processBlock(afterNaN.data(), quietLength);
+                make()->processBlock(fresh.data(), quietLength);
+                const auto sounds = [](const std::vector<float>& x) {
+                    return std::any_of(x.end() - 64, x.end(), [](float v) { return v != 0.0f; });
+                };
                 const bool finiteAfterNaN = std::all_of(afterNaN.begin(), afterNaN.end(),
                                                         [](float v) { return std::isfinite(v); });
-                const bool soundsAfterNaN = std::any_of(afterNaN.end() - 64, afterNaN.end(),
-                                                        [](float v) { return v != 0.0f; });
 
                 const auto where = testing::Message() << "cutoff " << cutoff << " res " << resonance << " drive "
                                                       << drive << " slope " << slope;
                 EXPECT_EQ(nonFinite, 0) << where;
                 EXPECT_LT(peak, 1000.0f) << where;
-                EXPECT_LT(tail, 1e-4f) << where;
+                if (slowTail && ! rungOut)
+                {
+                    for (size_t w = 1; w < windowEnergy.size(); ++w)
+                        EXPECT_LT(windowEnergy[w], windowEnergy[w - 1]) << "window " << w << " grew, " << where;
+                }
+                else
+                {
+                    EXPECT_LT(tail, 1e-4f) << where;
+                }
                 EXPECT_EQ(subnormal, 0) << where;
-                EXPECT_TRUE(finiteAfterNaN && soundsAfterNaN) << "a NaN latched, " << where;
+                EXPECT_TRUE(finiteAfterNaN && sounds(afterNaN) == sounds(fresh)) << "a NaN latched, " << where;
             }
 }
 

@@ -139,6 +139,18 @@ TEST(FilterTopology, DescriptorSetsAndMenuNames)
         { LadderFilterType, 3, LP, "Slope", 12, 48 },
         { ModernLadderFilterType, 2, LowShelf, "Drive", 50, 100 },
         { ModernLadderFilterType, 3, LowShelf, "Shape", 50, 100 },
+        { BiquadFilterType, 2, LP, "Gain", 0, 24 },
+        { BiquadFilterType, 2, Peak, "Q", 0.707f, 10 },
+        { CombResonatorType, 0, LP, "Cutoff", 440, 20000 },
+        { CombResonatorType, 3, HighShelf, "Brightness", 100, 100 },
+        { AdvancedCombType, 2, LP, "Shape", 1, 10 },
+        { AdvancedCombType, 2, LowShelf, "Boost", 0, 24 },
+        { MultiPeakFilterType, 2, LP, "Drive", 0, 100 },
+        { FormantFilterType, 3, LP, "Slope", 12, 96 },
+        { MirrorSVFType, 2, LP, "Center", 50, 75 },
+        { SkewedMirrorType, 2, Peak, "Center", 50, 75 },
+        { MetamorphFilterType, 2, LsPeakHs, "Shape", 0, 100 },
+        { MorphFilterType, 2, LP, "Morph", 0, 100 },
     };
     for (const auto& row : sets)
     {
@@ -157,4 +169,34 @@ TEST(FilterTopology, DescriptorSetsAndMenuNames)
     EXPECT_TRUE(getFilterEffectMenuName(CleanSVFType).isEmpty());
     EXPECT_TRUE(getEqBandMenuName(MorphFilterType).isEmpty());
     EXPECT_TRUE(getEqBandMenuName(-1).isEmpty());
+
+    for (int type = 0; type < numFilterTopologyTypes; ++type)
+        EXPECT_EQ(CreativeFilter::createTopology(type)->supportsMorphTypes(),
+                  type == MetamorphFilterType || type == MorphFilterType)
+            << type;
+}
+
+TEST(FilterTopology, ParametersOutsideTheirRangesStayInsideTheTables)
+{
+    // Values far outside the descriptors' ranges, as modulation can deliver them (the creative filter lets no
+    // value that is not a number through), in each slot of every topology: the output stays finite, and no slot
+    // may pick a table row or a loop length from them.
+    const std::array<float, 4> valid { 1000.0f, 0.707f, 50.0f, 24.0f };
+    for (int type = 0; type < numFilterTopologyTypes; ++type)
+        for (int response : { (int) LP, (int) Peak })
+            for (size_t slot = 0; slot < 4; ++slot)
+                for (float bad : { 1000.0f, -1000.0f, 1e9f, -1e9f })
+                {
+                    auto t = CreativeFilter::createTopology(type);
+                    t->prepare({ 48000.0, 512, 1 });
+                    t->setFilterType((FilterType) response);
+                    auto p = valid;
+                    p[slot] = bad;
+                    t->forceFullUpdate();
+                    t->setFilterParams(p[0], p[1], p[2], p[3]);
+                    std::vector<float> x(256, 0.25f);
+                    t->processBlock(x.data(), (int) x.size());
+                    for (float y : x)
+                        ASSERT_TRUE(std::isfinite(y)) << type << " slot " << slot << " value " << bad;
+                }
 }
