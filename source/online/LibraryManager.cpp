@@ -186,6 +186,37 @@ void LibraryManager::downloadFile(const juce::URL& address)
         api.download(address);
 }
 
+//==== Searches =======================================================================================
+juce::ValueTree LibraryManager::searchAudio(const SearchParameters& search)
+{
+    if (! search.searchLocal)
+        return {};
+    juce::ValueTree results("results");
+    const juce::ScopedLock sl(lock);
+    for (const auto* tree : { &samples, &tracks })
+        for (const auto& entry : *tree)
+        {
+            bool hit = false;
+            for (const auto* key : { "title", "artist", "album", "tempo" })
+                hit = hit || entry[key].toString().containsIgnoreCase(search.searchText);
+            if (! hit)
+                continue;
+            results.appendChild(entry.createCopy(), nullptr);
+            searchResults.appendChild(entry.createCopy(), nullptr);
+        }
+    return results;
+}
+
+juce::ValueTree LibraryManager::searchForPlugs(const SearchParameters&) { return juce::ValueTree("results"); }
+
+void LibraryManager::searchOnline(const SearchParameters& search)
+{
+    if (search.searchOnline)
+        api.searchAudio(search);
+}
+
+SearchParameters LibraryManager::getLastSearchParams() const { return api.getLastSearch(); }
+
 //==== Pack records ===================================================================================
 juce::ValueTree LibraryManager::packsOf(const juce::String& plugin)
 {

@@ -76,6 +76,14 @@ public:
     // Has the library's web client fetch a web address into its local download file.
     void downloadFile(const juce::URL& address);
 
+    // Deep copies of the samples and tracks whose title, artist, album or tempo text contains the search
+    // text, ignoring case (each also appended to searchResults); invalid when the record skips local search.
+    juce::ValueTree searchAudio(const SearchParameters& search);
+    juce::ValueTree searchForPlugs(const SearchParameters& search);
+    // The record's clip search through the library's web client, when it asks the service.
+    void searchOnline(const SearchParameters& search);
+    SearchParameters getLastSearchParams() const;
+
     // The trees (touched under the library lock): the preset packs have one child per plug-in named
     // after it, the clip packs are direct children of theirs.
     juce::ValueTree root { "Library" }, samples { "Samples" }, tracks { "Tracks" }, presets { "Presets" },

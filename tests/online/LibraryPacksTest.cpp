@@ -180,3 +180,33 @@ TEST_F(LibraryPacks, DownloadFileFetchesWebAddressesOnly)
     settle();
     EXPECT_EQ(getLocalFileForDownload(address).loadFileAsString(), "RIFF");
 }
+
+TEST_F(LibraryPacks, TheLocalSearchCopiesSamplesAndTracksMatchingTheTextInAnyCase)
+{
+    {
+        const juce::ScopedLock sl(library->getLock());
+        library->samples.appendChild(juce::ValueTree("clip").setProperty("title", "Deep KIck", nullptr), nullptr);
+        library->samples.appendChild(juce::ValueTree("clip").setProperty("title", "Snare", nullptr), nullptr);
+        library->tracks.appendChild(juce::ValueTree("track").setProperty("artist", "Kiki", nullptr), nullptr);
+        library->tracks.appendChild(juce::ValueTree("track").setProperty("tempo", 120, nullptr), nullptr);
+    }
+    SearchParameters search;
+    search.searchText = "ki";
+    const auto results = library->searchAudio(search);
+    ASSERT_EQ(results.getNumChildren(), 2);
+    EXPECT_EQ(results.getChild(0)["title"].toString(), "Deep KIck");
+    EXPECT_EQ(results.getChild(1)["artist"].toString(), "Kiki");
+    EXPECT_NE(results.getChild(0), library->samples.getChild(0)); // copies
+    EXPECT_EQ(library->searchResults.getNumChildren(), 2);
+
+    search.searchText = "12";
+    EXPECT_EQ(library->searchAudio(search).getNumChildren(), 1);
+    search.searchLocal = false;
+    EXPECT_FALSE(library->searchAudio(search).isValid());
+
+    search.searchText = "kick";
+    library->searchOnline(search);
+    settle();
+    EXPECT_EQ(service.count("audioclip/search_audio/"), 1);
+    EXPECT_EQ(library->getLastSearchParams().searchText, "kick");
+}
