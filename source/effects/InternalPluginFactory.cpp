@@ -1,6 +1,8 @@
 #include "framework/plugin/InternalPlugin.h"
 
 #include "effects/BuiltInEffects.h"
+#include "effects/modulation/TremoloProcessor.h"
+#include "effects/utility/GainProcessor.h"
 
 // Declared by the plug-in object, defined here with the built-ins it makes, so that the framework never
 // includes the effects.

@@ -11,7 +11,8 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> ScriptedPlayHead::getPosition(
     const auto quartersPerBar = numerator * 4.0 / denominator;
     info.setTimeInSamples(timeInSamples);
     info.setTimeInSeconds(static_cast<double>(timeInSamples) / sampleRate);
-    info.setBpm(bpm);
+    if (reportsTempo)
+        info.setBpm(bpm);
     info.setTimeSignature(TimeSignature { numerator, denominator });
     info.setPpqPosition(ppq);
     info.setPpqPositionOfLastBarStart(std::floor(ppq / quartersPerBar) * quartersPerBar);

@@ -13,6 +13,7 @@ public:
     int denominator = 4;
     bool playing = true;
     bool looping = false;
+    bool reportsTempo = true; // false: a host that gives no tempo
     juce::int64 timeInSamples = 0;
 
     juce::Optional<PositionInfo> getPosition() const override;

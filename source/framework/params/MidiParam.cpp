@@ -160,7 +160,17 @@ bool MidiParam::handleKeyPress(const juce::KeyPress& key, bool isDown)
 
 //==== Host parameter =================================================================================
 juce::String MidiParam::getName(int) const { return hostName; }
-float MidiParam::getDefaultValue() const { return valueObject != nullptr ? valueObject->getDefaultValue() : 0.0f; }
+float MidiParam::getDefaultValue() const
+{
+    if (valueObject == nullptr)
+        return 0.0f;
+    if (! valueObject->isDefaultPlain())
+        return valueObject->getDefaultValue();
+    // A plain default is kept at its linear place in the range; a host position follows the skew.
+    const auto& range = getNormalisableRange();
+    const auto plain = juce::jlimit(range.start, range.end, valueObject->getDefaultPlainValue());
+    return juce::jlimit(0.0f, 1.0f, range.convertTo0to1(plain));
+}
 
 const juce::NormalisableRange<float>& MidiParam::getNormalisableRange() const
 {
@@ -578,7 +588,7 @@ void MidiParam::loadScene(juce::ValueTree parent)
 
     if (! node.hasProperty(valueId))
     {
-        updateValue(getSkewedValue(getDefaultValue()), true, 0.0);
+        updateValue(getDefaultValue(), true, 0.0);
         return;
     }
 

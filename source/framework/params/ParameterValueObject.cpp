@@ -125,6 +125,15 @@ void ParameterValueObject::setDefaultValue(float d, bool isNormalised)
         d = width != 0.0f ? (d - r.start) / width : 0.0f;
     }
     defaultProperties().defaultValue = d;
+    defaultProperties().defaultIsPlain = ! isNormalised;
+}
+
+bool ParameterValueObject::isDefaultPlain() const { return defaultProperties().defaultIsPlain; }
+
+float ParameterValueObject::getDefaultPlainValue() const
+{
+    const auto& props = defaultProperties();
+    return props.maxRange.start + props.defaultValue * (props.maxRange.end - props.maxRange.start);
 }
 
 void ParameterValueObject::setCurrentUnits(const juce::String& u)

@@ -37,7 +37,8 @@ public:
         int32_t key = 0;
         bool keyFlag = false;
         juce::String units;
-        float defaultValue = 0.0f; // linear proportion 0..1 of the max range
+        float defaultValue = 0.0f;   // linear proportion 0..1 of the max range
+        bool defaultIsPlain = false; // given as a plain value: hosts see it through the skew
     };
 
     struct RealTimeDataSorter
@@ -77,6 +78,9 @@ public:
     void setSkewFactor(double s);
 
     float getDefaultValue() const;
+    // Whether the default was given as a plain value, and that value.
+    bool isDefaultPlain() const;
+    float getDefaultPlainValue() const;
     void setDefaultValue(float d, bool isNormalised);
     const juce::String& getUnits() const noexcept { return units; }
     void setCurrentUnits(const juce::String& u);

@@ -109,6 +109,10 @@ void InternalPlugin::saveNodeScenes(juce::ValueTree node)
 {
     inNode.saveScene(node.getOrCreateChildWithName(StateIds::inNode, nullptr));
     outNode.saveScene(node.getOrCreateChildWithName(StateIds::outNode, nullptr));
+    // The master's own chain belongs to the session like its nodes; decks and samplers save theirs in
+    // their own scenes.
+    if (isMaster && effectsHost != nullptr)
+        effectsHost->saveEffectsChain(node);
 }
 
 //==== Reading ========================================================================================
@@ -342,6 +346,8 @@ void InternalPlugin::loadNodeScenes(juce::ValueTree tree)
     // The job's own copy of the node: creating a missing child changes nothing anyone else sees.
     inNode.loadScene(tree.getOrCreateChildWithName(StateIds::inNode, nullptr));
     outNode.loadScene(tree.getOrCreateChildWithName(StateIds::outNode, nullptr));
+    if (isMaster && effectsHost != nullptr)
+        effectsHost->loadEffectsChain(tree);
 }
 
 bool InternalPlugin::isLoading()

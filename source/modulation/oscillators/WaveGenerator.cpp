@@ -172,8 +172,10 @@ void WaveGenerator::fetchGridIfTypeChanged()
     const bool haveFinalGrid = grid != nullptr && grid->ready;
     if ((gridType == waveType && haveFinalGrid) || manager == nullptr)
         return;
-    grid = manager->getGrid(WavetableManager::getAlgorithmicName(waveType));
-    gridType = waveType;
+    // Audio thread too: the lookup takes no lock.
+    const int type = waveType;
+    grid = manager->getAlgorithmicGrid(type);
+    gridType = type;
     oscillator->setGrid(grid);
 }
 
@@ -192,13 +194,10 @@ float WaveGenerator::skewAngle(float x) const noexcept
 
 float WaveGenerator::getValueAt(const WavetableGrid* table, float phase, float pitchRatio) const
 {
-    const float inputPhase = phase;
-    if (pitchRatio == 1.0f)
-        phase = skewAngle(phase);
-    const float x = phase >= 0.0f && phase < WaveMath::twoPi ? phase : WaveMath::modAngle(phase);
-
     if (table != nullptr && table->ready && table->samples > 0 && table->rows > 0)
     {
+        // The grid's rows already hold the skew's warp: the phase is read as it is.
+        const float x = phase >= 0.0f && phase < WaveMath::twoPi ? phase : WaveMath::modAngle(phase);
         const int n = table->samples;
         const int row = rowForSkew(skew, table->rows);
         const float octaves = pitchRatio > 1.0f ? std::log2(pitchRatio) : 0.0f;
@@ -208,13 +207,15 @@ float WaveGenerator::getValueAt(const WavetableGrid* table, float phase, float p
         const float position = x / WaveMath::twoPi * (float) n;
         const auto i = (uint32_t) position;
         const float f = position - (float) i;
+        const float mean = table->getRowMean(row);
         if ((n & (n - 1)) == 0)
-            return WaveMath::readRow(samples, i, (uint32_t) n - 1, f);
+            return WaveMath::readRow(samples, i, (uint32_t) n - 1, f) + mean;
         auto at = [samples, n](int k) { return samples[(k % n + n) % n]; };
-        return WaveMath::cubic(at((int) i - 1), at((int) i), at((int) i + 1), at((int) i + 2), f);
+        return WaveMath::cubic(at((int) i - 1), at((int) i), at((int) i + 1), at((int) i + 2), f) + mean;
     }
 
-    return analyticValue(WaveMath::modAngle(skew != 0.0f ? inputPhase + skew * std::cos(inputPhase) : x));
+    const bool warp = pitchRatio == 1.0f && skew != 0.0f;
+    return analyticValue(WaveMath::modAngle(warp ? phase + skew * std::cos(phase) : phase));
 }
 
 float WaveGenerator::analyticValue(float x) const noexcept

@@ -50,6 +50,8 @@ public:
     void prepareToPlay(float sampleRate);
     void setCurrentFreq(float angleDelta);
     void setBlepOvertoneDepth(float depth);
+    // The depth alone, without a refresh or a change message: for the audio thread.
+    void storeBlepOvertoneDepth(float depth) noexcept { blepOvertoneDepth = depth; }
     void triggerRefresh();
     void clear();
 

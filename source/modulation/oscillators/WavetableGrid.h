@@ -9,9 +9,14 @@ struct WavetableGrid
     static constexpr int numLevels = 11;
 
     std::unique_ptr<float[]> data;
+    // Per row, the mean that the band limiting took out of it: a control signal adds it back, so that a
+    // skewed shape keeps its own range (audio reads leave it out).
+    std::unique_ptr<float[]> rowMeans;
     int samples = 0;
     int rows = 0;
     bool ready = false; // written before the grid is published and never after
+
+    float getRowMean(int row) const noexcept { return rowMeans != nullptr ? rowMeans[row] : 0.0f; }
 
     const float* getRow(int level, int row) const noexcept
     {
@@ -28,5 +33,6 @@ struct WavetableGrid
         rows = rowsPerLevel;
         samples = samplesPerRow;
         data.reset(new float[(size_t) numLevels * (size_t) rows * (size_t) samples]());
+        rowMeans.reset(new float[(size_t) rows]());
     }
 };

@@ -87,8 +87,8 @@ void addShapeJumps(PolyBlep& steps, int waveType, float previousW, float w, int 
 
 // One skew row at level 0: the naive shape, its jumps rounded, then band-limited so that harmonics
 // 512..1023 fade out by a half cosine and DC and Nyquist are gone.
-void buildLevelZeroRow(float* row, int waveType, float skew, juce::Random& random, const juce::dsp::FFT& fft,
-                       float* work)
+float buildLevelZeroRow(float* row, int waveType, float skew, juce::Random& random, const juce::dsp::FFT& fft,
+                        float* work)
 {
     constexpr int n = WavetableManager::samplesPerRow;
     PolyBlep steps;
@@ -109,12 +109,14 @@ void buildLevelZeroRow(float* row, int waveType, float skew, juce::Random& rando
     std::fill(work, work + 2 * n, 0.0f);
     std::copy(row, row + n, work);
     fft.performRealOnlyForwardTransform(work);
+    const float mean = work[0] / (float) n;
     scaleBin(work, 0, 0.0f);
     scaleBin(work, nyquistBin, 0.0f);
     for (int k = nyquistBin / 2; k < nyquistBin; ++k)
         scaleBin(work, k, raisedCosine(k, nyquistBin / 2, nyquistBin / 2));
     fft.performRealOnlyInverseTransform(work);
     std::copy(work, work + n, row);
+    return mean;
 }
 
 // Level L keeps harmonics up to 1024 >> L and fades the next few out by a raised cosine.
@@ -221,6 +223,13 @@ std::shared_ptr<WavetableGrid> WavetableManager::getGrid(const juce::String& nam
     return found != grids.end() ? found->second : placeholder;
 }
 
+std::shared_ptr<WavetableGrid> WavetableManager::getAlgorithmicGrid(int waveType) const
+{
+    if (waveType >= 0 && waveType < publishedSlots && published[(size_t) waveType].load(std::memory_order_acquire))
+        return publishedGrids[(size_t) waveType];
+    return placeholder;
+}
+
 int WavetableManager::getNumPendingJobs() const
 {
     const juce::ScopedLock sl(queueLock);
@@ -248,7 +257,14 @@ void WavetableManager::run()
         grid->samples = samplesPerRow;
         buildAlgorithmicGrid(*grid, job.number, this);
         grid->ready = true;
+        const bool firstOfItsType = juce::isPositiveAndBelow(job.number, publishedSlots)
+                                    && job.name == getAlgorithmicName(job.number)
+                                    && ! published[(size_t) job.number].load();
+        if (firstOfItsType)
+            publishedGrids[(size_t) job.number] = grid;
         publish(job.name, std::move(grid));
+        if (firstOfItsType)
+            published[(size_t) job.number].store(true, std::memory_order_release);
         sendChangeMessage();
     }
 }
@@ -302,7 +318,7 @@ void WavetableManager::buildAlgorithmicGrid(WavetableGrid& grid, int waveType, j
         if (shouldStop(stopper))
             return;
         const float skew = 2.0f * (float) r / (float) (algorithmicRows - 1) - 1.0f;
-        buildLevelZeroRow(grid.getRow(0, r), waveType, skew, random, fft, work.data());
+        grid.rowMeans[r] = buildLevelZeroRow(grid.getRow(0, r), waveType, skew, random, fft, work.data());
     }
 
     for (int level = 1; level < WavetableGrid::numLevels; ++level)

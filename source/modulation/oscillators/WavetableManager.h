@@ -4,6 +4,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <array>
+#include <atomic>
 #include <map>
 #include <memory>
 
@@ -42,6 +44,9 @@ public:
     void loadAlgorithmicWave(int waveType);
     void queueJob(const RenderJob& job);
     std::shared_ptr<WavetableGrid> getGrid(const juce::String& name) const;
+    // The rendered grid of a wave type once it is published, else the placeholder. Takes no lock and
+    // allocates nothing, for the audio thread (a juce::ReadWriteLock records each new reader thread).
+    std::shared_ptr<WavetableGrid> getAlgorithmicGrid(int waveType) const;
 
     // "ALG_" followed by the wave type; small types come from a table, so no string is built.
     static juce::String getAlgorithmicName(int waveType);
@@ -62,6 +67,10 @@ private:
     std::map<juce::String, std::shared_ptr<WavetableGrid>> grids;
     juce::Array<RenderJob> pendingJobs;
     std::shared_ptr<WavetableGrid> placeholder;
+    // Algorithmic grids are rendered once and never replaced: each slot is written once, before its flag.
+    static constexpr int publishedSlots = 16;
+    std::array<std::shared_ptr<WavetableGrid>, publishedSlots> publishedGrids;
+    std::array<std::atomic<bool>, publishedSlots> published {};
     std::atomic<bool> started { false };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(WavetableManager)

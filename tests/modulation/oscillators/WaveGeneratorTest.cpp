@@ -52,20 +52,23 @@ TEST(WaveGenerator, ReadsTheRenderedSineAtFullAmplitude)
     EXPECT_NEAR(generator.getValueAt(1.0f, 1.0f), std::sin(1.0f), 1.0e-4f);
 }
 
-TEST(WaveGenerator, SkewSelectsTheOuterRows)
+TEST(WaveGenerator, SkewWarpsThePhaseOnceWithOrWithoutAGrid)
 {
-    // At pitch ratio 1 the phase is warped by skew * cos(phase) and then read from the row the skew selects.
-    // Compare differences of two phases, since the rows' DC was removed.
+    // The rows of a grid already hold the warp of their skew, so a grid read and the analytic shape agree.
     const auto& grid = builtGrid(WaveGenerator::sine);
     WaveGenerator generator;
-    const auto rowShape = [](float skew, float x) { return std::sin(x + skew * std::cos(x)); };
-    for (float skew : { -1.0f, 0.0f, 1.0f })
+    for (float skew : { -0.5f, 0.0f, 0.5f })
     {
         generator.setSkew(skew);
-        const float warpedZero = 0.0f + skew; // skewAngle(0)
-        const float expected = rowShape(skew, warpedZero) - rowShape(skew, pi / 2);
-        const float measured = generator.getValueAt(&grid, 0.0f, 1.0f) - generator.getValueAt(&grid, pi / 2, 1.0f);
-        EXPECT_NEAR(measured, expected, 0.02f) << "skew " << skew;
+        float worst = 0.0f;
+        for (int k = 0; k < 400; ++k)
+        {
+            const float phase = 2.0f * pi * (float) k / 400.0f;
+            const float analytic = generator.getValueAt(nullptr, phase, 1.0f);
+            EXPECT_NEAR(analytic, std::sin(phase + skew * std::cos(phase)), 1.0e-5f);
+            worst = std::max(worst, std::abs(generator.getValueAt(&grid, phase, 1.0f) - analytic));
+        }
+        EXPECT_LT(worst, 1.0e-3f) << "skew " << skew;
     }
 }
 

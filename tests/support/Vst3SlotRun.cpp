@@ -1,0 +1,106 @@
+#include "support/Vst3SlotRun.h"
+
+#include "support/Vst3Host.h"
+
+#include "framework/fx/KnownPlugins.h"
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+namespace Vst3SlotRun
+{
+namespace
+{
+void pump(int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds); }
+
+// JUCE's VST3 host keeps a plug-in's state as base64 of its component state inside XML.
+juce::MemoryBlock hostStateWithComponent(const juce::MemoryBlock& component)
+{
+    juce::XmlElement xml("VST3PluginState");
+    xml.createNewChildElement("IComponent")->addTextElement(component.toBase64Encoding());
+    juce::MemoryBlock hostState;
+    juce::AudioProcessor::copyXmlToBinary(xml, hostState);
+    return hostState;
+}
+} // namespace
+
+juce::MemoryBlock stateWithEffect(int type, const Configure& configure, juce::String& error)
+{
+    std::unique_ptr<juce::AudioProcessor> processor(createPluginFilter());
+    auto* main = dynamic_cast<InternalPlugin*>(processor.get());
+    if (main == nullptr || main->getEffectsHost() == nullptr)
+    {
+        error = "the main processor has no master chain";
+        return {};
+    }
+
+    if (type != 0)
+    {
+        const std::unique_ptr<InternalPlugin> probe(InternalPlugin::CreatePluginInstance(type));
+        if (probe == nullptr)
+        {
+            error = "no built-in effect of type " + juce::String(type);
+            return {};
+        }
+        // The known list's description, or the identifier's fallback for a type the list does not offer.
+        const auto identifier = probe->getPluginDescription().createIdentifierString();
+        auto description = KnownPlugins::findType(identifier);
+        const auto wanted = description != nullptr ? *description : probe->getPluginDescription();
+
+        auto slot = main->getEffectsHost()->getPluginRef(0);
+        slot->loadPlugin(wanted, true);
+        for (int wait = 0; wait < 200 && ! slot->isLoaded(); ++wait)
+            pump(10);
+        auto* effect = slot->isLoaded() ? dynamic_cast<InternalPlugin*>(slot->getEffect()->getInstance()) : nullptr;
+        if (effect == nullptr)
+        {
+            error = "slot 0 did not load type " + juce::String(type);
+            return {};
+        }
+        if (configure)
+            configure(*effect);
+        pump(20); // parameter change messages
+    }
+
+    juce::MemoryBlock state;
+    processor->getStateInformation(state);
+    return state;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> restore(const juce::MemoryBlock& componentState, double sampleRate,
+                                                   int blockSize, juce::String& error)
+{
+    auto instance = Vst3Host::createInstance(sampleRate, blockSize, error);
+    if (instance == nullptr)
+        return nullptr;
+    const auto hostState = hostStateWithComponent(componentState);
+    instance->setStateInformation(hostState.getData(), (int) hostState.getSize());
+    return instance;
+}
+
+std::vector<float> run(ProcessorFixture& fixture, int blocks, const Fill& fill)
+{
+    std::vector<float> out;
+    out.reserve((size_t) (blocks * fixture.getBlockSize()));
+    fixture.processBlocks(blocks, fill, [&out](const juce::AudioBuffer<float>& block, const juce::MidiBuffer&, int) {
+        const float* x = block.getReadPointer(0);
+        out.insert(out.end(), x, x + block.getNumSamples());
+        pump(1);
+    });
+    return out;
+}
+
+Fill sine(double frequency, double sampleRate, float amplitude)
+{
+    auto phase = std::make_shared<double>(0.0);
+    return [=](juce::AudioBuffer<float>& block, int) {
+        const double step = juce::MathConstants<double>::twoPi * frequency / sampleRate;
+        for (int i = 0; i < block.getNumSamples(); ++i)
+        {
+            const auto v = (float) ((double) amplitude * std::sin(*phase + step * i));
+            for (int c = 0; c < block.getNumChannels(); ++c)
+                block.setSample(c, i, v);
+        }
+        *phase = std::fmod(*phase + step * block.getNumSamples(), juce::MathConstants<double>::twoPi);
+    };
+}
+} // namespace Vst3SlotRun

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "support/ProcessorFixture.h"
+
+#include "framework/plugin/InternalPlugin.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// A built-in effect run inside slot 0 of the product's master chain, across the VST3 boundary: a main
+// processor made in this process loads the effect into its "FXHost", the test sets the effect up, and the
+// saved state is restored into an instance of the built bundle, which then processes audio as a host
+// would. The same state with slot 0 empty is the reference that cancels what the master adds (its
+// oversampler's delay, the limiter's stage). Keep levels at or below -12 dBFS (the master limits) and the
+// effect's "Mix" at 100 % (the slot blends by it).
+//
+// The signal enters on the product's input pair, which reaches the master chain while no deck sits in
+// front of it; once the deck is in, the run will play a generated WAV named in sampler 0's state instead.
+namespace Vst3SlotRun
+{
+using Configure = std::function<void(InternalPlugin& effect)>;
+using Fill = ProcessorFixture::Fill;
+
+// The component state of a main processor whose slot 0 holds the built-in of the given type, set up by
+// configure; type 0 leaves the slot empty. Empty (with the reason in error) when the effect cannot load.
+juce::MemoryBlock stateWithEffect(int type, const Configure& configure, juce::String& error);
+
+// A bundle instance prepared for the rate and block size with that state restored; null on failure.
+std::unique_ptr<juce::AudioPluginInstance> restore(const juce::MemoryBlock& componentState, double sampleRate,
+                                                   int blockSize, juce::String& error);
+
+// Channel 0 of the instance's output for `blocks` blocks of the fixture's size fed by fill, pumping the
+// message loop between blocks (the restored state loads on the bundle's own threads meanwhile).
+std::vector<float> run(ProcessorFixture& fixture, int blocks, const Fill& fill);
+
+// A sine of the given amplitude that runs on from block to block.
+Fill sine(double frequency, double sampleRate, float amplitude);
+} // namespace Vst3SlotRun
