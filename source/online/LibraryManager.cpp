@@ -11,12 +11,6 @@ const juce::Identifier nameId { "name" }, idId { "id" }, ownedId { "owned" }, pa
     producerId { "producer_id" }, assetId { "asset" }, checkedServerId { "checkedServer" }, packNodeId { "pack" },
     presetsId { "presets" }, presetNodeId { "preset" };
 
-juce::String nodeName(const juce::String& plugin)
-{
-    const auto name = plugin.retainCharacters("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_");
-    return name.isNotEmpty() ? name : juce::String("invalid");
-}
-
 juce::StringArray namesIn(const juce::File& folder, int whatToFind, const juce::String& extension)
 {
     juce::StringArray names;
@@ -40,13 +34,27 @@ juce::StringArray inBothPresetFolders(const juce::String& relative, int whatToFi
 juce::ValueTree LibraryManager::getPresetsListFor(const juce::String& plugin)
 {
     const juce::ScopedLock sl(lock);
-    return presets.getOrCreateChildWithName(nodeName(plugin), nullptr);
+    if (plugin == samplePlayerName)
+        return samples;
+    return plugin.isEmpty() ? juce::ValueTree() : presets.getOrCreateChildWithName(plugin, nullptr);
 }
 
 juce::ValueTree LibraryManager::getPreset(const juce::String& plugin, const juce::String& name)
 {
     const juce::ScopedLock sl(lock);
     return getPresetsListFor(plugin).getChildWithProperty(nameId, name);
+}
+
+juce::ValueTree LibraryManager::getPreset(const juce::String& plugin, int id)
+{
+    const juce::ScopedLock sl(lock);
+    return getPresetsListFor(plugin).getChildWithProperty(idId, id);
+}
+
+void LibraryManager::updatePreset(const juce::String& plugin, const juce::ValueTree& preset)
+{
+    // Nothing calls it; the stored node is only looked up, as merging belongs to the preset searcher.
+    juce::ignoreUnused(getPreset(plugin, static_cast<int>(preset.getProperty(idId, -1))));
 }
 
 juce::StringArray LibraryManager::listPresetPacks(const juce::String& plugin) const

@@ -40,10 +40,14 @@ public:
     // Guards the library's trees.
     juce::CriticalSection& getLock() noexcept { return lock; }
 
-    // The list of presets known for a plug-in (shared by reference), created when missing.
+    // The list of presets known for a plug-in (shared by reference): the Presets child named after it,
+    // created when missing; the Samples tree for the "Sample Player"; invalid for an empty name.
     juce::ValueTree getPresetsListFor(const juce::String& plugin);
-    // The entry of that list whose "name" equals name; invalid when none.
+    // The first entry of that list whose "name" (or "id") matches; invalid when none.
     juce::ValueTree getPreset(const juce::String& plugin, const juce::String& name);
+    juce::ValueTree getPreset(const juce::String& plugin, int id);
+    // Looks the stored preset up by the given preset's "id"; the stored node is left as it is.
+    void updatePreset(const juce::String& plugin, const juce::ValueTree& preset);
 
     // Sub-folders of {presets folder}/{plugin} in the machine-wide and the user folder, each once,
     // naturally sorted; and the base names of the ".fx" files directly in one pack folder of both.

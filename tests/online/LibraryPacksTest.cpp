@@ -210,3 +210,18 @@ TEST_F(LibraryPacks, TheLocalSearchCopiesSamplesAndTracksMatchingTheTextInAnyCas
     EXPECT_EQ(service.count("audioclip/search_audio/"), 1);
     EXPECT_EQ(library->getLastSearchParams().searchText, "kick");
 }
+
+TEST_F(LibraryPacks, PresetListsAreNamedAfterThePlugInAndTheSamplePlayersAreTheSamples)
+{
+    EXPECT_EQ(library->getPresetsListFor(LibraryManager::samplePlayerName), library->samples);
+    auto list = library->getPresetsListFor("sample player");
+    EXPECT_EQ(list.getType().toString(), "sample player");
+    EXPECT_EQ(list.getParent(), library->presets);
+    EXPECT_FALSE(library->getPresetsListFor({}).isValid());
+
+    list.appendChild(juce::ValueTree("preset").setProperty("id", 4, nullptr).setProperty("name", "Warm", nullptr),
+                     nullptr);
+    EXPECT_EQ(library->getPreset("sample player", 4), list.getChild(0));
+    EXPECT_EQ(library->getPreset("sample player", "Warm"), list.getChild(0));
+    EXPECT_FALSE(library->getPreset("sample player", 5).isValid());
+}
