@@ -87,6 +87,8 @@ thread_tests_regex+='|SeqModTest\.ABusyEditHoldsTheLastValueWithoutWaiting'
 # The other render-thread tests wait at most 10 s for each grid, and an instrumented render of one grid
 # takes 4 to 10 s, so only the stop of a busy render thread runs here.
 thread_tests_regex+='|WavetableManager\.DestructorStopsTheRenderThreadQuickly'
+thread_tests_regex+='|WaveformComboBox\.(AToneChangeStartsOneRenderAndNoneWhileItRuns|DestroyingTheSelectorWhileItsWorkerRunsDropsTheResult)'
+thread_tests_regex+='|PresetsComboBoxTest\.ABusyPresetLockLeavesTheMenuEmptyWithoutWaiting'
 thread_tests_regex+='|AudioClipTest\.(LoaderThreadLoadsAndAnnouncesIt|ClearDuringALongLoadReturnsPromptly|BufferNeverChangesUnderAnOpenAudioRead)'
 thread_tests_regex+='|CreativeFilter\.SwapsFromTheMessageThreadWhileAudioRuns'
 thread_tests_regex+='|DisplayMessageWindow\.FromAnotherThreadPostsWithoutWaiting'

@@ -142,6 +142,9 @@ public:
     }
     const juce::StringArray& getValueLabels() const noexcept { return valueLabels; }
     bool areLabelsShown() const noexcept { return labelsShown; }
+    // Buttons of this parameter also turn their hue and dim while off.
+    void setOffColourFlag(bool b) noexcept { offColourFlag = b; }
+    bool hasOffColourFlag() const noexcept { return offColourFlag; }
     void setDisplayColour(juce::Colour c) noexcept { displayColour = c; }
     juce::Colour getDisplayColour() const noexcept { return displayColour; }
     // For a value read inside the master's oversampled block: the times its MIDI learn records in the
@@ -172,6 +175,7 @@ private:
     juce::String displayFormat;
     juce::StringArray valueLabels;
     bool labelsShown = false;
+    bool offColourFlag = false;
     std::atomic<juce::uint32> lastUpdateTime { 0xffffffff };
     juce::WeakReference<MidiParam> masterParameter;
     int buttonMode = continuous;

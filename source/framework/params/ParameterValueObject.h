@@ -125,10 +125,18 @@ public:
     const juce::Path& getOnIconPath() const noexcept { return onIcon; }
     void setColor(juce::Colour c, bool solid);
     juce::Colour getColor() const noexcept { return colour.withAlpha(1.0f); }
+    // The colour as set: an alpha of 0 asks the controls for their palette colour instead.
+    juce::Colour getStoredColor() const noexcept { return colour; }
     const juce::FillType& getFill(int index) const { return fills[(size_t) juce::jlimit(0, 3, index)]; }
 
     juce::Value gesturing { juce::var(false) };
     juce::Value enabled { juce::var(true) };
+
+    // Looks the controls take: a button face (buttonFlag), a value that is only ever 0 or 1 (switchFlag),
+    // and the administrator's debug marking of the value (debugFlag). Message thread.
+    bool buttonFlag = false;
+    bool switchFlag = false;
+    bool debugFlag = false;
 
     //==== State read and written by MidiParam ========================================================
     float getNormalisedValue() const noexcept { return normalisedValue.load(std::memory_order_relaxed); }

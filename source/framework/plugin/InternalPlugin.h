@@ -264,6 +264,8 @@ public:
     void setLiveMode(bool live);
     juce::String getRequestedPresetName() const;
     juce::CriticalSection& getMetadataLock() noexcept { return presetLock; }
+    // Adds a name to the preset names (natural order) unless it is there already.
+    void addPresetName(const juce::String& name);
     // The user presets folder's folder of this plug-in: Presets/{name}.
     juce::File getUserPluginPresetFolder() const;
 
@@ -479,6 +481,7 @@ private:
 
     juce::ValueTree packs { "packs" }, presets { "presets" }, meta { "meta" }, state { "state" },
         settings { "settings" }, stateNode { "state" };
+    juce::ValueTree savedMeta { "meta" }; // meta as last loaded, saved or cleared (under stateHandlesLock)
     juce::StringArray presetNames, favouritePresets;
     juce::String emptyString;
     bool presetLoadRequested = false;
@@ -525,6 +528,9 @@ public:
     void clearMetaAndState();
     juce::String getCurrentPresetName() const;
     juce::ValueTree getCurrentMetadata() const { return meta; }
+    // Whether the metadata differs from the copy kept when it was last loaded, saved or cleared: the preset
+    // has edits that are not saved.
+    bool isMetadataEdited() const;
     juce::File getPresetFile(const juce::String& name) const;
     static juce::ValueTree loadPresetXml(const juce::File& file);
 

@@ -267,9 +267,14 @@ void InternalPlugin::addPreset(const juce::File& file)
             file.moveFileTo(packFolder.getChildFile(file.getFileName()));
     }
 
+    addPresetName(name);
+}
+
+void InternalPlugin::addPresetName(const juce::String& name)
+{
     const juce::ScopedLock sl(presetLock);
-    presetNames.addIfNotAlreadyThere(name);
-    presetNames.sortNatural();
+    if (presetNames.addIfNotAlreadyThere(name))
+        presetNames.sortNatural();
 }
 
 void InternalPlugin::refreshPreset()
@@ -427,12 +432,18 @@ void InternalPlugin::saveCurrentPreset()
     dump.deleteFile();
     dumpValueTree(preset, dump, 0);
 
+    bool written = false;
     if (const auto xml = preset.createXml(); xml != nullptr && PresetFiles::writeReplacing(target, xml->toString()))
+    {
         target.setLastModificationTime(juce::Time::getCurrentTime());
+        written = true;
+    }
 
     {
         const juce::ScopedLock sl(stateHandlesLock);
         state = stateNode.createCopy();
+        if (written)
+            savedMeta = meta.createCopy();
     }
     sendChangeMessage();
 }

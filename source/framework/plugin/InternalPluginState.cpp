@@ -382,13 +382,21 @@ void InternalPlugin::setMetadata(juce::ValueTree preset)
         meta.addChild(asset.createCopy(), 0, nullptr);
     }
     meta.removeChild(meta.getChildWithName(StateIds::legacyState), nullptr);
+    savedMeta = meta.createCopy();
 }
 
 void InternalPlugin::clearMetaAndState()
 {
     const juce::ScopedLock sl(stateHandlesLock);
     meta = juce::ValueTree("meta");
+    savedMeta = meta.createCopy();
     stateNode = juce::ValueTree(StateIds::root);
+}
+
+bool InternalPlugin::isMetadataEdited() const
+{
+    const juce::ScopedLock sl(stateHandlesLock);
+    return ! meta.isEquivalentTo(savedMeta);
 }
 
 juce::String InternalPlugin::getCurrentPresetName() const

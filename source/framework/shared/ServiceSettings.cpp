@@ -2,6 +2,15 @@
 
 #include "framework/util/ServiceAddress.h"
 
+namespace
+{
+bool isWebSiteAddress(const juce::String& address)
+{
+    return address.startsWithIgnoreCase("https://") && address.length() > 8 && juce::URL(address).isWellFormed()
+           && ! address.containsAnyOf(" \t\r\n");
+}
+} // namespace
+
 ServiceSettings::ServiceSettings() = default;
 
 void ServiceSettings::applyFrom(const juce::ValueTree& settings)
@@ -22,17 +31,23 @@ void ServiceSettings::applyFrom(const juce::ValueTree& settings)
         const auto address = settings[productsAddressId].toString().trim();
         productsAddress = address.isNotEmpty() ? address : defaultProductsAddress;
     }
+    if (settings.hasProperty(siteAddressId))
+    {
+        const auto address = settings[siteAddressId].toString().trim();
+        siteAddress = isWebSiteAddress(address) ? address : defaultSiteAddress;
+    }
+    // The sign-in page hands the token to the account site: only an https address is taken.
     if (settings.hasProperty(accountSiteAddressId))
     {
         auto address = settings[accountSiteAddressId].toString().trim();
-        if (address.isEmpty())
+        if (! isWebSiteAddress(address))
             address = defaultAccountSiteAddress;
         accountSiteAddress = address.endsWithChar('/') ? address : address + "/";
     }
     if (settings.hasProperty(styleSheetAddressId))
     {
         const auto address = settings[styleSheetAddressId].toString().trim();
-        styleSheetAddress = address.isNotEmpty() ? address : defaultStyleSheetAddress;
+        styleSheetAddress = isWebSiteAddress(address) ? address : defaultStyleSheetAddress;
     }
     if (settings.hasProperty(adminIdentitiesId))
     {
@@ -51,6 +66,12 @@ juce::String ServiceSettings::getProductsAddress() const
 {
     const juce::ScopedLock sl(lock);
     return productsAddress;
+}
+
+juce::String ServiceSettings::getSiteAddress() const
+{
+    const juce::ScopedLock sl(lock);
+    return siteAddress;
 }
 
 juce::String ServiceSettings::getAccountSiteAddress() const

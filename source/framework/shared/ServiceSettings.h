@@ -3,8 +3,8 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 // The settings that tie this build to its maker's services: the web service's base address and its
-// placeholder e-mail, the Google sign-in client identifier, the maker's products page, account site and
-// sign-in page style sheet, and the administrator identities. Each
+// placeholder e-mail, the Google sign-in client identifier, the maker's products page, web site, account
+// site and sign-in page style sheet, and the administrator identities. Each
 // has a default; a product's settings tree may override it (read when the master loads its settings,
 // never written back, so a later default still reaches users who never changed it).
 // Safe from any thread except the audio thread.
@@ -14,6 +14,7 @@ public:
     static inline const juce::Identifier serviceAddressId { "serviceAddress" };
     static inline const juce::Identifier googleClientIdId { "googleClientId" };
     static inline const juce::Identifier productsAddressId { "productsAddress" };
+    static inline const juce::Identifier siteAddressId { "siteAddress" };
     static inline const juce::Identifier adminIdentitiesId { "adminIdentities" }; // e-mails, "," or white space between
     static inline const juce::Identifier placeholderEmailId { "placeholderEmail" };
     static inline const juce::Identifier accountSiteAddressId { "accountSiteAddress" };
@@ -21,6 +22,7 @@ public:
 
     static inline const juce::String defaultProductsAddress { "https://quorvel.software/products/" };
     static inline const juce::String defaultGoogleClientId {};
+    static inline const juce::String defaultSiteAddress { "https://quorvel.software/" };
     static inline const juce::String defaultAccountSiteAddress { "https://quorvel.software/" };
     static inline const juce::String defaultStyleSheetAddress { "https://quorvel.software/static/plugin-login.css" };
 
@@ -31,7 +33,11 @@ public:
 
     juce::String getGoogleClientId() const;
     juce::String getProductsAddress() const;
-    // The account site's base, ending in "/".
+    // The maker's web site, which the about box links to. Only an https address is taken from a settings
+    // file: anything else there keeps the default, so a damaged or planted file cannot make the link open
+    // a local file or run another scheme's handler.
+    juce::String getSiteAddress() const;
+    // The account site's base, ending in "/"; like the web site, only an https address is taken.
     juce::String getAccountSiteAddress() const;
     juce::String getStyleSheetAddress() const;
     // The address that means nobody is signed in (kept with the service address, for the web client).
@@ -44,6 +50,8 @@ public:
 
 private:
     juce::CriticalSection lock;
+    juce::String googleClientId { defaultGoogleClientId }, productsAddress { defaultProductsAddress },
+        siteAddress { defaultSiteAddress };
     juce::String googleClientId { defaultGoogleClientId }, productsAddress { defaultProductsAddress };
     juce::String accountSiteAddress { defaultAccountSiteAddress }, styleSheetAddress { defaultStyleSheetAddress };
     juce::StringArray adminIdentities;

@@ -32,11 +32,6 @@ EffectRowUI::EffectRowUI(PluginReferencer* referencer) : slot(referencer)
     addAndMakeVisible(nameLabel);
 
     enableButton.setTooltip("enabled");
-    enableButton.onClick = [this] {
-        if (auto* p = getEnabledParam(); p != nullptr && p->getButtonMode() != MidiParam::momentary)
-            p->setParamValue(enableButton.getToggleState() ? 1.0f : 0.0f);
-    };
-    enableButton.onStateChange = [this] { enableButtonStateChanged(); };
     selectButton.onClick = [this] {
         juce::Component::SafePointer<EffectRowUI> safe(this);
         getEffectMenu().showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&selectButton),
@@ -53,7 +48,8 @@ EffectRowUI::EffectRowUI(PluginReferencer* referencer) : slot(referencer)
         if (auto* s = slot.get())
             s->showPlugUI();
     };
-    for (auto* b : { &enableButton, &selectButton, &removeButton, &editButton })
+    addAndMakeVisible(enableButton);
+    for (auto* b : { &selectButton, &removeButton, &editButton })
         addAndMakeVisible(*b);
 
     if (auto* s = slot.get())
@@ -85,7 +81,9 @@ void EffectRowUI::clearEffectRowsFor(juce::AudioPluginInstance* instance)
             continue;
         // The slot's request only posts: the effect that is deleting the instance is not re-entered.
         row->slot->removePlugin();
-        row->enableButton.setToggleState(false, juce::dontSendNotification);
+        // The switch goes off at once, as the removal will leave it, without telling the host.
+        if (auto* p = row->getEnabledParam())
+            p->updateValue(0.0f, false, 0.0);
         row->refresh();
     }
 }
@@ -107,6 +105,8 @@ void EffectRowUI::bindToEffect()
     boundEnabled = current;
     if (current != nullptr)
         current->addChangeListener(this);
+    enableButton.setMidiParam(current);
+    enableButton.setName("On");
 }
 
 void EffectRowUI::refresh()
@@ -118,31 +118,18 @@ void EffectRowUI::refresh()
 
     if (auto* p = getEnabledParam())
     {
-        const bool momentary = p->getButtonMode() == MidiParam::momentary;
-        enableButton.setClickingTogglesState(! momentary);
-        if (! (momentary && enableButtonDown))
-            enableButton.setToggleState(p->getParamValue() != 0.0f, juce::dontSendNotification);
-        enableButton.setColour(juce::TextButton::buttonOnColourId, p->getDisplayColour());
-        enableButton.setColour(juce::TextButton::textColourOnId, juce::Colours::black);
+        // The switch's colour says whether the slot is in live mode.
+        const auto colour = p->getDisplayColour();
+        if (auto* valueObject = p->getParam())
+            valueObject->setColor(colour, true);
+        enableButton.setColour(juce::TextButton::buttonOnColourId, colour);
+        enableButton.setColour(juce::TextButton::buttonColourId, colour.withMultipliedBrightness(0.5f));
+        enableButton.refreshUI();
     }
     enableButton.setEnabled(loaded);
     removeButton.setEnabled(loaded);
     editButton.setEnabled(loaded);
     repaint();
-}
-
-void EffectRowUI::enableButtonStateChanged()
-{
-    auto* p = getEnabledParam();
-    if (p == nullptr || p->getButtonMode() != MidiParam::momentary)
-        return;
-    // Live mode: the effect is on exactly while the switch is held.
-    const bool down = enableButton.isDown();
-    if (down == enableButtonDown)
-        return;
-    enableButtonDown = down;
-    p->setParamValue(down ? 1.0f : 0.0f);
-    enableButton.setToggleState(down, juce::dontSendNotification);
 }
 
 juce::PopupMenu EffectRowUI::getEffectMenu() const

@@ -2,8 +2,10 @@
 
 #include "framework/fx/PluginReferencer.h"
 #include "ui/toolkit/ColorShiftingComponent.h"
+#include "ui/toolkit/QV_Button.h"
 
-// The rack row of one slot: the effect's name, its "enabled" switch, a selector of the known effects, and
+// The rack row of one slot: the effect's name, its "enabled" switch (a parameter button: a toggle, or in
+// live mode on only while held), a selector of the known effects, and
 // buttons that remove the effect and open its window. Every row registers itself in a process-wide list,
 // so that an instance about to be deleted can be taken out of the rows that show it. Message thread.
 class EffectRowUI : public ColorShiftingComponent, private juce::ChangeListener
@@ -25,7 +27,7 @@ public:
 
     PluginReferencer* getSlot() const { return slot.get(); }
     juce::Label& getNameLabel() noexcept { return nameLabel; }
-    juce::TextButton& getEnableButton() noexcept { return enableButton; }
+    QV_Button& getEnableButton() noexcept { return enableButton; }
     juce::TextButton& getSelectButton() noexcept { return selectButton; }
     juce::TextButton& getRemoveButton() noexcept { return removeButton; }
     juce::TextButton& getEditButton() noexcept { return editButton; }
@@ -36,7 +38,6 @@ public:
 private:
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
     void bindToEffect();
-    void enableButtonStateChanged();
     MidiParam* getEnabledParam() const { return boundEnabled.get(); }
     PluginEffect* getEffect() const;
 
@@ -44,8 +45,8 @@ private:
     juce::WeakReference<PluginReferencer> slot;
     juce::WeakReference<MidiParam> boundEnabled; // the "enabled" of the slot's present effect
     juce::Label nameLabel;
-    juce::TextButton enableButton { "On" }, selectButton { "FX" }, removeButton { "X" }, editButton { "Edit" };
-    bool enableButtonDown = false;
+    QV_Button enableButton { nullptr };
+    juce::TextButton selectButton { "FX" }, removeButton { "X" }, editButton { "Edit" };
 
     static juce::Array<EffectRowUI*>& registry();
 

@@ -135,6 +135,57 @@ public:
 
     const Typefaces& getTypefaces() const noexcept { return *typefaces; }
 
+    //==== Drawing of JUCE's widgets (source/ui/lookandfeel/) ==========================================
+    // Surfaces are translucent over what lies behind, and several colours drift slightly in hue with the
+    // widget's position or size. A widget of no width or height draws nothing.
+    void drawScrollbar(juce::Graphics&, juce::ScrollBar&, int x, int y, int width, int height, bool isVertical,
+                       int thumbStart, int thumbSize, bool isMouseOver, bool isMouseDown) override;
+    int getDefaultScrollbarWidth() override;
+    void playAlertSound() override; // silent
+
+    void drawButtonBackground(juce::Graphics&, juce::Button&, const juce::Colour& ignored, bool isMouseOver,
+                              bool isMouseDown) override;
+    void drawButtonText(juce::Graphics&, juce::TextButton&, bool isMouseOver, bool isMouseDown) override;
+    void drawToggleButton(juce::Graphics&, juce::ToggleButton&, bool isMouseOver, bool isMouseDown) override;
+    void drawDrawableButton(juce::Graphics&, juce::DrawableButton&, bool isMouseOver, bool isMouseDown) override;
+
+    void drawLinearSlider(juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
+                          float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
+    // Not called by this look-and-feel's own slider drawing.
+    void drawLinearSliderBackground(juce::Graphics&, int x, int y, int width, int height, float sliderPos,
+                                    float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle,
+                                    juce::Slider&) override;
+    void drawLinearSliderThumb(juce::Graphics&, int x, int y, int width, int height, float sliderPos,
+                               float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle,
+                               juce::Slider&) override;
+    void drawRotarySlider(juce::Graphics&, int x, int y, int width, int height, float sliderPos, float startAngle,
+                          float endAngle, juce::Slider&) override;
+
+    void drawTreeviewPlusMinusBox(juce::Graphics&, const juce::Rectangle<float>& area, juce::Colour backgroundColour,
+                                  bool isOpen, bool isMouseOver) override;
+    void fillTextEditorBackground(juce::Graphics&, int width, int height, juce::TextEditor&) override;
+    void drawTextEditorOutline(juce::Graphics&, int width, int height, juce::TextEditor&) override;
+    void drawPopupMenuBackground(juce::Graphics&, int width, int height) override;
+    void drawPopupMenuSectionHeader(juce::Graphics&, const juce::Rectangle<int>& area,
+                                    const juce::String& sectionName) override;
+    void drawComboBox(juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY, int buttonW,
+                      int buttonH, juce::ComboBox&) override;
+    void drawLabel(juce::Graphics&, juce::Label&) override;
+    // A rounded field showing at most four characters; nothing calls it.
+    void drawLabelRoundingNumeric(juce::Graphics&, juce::Label&);
+
+    juce::Rectangle<int> getTooltipBounds(const juce::String& text, juce::Point<int> screenPos,
+                                          juce::Rectangle<int> parentArea) override;
+    // A first line before a line break is drawn as a bold title.
+    void drawTooltip(juce::Graphics&, const juce::String& text, int width, int height) override;
+    void drawCornerResizer(juce::Graphics&, int w, int h, bool isMouseOver, bool isMouseDragging) override;
+    void drawResizableFrame(juce::Graphics&, int w, int h, const juce::BorderSize<int>& border) override;
+    int getTabButtonBestWidth(juce::TabBarButton&, int tabDepth) override;
+    void drawTableHeaderBackground(juce::Graphics&, juce::TableHeaderComponent&) override;
+    void drawTableHeaderColumn(juce::Graphics&, juce::TableHeaderComponent&, const juce::String& columnName,
+                               int columnId, int width, int height, bool isMouseOver, bool isMouseDown,
+                               int columnFlags) override;
+
     //==== Icons =========================================================================================
     // Rebuilds every icon's path, colours and width from the current palette. A component that copied an
     // icon keeps the old colours until it takes a fresh copy.

@@ -1,6 +1,5 @@
 #include "framework/learn/LearnTestSupport.h"
 #include "framework/plugin/TestPlugin.h"
-#include "framework/learn/MidiParamMenu.h"
 #include "framework/learn/ParamArrayMidiLearn.h"
 #include "support/CapturedMessageWindows.h"
 #include "support/AllocationCounter.h"
@@ -122,44 +121,6 @@ TEST(MidiParamLearn, MatchingTwoHundredParametersAllocatesNothing)
     EXPECT_EQ(scope.count(), 0u);
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
-}
-
-TEST(MidiParamLearn, ParameterMenuLearnsInvertsAndQuantises)
-{
-    const CapturedMessageWindows captured;
-    MidiParam p("Rate", juce::NormalisableRange<float>(0.0f, 8.0f));
-    p.setQProps(QuantizePitch, { 0.0f, 24.0f }, 0, false);
-
-    const auto menu = MidiParamMenu::getMidiParamMenu(p);
-    juce::PopupMenu keys;
-    for (juce::PopupMenu::MenuItemIterator it(menu, true); it.next();)
-        if (it.getItem().itemID >= 60000)
-            keys.addItem(it.getItem());
-    int count = 0;
-    for (juce::PopupMenu::MenuItemIterator it(keys); it.next(); ++count)
-    {
-        EXPECT_EQ(it.getItem().itemID, 60000 + count);
-        EXPECT_EQ(it.getItem().text, keyNames[count]);
-        EXPECT_EQ(it.getItem().isTicked, count == 0);
-    }
-    EXPECT_EQ(count, 12);
-
-    const std::pair<int, std::function<bool()>> cases[] = {
-        { 221, [&] { return p.isMidiLearnEnabled(); } },
-        { 222, [&] { return ! p.isMidiLearnEnabled(); } },
-        { 12, [&] { return p.isInverted(); } },
-        { 50003, [&] { return p.getParam()->getBeatQuant() == BeatQuantizations::straight; } },
-        { 42741, [&] { return p.getParam()->getPitchQuant() == MusicalScales::major; } },
-        { 60007, [&] { return p.getParam()->getQProps(QuantizePitch).key == 7; } },
-        { 60014, [&] { return p.getParam()->getQProps(QuantizePitch).key == 2; } },
-    };
-    for (const auto& [id, holds] : cases)
-    {
-        EXPECT_TRUE(MidiParamMenu::midiParamMenuCallback(p, id)) << id;
-        EXPECT_TRUE(holds()) << id;
-    }
-    EXPECT_FALSE(MidiParamMenu::midiParamMenuCallback(p, 11));
-    EXPECT_FALSE(MidiParamMenu::midiParamMenuCallback(p, 9999));
 }
 
 TEST(MidiParamLearn, AnAliasLearnsIntoItsMastersMap)

@@ -48,6 +48,12 @@ juce::MouseEvent mouseOn(juce::Component& c)
              1,
              false };
 }
+// Whether the row's switch shows its effect as on: the switch shows its parameter.
+bool switchIsOn(EffectRowUI& row)
+{
+    auto* p = row.getEnableButton().getMidiParam();
+    return p != nullptr && p->getParamValue() != 0.0f;
+}
 } // namespace
 
 TEST(EffectRowUI, ClearingTheRowsOfAnInstanceEmptiesOnlyItsSlotAndSwitchesItsRowOff)
@@ -59,15 +65,15 @@ TEST(EffectRowUI, ClearingTheRowsOfAnInstanceEmptiesOnlyItsSlotAndSwitchesItsRow
     second->getEffect()->setPlugin(new GainInstance());
     auto firstRow = rowOf(*first), secondRow = rowOf(*second);
     ASSERT_NE(firstRow, nullptr);
-    EXPECT_TRUE(firstRow->getEnableButton().getToggleState());
+    EXPECT_TRUE(switchIsOn(*firstRow));
     EXPECT_EQ(firstRow->getNameLabel().getText(), "Gain Instance");
 
     EffectRowUI::clearEffectRowsFor(nullptr); // nothing is "hosted" by a null instance
-    EXPECT_TRUE(firstRow->getEnableButton().getToggleState());
+    EXPECT_TRUE(switchIsOn(*firstRow));
 
     EffectRowUI::clearEffectRowsFor(removed);
-    EXPECT_FALSE(firstRow->getEnableButton().getToggleState());
-    EXPECT_TRUE(secondRow->getEnableButton().getToggleState());
+    EXPECT_FALSE(switchIsOn(*firstRow));
+    EXPECT_TRUE(switchIsOn(*secondRow));
     pump(); // the slot's request removes the plug-in, which clears the rows again without looping
     EXPECT_FALSE(first->isLoaded());
     EXPECT_TRUE(second->isLoaded());
@@ -76,7 +82,7 @@ TEST(EffectRowUI, ClearingTheRowsOfAnInstanceEmptiesOnlyItsSlotAndSwitchesItsRow
 
     // The effect's own removal reaches the rows before the instance is deleted.
     second->getEffect()->removePlugin();
-    EXPECT_FALSE(secondRow->getEnableButton().getToggleState()); // at once, not after a message
+    EXPECT_FALSE(switchIsOn(*secondRow)); // at once, not after a message
     pump();
     EXPECT_EQ(secondRow->getNameLabel().getText(), "Empty");
 
@@ -113,19 +119,21 @@ TEST(EffectRowUI, TheSelectorReplacesTheEffectAndTheSwitchFollowsEnabled)
     ASSERT_TRUE(slot->isLoaded());
     EXPECT_EQ(slot->getEffect()->getName(), "Reverb");
     EXPECT_EQ(row->getNameLabel().getText(), "Reverb");
-    EXPECT_TRUE(row->getEnableButton().getToggleState());
+    EXPECT_TRUE(switchIsOn(*row));
 
     auto& enabled = slot->getEffect()->getEnabledParam();
-    row->getEnableButton().triggerClick();
+    EXPECT_EQ(row->getEnableButton().getMidiParam(), &enabled);
+    row->getEnableButton().mouseDown(mouseOn(row->getEnableButton()));
+    row->getEnableButton().mouseUp(mouseOn(row->getEnableButton()));
     pump();
     EXPECT_EQ(enabled.getParamValue(), 0.0f);
     enabled.setParamValue(1.0f);
     pump();
-    EXPECT_TRUE(row->getEnableButton().getToggleState());
+    EXPECT_TRUE(switchIsOn(*row));
 
     slot->getEffect()->setLiveMode(true);
     pump();
-    EXPECT_FALSE(row->getEnableButton().getClickingTogglesState());
+    EXPECT_EQ(enabled.getButtonMode(), MidiParam::momentary);
     EXPECT_EQ(row->getEnableButton().findColour(juce::TextButton::buttonOnColourId), juce::Colours::lightblue);
 
     row->getRemoveButton().triggerClick();
@@ -164,15 +172,14 @@ TEST(EffectRowUI, InLiveModeTheSwitchIsOnOnlyWhileHeld)
     pump();
     auto& button = row->getEnableButton();
     juce::Component& pressed = button; // the mouse handlers, as the mouse would call them
-    EXPECT_FALSE(button.getToggleState());
+    EXPECT_FALSE(switchIsOn(*row));
 
     pressed.mouseDown(mouseOn(button));
     EXPECT_EQ(enabled.getParamValue(), 1.0f);
-    EXPECT_TRUE(button.getToggleState());
+    EXPECT_TRUE(enabled.isGesturing());
     pressed.mouseUp(mouseOn(button));
     EXPECT_EQ(enabled.getParamValue(), 0.0f);
-    pump();
-    EXPECT_FALSE(button.getToggleState());
+    EXPECT_FALSE(enabled.isGesturing());
 
     effect->setLiveMode(false); // back to a toggle: a click turns it on and it stays on
     pump();
@@ -180,7 +187,6 @@ TEST(EffectRowUI, InLiveModeTheSwitchIsOnOnlyWhileHeld)
     pressed.mouseUp(mouseOn(button));
     pump();
     EXPECT_EQ(enabled.getParamValue(), 1.0f);
-    EXPECT_TRUE(button.getToggleState());
 }
 
 TEST(EffectRowUI, PaintsThePaletteBackgroundShiftedFromItsParents)

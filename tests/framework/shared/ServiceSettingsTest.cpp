@@ -1,0 +1,37 @@
+#include <gtest/gtest.h>
+
+#include "framework/shared/ServiceSettings.h"
+
+TEST(ServiceSettings, TheSiteAddressTakesOnlyAnHttpsAddressFromTheSettings)
+{
+    ServiceSettings settings;
+    EXPECT_EQ(settings.getSiteAddress(), "https://quorvel.software/");
+
+    struct Case
+    {
+        const char* stored;
+        const char* taken;
+    };
+    const Case cases[] = {
+        { "  https://maker.example.test/about/ ", "https://maker.example.test/about/" },
+        { "", "https://quorvel.software/" },
+        { "file:///etc/passwd", "https://quorvel.software/" },
+        { "javascript:alert(1)", "https://quorvel.software/" },
+        { "http://maker.example.test/", "https://quorvel.software/" },
+        { "https://", "https://quorvel.software/" },
+        { "https://maker.example.test/a b", "https://quorvel.software/" },
+    };
+    for (const auto& c : cases)
+    {
+        juce::ValueTree tree("Vantorel");
+        tree.setProperty(ServiceSettings::siteAddressId, c.stored, nullptr);
+        settings.applyFrom(tree);
+        EXPECT_EQ(settings.getSiteAddress(), c.taken) << c.stored;
+    }
+
+    juce::ValueTree configured("Vantorel");
+    configured.setProperty(ServiceSettings::siteAddressId, "https://maker.example.test/", nullptr);
+    settings.applyFrom(configured);
+    settings.applyFrom(juce::ValueTree("Vantorel")); // a tree without the key keeps the current address
+    EXPECT_EQ(settings.getSiteAddress(), "https://maker.example.test/");
+}
