@@ -52,7 +52,6 @@ private:
     juce::CriticalSection lock;
     juce::String googleClientId { defaultGoogleClientId }, productsAddress { defaultProductsAddress },
         siteAddress { defaultSiteAddress };
-    juce::String googleClientId { defaultGoogleClientId }, productsAddress { defaultProductsAddress };
     juce::String accountSiteAddress { defaultAccountSiteAddress }, styleSheetAddress { defaultStyleSheetAddress };
     juce::StringArray adminIdentities;
 
