@@ -78,14 +78,26 @@ double peakDb(const std::vector<float>& y, size_t from)
 // The processor at 44.1 kHz and 512 samples (88.2 kHz inside), with a 1 kHz sine at 0.25 in a file.
 struct PlayersInProcessor : ::testing::Test
 {
-    PlayersInProcessor() { EXPECT_TRUE(fixture.prepare(44100.0, 512)); }
+    PlayersInProcessor()
+    {
+        EXPECT_TRUE(fixture.prepare(44100.0, 512));
+        // The first preparation posts the default preset's load, which would empty a player loaded before it
+        // ran; the processor, its deck and each player then load on their own load/save threads. Deliver
+        // the post and wait for them all.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        EXPECT_TRUE(waitForStateLoad(processor));
+        EXPECT_TRUE(waitForStateLoad(*processor.getDeck()));
+        for (int i = 0; i < VantorelProcessor::numPlayers; ++i)
+            EXPECT_TRUE(waitForStateLoad(player(i)));
+    }
 
     SamplePlayer& player(int i) { return *processor.getSampler(i); }
 
     void loadSine(int i)
     {
         player(i).loadAudio(sineFile(folders.getRoot()));
-        ASSERT_TRUE(pumpUntil([&] { return player(i).hasSamples(); }));
+        // The length is known before the loader has let go of the clip: wait for both.
+        ASSERT_TRUE(pumpUntil([&] { return player(i).hasSamples() && ! player(i).getClip().isLoading(); }));
     }
 
     // Channel 0 of "Out" over the given time, with the input given by fill (silence without).
