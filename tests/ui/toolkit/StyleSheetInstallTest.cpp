@@ -4,6 +4,7 @@
 #include "ui/toolkit/StyleSheet.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
