@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/ReviewImages.h"
 #include "ui/goniometer/GoniometerTrace.h"
 
 #include <cmath>
@@ -175,4 +176,32 @@ TEST(GoniometerTrace, NonFiniteSamplesLightOnlyTheCentre)
     scope.feed(1.0e30f, -1.0e30f, 20);
     ASSERT_TRUE(scope.frame());
     EXPECT_EQ(scope.back.getPixelAt(199, 0).getAlpha(), 255);
+}
+
+// For a person to look at, not compared: 50 frames of a stereo sine pair, each frame echoing the last.
+TEST(GoniometerTrace, WritesAReviewImage)
+{
+    Scope scope;
+    scope.back = juce::Image(juce::Image::ARGB, 300, 300, true);
+    scope.front = juce::Image(juce::Image::ARGB, 300, 300, true);
+    int sample = 0;
+    for (int frame = 0; frame < 50; ++frame)
+    {
+        std::vector<float> l(1100), r(1100);
+        for (size_t i = 0; i < l.size(); ++i, ++sample)
+        {
+            l[i] = 0.8f * std::sin(0.02f * (float) sample);
+            r[i] = 0.6f * std::sin(0.03f * (float) sample + 0.7f);
+        }
+        scope.feed(l, r);
+        ASSERT_TRUE(scope.frame(frame % 8 == 0));
+        std::swap(scope.back, scope.front);
+    }
+    juce::Image picture(juce::Image::RGB, 300, 300, true);
+    {
+        juce::Graphics g(picture);
+        g.fillAll(juce::Colour(0xff101418));
+        g.drawImageAt(scope.front, 0, 0);
+    }
+    EXPECT_TRUE(ReviewImages::write(picture, "goniometer").existsAsFile());
 }

@@ -3,8 +3,10 @@
 #include "framework/nodes/AudioNode.h"
 #include "framework/shared/MySharedData.h"
 #include "support/ProcessorFixture.h"
+#include "support/ReviewImages.h"
 #include "turntable/VantorelProcessor.h"
 #include "ui/meters/AudioLevelIndicator.h"
+#include "ui/meters/MidiLevelIndicator.h"
 
 #include <cmath>
 
@@ -271,4 +273,48 @@ TEST(AudioLevelIndicator, MeasuresTheProcessorsInputNode)
     for (const int x : { 10, 30 })
         EXPECT_NEAR(barTop(image, x), 25, 2) << x; // the peak hold marker sits higher, at -17 dB
     meter.removeFromDesktop();
+}
+
+// For a person to look at, not compared: meters silent, at -20 dB with a -6 dB peak (hold and glow), near
+// full scale with a falling hold, with the node's fader over them, and MIDI dots at half activity.
+TEST(AudioLevelIndicator, WritesReviewImages)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+    juce::Image sheet(juce::Image::ARGB, 300, 140, true);
+    juce::Graphics g(sheet);
+    g.fillAll(juce::Colour(0xff202428));
+
+    AudioNode node("out");
+    struct Face
+    {
+        float rms, peak, previousPeak;
+        bool fader;
+    };
+    int x = 10;
+    for (const auto& f : { Face { 0.0f, 0.0f, 0.0f, false }, Face { 0.1f, 0.5f, 0.5f, false },
+                           Face { 0.7f, 0.9f, 1.0f, false }, Face { 0.1f, 0.5f, 0.5f, true } })
+    {
+        ScriptedMeter meter(40, 120);
+        if (f.fader)
+            meter.addSliderParam(&node.volume, false);
+        meter.set(f.rms, f.previousPeak);
+        meter.paintImage();
+        meter.set(f.rms, f.peak);
+        g.drawImageAt(meter.createComponentSnapshot(meter.getLocalBounds(), true, 1.0f), x, 10);
+        x += 50;
+    }
+
+    struct HalfActive : MidiLevelIndicator
+    {
+        float readActivity() const override { return 0.5f; }
+    } dots;
+    dots.setSize(20, 100);
+    juce::Image dotImage(juce::Image::ARGB, 20, 100, true);
+    {
+        juce::Graphics dg(dotImage);
+        dots.paint(dg);
+    }
+    g.drawImageAt(dotImage, x + 10, 20);
+    EXPECT_TRUE(ReviewImages::write(sheet, "meters").existsAsFile());
 }
