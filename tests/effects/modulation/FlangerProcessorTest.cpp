@@ -127,7 +127,8 @@ TEST(FlangerProcessor, TheCubicReadMatchesAFractionalDelay)
             if (b < 20) // the fade-in
                 continue;
             for (int i = 0; i < 480; ++i)
-                ASSERT_NEAR(flanger.getWet().getSample(0, i), input((double) (b * 480 + i) - 100.25), ramp ? 1.0e-6 : 1.0e-3)
+                ASSERT_NEAR(flanger.getWet().getSample(0, i), input((double) (b * 480 + i) - 100.25),
+                            ramp ? 1.0e-6 : 1.0e-3)
                     << (ramp ? "ramp" : "sine") << " block " << b << " sample " << i;
         }
     }
