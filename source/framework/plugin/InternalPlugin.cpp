@@ -139,7 +139,7 @@ InternalPlugin::~InternalPlugin()
     state.removeListener(this);
     cancelPendingUpdate();
 
-    if (isMaster)
+    if (isMaster && savesSettingsOnDestruction)
         saveSettings();
 
     // Parameters registered with the host are owned by the processor's parameter tree.
@@ -173,11 +173,10 @@ void InternalPlugin::initParams()
 
 void InternalPlugin::refreshUserMeta(bool wait)
 {
-    const auto email = sharedData->getEmail();
-    if (email.isEmpty() || sharedData->getUserData().hasProperty(MySharedData::userIdId))
+    if (! sharedData->hasRealEmail() || sharedData->getUserData().hasProperty(MySharedData::userIdId))
         return;
 
-    const auto answer = apiAdaptor.getUserInfo(email, wait);
+    const auto answer = apiAdaptor.getUserInfo(sharedData->getEmail(), wait);
     if (wait)
         sharedData->update_QV_UserData(answer);
 }

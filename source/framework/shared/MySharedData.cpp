@@ -8,6 +8,8 @@
 #include "online/LibraryManager.h"
 #include "sampler/AudioPlayer.h"
 
+#include <juce_audio_devices/juce_audio_devices.h>
+
 namespace
 {
 constexpr int recentMidiPlaceholders = RecentMidi::size;
@@ -104,6 +106,7 @@ MySharedData::~MySharedData()
     commands.clearCommands();
     previewPlayerPtr.store(nullptr);
     previewPlayer.reset();
+    deviceManager.reset();
 
     const juce::ScopedLock sl(instanceLock());
     if (liveInstance() == this)
@@ -201,7 +204,19 @@ float MySharedData::getUserBalance() const
     return static_cast<float>(userData[balanceId]);
 }
 
-void MySharedData::setUserBalance(int balance) { userData.setProperty(balanceId, balance, nullptr); }
+void MySharedData::setUserBalance(double balance) { userData.setProperty(balanceId, balance, nullptr); }
+
+juce::String MySharedData::getEmail() const
+{
+    const auto email = userData[emailId].toString();
+    return email.isNotEmpty() ? email : serviceSettings.getPlaceholderEmail();
+}
+
+bool MySharedData::hasRealEmail() const
+{
+    const auto email = userData[emailId].toString();
+    return email.isNotEmpty() && email != serviceSettings.getPlaceholderEmail();
+}
 
 void MySharedData::update_QV_UserData(const juce::ValueTree& answer)
 {
@@ -276,7 +291,7 @@ void MySharedData::loadUserData()
 bool MySharedData::isUserAdmin() const
 {
     const auto email = getEmail().trim();
-    return email.isNotEmpty() && email.equalsIgnoreCase(confirmedEmail) && serviceSettings.isAdminIdentity(email);
+    return hasRealEmail() && email.equalsIgnoreCase(confirmedEmail) && serviceSettings.isAdminIdentity(email);
 }
 
 void MySharedData::valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier&)
@@ -370,6 +385,14 @@ int MySharedData::measureLengthSamples(double sampleRate,
 }
 
 //==== Services =======================================================================================
+juce::AudioDeviceManager& MySharedData::getDeviceManager()
+{
+    const juce::ScopedLock sl(deviceManagerLock);
+    if (deviceManager == nullptr)
+        deviceManager = std::make_unique<juce::AudioDeviceManager>();
+    return *deviceManager;
+}
+
 AudioPlayer* MySharedData::getPreviewPlayer()
 {
     const juce::ScopedLock sl(previewPlayerLock);
