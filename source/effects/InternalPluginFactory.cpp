@@ -1,7 +1,10 @@
 #include "framework/plugin/InternalPlugin.h"
 
 #include "effects/BuiltInEffects.h"
+#include "effects/modulation/ChorusProcessor.h"
+#include "effects/modulation/FlangerProcessor.h"
 #include "effects/modulation/TremoloProcessor.h"
+#include "effects/modulation/VibratoProcessor.h"
 #include "effects/utility/GainProcessor.h"
 
 // Declared by the plug-in object, defined here with the built-ins it makes, so that the framework never

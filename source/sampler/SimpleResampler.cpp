@@ -262,6 +262,13 @@ double SimpleResampler::resample(float* dest, const float* source, int sourceLen
                    [speeds](int n) { return (double) speeds[n]; });
 }
 
+double SimpleResampler::resample(float* dest, const float* source, int sourceLength, double startPosition,
+                                 const float* speeds, int numSpeeds, bool loop)
+{
+    return process(dest, source, sourceLength, startPosition, numSpeeds, loop,
+                   [speeds](int n) { return (double) speeds[n]; });
+}
+
 double SimpleResampler::resample(float* dest, const float* source, int sourceLength, float startPosition,
                                  const juce::Array<float>& speeds, bool loop)
 {

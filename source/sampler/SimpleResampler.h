@@ -33,6 +33,10 @@ public:
                     const juce::Array<float>& speeds, bool loop);
     double resample(float* dest, const float* source, int sourceLength, float startPosition, const float* speeds,
                     int numSpeeds, bool loop);
+    // A double start, for long circular lines: a float keeps only 1/32 sample at 384000 samples, so a reader
+    // that carries its position in double starts each block on the exact fraction.
+    double resample(float* dest, const float* source, int sourceLength, double startPosition, const float* speeds,
+                    int numSpeeds, bool loop);
 
     // The same with one step for all outputs; returns numOutput x step.
     double resampleConstantRate(float* dest, const float* source, int sourceLength, float startPosition, int numOutput,

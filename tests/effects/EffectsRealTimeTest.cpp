@@ -1,6 +1,9 @@
 // The built-in effects under the harness's per-block checks, while another thread moves their parameters
 // as an editor or a host would.
+#include "effects/modulation/ChorusProcessor.h"
+#include "effects/modulation/FlangerProcessor.h"
 #include "effects/modulation/TremoloProcessor.h"
+#include "effects/modulation/VibratoProcessor.h"
 #include "effects/modulation/WaveGenProcessor.h"
 #include "effects/utility/GainProcessor.h"
 #include "support/EffectHarness.h"
@@ -59,4 +62,40 @@ TEST(BuiltInEffectsRealTime, GainAllocatesNothingAndStaysClean)
     std::unique_ptr<InternalPlugin> gain(InternalPlugin::CreatePluginInstance(GainProcessor::typeNumber));
     ASSERT_NE(dynamic_cast<GainProcessor*>(gain.get()), nullptr);
     runWhileParametersMove(*gain, 48000.0, 64);
+}
+
+TEST(BuiltInEffectsRealTime, ModulatedDelaysAllocateNothingAndStayClean)
+{
+    // The chorus's resamplers retune their anti-alias stages as the moving parameters move the speeds.
+    for (int type : { VibratoProcessor::typeNumber, ChorusProcessor::typeNumber, FlangerProcessor::typeNumber })
+    {
+        SCOPED_TRACE(type);
+        std::unique_ptr<InternalPlugin> effect(InternalPlugin::CreatePluginInstance(type));
+        ASSERT_NE(effect, nullptr);
+        EXPECT_EQ(effect->getUniqueId(), type);
+        runWhileParametersMove(*effect, 48000.0, 512);
+    }
+}
+
+TEST(BuiltInEffectsRealTime, ModulatedDelaysComeBackToCleanSilenceAfterLoudNoise)
+{
+    // Ten seconds of full-scale noise, then ten of silence: the harness checks each block for non-finite
+    // and subnormal samples, and the silence must really come back to zero once the lines have emptied.
+    for (int type : { VibratoProcessor::typeNumber, ChorusProcessor::typeNumber, FlangerProcessor::typeNumber })
+    {
+        SCOPED_TRACE(type);
+        std::unique_ptr<InternalPlugin> effect(InternalPlugin::CreatePluginInstance(type));
+        ASSERT_NE(effect, nullptr);
+        if (type == FlangerProcessor::typeNumber)
+            effect->getMidiParam(FlangerProcessor::feedbackIndex)->setParamValue(50.0f);
+        EffectHarness harness(*effect);
+        harness.prepare(48000.0, 480);
+        harness.processBlocks(1000,
+                              [](juce::AudioBuffer<float>& b, int index) { Signals::whiteNoise(b, index, 1.0f); });
+        float last = 1.0f;
+        harness.processBlocks(
+            1000, [](juce::AudioBuffer<float>& b, int) { b.clear(); },
+            [&last](const juce::AudioBuffer<float>& b, int) { last = b.getMagnitude(0, b.getNumSamples()); });
+        EXPECT_EQ(last, 0.0f);
+    }
 }

@@ -1,7 +1,10 @@
 // Built-in effects in slot 0 of the bundle's master chain, measured against the same state with the slot
 // empty.
+#include "support/Signals.h"
 #include "support/Vst3SlotRun.h"
 
+#include "effects/modulation/ChorusProcessor.h"
+#include "effects/modulation/FlangerProcessor.h"
 #include "effects/modulation/TremoloProcessor.h"
 #include "effects/utility/GainProcessor.h"
 
@@ -154,4 +157,63 @@ TEST(BuiltInEffectInSlot, TremoloFollowsTheHostTempo)
     ASSERT_GE(crossings.size(), 3u);
     for (size_t k = 1; k < crossings.size(); ++k)
         EXPECT_NEAR(crossings[k] - crossings[k - 1], 500.0, 2.0) << "milliseconds";
+}
+
+TEST(BuiltInEffectInSlot, ChorusAtNoDepthAddsTheToneOneInternalSampleLate)
+{
+    // 0.7 + 0.7 one sample later at the 96 kHz internal rate: |0.7 (1 + e^-jw)| at 1 kHz is +2.92 dB.
+    const double reference = referenceGainDb();
+    if (reference < silentDb)
+        GTEST_SKIP() << "the input tone does not reach the master chain through the deck";
+    SlotRun run(ChorusProcessor::typeNumber, [](InternalPlugin& effect) {
+        effect.getMidiParam(ChorusProcessor::depthIndex)->setParamValue(0.0f);
+        effect.getMidiParam(ChorusProcessor::mixIndex)->setParamValue(100.0f);
+    });
+    ASSERT_NE(run.fixture, nullptr);
+    const auto y = run.afterLoad([reference](const std::vector<double>& g) { return g.back() > reference + 2.0; }, 8,
+                                 0.5);
+    ASSERT_FALSE(y.empty()) << "the chorus never took over";
+    for (double g : windowGains(y))
+        ASSERT_NEAR(g - reference, 2.92, 0.1);
+}
+
+TEST(BuiltInEffectInSlot, FlangerPutsItsFirstNotchOnNoiseNearThreeHundredAndTwentyHertz)
+{
+    // Depth 0.1 ms keeps the delay within 1.5 .. 1.6 ms, so the half-and-half comb's first notch, at
+    // 1 / (2 x delay), lies between 312 and 333 Hz.
+    if (referenceGainDb() < silentDb)
+        GTEST_SKIP() << "the input does not reach the master chain through the deck";
+    SlotRun run(FlangerProcessor::typeNumber, [](InternalPlugin& effect) {
+        effect.getMidiParam(FlangerProcessor::depthIndex)->setParamValue(0.1f);
+        effect.getMidiParam(FlangerProcessor::feedbackIndex)->setParamValue(0.0f);
+        effect.getMidiParam(FlangerProcessor::spreadIndex)->setParamValue(100.0f);
+        effect.getMidiParam(FlangerProcessor::mixIndex)->setParamValue(100.0f);
+    });
+    ASSERT_NE(run.fixture, nullptr);
+    const auto noise = [](juce::AudioBuffer<float>& b, int index) { Signals::whiteNoise(b, index + 77, 0.25f); };
+    // The chain is silent and then fades in after the load: a second of noise first, then four to measure.
+    Vst3SlotRun::run(*run.fixture, (int) (2.0 * rate / blockSize), noise);
+    const auto y = Vst3SlotRun::run(*run.fixture, (int) (4.0 * rate / blockSize), noise);
+
+    constexpr int order = 13, size = 1 << order;
+    juce::dsp::FFT fft(order);
+    juce::dsp::WindowingFunction<float> hann((size_t) size, juce::dsp::WindowingFunction<float>::hann, false);
+    std::vector<double> power(size / 2, 0.0);
+    std::vector<float> frame(2 * size);
+    for (size_t start = 0; start + size <= y.size(); start += size / 2)
+    {
+        std::fill(frame.begin(), frame.end(), 0.0f);
+        std::copy(y.begin() + (long) start, y.begin() + (long) (start + size), frame.begin());
+        hann.multiplyWithWindowingTable(frame.data(), (size_t) size);
+        fft.performFrequencyOnlyForwardTransform(frame.data());
+        for (int k = 0; k < size / 2; ++k)
+            power[(size_t) k] += (double) frame[(size_t) k] * (double) frame[(size_t) k];
+    }
+    const double binHz = rate / size;
+    int lowest = (int) (150.0 / binHz);
+    for (int k = lowest; k < (int) (600.0 / binHz); ++k)
+        if (power[(size_t) k] < power[(size_t) lowest])
+            lowest = k;
+    EXPECT_GE(lowest * binHz, 310.0);
+    EXPECT_LE(lowest * binHz, 335.0);
 }

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "effects/modulation/ResampledDelayLine.h"
+#include "effects/modulation/WaveGenProcessor.h"
+
+// "Chorus": the vibrato's modulated read on a one-second line, with the resamplers' anti-alias stage on,
+// mixed inside the effect as 0.7 x dry + 0.7 x delayed. Depth is the LFO's own Amp, so the LFO's output is
+// already scaled by it. "Stereo" only changes what the generator saves: the LFO renders both channels alike
+// and the chorus reads channel 0. The ring modulator re-exposes these parameters by index.
+class ChorusProcessor : public InternalPlugin
+{
+public:
+    enum ParamIndex
+    {
+        mixIndex = 0,
+        freqIndex,
+        delayIndex,
+        depthIndex,
+        stereoIndex
+    };
+
+    static constexpr int typeNumber = 15;
+    static constexpr float dryGain = 0.7f, wetGain = 0.7f;
+
+    ChorusProcessor();
+    ~ChorusProcessor() override;
+
+    const juce::String getName() const override { return "Chorus"; }
+    void prepareToPlay_internal(double sampleRate, int maximumBlockSize) override;
+    void processBlock_internal(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override; // audio thread
+    void releaseResources() override {}
+    void setPlayHead(juce::AudioPlayHead* newPlayHead) override;
+    void valueChanged(juce::Value& value) override { InternalPlugin::valueChanged(value); }
+    void saveScene(juce::ValueTree tree) override { lfo.saveScene(tree); }
+    void loadScene(juce::ValueTree tree) override;
+    // The panel arrives with the effect editors.
+    juce::Component* createNativeUI() override { return nullptr; }
+
+    // Any thread that changes Stereo: writes the generator's stereo flag, nothing else.
+    void parameterValueChanged(int parameterIndex, float newValue) override;
+
+    WaveGenProcessor& getLFO() noexcept { return lfo; }
+    const ResampledDelayLine& getDelayLine() const noexcept { return delayLine; }
+
+private:
+    WaveGenProcessor lfo;
+    juce::MidiBuffer lfoMidi;
+    ResampledDelayLine delayLine;
+
+    JUCE_DECLARE_NON_COPYABLE(ChorusProcessor)
+};

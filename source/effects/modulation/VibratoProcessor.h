@@ -1,0 +1,48 @@
+#pragma once
+
+#include "effects/modulation/ResampledDelayLine.h"
+#include "effects/modulation/WaveGenProcessor.h"
+
+// "Vibrato": a modulated delay without dry signal. The input is written into a two-second line and read back
+// at a delay that the embedded LFO swings between none and twice the set delay, which bends the pitch. The
+// effect leaves the framework's wet/dry stage off, so its "Mix" alias changes nothing.
+class VibratoProcessor : public InternalPlugin
+{
+public:
+    enum ParamIndex
+    {
+        mixIndex = 0,
+        delayIndex,
+        depthIndex,
+        freqIndex,
+        skewIndex
+    };
+
+    static constexpr int typeNumber = 38;
+
+    VibratoProcessor();
+    ~VibratoProcessor() override;
+
+    const juce::String getName() const override { return "Vibrato"; }
+    void prepareToPlay_internal(double sampleRate, int maximumBlockSize) override;
+    void processBlock_internal(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override; // audio thread
+    void releaseResources() override {}
+    void setPlayHead(juce::AudioPlayHead* newPlayHead) override;
+    void valueChanged(juce::Value& value) override { InternalPlugin::valueChanged(value); }
+    void saveScene(juce::ValueTree tree) override { lfo.saveScene(tree); }
+    void loadScene(juce::ValueTree tree) override;
+    // The panel arrives with the effect editors.
+    juce::Component* createNativeUI() override { return nullptr; }
+
+    WaveGenProcessor& getLFO() noexcept { return lfo; }
+    const ResampledDelayLine& getDelayLine() const noexcept { return delayLine; }
+
+private:
+    void holdLfoAtFullAmplitude();
+
+    WaveGenProcessor lfo;
+    juce::MidiBuffer lfoMidi;
+    ResampledDelayLine delayLine;
+
+    JUCE_DECLARE_NON_COPYABLE(VibratoProcessor)
+};
