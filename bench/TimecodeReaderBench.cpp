@@ -58,6 +58,33 @@ BENCHMARK(BM_TimecodeReader_Decode);
 static void BM_TimecodeReader_DecodeWithoutBandFilters(benchmark::State& state) { decode(state, false); }
 BENCHMARK(BM_TimecodeReader_DecodeWithoutBandFilters);
 
+// The reader as a deck runs it: band filters and control filter on, 2048-sample blocks (a 1024-sample host
+// block at the doubled internal rate), for the format given as argument.
+static void BM_TimecodeReader_DeckBlock(benchmark::State& state)
+{
+    constexpr int deckBlock = 2048;
+    const auto type = static_cast<TimecodeReader::VinylType>(state.range(0));
+    TimecodeCarrier carrier;
+    carrier.sampleRate = rate;
+    carrier.setSpeed(type, 1.0);
+    carrier.noiseRms = 0.001f;
+    juce::AudioBuffer<float> source(2, deckBlock), work(2, deckBlock);
+    carrier.render(source);
+
+    TimecodeReader reader;
+    reader.prepareToPlay(rate, deckBlock);
+    reader.setType(type);
+    for (auto _ : state)
+    {
+        work.makeCopyOf(source, true);
+        reader.processBlock(work.getArrayOfWritePointers(), deckBlock);
+        benchmark::DoNotOptimize(reader.getFreqArray().getRawDataPointer());
+    }
+    state.SetLabel(TimecodeReader::getTypeName(type).toStdString());
+    state.SetItemsProcessed(state.iterations() * deckBlock);
+}
+BENCHMARK(BM_TimecodeReader_DeckBlock)->Arg(1)->Arg(7);
+
 static void BM_JuceIIRBandPassPair(benchmark::State& state)
 {
     StereoInput input;

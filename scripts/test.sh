@@ -94,6 +94,10 @@ thread_tests_regex+='|CreativeFilter\.SwapsFromTheMessageThreadWhileAudioRuns'
 thread_tests_regex+='|DisplayMessageWindow\.FromAnotherThreadPostsWithoutWaiting'
 thread_tests_regex+='|WebClient(Queue|Downloads|DownloadSlots)\..*|WebClientAnswers\.AWaitingCallReturnsItsOwnAnswerWhileOthersArrive|HeldRequests/WebClientShutdown\..*'
 thread_tests_regex+='|MidiControllerProfile\.SwappingProfilesWhileTheAudioThreadProcessesIsSafe'
+thread_tests_regex+='|VinylAdaptorThreads\..*'
+thread_tests_regex+='|TurntableThreads\..*'
+thread_tests_regex+='|SamplerTest\.(PlayFromAnotherThreadWhileRenderingIsSafe|ClearOffTheMessageThreadIsOnlyRequested)'
+thread_tests_regex+='|CueControl\.AChangeOffTheMessageThreadIsMarkedForTheOwner|SamplePlayerRealTime\..*'
 thread_tests_regex+=')$'
 
 if [ "$sanitizer_pass" = "1" ]; then

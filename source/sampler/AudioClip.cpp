@@ -270,6 +270,19 @@ void AudioClip::setBuffer(const juce::AudioBuffer<float>& source)
     rebuildCacheRegion(0, source.getNumSamples());
 }
 
+void AudioClip::setLength(int numSamples, bool discard)
+{
+    const juce::ScopedLock sl(lock);
+    const ScopedChange change(*this);
+    const int old = buffer.getNumSamples();
+    const int length = std::max(0, numSamples);
+    buffer.setSize(2, length, ! discard, true, true);
+    if (discard)
+        buffer.clear();
+    else if (length > old)
+        buffer.clear(old, length - old);
+}
+
 void AudioClip::addFades()
 {
     const juce::ScopedLock sl(lock);

@@ -80,6 +80,10 @@ public:
     // Replaces the buffer by a copy of source (a mono source fills both channels), with fades and overview.
     void setBuffer(const juce::AudioBuffer<float>& source);
 
+    // Two channels of numSamples: the content is kept unless discard, new space is silent, and a length
+    // that fits the present storage reallocates nothing.
+    void setLength(int numSamples, bool discard);
+
     // 10 ms linear fade-in and fade-out, each only where the buffer does not already start or end at 0.
     void addFades();
 

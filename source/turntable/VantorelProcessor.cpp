@@ -1,8 +1,16 @@
 #include "turntable/VantorelProcessor.h"
 
+#include "framework/util/SharedHelpers.h"
+#include "sampler/player/SamplePlayer.h"
+#include "turntable/HostParameterFollower.h"
+#include "turntable/deck/TurntableManager.h"
+#include "turntable/vinyl/VinylAdaptor.h"
+
 namespace
 {
 bool hasTwoToFourChannels(const juce::AudioChannelSet& set) { return set.size() >= 2 && set.size() <= 4; }
+constexpr int savingPollMs = 20;
+constexpr juce::uint32 playerLoadWaitMs = 3000;
 } // namespace
 
 juce::AudioProcessor::BusesProperties VantorelProcessor::vantorelBuses()
@@ -16,43 +24,80 @@ VantorelProcessor::VantorelProcessor()
     : InternalPlugin(vantorelBuses()),
       bypass(std::make_unique<juce::AudioParameterBool>(juce::ParameterID { "byps", 1 }, "Bypass", false))
 {
+    // The input is the timecode carrier: it must never reach "Out", not even while a fade opens or closes.
+    setFadesToSilence(true);
+
+    turntableManager = std::make_unique<TurntableManager>();
+    turntableManager->createTurntables(1);
+
+    while (samplers.size() < numPlayers)
+    {
+        auto* player = samplers.add(new SamplePlayer());
+        player->setIndex(samplers.size() - 1);
+        player->linkToTurntable(getDeck());
+    }
+    turntableManager->linkSamplers(samplers);
+
     createHostParameters();
     initParams();
+    if (auto* deck = getDeck())
+        deck->connectSamplers(juce::Array<SamplePlayer*>(samplers.getRawDataPointer(), samplers.size()));
+    if (auto* scratch = getMidiParam(1))
+        scratchFollower = std::make_unique<HostParameterFollower>(*scratch, [this] { return useAutomation; });
 }
 
 VantorelProcessor::~VantorelProcessor()
 {
-    // A state load calls this object's scene: it stops before this object's part goes.
+    // Settings are saved unless a load is running: a half-loaded preset must not become the stored setup.
+    if (! isLoading())
+    {
+        saveSettings();
+        while (isSaving())
+            juce::Thread::sleep(savingPollMs);
+    }
     stopLoadThreads();
+    setSavesSettingsOnDestruction(false);
+    scratchFollower.reset();
+    while (! samplers.isEmpty())
+        samplers.removeLast();
+    turntableManager.reset();
 }
 
-// The six meta flags come with the aliases. A meta parameter is never loaded from a scene because its
-// owner (the deck, a sample player) restores the shared value; until those owners exist the processor's
-// own scene is the only place these values are kept, so here they stay ordinary parameters.
+// "Play 1" to "Play 5" re-expose each player's launch button. "Crossfade" is a setting of the deck manager
+// (not part of the state); "Scratch" is the deck's speed, which the deck's own scene restores.
 void VantorelProcessor::createHostParameters()
 {
     const juce::NormalisableRange<float> unit { 0.0f, 1.0f };
 
-    auto* crossfade = addParam(new MidiParam("Crossfade", unit));
-    crossfade->setParamValue(0.5f);
-    crossfade->setDefaultValue(0.5f, true);
+    addParam(new MidiParam("Crossfade", turntableManager->getCrossfade()));
 
-    auto* scratch = addParam(new MidiParam("Scratch", unit));
-    scratch->setQProps(QuantizeNone, { -8.0f, 8.0f, 0.0f, 0.33f, true }, 0, true);
-    scratch->setParamValue(1.0f);
+    if (auto* deck = getDeck())
+    {
+        auto* scratch = addParam(new MidiParam("Scratch", deck->param(Turntable::scratchParam)));
+        scratch->setQProps(QuantizeNone, { -8.0f, 8.0f, 0.0f, 0.33f, true }, 0, true);
+        scratch->setMetaParameter(true);
+    }
 
     for (int i = 1; i <= numPlayers; ++i)
     {
         const auto playName = "Play " + juce::String(i);
-        auto* play = addParam(new MidiParam(playName, unit));
+        auto* launch = samplers[i - 1]->getMidiParam(SamplePlayer::launchParam);
+        auto* play = addParam(launch != nullptr ? new MidiParam(playName, *launch) : new MidiParam(playName, unit));
         play->setName(playName);
+        play->setMetaParameter(true);
+        // The value is shared, so the quantisation is the launch button's own.
         if (i == 1)
-            play->setBeatQuant(BeatQuantizations::allInts); // only makes it whole-stepped
+            play->setBeatQuant(BeatQuantizations::allInts);
     }
 
     // The crossfader, the deck and the sample players read all seven inside the oversampled block.
     for (auto* p : getParamArray())
         p->setReadAtInternalRate(true);
+}
+
+Turntable* VantorelProcessor::getDeck() const noexcept
+{
+    return turntableManager != nullptr ? turntableManager->getTurntable(0) : nullptr;
 }
 
 bool VantorelProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
@@ -71,6 +116,57 @@ const juce::String VantorelProcessor::getInputChannelName(int channel) const
 
 const juce::String VantorelProcessor::getOutputChannelName(int channel) const { return juce::String(channel + 1); }
 
+void VantorelProcessor::setPlayHead(juce::AudioPlayHead* head)
+{
+    if (head == nullptr || head == getPlayHead())
+        return;
+    InternalPlugin::setPlayHead(head);
+    turntableManager->setPlayHead(head);
+    for (auto* player : samplers)
+        player->setPlayHead(head);
+}
+
+//==== The deck's inputs ==============================================================================
+AudioNode* VantorelProcessor::getVinylAudioNode() const
+{
+    auto* deck = getDeck();
+    return deck != nullptr ? &deck->getVinylAdaptor().getVinylNode() : nullptr;
+}
+
+TimecodeReader::VinylType VantorelProcessor::getVinylControlType(int deck) const
+{
+    auto* t = turntableManager->getTurntable(deck);
+    return t != nullptr ? t->getVinylAdaptor().getVinylType() : TimecodeReader::none;
+}
+
+int VantorelProcessor::getVinylChansIndex(int deck) const
+{
+    auto* t = turntableManager->getTurntable(deck);
+    return t != nullptr ? t->getVinylAdaptor().getChannel() / 2 : 0;
+}
+
+void VantorelProcessor::setVinylControl(int deck, TimecodeReader::VinylType type)
+{
+    auto* t = turntableManager->getTurntable(deck);
+    if (t == nullptr)
+        return;
+    if (type < 1)
+    {
+        t->getVinylAdaptor().setEnabled(false);
+        return;
+    }
+    t->getVinylAdaptor().setEnabled(true);
+    t->getVinylAdaptor().setType(type);
+}
+
+void VantorelProcessor::setToUseAutomation(bool on)
+{
+    useAutomation = on;
+    if (auto* deck = getDeck())
+        deck->setAutomationMode(on);
+}
+
+//==== Preparation and the block ======================================================================
 void VantorelProcessor::prepareToPlay_internal(double sampleRate, int internalBlockSize)
 {
     // The same internal rate and block the pipeline publishes for a master: this also covers a first
@@ -80,6 +176,13 @@ void VantorelProcessor::prepareToPlay_internal(double sampleRate, int internalBl
     getSharedData().setDeviceSampleRate(static_cast<double>(getHostSampleRate()));
     setAsMasterProcessor(true);
     midiCopy.ensureSize(4096);
+
+    turntableManager->prepareToPlay(sampleRate, internalBlockSize);
+    for (auto* player : samplers)
+        player->prepareToPlay(sampleRate, internalBlockSize);
+    if (auto* deck = getDeck())
+        deck->getEnabledParam().setParamValue(1.0f);
+
     limiter.setAttack(static_cast<float>(sampleRate / 1000.0));
     limiter.setRelease(static_cast<float>(sampleRate * 100.0 / 1000.0));
 }
@@ -89,9 +192,105 @@ void VantorelProcessor::processBlock_internal(juce::AudioBuffer<float>& buffer, 
     midiCopy.clear();
     midiCopy.addEvents(midi, 0, -1, 0);
 
+    if (! samplers.isEmpty() && samplers.getUnchecked(0)->getArmToRecord() != armToRecord)
+        for (auto* player : samplers)
+            player->setArmToRecord(armToRecord);
+
     if (getSampleRate() <= 0.0)
         return;
 
-    // The deck manager renders into the block here once the deck exists; until then the input passes.
+    turntableManager->processBlock(buffer, midiCopy);
     limiter.process(buffer);
+}
+
+//==== Scenes and settings ============================================================================
+void VantorelProcessor::saveScene(juce::ValueTree tree)
+{
+    if (! tree.isValid())
+        return;
+    tree.getOrCreateChildWithName(sceneNodeId, nullptr);
+    for (auto* player : samplers)
+    {
+        auto node = tree.getOrCreateChildWithName("Sampler" + juce::String(player->getIndex()), nullptr);
+        if (getSharedData().isUserAdmin() && player->getPack() == userPackName && getPack() != userPackName)
+            player->setPack(getPack());
+        player->saveToTree(node);
+    }
+    turntableManager->saveScene(tree);
+}
+
+void VantorelProcessor::loadScene(juce::ValueTree tree)
+{
+    if (! tree.isValid())
+        return;
+    tree.getOrCreateChildWithName(sceneNodeId, nullptr);
+    const bool owned = isPresetOwned();
+    for (auto* player : samplers)
+    {
+        auto node = tree.getOrCreateChildWithName("Sampler" + juce::String(player->getIndex()), nullptr);
+        player->clear();
+        player->loadFromTree(node);
+        player->setPresetOwned(owned);
+        if (player->getLinkedTurntable() == nullptr)
+            player->linkToTurntable(getDeck());
+    }
+    turntableManager->loadScene(tree);
+    waitForPlayerLoads();
+}
+
+void VantorelProcessor::waitForPlayerLoads()
+{
+    // Each player applies its node on its own load/save thread after a message-thread post. A load of the
+    // processor ends once its players' loads have, so that what it saves next is what it restored. On the
+    // message thread the posts could not arrive while it waited, so it does not wait there.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        return;
+    auto pending = [this] {
+        for (auto* player : samplers)
+            if (player->isStateLoadPending() || player->isLoading())
+                return true;
+        return false;
+    };
+    const auto end = juce::Time::getMillisecondCounter() + playerLoadWaitMs;
+    while (pending() && juce::Time::getMillisecondCounter() < end && ! juce::Thread::currentThreadShouldExit())
+        juce::Thread::sleep(savingPollMs);
+}
+
+void VantorelProcessor::loadAudio(juce::File file)
+{
+    for (auto* player : samplers)
+        if (! player->isLoaded())
+        {
+            player->loadAudio(file);
+            player->focus();
+            return;
+        }
+    displayMessageWindow("No Empty Players");
+}
+
+void VantorelProcessor::loadSettings()
+{
+    InternalPlugin::loadSettings();
+    if (juce::Thread::currentThreadShouldExit())
+        return;
+    {
+        const juce::ScopedLock sl(getSharedData().getSettingsLock());
+        auto& tree = getSettingsTree();
+        turntableManager->loadSettings(tree);
+        liveScratch = tree.getProperty(liveScratchId, false);
+    }
+    for (auto* player : samplers)
+        player->linkToTurntable(getDeck());
+    sendChangeMessage();
+}
+
+void VantorelProcessor::saveSettings()
+{
+    {
+        const juce::ScopedLock sl(getSharedData().getSettingsLock());
+        auto& tree = getSettingsTree();
+        turntableManager->saveSettings(tree);
+        tree.setProperty(liveScratchId, liveScratch, nullptr);
+    }
+    InternalPlugin::saveSettings();
 }

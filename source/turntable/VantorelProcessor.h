@@ -1,16 +1,27 @@
 #pragma once
 
 #include "framework/plugin/InternalPlugin.h"
+#include "turntable/timecode/TimecodeReader.h"
 
-// The plug-in the host loads: the master processor of the process. Its seven host parameters are its
-// own until the deck and the sample players exist; then they re-expose the crossfader, the deck's
-// scratch speed and each sampler's launch button.
+#include <memory>
+
+class HostParameterFollower;
+class SamplePlayer;
+class Turntable;
+class TurntableManager;
+
+// The plug-in the host loads: the master processor of the process. It owns the deck manager with its one
+// deck; its seven host parameters re-expose the crossfader, the deck's scratch speed and (once the sample
+// players exist) each player's launch button. Each block goes to the deck manager, then through the
+// processor's own limiter.
 class VantorelProcessor : public InternalPlugin
 {
 public:
     static inline const juce::String inputBusName { "Vinyl In" };
     static inline const juce::String outputBusName { "Out" };
     static constexpr int numPlayers = 5;
+    static inline const juce::Identifier sceneNodeId { "vantorel" };
+    static inline const juce::Identifier liveScratchId { "liveScratch" };
 
     VantorelProcessor();
     ~VantorelProcessor() override;
@@ -20,6 +31,7 @@ public:
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
     const juce::String getInputChannelName(int channel) const override;
     const juce::String getOutputChannelName(int channel) const override;
+    void setPlayHead(juce::AudioPlayHead* head) override;
 
     // The processor's own bypass, so that the plug-in wrappers keep no state of their own (JUCE's VST3
     // wrapper would otherwise append a value tree to the host's state and parse it on load). It is not
@@ -30,17 +42,41 @@ public:
     void processBlock_internal(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override; // audio thread
     juce::Component* createNativeUI() override { return nullptr; } // the main screen arrives with the screens
 
+    // Gives the file to the first player that holds nothing and focuses it; any thread.
+    void loadAudio(juce::File file) override;
+    void loadSettings() override;
+    void saveSettings() override;
+    void loadScene(juce::ValueTree tree) override;
+    void saveScene(juce::ValueTree tree) override;
+
+    //==== The deck and its inputs ====================================================================
+    TurntableManager& getTurntableManager() noexcept { return *turntableManager; }
+    SamplePlayer* getSampler(int index) const noexcept { return samplers[index]; }
+    Turntable* getDeck() const noexcept;
+    AudioNode* getVinylAudioNode() const;
+    TimecodeReader::VinylType getVinylControlType(int deck) const;
+    int getVinylChansIndex(int deck) const;
+    void setVinylControl(int deck, TimecodeReader::VinylType type);
+    void setToUseAutomation(bool on);
+    bool isUsingAutomation() const noexcept { return useAutomation; }
+    bool isLiveScratch() const noexcept { return liveScratch; }
+
     SimpleLimiter& getProcessorLimiter() noexcept { return limiter; }
 
 private:
     static BusesProperties vantorelBuses();
     void createHostParameters();
+    void waitForPlayerLoads();
 
+    std::unique_ptr<TurntableManager> turntableManager;
     bool liveScratch = false;
     bool useAutomation = false;
     SimpleLimiter limiter;
     juce::MidiBuffer midiCopy;
     std::unique_ptr<juce::AudioParameterBool> bypass;
+    // "Scratch" shares the deck's speed, which the deck writes every block: the host hears of it from here.
+    std::unique_ptr<HostParameterFollower> scratchFollower;
+    juce::OwnedArray<SamplePlayer> samplers;
 
     JUCE_DECLARE_NON_COPYABLE(VantorelProcessor)
 };

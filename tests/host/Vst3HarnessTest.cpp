@@ -164,6 +164,9 @@ TEST(Vst3Harness, ParameterTextRoundTrips)
         }
 }
 
+// "Crossfade" is a setting (the crossfader starts in the middle) and "Scratch" reads back the deck's speed:
+// the other values come back as they were, and a restored state, once settled, saves the same bytes after
+// a second restore.
 TEST(Vst3Harness, StateRestoresTheValuesAndSavesAgainByteForByte)
 {
     auto source = load();
@@ -172,7 +175,10 @@ TEST(Vst3Harness, StateRestoresTheValuesAndSavesAgainByteForByte)
     juce::Random random(2024);
     for (auto* p : parameters)
     {
-        // A stepped parameter holds only values on its steps ("Play 1" is whole-stepped).
+        // "Play 1" to "Play 5" are the sample players' launch triggers, which a state never presses.
+        if (p->getName(64).startsWith("Play "))
+            continue;
+        // A stepped parameter holds only values on its steps.
         auto value = random.nextFloat();
         if (const auto steps = p->getNumSteps(); p->isDiscrete() && steps > 1)
             value = std::round(value * static_cast<float>(steps - 1)) / static_cast<float>(steps - 1);
@@ -181,22 +187,31 @@ TEST(Vst3Harness, StateRestoresTheValuesAndSavesAgainByteForByte)
     const auto saved = stateOf(*source);
     EXPECT_EQ(stateOf(*source), saved) << "saving twice gives the same bytes";
 
-    auto restored = load();
-    ASSERT_NE(restored, nullptr);
-    restored->setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
-    const auto restoredParameters = hostParameters(*restored);
-    ASSERT_EQ(restoredParameters.size(), parameters.size());
-    ProcessorFixture fixture(*restored);
-    ASSERT_TRUE(fixture.prepare(44100.0, 512));
-    processUntil(fixture, [&] {
-        for (int i = 0; i < parameters.size(); ++i)
-            if (std::abs(restoredParameters[i]->getValue() - parameters[i]->getValue()) > 0.001f)
-                return false;
-        return true;
-    });
-    for (int i = 0; i < parameters.size(); ++i)
-        EXPECT_NEAR(restoredParameters[i]->getValue(), parameters[i]->getValue(), 0.001) << parameters[i]->getName(64);
-    EXPECT_EQ(stateOf(*restored), saved) << "a restored instance saves the same bytes";
+    const auto restoreAndSettle = [&](const juce::MemoryBlock& state, juce::AudioPluginInstance& into) {
+        ProcessorFixture fixture(into);
+        EXPECT_TRUE(fixture.prepare(44100.0, 512));
+        into.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+        const auto restoredParameters = hostParameters(into);
+        processUntil(fixture, [&] {
+            for (int i = 2; i < parameters.size(); ++i)
+                if (std::abs(restoredParameters[i]->getValue() - parameters[i]->getValue()) > 0.001f)
+                    return false;
+            return true;
+        });
+        fixture.processBlocks(200); // the deck's speed settles
+        for (int i = 2; i < parameters.size(); ++i)
+            EXPECT_NEAR(restoredParameters[i]->getValue(), parameters[i]->getValue(), 0.001)
+                << parameters[i]->getName(64);
+        EXPECT_FLOAT_EQ(restoredParameters[0]->getValue(), 0.5f) << "Crossfade";
+        return stateOf(into);
+    };
+
+    auto first = load();
+    ASSERT_NE(first, nullptr);
+    const auto settled = restoreAndSettle(saved, *first);
+    auto second = load();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(restoreAndSettle(settled, *second), settled) << "a restored, settled instance saves the same bytes";
 }
 
 TEST(Vst3Harness, DamagedStateIsSurvived)
@@ -295,6 +310,78 @@ TEST(Vst3Harness, StateRestoresBypassOnAndOffAndAnOlderStateRestoresItOff)
         EXPECT_TRUE(processUntil(fixture, [&] { return bypass->getValue() == expected; })) << bypass->getValue();
         EXPECT_EQ(componentStateOf(stateOf(*restored)), componentStateOf(stateWithBypass(c.after)));
     }
+}
+
+namespace
+{
+// The plug-in's own part of a fresh instance's state, with one parameter of the deck's scene changed.
+juce::MemoryBlock stateWithDeckValue(const juce::String& parameter, float value)
+{
+    auto source = load();
+    const auto own = pluginPartOf(componentStateOf(stateOf(*source)));
+    auto tree = juce::ValueTree::readFromData(own.getData(), own.getSize());
+    auto deck = tree.getChildWithName("Vantorel").getChildWithName("turntableManager").getChildWithName("Turntable0");
+    EXPECT_TRUE(deck.getChildWithName(parameter).isValid()) << parameter;
+    deck.getChildWithName(parameter).setProperty("value", value, nullptr);
+    juce::MemoryOutputStream out;
+    tree.writeToStream(out);
+    return hostStateWithComponent(out.getMemoryBlock());
+}
+} // namespace
+
+// The host's "Scratch" is the deck's speed: fast-forward and rewind from a restored state reach it.
+TEST(Vst3Harness, ScratchFollowsTheDecksSpeedFromARestoredState)
+{
+    const juce::NormalisableRange<float> scratchRange { -8.0f, 8.0f, 0.0f, 0.33f, true };
+    struct Case
+    {
+        const char* button;
+        float speed;
+    };
+    for (const auto& c : { Case { "FF", 4.0f }, Case { "Rew", -4.0f } })
+    {
+        SCOPED_TRACE(c.button);
+        const auto state = stateWithDeckValue(c.button, 1.0f);
+        auto instance = load();
+        ASSERT_NE(instance, nullptr);
+        ProcessorFixture fixture(*instance);
+        ASSERT_TRUE(fixture.prepare(44100.0, 512));
+        instance->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+        auto* scratch = hostParameters(*instance)[1];
+        const auto plain = [&] { return scratchRange.convertFrom0to1(scratch->getValue()); };
+        processUntil(fixture, [&] { return std::abs(plain() - c.speed) < 0.01f; });
+        fixture.processBlocks(static_cast<int>(0.5 * 44100.0 / 512));
+        EXPECT_NEAR(plain(), c.speed, 0.01f);
+    }
+}
+
+// The input is the timecode carrier: not a sample of it reaches "Out", from the first block after preparation
+// on, and while a state is restored.
+TEST(Vst3Harness, NoiseOnTheVinylInputGivesExactZerosOnTheOutput)
+{
+    auto instance = load(48000.0, 256);
+    ASSERT_NE(instance, nullptr);
+    ProcessorFixture fixture(*instance);
+    juce::Random random(9);
+    float peak = 0.0f;
+    const auto noise = [&](juce::AudioBuffer<float>& block, int) { Signals::whiteNoise(block, random, 0.5f); };
+    const auto watch = [&](const juce::AudioBuffer<float>& block, const juce::MidiBuffer&, int) {
+        for (int c = 0; c < 2; ++c)
+            peak = juce::jmax(peak, block.getMagnitude(c, 0, block.getNumSamples()));
+    };
+
+    ASSERT_TRUE(fixture.prepare(48000.0, 256));
+    fixture.processBlocks(20, noise, watch); // more than the 50 ms after preparation
+    EXPECT_EQ(peak, 0.0f) << "after preparation";
+
+    const auto state = stateOf(*instance);
+    instance->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    for (int wait = 0; wait < 100; ++wait)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+        fixture.processBlocks(1, noise, watch);
+    }
+    EXPECT_EQ(peak, 0.0f) << "during a state restore";
 }
 
 // Audio through the VST3 boundary. (JUCE 7.0.5's VST3 wrapper itself allocates once per block, copying a

@@ -163,4 +163,31 @@ float maxStep(const float* y, int n, float previous)
     }
     return worst;
 }
+std::vector<double> quadratureSpeed(const float* left, const float* right, int numSamples, double sampleRate,
+                                    double toneHz, double windowSeconds)
+{
+    constexpr double twoPi = juce::MathConstants<double>::twoPi;
+    const int window = juce::jmax(1, static_cast<int>(std::lround(windowSeconds * sampleRate)));
+    const double nominalAdvance = twoPi * toneHz * static_cast<double>(window) / sampleRate;
+
+    std::vector<double> speeds;
+    if (numSamples < 1)
+        return speeds;
+
+    // The phase unwrapped sample by sample: a tone below a quarter of the rate moves less than pi per sample.
+    double previous = std::atan2(static_cast<double>(left[0]), static_cast<double>(right[0]));
+    double unwrapped = 0.0, windowStart = 0.0;
+    for (int i = 1; i < numSamples; ++i)
+    {
+        const double angle = std::atan2(static_cast<double>(left[i]), static_cast<double>(right[i]));
+        unwrapped += std::remainder(angle - previous, twoPi);
+        previous = angle;
+        if (i % window == 0)
+        {
+            speeds.push_back((unwrapped - windowStart) / nominalAdvance);
+            windowStart = unwrapped;
+        }
+    }
+    return speeds;
+}
 } // namespace Meters

@@ -52,4 +52,10 @@ double sineGainDb(const std::function<void(float*, int)>& processBlock, double f
                   int blockSize = 512, float amplitude = 1.0f);
 // The largest jump between neighbouring samples, the first measured from previous.
 float maxStep(const float* y, int n, float previous);
+
+// The playback speed of a quadrature pair (sin on the left, cos on the right, toneHz at speed 1) as it
+// plays: the pair's phase advance over each window divided by the tone's, one value per whole window.
+// It reads only the angle of the pair, so gain, crossfades and limiting do not move it.
+std::vector<double> quadratureSpeed(const float* left, const float* right, int numSamples, double sampleRate,
+                                    double toneHz, double windowSeconds = 0.001);
 } // namespace Meters

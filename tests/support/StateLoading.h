@@ -11,11 +11,9 @@ inline bool waitForStateLoad(InternalPlugin& plugin, int timeoutMs = 3000)
     {
         if (juce::Time::getMillisecondCounter() > end)
             return false;
-        // A running job only needs time; a pending one needs its post delivered.
-        if (plugin.isLoading())
-            juce::Thread::yield();
-        else
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(0);
+        // A pending job needs its post delivered; a running one may wait for the posts of objects it holds
+        // (a main processor's sample players), as the message thread of a host delivers them.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(plugin.isLoading() ? 1 : 0);
     }
     return true;
 }

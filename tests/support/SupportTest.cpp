@@ -38,6 +38,27 @@ TEST(TestSupport, MetersReadKnownSignals)
     EXPECT_LE(Meters::peak(a), 1.0f);
 }
 
+TEST(TestSupport, QuadratureSpeedReadsThePairsPhaseWhateverItsGain)
+{
+    // 1 kHz at speeds 1.0, then -0.5 (the pair turning backwards), at a gain that changes halfway.
+    constexpr double rate = 48000.0;
+    std::vector<float> left, right;
+    double phase = 0.0;
+    for (int i = 0; i < 9600; ++i)
+    {
+        const double speed = i < 4800 ? 1.0 : -0.5;
+        const float gain = i < 2400 ? 0.8f : 0.05f;
+        left.push_back(gain * static_cast<float>(std::sin(phase)));
+        right.push_back(gain * static_cast<float>(std::cos(phase)));
+        phase += juce::MathConstants<double>::twoPi * 1000.0 * speed / rate;
+    }
+
+    const auto speeds = Meters::quadratureSpeed(left.data(), right.data(), 9600, rate, 1000.0);
+    ASSERT_EQ(speeds.size(), 199u);
+    for (size_t w = 0; w < speeds.size(); ++w)
+        EXPECT_NEAR(speeds[w], w < 100 ? 1.0 : -0.5, 1e-4) << w;
+}
+
 TEST(TestSupport, HealthCountsNonFiniteAndSubnormalSamples)
 {
     juce::AudioBuffer<float> buffer(2, 8);

@@ -32,7 +32,9 @@ TEST(VantorelProcessor, EntryPointBuildsTheMasterWithSevenHostParametersInOrder)
     for (int i = 0; i < params.size(); ++i)
     {
         EXPECT_EQ(params[i]->getName(100), expected[i]);
-        EXPECT_FALSE(params[i]->isMetaParameter()) << i; // until they re-expose the deck's and samplers'
+        // "Scratch" re-exposes the deck's speed and "Play 1" to "Play 5" the players' launch buttons, which
+        // the deck's and the players' scenes restore.
+        EXPECT_EQ(params[i]->isMetaParameter(), i >= 1) << i;
     }
 
     EXPECT_EQ(processor->getBus(true, 0)->getName(), "Vinyl In");
@@ -63,7 +65,10 @@ TEST(VantorelProcessor, HostParameterRanges)
     }
 }
 
-TEST(VantorelProcessor, HostStateRestoresAllSevenValues)
+// "Crossfade" is a setting of the deck manager, not part of the state: a restored processor keeps its own.
+// "Scratch" is the deck's speed, which the deck writes once it plays. "Play 1" to "Play 5" are the players'
+// launch triggers: a state never presses them.
+TEST(VantorelProcessor, HostStateRestoresEveryValueButTheCrossfaderAndTheDecksSpeed)
 {
     juce::MemoryBlock saved;
     juce::Array<float> values;
@@ -72,17 +77,32 @@ TEST(VantorelProcessor, HostStateRestoresAllSevenValues)
         juce::Random random(3);
         for (auto* p : source.getParameters())
         {
-            p->setValue(random.nextFloat());
-            values.add(p->getValue());
+            p->setValue(values.size() < 2 ? random.nextFloat() : 1.0f);
+            values.add(values.size() < 2 ? p->getValue() : 0.0f);
         }
         source.getStateInformation(saved);
     }
 
     VantorelProcessor restored;
+    restored.getParameters()[0]->setValue(0.25f);
     restored.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
     ASSERT_TRUE(waitForStateLoad(restored));
-    for (int i = 0; i < values.size(); ++i)
+    EXPECT_EQ(restored.getParameters()[0]->getValue(), 0.25f);
+    for (int i = 2; i < values.size(); ++i)
         EXPECT_NEAR(restored.getParameters()[i]->getValue(), values[i], 1.0e-5f) << i;
+
+    // Under host automation "Scratch" is the host's value, and the state keeps it.
+    juce::MemoryBlock automated;
+    {
+        VantorelProcessor source;
+        source.setToUseAutomation(true);
+        source.getParameters()[1]->setValue(0.8f);
+        source.getStateInformation(automated);
+    }
+    VantorelProcessor fromAutomated;
+    fromAutomated.setStateInformation(automated.getData(), static_cast<int>(automated.getSize()));
+    ASSERT_TRUE(waitForStateLoad(fromAutomated));
+    EXPECT_NEAR(fromAutomated.getParameters()[1]->getValue(), 0.8f, 1.0e-5f);
 }
 
 TEST(VantorelProcessor, OwnBypassKeepsTheHostParameterSetUnchanged)

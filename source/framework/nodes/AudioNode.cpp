@@ -153,7 +153,8 @@ void AudioNode::calculateCurrentVolume()
         const float p = juce::jlimit(0.01f, 0.99f, pan.getValue());
         const float leftDb = 6.0f - 3.0f / (1.0f - p);
         const float rightDb = 6.0f - 3.0f / p;
-        const float level = dbToGain(volume.getParamValue()) * volumeScale.load();
+        const float volumeGain = volumeAppliedByOwner.load() ? 1.0f : dbToGain(volume.getParamValue());
+        const float level = volumeGain * volumeScale.load();
         leftTarget = level * dbToGain(leftDb);
         rightTarget = level * dbToGain(rightDb);
     }

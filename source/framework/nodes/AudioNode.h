@@ -39,6 +39,9 @@ public:
     void setFadeSpeed(float milliseconds) noexcept { fadeTimeMs = milliseconds; }
     // An extra factor on both gains, taken at the next calculateCurrentVolume().
     void scaleVolumeTarget(float factor) noexcept { volumeScale = factor; }
+    // For an owner that applies "Volume" itself, to the sample (the deck's gain curve): the node then keeps
+    // pan and mute only, so that the volume is not applied twice.
+    void setVolumeAppliedByOwner(bool byOwner) noexcept { volumeAppliedByOwner = byOwner; }
 
     void loadScene(juce::ValueTree tree);
     void saveScene(juce::ValueTree tree);
@@ -73,6 +76,7 @@ private:
     int decimationCounter = 0;
     int decimationInterval = 32;
     std::atomic<float> volumeScale { 1.0f };
+    std::atomic<bool> volumeAppliedByOwner { false };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> leftGain { 0.0f }, rightGain { 0.0f };
     std::atomic<bool> meteringActive { false };
     std::atomic<float> fadeTimeMs { 100.0f };

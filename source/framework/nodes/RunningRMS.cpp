@@ -55,6 +55,13 @@ void RunningRMS::addSamples(const float* x, int n)
     publish();
 }
 
+void RunningRMS::accumulate(float x)
+{
+    if (ringLength() == 0 || windowSize < 1)
+        return;
+    push(x);
+}
+
 void RunningRMS::push(float x)
 {
     const auto length = ringLength();
@@ -92,9 +99,16 @@ void RunningRMS::push(float x)
     writeIndex = wrap(writeIndex + 1);
 }
 
+double RunningRMS::computeRms() const noexcept
+{
+    if (windowSize < 1)
+        return 0.0;
+    return std::sqrt(std::max(sumOfSquares, 0.0) * (1.0 / static_cast<double>(windowSize)));
+}
+
 void RunningRMS::publish()
 {
-    rms = std::sqrt(std::max(sumOfSquares, 0.0) * (1.0 / static_cast<double>(windowSize)));
+    rms = computeRms();
     publishedRms.store(static_cast<float>(rms), std::memory_order_relaxed);
     publishedMean.store(static_cast<float>(mean), std::memory_order_relaxed);
     const auto peak = peakIndex >= 0 && peakIndex < ringLength() ? std::abs(samples.getUnchecked(peakIndex)) : 0.0f;

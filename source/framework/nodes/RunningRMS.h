@@ -22,6 +22,16 @@ public:
     void addSample(float x);
     void addSamples(const float* x, int n);
 
+    // The per-sample path of a hot loop: updates the sums without publishing them. The owner reads them
+    // through getMean()/getRMS() and calls publish() once the other threads should see them (once per block).
+    void accumulate(float x);
+    void publish();
+
+    // Owner thread only: the statistics as they stand after the last sample, published or not. They equal
+    // what getCurrentAverage()/getCurrentRMS() give after a publish.
+    float getMean() const noexcept { return static_cast<float>(mean); }
+    float getRMS() const noexcept { return static_cast<float>(computeRms()); }
+
     float getCurrentRMS() const { return publishedRms.load(std::memory_order_relaxed); }
     float getCurrentAverage() const { return publishedMean.load(std::memory_order_relaxed); }
     float getCurrentPeak() const { return publishedPeak.load(std::memory_order_relaxed); }
@@ -30,7 +40,7 @@ public:
 
 private:
     void push(float x);
-    void publish();
+    double computeRms() const noexcept;
     int wrap(int index) const { return index >= ringLength() ? index - ringLength() : index; }
     int ringLength() const { return samples.size(); }
 

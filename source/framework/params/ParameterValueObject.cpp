@@ -261,10 +261,15 @@ void ParameterValueObject::setGesturing(bool isGesturing)
 
 void ParameterValueObject::add_PVO_Listener(Listener* l)
 {
-    listeners.add(l); // ListenerList ignores a listener that is already present
+    const juce::ScopedLock sl(listenersLock);
+    listeners.addIfNotAlreadyThere(l);
 }
 
-void ParameterValueObject::remove_PVO_Listener(Listener* l) { listeners.remove(l); }
+void ParameterValueObject::remove_PVO_Listener(Listener* l)
+{
+    const juce::ScopedLock sl(listenersLock);
+    listeners.removeFirstMatchingValue(l);
+}
 
 void ParameterValueObject::sendMessage(bool synchronous)
 {
@@ -281,8 +286,20 @@ void ParameterValueObject::handleAsyncUpdate() { callListeners(); }
 
 void ParameterValueObject::callListeners()
 {
-    // ListenerList walks from the most recently added listener to the first.
-    listeners.call([this](Listener& l) { l.PVO_Changed(*this); });
+    // A value changes on the audio thread and on others at once (the deck writes "Sync" while a screen
+    // does): the list is walked under its lock, never waiting for it. A walk already running on another
+    // thread reaches every listener too; one that waits for an edit of the list is delivered from the
+    // message thread.
+    const juce::ScopedTryLock sl(listenersLock);
+    if (! sl.isLocked())
+    {
+        triggerAsyncUpdate();
+        return;
+    }
+    // From the most recently added listener to the first; a listener may leave during its own call.
+    for (int i = listeners.size(); --i >= 0;)
+        if (i < listeners.size())
+            listeners.getUnchecked(i)->PVO_Changed(*this);
 }
 
 void ParameterValueObject::setColor(juce::Colour c, bool solid)
@@ -323,6 +340,39 @@ void ParameterValueObject::addRealTimePoint(float newValue, float time)
 }
 
 int ParameterValueObject::getNumRealTimePoints() const { return realTimePoints.size(); }
+
+void ParameterValueObject::setRealTimeRecording(bool on)
+{
+    if (on && ! realTimeRecording)
+    {
+        const juce::ScopedLock sl(realTimePoints.getLock());
+        ramp.start = ramp.target = getValue();
+        ramp.remaining = 0;
+    }
+    realTimeRecording = on;
+}
+
+int ParameterValueObject::takeRealTimePoints(RealTimeCurve* destination, int maxPoints)
+{
+    const juce::ScopedTryLock sl(realTimePoints.getLock());
+    if (! sl.isLocked())
+        return -1;
+    const int count = juce::jmin(maxPoints, realTimePoints.size());
+    for (int i = 0; i < count; ++i)
+        destination[i] = realTimePoints.getReference(i);
+    // The storage's minimum (above the list's capacity) keeps this removal from reallocating.
+    realTimePoints.clearQuick();
+    return count;
+}
+
+bool ParameterValueObject::clearRealTimeData(double from, double to)
+{
+    const juce::ScopedTryLock sl(realTimePoints.getLock());
+    if (! sl.isLocked())
+        return false;
+    realTimePoints.removeIf([from, to](const RealTimeCurve& p) { return p.time >= from && p.time <= to; });
+    return true;
+}
 
 const float* ParameterValueObject::buildAutomationCurve(int numSamples, int sampleRate)
 {

@@ -112,8 +112,8 @@ public:
     void setGesturing(bool isGesturing);
     bool isGesturing() const noexcept { return gesturingNow.load(); }
     int getGestureCount() const noexcept { return gestureCounter.load(); }
-    int getChangeStamp() const noexcept { return changeStamp; }
-    juce::uint32 getLastChangeTime() const noexcept { return lastChangeTime; }
+    int getChangeStamp() const noexcept { return changeStamp.load(std::memory_order_relaxed); }
+    juce::uint32 getLastChangeTime() const noexcept { return lastChangeTime.load(std::memory_order_relaxed); }
 
     void add_PVO_Listener(Listener* l);
     void remove_PVO_Listener(Listener* l);
@@ -141,7 +141,8 @@ public:
     //==== State read and written by MidiParam ========================================================
     float getNormalisedValue() const noexcept { return normalisedValue.load(std::memory_order_relaxed); }
     void setNormalisedValue(float n) noexcept { normalisedValue.store(n, std::memory_order_relaxed); }
-    bool appliedFlag = false;
+    // Values change on the audio, message and load threads alike: what each change stamps is atomic.
+    std::atomic<bool> appliedFlag { false };
     bool realTimeRecording = false;
     std::atomic<bool> recordingMark { false };
 
@@ -151,6 +152,16 @@ public:
     void prepareAutomationCurve(int maxBlockSize);
     void addRealTimePoint(float value, float time);
     int getNumRealTimePoints() const;
+    // The recording switch: with it on, every value change adds a point at its time in the block. Turning
+    // it on starts the curve from the present value.
+    void setRealTimeRecording(bool on);
+    // Audio thread: moves up to maxPoints of the recorded points, oldest first, into destination and empties
+    // the list. -1 while another thread holds the list (the points then wait for the next block). Frees
+    // nothing.
+    int takeRealTimePoints(RealTimeCurve* destination, int maxPoints);
+    // Removes the points whose time lies in [from, to]; frees nothing and never waits, so it is safe on the
+    // audio thread. False (nothing removed) while another thread holds the list.
+    bool clearRealTimeData(double from, double to);
     const float* buildAutomationCurve(int numSamples, int sampleRate); // audio thread
 
     //==== Modulation (audio thread, apart from prepareAudioModBuffer) ================================
@@ -198,7 +209,7 @@ private:
 
     std::atomic<int> gestureCounter { 0 };
     std::atomic<bool> gesturingNow { false };
-    int changeStamp = 0;
+    std::atomic<int> changeStamp { 0 };
     juce::Array<float> automationCurve;
     juce::Path icon, onIcon;
     std::array<juce::FillType, 4> fills;
@@ -229,8 +240,9 @@ private:
 
     QuantProperties pitchProps, noneProps, beatProps;
     QuantizeType quantizeType = QuantizeNone;
-    juce::ListenerList<Listener> listeners;
-    juce::uint32 lastChangeTime = 0;
+    juce::Array<Listener*> listeners;
+    juce::CriticalSection listenersLock;
+    std::atomic<juce::uint32> lastChangeTime { 0 };
     // Sorted by time. Consuming points on the audio thread must free nothing and adding them must
     // allocate nothing. juce::Array reserves half as much again as asked and shrinks after removals down to its minimum
     // size: a minimum above that reserve keeps the audio thread's removals from reallocating.

@@ -139,7 +139,7 @@ InternalPlugin::~InternalPlugin()
     state.removeListener(this);
     cancelPendingUpdate();
 
-    if (isMaster)
+    if (isMaster && savesSettingsOnDestruction)
         saveSettings();
 
     // Parameters registered with the host are owned by the processor's parameter tree.

@@ -391,6 +391,8 @@ private:
     int lastProgramChange = -1;
     juce::MidiKeyboardState keyboardState;
     std::atomic<bool> forceDryCopy { false };
+    std::atomic<bool> fadesToSilence { false };
+    bool savesSettingsOnDestruction = true;
 
     //==== Pipeline (InternalPluginPipeline.cpp) ======================================================
 public:
@@ -419,6 +421,13 @@ public:
     // True once a loading fade has closed: the loading side applies a new state only then.
     bool isLoadingFadeClosed() const noexcept { return loadingFadeClosed.load(); }
     void setForceDryCopy(bool shouldCopy) noexcept { forceDryCopy = shouldCopy; }
+    // For objects whose input must never reach their output (a timecode carrier): the loading fade and the
+    // wet/dry stage then fade to silence instead of to the dry copy.
+    void setFadesToSilence(bool toSilence) noexcept { fadesToSilence = toSilence; }
+    bool isFadingToSilence() const noexcept { return fadesToSilence.load(); }
+    // Whether the destructor of the base saves a master's settings; an owner that saved them itself, or
+    // that must not save while a load runs, turns it off.
+    void setSavesSettingsOnDestruction(bool shouldSave) noexcept { savesSettingsOnDestruction = shouldSave; }
 
     // Activity levels for the MIDI level indicator, 0..1, and the notes held now.
     float getMidiInputLevel() const noexcept { return midiInLevel.load(); }

@@ -527,7 +527,7 @@ void InternalPlugin::crossfadeWithDry(juce::AudioBuffer<float>& work, float wet0
     // The processed signal ramps from wet0 to wet1 over the block and the dry copy by the complement.
     const int n = work.getNumSamples();
     const int channels = juce::jmin(work.getNumChannels(), dryBuffer.getNumChannels());
-    const bool dryIsSilent = dryBuffer.hasBeenCleared() || dryBuffer.getNumSamples() < n;
+    const bool dryIsSilent = fadesToSilence.load() || dryBuffer.hasBeenCleared() || dryBuffer.getNumSamples() < n;
     for (int c = 0; c < work.getNumChannels(); ++c)
     {
         if (! work.hasBeenCleared())

@@ -32,6 +32,9 @@ juce::ValueTree readHexTree(const juce::var& hex)
 
 bool storesSceneInState(const MidiParam& p, bool session)
 {
+    // A meta parameter re-exposes another object's value, which that object's own scene keeps.
+    if (p.isMetaParameter())
+        return false;
     const auto mode = p.getSettingsMode();
     return mode == MidiParam::sceneOnly || (session && mode == MidiParam::wholeSceneInSettings);
 }

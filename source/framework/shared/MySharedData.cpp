@@ -8,6 +8,8 @@
 #include "online/LibraryManager.h"
 #include "sampler/AudioPlayer.h"
 
+#include <juce_audio_devices/juce_audio_devices.h>
+
 namespace
 {
 constexpr int recentMidiPlaceholders = RecentMidi::size;
@@ -104,6 +106,7 @@ MySharedData::~MySharedData()
     commands.clearCommands();
     previewPlayerPtr.store(nullptr);
     previewPlayer.reset();
+    deviceManager.reset();
 
     const juce::ScopedLock sl(instanceLock());
     if (liveInstance() == this)
@@ -370,6 +373,14 @@ int MySharedData::measureLengthSamples(double sampleRate,
 }
 
 //==== Services =======================================================================================
+juce::AudioDeviceManager& MySharedData::getDeviceManager()
+{
+    const juce::ScopedLock sl(deviceManagerLock);
+    if (deviceManager == nullptr)
+        deviceManager = std::make_unique<juce::AudioDeviceManager>();
+    return *deviceManager;
+}
+
 AudioPlayer* MySharedData::getPreviewPlayer()
 {
     const juce::ScopedLock sl(previewPlayerLock);

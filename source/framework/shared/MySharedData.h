@@ -17,6 +17,11 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 #include <functional>
 #include <memory>
 
+namespace juce
+{
+class AudioDeviceManager;
+}
+
 class AudioPlayer;
 class AutoMod;
 class InternalPlugin;
@@ -33,7 +38,7 @@ class MidiParam;
 //
 // Inside the Audio Unit validator ("auval"/"auvaltool") it runs reduced: no default look-and-feel, no
 // commands and no registry. The known plug-ins and their formats live in KnownPlugins, which the shared
-// data holds from their first use on; the audio device manager joins it later.
+// data holds from their first use on.
 class MySharedData : public juce::ChangeListener,
                      public juce::ApplicationCommandTarget,
                      public juce::ValueTree::Listener,
@@ -176,6 +181,10 @@ public:
     AudioPlayer* getPreviewPlayer();
     // Null until the first getPreviewPlayer(); safe on the audio thread.
     AudioPlayer* getExistingPreviewPlayer() const noexcept { return previewPlayerPtr.load(std::memory_order_acquire); }
+    // The process's audio device manager, made on the first call: a change broadcaster for audio-device
+    // changes and the owner of the MIDI inputs that decks enable. Inside a host it never opens an audio
+    // device (nothing initialises it); the stand-alone program's own device setup is separate.
+    juce::AudioDeviceManager& getDeviceManager();
     // Installs the style sheet as the default look-and-feel through the installer (not when reduced).
     void refreshStyleSheet();
     // The view side's style-sheet installation, set at start-up by ui/ and called by every full shared
@@ -266,6 +275,8 @@ private:
     juce::Image edgeFadeMask, greyNoise;
     std::atomic<bool> settingsLoaded { false };
 
+    juce::CriticalSection deviceManagerLock;
+    std::unique_ptr<juce::AudioDeviceManager> deviceManager;
     juce::CriticalSection previewPlayerLock;
     std::unique_ptr<AudioPlayer> previewPlayer;
     std::atomic<AudioPlayer*> previewPlayerPtr { nullptr };

@@ -208,6 +208,7 @@ void TimecodeReader::processBlock(float* const* channels, int numSamples)
         decodeChunk(chunk, length, start);
         renderSpeed(freqArray.getRawDataPointer() + start, length, start);
     }
+    publishStatistics();
 }
 
 void TimecodeReader::buildFreqArray(int numSamples)
@@ -297,14 +298,14 @@ void TimecodeReader::decodeChunk(float* const* channels, int numSamples, int ind
         const float l = gain * channels[0][i];
         const float r = gain * channels[1][i];
 
-        const bool leftAbove = l > leftStats.getCurrentAverage();
-        const bool rightAbove = r > rightStats.getCurrentAverage();
+        const bool leftAbove = l > leftStats.getMean();
+        const bool rightAbove = r > rightStats.getMean();
         const bool leftRises = leftAbove && ! leftAboveMean;
         const bool rightRises = rightAbove && ! rightAboveMean;
         leftAboveMean = leftAbove;
         rightAboveMean = rightAbove;
 
-        addFrame(l, r, window);
+        accumulateFrame(l, r, window);
 
         // An edge on both channels at once is a phase jump or a glitch, not a carrier cycle.
         if (leftRises && ! rightRises)
@@ -349,8 +350,8 @@ void TimecodeReader::handleCrossing(int index, float l, float r, float gate)
         return;
     }
 
-    const float leftDeviation = l - leftStats.getCurrentAverage();
-    const float rightDeviation = r - rightStats.getCurrentAverage();
+    const float leftDeviation = l - leftStats.getMean();
+    const float rightDeviation = r - rightStats.getMean();
     const float level = std::sqrt((leftDeviation * leftDeviation + rightDeviation * rightDeviation) * 0.5f);
 
     if (level <= gate)
@@ -378,7 +379,7 @@ void TimecodeReader::handleCrossing(int index, float l, float r, float gate)
 
 void TimecodeReader::addEvent(int index, float speed, float gate)
 {
-    const float rms = leftStats.getCurrentRMS();
+    const float rms = leftStats.getRMS();
     measurements.add({ static_cast<float>(index), speed, rms });
 
     debugQueues[(size_t) debugSpeed]->writeTo(&speed, 1);
@@ -391,16 +392,28 @@ int TimecodeReader::effectiveRmsWindow() const noexcept
     return juce::jmin(getRmsWindowSamples(), preparedWindowCapacity);
 }
 
-void TimecodeReader::updateRMS(float* frame) { addFrame(frame[0], frame[1], effectiveRmsWindow()); }
+void TimecodeReader::updateRMS(float* frame)
+{
+    accumulateFrame(frame[0], frame[1], effectiveRmsWindow());
+    publishStatistics();
+}
 
-void TimecodeReader::addFrame(float l, float r, int window)
+// The decoder reads the statistics on its own thread after every sample; publishing them (a square root and
+// three atomic stores each) is left to the end of the block.
+void TimecodeReader::accumulateFrame(float l, float r, int window)
 {
     for (auto* stats : { &leftStats, &rightStats })
         if (window >= 1 && stats->getWinSize() != window)
             stats->setWinSize(window);
 
-    leftStats.addSample(l);
-    rightStats.addSample(r);
+    leftStats.accumulate(l);
+    rightStats.accumulate(r);
+}
+
+void TimecodeReader::publishStatistics()
+{
+    leftStats.publish();
+    rightStats.publish();
 }
 
 void TimecodeReader::renderSpeed(float* destination, int numSamples, int indexOffset)

@@ -115,7 +115,8 @@ private:
     void handleSampleWithoutCrossing(int index);
     void handleCrossing(int index, float l, float r, float gate);
     void addEvent(int index, float speed, float gate);
-    void addFrame(float l, float r, int window);
+    void accumulateFrame(float l, float r, int window);
+    void publishStatistics();
     int effectiveRmsWindow() const noexcept;
     void renderSpeed(float* destination, int numSamples, int indexOffset);
     void startRampTowards(float speed);

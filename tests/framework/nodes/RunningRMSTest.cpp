@@ -107,3 +107,30 @@ TEST(RunningRMS, AnEmptyMeterReadsZeroAndIgnoresSamples)
     EXPECT_EQ(meter.getCurrentPeak(), 3.0f);
     EXPECT_NEAR(meter.getCurrentAverage(), 2.5f, 1e-6);
 }
+
+TEST(RunningRMS, AccumulatingWithoutPublishingGivesTheSameFiguresBitForBit)
+{
+    // The decoder's hot path: sums per sample, published once per block. Its owner-side figures must be the
+    // ones a publishing meter shows, so that decoding does not change with the path.
+    juce::Random random(11);
+    RunningRMS published(64), quiet(64);
+    for (int window : { 64, 13, 200 })
+    {
+        published.setWinSize(window);
+        quiet.setWinSize(window);
+        for (int i = 0; i < 1000; ++i)
+        {
+            const float x = random.nextFloat() * 2.0f - 1.0f + (i % 7 == 0 ? 0.3f : 0.0f);
+            published.addSample(x);
+            quiet.accumulate(x);
+            ASSERT_EQ(quiet.getMean(), published.getCurrentAverage()) << window << ":" << i;
+            ASSERT_EQ(quiet.getRMS(), published.getCurrentRMS()) << window << ":" << i;
+        }
+        // Other threads see the accumulated figures only once they are published.
+        EXPECT_NE(quiet.getCurrentRMS(), published.getCurrentRMS());
+        quiet.publish();
+        EXPECT_EQ(quiet.getCurrentRMS(), published.getCurrentRMS());
+        EXPECT_EQ(quiet.getCurrentAverage(), published.getCurrentAverage());
+        EXPECT_EQ(quiet.getCurrentPeak(), published.getCurrentPeak());
+    }
+}

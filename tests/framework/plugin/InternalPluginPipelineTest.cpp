@@ -1,4 +1,5 @@
 #include "framework/plugin/TestPlugin.h"
+#include "sampler/player/SamplePlayer.h"
 #include "support/AllocationCounter.h"
 #include "support/BareProcessor.h"
 #include "support/CapturedMessageWindows.h"
@@ -12,8 +13,6 @@
 
 #include <functional>
 #include <limits>
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace
 {
@@ -405,11 +404,30 @@ TEST(InternalPluginPipeline, BypassedNoSampleRateAndNoAudioProcessingCases)
     pump();
 }
 
+// A master that takes two to four channels per side, as the main processor does; unlike the main processor,
+// whose input is a timecode carrier that never reaches its output, it lets its input through.
+class WidePipelinePlugin : public PipelinePlugin
+{
+public:
+    WidePipelinePlugin() : PipelinePlugin(true) {}
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override
+    {
+        const auto in = layouts.getMainInputChannelSet().size(), out = layouts.getMainOutputChannelSet().size();
+        return in >= 2 && in <= 4 && out >= 2 && out <= 4;
+    }
+};
+
 TEST(InternalPluginPipeline, WithoutOversamplingChannelsThreeAndFourRepeatTheStereoPair)
 {
-    std::unique_ptr<juce::AudioProcessor> processor(createPluginFilter());
+    auto processor = std::make_unique<WidePipelinePlugin>();
     ProcessorFixture fixture(*processor);
     ASSERT_TRUE(fixture.prepare(96000.0, 256, 4, 4));
+    // The input never reaches "Out" itself: a sample player gives the pair its signal.
+    auto* player = dynamic_cast<VantorelProcessor&>(*processor).getSampler(0);
+    ASSERT_NE(player, nullptr);
+    const auto clip = Signals::stereoNoise(96000, 5, -0.5f, 0.5f);
+    player->getClip().setBuffer(clip);
+    player->play(0, 1.0f, false);
     fixture.processBlocks(30, [](juce::AudioBuffer<float>& block, int index) {
         Signals::whiteNoise(block, index, 0.5f);
         block.applyGain(2, 0, block.getNumSamples(), 0.1f); // channels 3 and 4 of the input differ

@@ -5,6 +5,8 @@
 #include "support/TemporaryMakerFolders.h"
 #include "ui/toolkit/StyleSheet.h"
 
+#include <juce_audio_devices/juce_audio_devices.h>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -366,4 +368,13 @@ TEST(MySharedData, EdgeFadeMaskIsFaintAtTheRimAndFullInTheMiddle)
     }
     EXPECT_LT(low, 32);
     EXPECT_GT(high, 223);
+}
+
+TEST(MySharedData, OneDeviceManagerPerProcessThatOpensNoAudioDevice)
+{
+    juce::SharedResourcePointer<MySharedData> a, b;
+    auto& manager = a->getDeviceManager();
+    EXPECT_EQ(&manager, &b->getDeviceManager());
+    // Inside a host the plug-in never takes the machine's audio device.
+    EXPECT_EQ(manager.getCurrentAudioDevice(), nullptr);
 }

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// What a sample player reads of the deck it follows. The deck lives in a layer above the sample players,
+// so it offers itself through this interface: it links its players and drives them on the audio thread.
+class DeckLink
+{
+public:
+    virtual ~DeckLink() = default;
+
+    // True while the deck is scratched (touched, mouse or MIDI platter); any thread.
+    virtual bool isDeckScratching() const = 0;
+    // The deck's speed for every sample of the block it is running (source samples per output sample),
+    // numSpeeds of them; audio thread, inside the deck's block.
+    virtual const float* getDeckSpeedPath(int& numSpeeds) const = 0;
+};

@@ -1,0 +1,245 @@
+#pragma once
+
+#include "framework/plugin/InternalPlugin.h"
+#include "modulation/sources/ADSRMod.h"
+#include "sampler/AudioClip.h"
+#include "sampler/SimpleResampler.h"
+#include "sampler/SkipFader.h"
+#include "sampler/player/CueControl.h"
+#include "sampler/player/DeckLink.h"
+#include "sampler/player/PlayPointList.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+// One sampler pad: a plug-in object that plays one stereo clip along the speed of the deck it follows,
+// with eight cues and click-free jumps. The deck runs its pipeline on a copy of the deck's input every
+// block; starts and stops from every source meet in one queue of play points that the renderer takes at
+// their sample offsets.
+//
+// Threads: the pipeline runs on the audio thread. Producers (play, stop, the deck's jumps) may run on any
+// thread: the audio thread fills its own list, others fill a second list behind a spin lock that the
+// audio thread only tries (when it is busy, their points wait a block). Everything the audio thread
+// would have to post or allocate (change messages, the focus, clearing) is requested through atomics and
+// done by the player's timer on the message thread.
+class SamplePlayer : public InternalPlugin, private juce::Timer
+{
+public:
+    enum PlayMode
+    {
+        Loop = 0,
+        OneShot = 1,
+        Gated = 2,
+        Track = 3
+    };
+
+    enum SamplerState
+    {
+        Idle = 0,
+        Playing = 2,
+        StopAtBar = 8,
+        Stopped = 9
+    };
+
+    // Indices of the parameter array: an index is a parameter's identity in saved links and maps.
+    enum ParamIndex
+    {
+        launchParam = 0,
+        recordParam = 1,
+        playParam = 2,
+        stopParam = 3,
+        stackParam = 4,
+        clearParam = 5,
+        firstCueParam = 6,
+        firstClearCueParam = 14,
+        volumeParam = 22,
+        panParam = 23,
+        muteParam = 24,
+        soloParam = 25,
+        stackDecayParam = 26,
+        attackParam = 27,
+        decayParam = 28,
+        sustainParam = 29,
+        releaseParam = 30,
+        tempoParam = 31,
+        pitchSemisParam = 32,
+        speedParam = 33,
+        freqParam = 34,
+        measureLengthBaseParam = 35,
+        sliceTriggerParam = 36,
+        sliceLengthParam = 37,
+        sliceOffsetParam = 38,
+        resyncParam = 39,
+        syncPositionParam = 40,
+        syncLockParam = 41,
+        numSamplerParams = 42
+    };
+
+    // The gain a deck's jump carries: a jump is no trigger, so the velocity stays the one playback began with.
+    static constexpr float jumpGain = -1.0f;
+    static constexpr double trackSeconds = 60.0;
+    static constexpr int timerIntervalMs = 30;
+
+    SamplePlayer();
+    ~SamplePlayer() override;
+
+    const juce::String getName() const override { return "Sample Player"; }
+    void setPlayHead(juce::AudioPlayHead* newPlayHead) override;
+    void prepareToPlay_internal(double sampleRate, int blockSize) override;
+    void processBlock_internal(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override; // audio thread
+    juce::Component* createNativeUI() override; // defined beside the view, in ui/sampler/
+    juce::Component* getPad();                  // a new pad of the pads grid, owned by the caller; in ui/sampler/
+    void loadAudio(juce::File file) override;
+    void loadScene(juce::ValueTree parent) override;
+    void saveScene(juce::ValueTree parent) override;
+    void changeListenerCallback(juce::ChangeBroadcaster* source) override;
+
+    //==== Identity and links =========================================================================
+    void setIndex(int i);
+    int getIndex() const noexcept { return index; }
+    void linkToTurntable(DeckLink* deck) noexcept { linkedTurntable.store(deck); }
+    DeckLink* getLinkedTurntable() const noexcept { return linkedTurntable.load(); }
+    // The sampler focused last (message thread), null when none.
+    static SamplePlayer* getFocusedSampler();
+
+    //==== Queries (any thread) =======================================================================
+    bool isPlaying() const;
+    bool isLoaded() const;
+    bool isTrack() const;
+    bool isScratching() const;
+    bool PosIsInSample() const;
+    // The clip is present, not loading and not empty.
+    bool hasSamples() const { return clipLength() > 0.0f; }
+    // The clip's length in samples while it can be read, else 0; safe beside a load on any thread.
+    float clipLength() const noexcept;
+    juce::String getTrackTitle() const;
+    juce::String getTrackArtist() const;
+    bool exportToFile(const juce::File& file) { return clip->saveClipToFile(file); }
+
+    AudioClip& getClip() noexcept { return *clip; }
+    CueControl& getCues() noexcept { return cues; }
+    ADSRMod& getEnvelope() noexcept { return *envelope; }
+    MidiParam* getLoopPoint(int i) const noexcept { return loopPoints[i]; }
+    PlayMode getPlayMode() const noexcept { return (PlayMode) playMode.load(); }
+    void setPlayMode(PlayMode m) noexcept { playMode.store(m); }
+    SamplerState getPlayState() const noexcept { return (SamplerState) playState.load(); }
+    float getPlayPosition() const noexcept { return playPosition.load(); }
+    float getSyncTarget() const noexcept { return syncTarget.load(); }
+    float getVelocityGain() const noexcept { return velocityGain.load(); }
+    float getParamValue(int i) const noexcept;
+    void setScratching(bool on) noexcept { scratching.store(on); }
+    bool isRecording() const noexcept { return recording.load(); }
+    bool isLoopOn() const noexcept { return loopOn.load(); }
+
+    //==== Play points (any thread) ===================================================================
+    void addPlayPoint(double position, double offset, float gain);
+    void addStopPoint(double offset);
+    void stop(int offset);
+    // position -1 is cue 1's place in the clip.
+    void play(int position, float gain, bool focus);
+    void releaseSample();
+    void toggleOnOff();
+    void resetSampler();
+    // Unloads at once, except on the audio thread, where it is only requested and the timer does it.
+    void clear();
+    void setPlayState(SamplerState s);
+    void setClipLength(int numSamples, bool discard);
+    void setCuePoint(int n, float fraction) { cues.setCuePoint(n, fraction); }
+    void triggerCue(int n, float velocity, bool focus);
+    bool isClearRequested() const noexcept { return clearRequested.load(); }
+    // The player's change message: sent at once on the message thread, else by the player's timer.
+    void requestStateMessage() noexcept;
+    // The sync target := the start of the clip measure the position is in, plus f measures.
+    void skipToMeasurePos(float f);
+    void skipBy(float) {}
+    // The main processor hands its arm-to-record switch on to every player (a plain flag, no lock).
+    bool getArmToRecord() const noexcept { return armToRecord; }
+    void setArmToRecord(bool armed) noexcept { armToRecord = armed; }
+    // One bar in samples at the internal rate and the shared position.
+    int measureLength() const;
+
+    // dB = 80 x min(v^(1/5), 1) - 80; gain = 10^(dB / 20), 0 at -100 dB and below.
+    static float velocityCurve(float v) noexcept;
+
+    //==== The block (audio thread) ===================================================================
+    void buildFreqPath(int numSamples);
+    void buildOutput(juce::AudioBuffer<float>& buffer);
+    // Adds what the renderer made into dest's channels 0 and 1 (written when dest is marked clear).
+    void mixOutputTo(juce::AudioBuffer<float>& dest);
+    // The same rule for a block the player has processed (effects and output node applied): what a deck mixes.
+    static void mixBlockInto(const juce::AudioBuffer<float>& processed, juce::AudioBuffer<float>& dest);
+    const juce::AudioBuffer<float>& getOutputBuffer() const noexcept { return outputBuffer; }
+    const std::vector<float>& getSpeedPath() const noexcept { return speedPath; }
+    // Left to the bar-grid, loop-roll and recording work: nothing is queued by them yet.
+    void processInsetLoop(int) {}
+    void buildPlayRealTime(int) {}
+    void checkRollovers(const juce::AudioPlayHead::PositionInfo&, int) {}
+
+    //==== Overview, forwarded to the clip ============================================================
+    void refreshCache();
+    void buildCachedArray(int n) { clip->buildCachedArray((float) n); }
+    float getCachedRMS(int position, int windowSamples, int channel)
+    {
+        return clip->getCachedRMS(position, windowSamples, channel);
+    }
+
+private:
+    static BusesProperties samplerBuses();
+    void createParameters();
+    void timerCallback() override;
+    bool isActive() const;
+    bool isAudioThread() const noexcept { return juce::Thread::getCurrentThreadId() == audioThread.load(); }
+    void requestFocus();
+    void clearNow();
+    void takePendingPoints();
+    void applyVelocity();
+    template <typename Fn>
+    void withProducerList(Fn&& fn);
+    double renderSegment(const juce::AudioBuffer<float>& source, int start, int end, double pos, bool audible);
+    void renderFadeTail(const juce::AudioBuffer<float>& source, int segmentStart, double pos);
+    float internalRate() const;
+
+    SimpleResampler resamplerLeft, resamplerRight;
+    SkipFader skipFader;
+    juce::ReferenceCountedObjectPtr<ADSRMod> envelope;
+    std::unique_ptr<AudioClip> clip;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> rateSmoother { 1.0f };
+
+    int index = 0;
+    std::atomic<bool> scratching { false };
+    float stackLevel = 0.0f;
+    int recordStartOffset = 0;
+    std::atomic<float> velocityGain { 1.0f };
+    juce::uint32 lastPressTime = 0;
+    std::atomic<bool> recording { false }, stacking { false };
+    bool restackAfterStop = false;
+    float trackTempo = 120.0f;
+    float loopRollStart = -1.0f;
+
+    juce::AudioBuffer<float> outputBuffer, fadeBuffer;
+    std::atomic<DeckLink*> linkedTurntable { nullptr };
+    std::atomic<bool> loopEntered { false }, loopOn { false };
+    juce::OwnedArray<MidiParam> loopPoints;
+    bool stopAtBar = false;
+    CueControl cues;
+    int entranceType = 1;
+    bool soloEntranceType = false;
+    int tempoEntranceType = 1;
+    std::atomic<int> playState { Idle }, playMode { OneShot };
+
+    PlayPointList playPoints;    // the audio thread's
+    PlayPointList pendingPoints; // every other thread's, under pendingLock
+    juce::SpinLock pendingLock;
+
+    std::atomic<float> playPosition { 0.0f };
+    float recordPosition = 0.0f;
+    std::atomic<float> syncTarget { 0.0f };
+    // Sized at preparation; std::vector keeps its storage when a shorter block shrinks it.
+    std::vector<float> speedPath, speedPathSlice;
+
+    std::atomic<juce::Thread::ThreadID> audioThread { nullptr };
+    std::atomic<bool> stateMessageRequested { false }, focusRequested { false }, clearRequested { false };
+
+    JUCE_DECLARE_NON_COPYABLE(SamplePlayer)
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "framework/fx/EffectsHost.h"
+
+class SamplePlayer;
+
+// A sample player's effects chain. Beside its slots it carries an alias of every player parameter, so
+// that the chain's screens and MIDI maps reach the player's controls, and it names the player's panels.
+class SamplePlayerEffectsHost : public EffectsHost
+{
+public:
+    explicit SamplePlayerEffectsHost(SamplePlayer* player);
+    ~SamplePlayerEffectsHost() override;
+
+    juce::StringArray getListOfControls() override;
+    juce::Component* createCustomControl(int n) override; // owned by the caller; null for panels not built
+    void focus() override;
+
+    SamplePlayer* getSampler() const noexcept { return sampler; }
+
+private:
+    SamplePlayer* sampler;
+
+    JUCE_DECLARE_NON_COPYABLE(SamplePlayerEffectsHost)
+};

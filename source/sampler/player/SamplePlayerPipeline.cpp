@@ -1,0 +1,280 @@
+// The sample player's block: preparation, the rate path and the renderer that takes the play points at
+// their offsets and crossfades every jump. Everything below prepareToPlay_internal runs on the audio thread
+// and allocates nothing.
+#include "sampler/player/SamplePlayer.h"
+
+#include <cmath>
+
+//==== Preparation ====================================================================================
+void SamplePlayer::prepareToPlay_internal(double sampleRate, int maxBlock)
+{
+    const int fadeLength = (int) (sampleRate / 50.0);
+    rateSmoother.reset((int) std::floor(sampleRate * 0.05));
+    envelope->setSampleRate((int) sampleRate);
+    outputBuffer.setSize(2, maxBlock);
+    outputBuffer.clear();
+
+    // Room for ten blocks of speeds, and for the jump tail, which is one fade long whatever the block.
+    speedPath.reserve((size_t) (10 * maxBlock));
+    speedPath.assign((size_t) maxBlock, 0.0f);
+    speedPathSlice.reserve((size_t) std::max(4 * maxBlock, fadeLength));
+    speedPathSlice.assign((size_t) maxBlock, 0.0f);
+
+    skipFader.setFadeLength(fadeLength);
+    const int tailLength = (int) (2.0 * sampleRate / 50.0);
+    if (fadeBuffer.getNumSamples() != tailLength || fadeBuffer.getNumChannels() != 2)
+        fadeBuffer.setSize(2, tailLength);
+
+    // A clip follows the rate it plays at. It is read again from its file without resetting the cues and
+    // the loop, which a new file would.
+    const auto file = clip->getFile();
+    const bool reload = file.existsAsFile() && clip->getSampleRate() != (float) sampleRate;
+    clip->setSampleRate((float) sampleRate);
+    if (reload)
+    {
+        clip->clear();
+        clip->loadFileToClip(file, false);
+    }
+}
+
+//==== The block ======================================================================================
+void SamplePlayer::processBlock_internal(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    audioThread = juce::Thread::getCurrentThreadId();
+    const int n = buffer.getNumSamples();
+
+    // The player's output is its rendering, never its input: every early return leaves silence.
+    if (clip->isLoading() || clip->isThreadRunning())
+    {
+        outputBuffer.clear();
+        buffer.clear();
+        return;
+    }
+
+    if (outputBuffer.getNumSamples() != n)
+        outputBuffer.setSize(2, n, false, true, true);
+    if (n == 0 || getPlayHead() == nullptr)
+    {
+        buffer.clear();
+        return;
+    }
+    outputBuffer.clear();
+
+    const auto info = getSharedPlayHead().getPosition();
+    if (getPlayMode() == Loop && ! (info.hasValue() && info->getIsPlaying()))
+    {
+        buffer.clear();
+        return;
+    }
+
+    processInsetLoop(n);
+    buildPlayRealTime(n);
+    takePendingPoints();
+    applyVelocity();
+
+    if (info.hasValue())
+        checkRollovers(*info, n);
+    buildOutput(buffer);
+
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        buffer.copyFrom(c, 0, outputBuffer, c & 1, 0, n);
+}
+
+void SamplePlayer::takePendingPoints()
+{
+    const juce::SpinLock::ScopedTryLockType tryLock(pendingLock);
+    if (! tryLock.isLocked() || pendingPoints.isEmpty())
+        return;
+    playPoints.appendAll(pendingPoints);
+    pendingPoints.clear();
+}
+
+void SamplePlayer::applyVelocity()
+{
+    const auto mode = getPlayMode();
+    if (! playPoints.isEmpty() && (mode == OneShot || mode == Gated) && ! isTrack())
+    {
+        float candidate = 0.0f;
+        for (const auto& p : playPoints)
+        {
+            if (p.gain > 0.0f)
+                candidate = p.gain;
+            else if (p.gain == 0.0f && mode == Gated)
+            {
+                loopEntered = false;
+                envelope->stopPlaying(true);
+                candidate = 0.0f;
+            }
+        }
+        if (candidate != 0.0f)
+            velocityGain = velocityCurve(candidate);
+    }
+    getOutputNode().scaleVolumeTarget(velocityGain.load());
+}
+
+void SamplePlayer::buildFreqPath(int numSamples)
+{
+    const float target = getParamValue(freqParam) * std::pow(2.0f, getParamValue(speedParam) / 12.0f);
+
+    auto* deck = linkedTurntable.load();
+    if ((deck != nullptr && deck->isDeckScratching()) || scratching.load())
+        if (auto* resync = getMidiParam(resyncParam); resync != nullptr && resync->getParamValue() != 0.0f)
+            resync->updateValue(0.0f, false, 0.0);
+
+    speedPath.resize((size_t) numSamples, 0.0f);
+    if (std::isfinite(target))
+        rateSmoother.setTargetValue(target);
+    for (auto& s : speedPath)
+        s = rateSmoother.getNextValue();
+
+    if (deck != nullptr)
+    {
+        int numSpeeds = 0;
+        const float* deckSpeeds = deck->getDeckSpeedPath(numSpeeds);
+        const int common = deckSpeeds != nullptr ? std::min(numSamples, numSpeeds) : 0;
+        for (int i = 0; i < common; ++i)
+            speedPath[(size_t) i] *= deckSpeeds[i];
+    }
+}
+
+double SamplePlayer::renderSegment(const juce::AudioBuffer<float>& source, int start, int end, double pos, bool audible)
+{
+    const int count = end - start;
+    speedPathSlice.assign(speedPath.begin() + start, speedPath.begin() + end);
+    double moved = 0.0;
+    if (audible)
+    {
+        const int length = source.getNumSamples();
+        const auto from = (float) pos;
+        moved = resamplerLeft.resample(outputBuffer.getWritePointer(0, start), source.getReadPointer(0), length, from,
+                                       speedPathSlice.data(), count, false);
+        resamplerRight.resample(outputBuffer.getWritePointer(1, start), source.getReadPointer(1), length, from,
+                                speedPathSlice.data(), count, false);
+    }
+    skipFader.processFades(juce::dsp::AudioBlock<float>(outputBuffer).getSubBlock((size_t) start, (size_t) count));
+    return pos + moved;
+}
+
+void SamplePlayer::renderFadeTail(const juce::AudioBuffer<float>& source, int segmentStart, double pos)
+{
+    // The old material's continuation at the speed of the jump, faded out by the fader.
+    const int fadeLength = skipFader.getFadeLength();
+    if (fadeLength < 1 || fadeLength > fadeBuffer.getNumSamples() || speedPath.empty())
+        return;
+    const float speed = speedPath[(size_t) std::min((int) speedPath.size() - 1, segmentStart)];
+    speedPathSlice.assign((size_t) fadeLength, speed);
+    const int length = source.getNumSamples();
+    resamplerLeft.resample(fadeBuffer.getWritePointer(0), source.getReadPointer(0), length, (float) pos,
+                           speedPathSlice.data(), fadeLength, false);
+    resamplerRight.resample(fadeBuffer.getWritePointer(1), source.getReadPointer(1), length, (float) pos,
+                            speedPathSlice.data(), fadeLength, false);
+    skipFader.addFade(0.0, fadeBuffer, 1.0f, 1.0f);
+}
+
+void SamplePlayer::buildOutput(juce::AudioBuffer<float>& buffer)
+{
+    const int n = buffer.getNumSamples();
+    const AudioClip::ScopedAudioRead read(*clip);
+    if (! read.canRead())
+        return;
+    const auto& source = read.getBuffer();
+    if (source.getNumSamples() == 0)
+        return;
+
+    auto playing = [this] {
+        const int s = playState.load();
+        return ! recording.load() && s >= 2 && s <= 4;
+    };
+    const bool active = playing();
+
+    if (outputBuffer.getNumSamples() != n)
+        outputBuffer.setSize(2, n, false, true, true);
+    if (! active && ! outputBuffer.hasBeenCleared())
+        outputBuffer.clear();
+    speedPath.resize((size_t) n, 0.0f);
+
+    if (! playPoints.isEmpty() || active)
+        buildFreqPath(n);
+
+    if (playPoints.isEmpty())
+    {
+        if (! active)
+        {
+            skipFader.processFades(outputBuffer);
+            return;
+        }
+    }
+    else
+    {
+        setPlayState(Playing);
+    }
+
+    double pos = playPosition.load();
+    outputBuffer.clear();
+    int s = 0;
+    bool wasPlaying = active;
+
+    for (const auto& point : playPoints)
+    {
+        const int e = juce::jlimit(0, n, (int) point.offset);
+        const bool stopped = playState.load() == Stopped;
+        if (e - s >= 1)
+            pos = renderSegment(source, s, e, pos, ! stopped);
+
+        if (wasPlaying)
+            renderFadeTail(source, s, pos);
+
+        if (! point.isStop)
+        {
+            const float speed = speedPath[(size_t) std::min((int) speedPath.size() - 1, s)];
+            pos = speed >= 0.0f ? std::ceil(point.position) : std::floor(point.position);
+            for (auto* r : { &resamplerLeft, &resamplerRight })
+            {
+                r->reset(0.0f);
+                r->setFilteredUntil((int) pos);
+            }
+            skipFader.setGaindB(-80.0f);
+            wasPlaying = true;
+            // A start after a stop in the same block plays: the later event wins.
+            setPlayState(Playing);
+        }
+        else
+        {
+            setPlayState(Stopped);
+            playPosition = (float) pos;
+            wasPlaying = false;
+        }
+        s = std::max(s, e);
+    }
+
+    if (n - s >= 1)
+        pos = renderSegment(source, s, n, pos, playState.load() != Stopped);
+
+    playPosition = (float) pos;
+    playPoints.clear();
+}
+
+void SamplePlayer::mixOutputTo(juce::AudioBuffer<float>& dest)
+{
+    if (outputBuffer.getNumSamples() != dest.getNumSamples()
+        || outputBuffer.getNumChannels() < std::min(dest.getNumChannels(), 2))
+        outputBuffer.setSize(2, dest.getNumSamples(), false, true, true);
+    mixBlockInto(outputBuffer, dest);
+}
+
+void SamplePlayer::mixBlockInto(const juce::AudioBuffer<float>& processed, juce::AudioBuffer<float>& dest)
+{
+    const int n = std::min(processed.getNumSamples(), dest.getNumSamples());
+    if (n == 0 || processed.getNumChannels() == 0 || dest.getNumChannels() == 0)
+        return;
+    const bool write = dest.hasBeenCleared();
+    const int channels = std::min(dest.getNumChannels(), 2);
+    for (int c = 0; c < channels; ++c)
+    {
+        const int from = std::min(c, processed.getNumChannels() - 1);
+        if (write)
+            dest.copyFrom(c, 0, processed, from, 0, n);
+        else
+            dest.addFrom(c, 0, processed, from, 0, n);
+    }
+}

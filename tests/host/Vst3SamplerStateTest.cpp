@@ -1,0 +1,135 @@
+// A host state that names an audio file in a sample player, restored through the built VST3 bundle.
+#include "support/ProcessorFixture.h"
+#include "support/Signals.h"
+#include "support/Vst3Host.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// JUCE's VST3 host keeps the plug-in's bytes (its component state) as base64 inside XML.
+juce::MemoryBlock componentOf(const juce::MemoryBlock& hostState)
+{
+    juce::MemoryBlock component;
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary(hostState.getData(), static_cast<int>(hostState.getSize())))
+        if (auto* child = xml->getChildByName("IComponent"))
+            component.fromBase64Encoding(child->getAllSubText());
+    return component;
+}
+
+juce::MemoryBlock hostStateWith(const juce::MemoryBlock& component)
+{
+    juce::XmlElement xml("VST3PluginState");
+    xml.createNewChildElement("IComponent")->addTextElement(component.toBase64Encoding());
+    juce::MemoryBlock hostState;
+    juce::AudioProcessor::copyXmlToBinary(xml, hostState);
+    return hostState;
+}
+
+// The wrapper's own section after the plug-in's bytes: 8 zero bytes, no tree, its size and "JUCEPrivateData".
+constexpr size_t wrapperSectionSize = 8 + 8 + 15;
+
+juce::ValueTree findNode(const juce::ValueTree& tree, const juce::Identifier& type)
+{
+    if (tree.hasType(type))
+        return tree;
+    for (const auto& child : tree)
+        if (auto found = findNode(child, type); found.isValid())
+            return found;
+    return {};
+}
+
+// The host state of instance with sampler 0's clip path replaced.
+juce::MemoryBlock withPlayerPath(juce::AudioPluginInstance& instance, const juce::String& path)
+{
+    juce::MemoryBlock hostState;
+    instance.getStateInformation(hostState);
+    const auto component = componentOf(hostState);
+    const auto pluginSize = component.getSize() - wrapperSectionSize;
+    auto root = juce::ValueTree::readFromData(component.getData(), pluginSize);
+    auto node = findNode(findNode(root, "Sampler0"), "samplePlayer");
+    EXPECT_TRUE(node.isValid());
+    node.setProperty("path", path, nullptr);
+
+    juce::MemoryOutputStream out;
+    root.writeToStream(out);
+    out.write(static_cast<const char*>(component.getData()) + pluginSize, wrapperSectionSize);
+    return hostStateWith(out.getMemoryBlock());
+}
+
+juce::ValueTree playerNode(const juce::MemoryBlock& hostState)
+{
+    const auto component = componentOf(hostState);
+    const auto root = juce::ValueTree::readFromData(component.getData(), component.getSize() - wrapperSectionSize);
+    return findNode(root, "Sampler0");
+}
+
+juce::String playerPathIn(const juce::MemoryBlock& hostState)
+{
+    return findNode(playerNode(hostState), "samplePlayer")["path"].toString();
+}
+
+juce::MemoryBlock playerNodeIn(const juce::MemoryBlock& hostState)
+{
+    juce::MemoryOutputStream out;
+    playerNode(hostState).writeToStream(out);
+    return out.getMemoryBlock();
+}
+
+// Restores the state into a new instance, runs it until the player's path is back in its own state, and
+// returns that state.
+juce::MemoryBlock restoreAndSave(const juce::MemoryBlock& state, const juce::String& expectedPath)
+{
+    juce::String error;
+    auto instance = Vst3Host::createInstance(44100.0, 512, error);
+    EXPECT_NE(instance, nullptr) << error;
+    if (instance == nullptr)
+        return {};
+    instance->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    ProcessorFixture fixture(*instance);
+    EXPECT_TRUE(fixture.prepare(44100.0, 512));
+    juce::MemoryBlock saved, previous;
+    for (int wait = 0; wait < 400; ++wait)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        fixture.processBlocks(4);
+        previous = saved;
+        saved.reset();
+        instance->getStateInformation(saved);
+        if (wait > 20 && playerPathIn(saved) == expectedPath && playerNodeIn(saved) == playerNodeIn(previous))
+            break;
+    }
+    return saved;
+}
+} // namespace
+
+TEST(Vst3SamplerState, AStateNamingAFileLoadsItAndOneNamingAMissingFileSavesNoPath)
+{
+    const auto folder = juce::File::createTempFile("vst3-sampler");
+    folder.createDirectory();
+    const auto file = folder.getChildFile("sine.wav");
+    {
+        juce::AudioBuffer<float> audio(2, 22050);
+        Signals::sine(audio, 1000.0, 44100.0, 0.25f);
+        auto stream = std::make_unique<juce::FileOutputStream>(file);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(stream.get(), 44100.0, 2, 24, {}, 0));
+        ASSERT_NE(writer, nullptr);
+        stream.release();
+        writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
+    }
+
+    juce::String error;
+    auto source = Vst3Host::createInstance(44100.0, 512, error);
+    ASSERT_NE(source, nullptr) << error;
+
+    const auto naming = withPlayerPath(*source, file.getFullPathName());
+    const auto saved = restoreAndSave(naming, file.getFullPathName());
+    EXPECT_EQ(playerPathIn(saved), file.getFullPathName());
+    // The players' part comes back byte for byte (the deck's part carries its speed of the moment).
+    EXPECT_EQ(playerNodeIn(restoreAndSave(saved, file.getFullPathName())), playerNodeIn(saved));
+
+    const auto missing = withPlayerPath(*source, folder.getChildFile("gone.wav").getFullPathName());
+    EXPECT_EQ(playerPathIn(restoreAndSave(missing, {})), juce::String());
+    folder.deleteRecursively();
+}

@@ -1,0 +1,418 @@
+// The five sample players inside the main processor: their host parameters, loading, the deck's hold on
+// them, and what reaches "Out" when they play.
+#include "sampler/player/SamplePlayer.h"
+#include "support/AllocationCounter.h"
+#include "support/CapturedMessageWindows.h"
+#include "support/Meters.h"
+#include "support/ProcessorFixture.h"
+#include "support/Signals.h"
+#include "support/StateLoading.h"
+#include "support/TemporaryMakerFolders.h"
+#include "turntable/VantorelProcessor.h"
+#include "turntable/deck/Turntable.h"
+#include "turntable/deck/TurntableManager.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+void writeWav(const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)
+{
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream>(file);
+    ASSERT_TRUE(stream->openedOk());
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer(
+        wav.createWriterFor(stream.get(), rate, (unsigned int) audio.getNumChannels(), 32, {}, 0));
+    ASSERT_NE(writer, nullptr);
+    stream.release();
+    ASSERT_TRUE(writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples()));
+}
+
+juce::File sineFile(const juce::File& folder, double seconds = 4.0)
+{
+    const auto file = folder.getChildFile("sine1k.wav");
+    juce::AudioBuffer<float> audio(2, (int) (44100.0 * seconds));
+    Signals::sine(audio, 1000.0, 44100.0, 0.25f);
+    writeWav(file, audio, 44100.0);
+    return file;
+}
+
+bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! done() && juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    return done();
+}
+
+// The strongest frequency of a Hann-windowed 8192-point spectrum, and the bin width.
+std::pair<double, double> dominantFrequency(const std::vector<float>& y, double rate)
+{
+    constexpr int order = 13, size = 1 << order;
+    juce::dsp::FFT fft(order);
+    std::vector<float> work(2 * size, 0.0f);
+    const size_t start = y.size() - size;
+    for (int i = 0; i < size; ++i)
+        work[(size_t) i] = y[start + (size_t) i]
+                           * (0.5f - 0.5f * std::cos(2.0f * juce::MathConstants<float>::pi * (float) i / size));
+    fft.performFrequencyOnlyForwardTransform(work.data());
+    int best = 1;
+    for (int k = 1; k < size / 2; ++k)
+        if (work[(size_t) k] > work[(size_t) best])
+            best = k;
+    return { best * rate / size, rate / size };
+}
+
+double peakDb(const std::vector<float>& y, size_t from)
+{
+    float p = 0.0f;
+    for (size_t i = from; i < y.size(); ++i)
+        p = std::max(p, std::abs(y[i]));
+    return 20.0 * std::log10(static_cast<double>(std::max(p, 1.0e-12f)));
+}
+
+// The processor at 44.1 kHz and 512 samples (88.2 kHz inside), with a 1 kHz sine at 0.25 in a file.
+struct PlayersInProcessor : ::testing::Test
+{
+    PlayersInProcessor() { EXPECT_TRUE(fixture.prepare(44100.0, 512)); }
+
+    SamplePlayer& player(int i) { return *processor.getSampler(i); }
+
+    void loadSine(int i)
+    {
+        player(i).loadAudio(sineFile(folders.getRoot()));
+        ASSERT_TRUE(pumpUntil([&] { return player(i).hasSamples(); }));
+    }
+
+    // Channel 0 of "Out" over the given time, with the input given by fill (silence without).
+    std::vector<float> run(double seconds, const ProcessorFixture::Fill& fill = {})
+    {
+        std::vector<float> out;
+        const int blocks = (int) std::ceil(seconds * 44100.0 / 512.0);
+        fixture.processBlocks(blocks, fill, [&](const juce::AudioBuffer<float>& b, const juce::MidiBuffer&, int) {
+            out.insert(out.end(), b.getReadPointer(0), b.getReadPointer(0) + b.getNumSamples());
+        });
+        return out;
+    }
+
+    TemporaryMakerFolders folders;
+    VantorelProcessor processor;
+    ProcessorFixture fixture { processor };
+};
+} // namespace
+
+TEST(VantorelSamplers, PlayParametersAreTheLaunchButtonsOfTheFivePlayers)
+{
+    TemporaryMakerFolders folders;
+    VantorelProcessor processor;
+    auto* deck = processor.getDeck();
+    for (int i = 0; i < VantorelProcessor::numPlayers; ++i)
+    {
+        auto* p = processor.getSampler(i);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->getIndex(), i);
+        EXPECT_EQ(p->getLinkedTurntable(), static_cast<DeckLink*>(deck));
+        EXPECT_EQ(p->getEffectsHost()->getDisplayName(), "Sampler " + juce::String(i + 1));
+        EXPECT_TRUE(processor.getMidiParam(2 + i)->isMetaParameter());
+    }
+    EXPECT_EQ(deck->getConnectedSamplers().size(), VantorelProcessor::numPlayers);
+    EXPECT_EQ(deck->getActiveSampler(), processor.getSampler(0));
+
+    processor.getParameters()[4]->setValue(1.0f); // "Play 3"
+    EXPECT_EQ(processor.getSampler(2)->getParamValue(SamplePlayer::launchParam), 1.0f);
+    for (int i : { 0, 1, 3, 4 })
+        EXPECT_EQ(processor.getSampler(i)->getParamValue(SamplePlayer::launchParam), 0.0f) << i;
+
+    // "Play 1" alone is beat-quantised to whole values, and so is the launch button it shares its value with.
+    for (int i = 0; i < VantorelProcessor::numPlayers; ++i)
+        EXPECT_EQ(processor.getSampler(i)->getMidiParam(SamplePlayer::launchParam)->getParam()->isWholeStep(), i == 0)
+            << i;
+}
+
+TEST(VantorelSamplers, AFileGoesToTheFirstEmptyPlayerOrTellsThatNoneIsEmpty)
+{
+    TemporaryMakerFolders folders;
+    CapturedMessageWindows windows;
+    VantorelProcessor processor;
+    const auto file = sineFile(folders.getRoot(), 0.5);
+
+    juce::AudioBuffer<float> audio(2, 1000);
+    audio.clear();
+    processor.getSampler(1)->getClip().setBuffer(audio);
+    processor.loadAudio(file);
+    ASSERT_TRUE(pumpUntil([&] { return processor.getSampler(0)->hasSamples(); }));
+    EXPECT_EQ(processor.getSampler(0)->getClip().getFile(), file);
+    EXPECT_EQ(processor.getSharedData().getFocused(), processor.getSampler(0));
+
+    for (int i = 2; i < VantorelProcessor::numPlayers; ++i)
+        processor.getSampler(i)->getClip().setBuffer(audio);
+    processor.loadAudio(file);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    EXPECT_TRUE(windows.getMessages().contains("No Empty Players"));
+}
+
+TEST(VantorelSamplers, ScenesNestTheFivePlayersAndRestoreTheClipFile)
+{
+    TemporaryMakerFolders folders;
+    const auto file = sineFile(folders.getRoot(), 0.5);
+    juce::MemoryBlock saved;
+    {
+        VantorelProcessor source;
+        source.getSampler(0)->loadAudio(file);
+        ASSERT_TRUE(pumpUntil([&] { return source.getSampler(0)->hasSamples(); }));
+        source.getSampler(3)->loadAudio(folders.getRoot().getChildFile("missing.wav"));
+        source.getStateInformation(saved);
+
+        juce::ValueTree scene("scene");
+        source.saveScene(scene);
+        EXPECT_TRUE(scene.getChildWithName("vantorel").isValid());
+        EXPECT_TRUE(scene.getChildWithName("turntableManager").isValid());
+        for (int i = 0; i < VantorelProcessor::numPlayers; ++i)
+            EXPECT_TRUE(scene.getChildWithName("Sampler" + juce::String(i)).isValid()) << i;
+    }
+
+    VantorelProcessor restored;
+    restored.setStateInformation(saved.getData(), (int) saved.getSize());
+    ASSERT_TRUE(waitForStateLoad(restored));
+    ASSERT_TRUE(pumpUntil([&] { return restored.getSampler(0)->hasSamples(); }));
+    EXPECT_EQ(restored.getSampler(0)->getClip().getFile(), file);
+    EXPECT_FALSE(restored.getSampler(3)->isLoaded());
+
+    // The players' part of the state is saved again as it was restored.
+    juce::MemoryBlock again;
+    restored.getStateInformation(again);
+    const auto before = juce::ValueTree::readFromData(saved.getData(), saved.getSize());
+    const auto after = juce::ValueTree::readFromData(again.getData(), again.getSize());
+    for (int i = 0; i < VantorelProcessor::numPlayers; ++i)
+    {
+        const juce::Identifier node("Sampler" + juce::String(i));
+        const auto a = before.getChildWithName(restored.getPlugID()).getChildWithName(node);
+        const auto b = after.getChildWithName(restored.getPlugID()).getChildWithName(node);
+        ASSERT_TRUE(a.isValid()) << i;
+        EXPECT_EQ(a.toXmlString(), b.toXmlString()) << i;
+    }
+}
+
+//==== The deck's hold on its players =================================================================
+namespace
+{
+// A deck without a manager and two players, one linked to it and one not, both playing a 30000-sample clip.
+struct DeckWithPlayers : ::testing::Test
+{
+    static constexpr double rate = 80000.0; // one bar at 120 bpm in 4/4 is 160000 samples, 1/16 of it 10000
+
+    DeckWithPlayers()
+    {
+        head.sampleRate = rate;
+        deck.getSharedData().setInternalSampleRate((float) rate);
+        deck.getSharedPlayHead().updateFromDAW(&head);
+        deck.prepareToPlay(rate, 256);
+        juce::AudioBuffer<float> audio(2, 30000);
+        Signals::sine(audio, 440.0, rate, 0.5f);
+        for (auto* p : { &linked, &unlinked })
+        {
+            p->setPlayHead(&head);
+            p->prepareToPlay(rate, 256);
+            p->getClip().setSampleRate((float) rate);
+            p->getClip().setBuffer(audio);
+        }
+        linked.linkToTurntable(&deck);
+        deck.connectSamplers({ &linked, &unlinked });
+    }
+
+    static void startAt(SamplePlayer& p, int position) { p.play(position, 1.0f, false); }
+
+    static void render(SamplePlayer& p, int length)
+    {
+        juce::AudioBuffer<float> b(2, length);
+        b.clear();
+        juce::MidiBuffer midi;
+        p.processBlock_internal(b, midi);
+    }
+
+    TemporaryMakerFolders folders;
+    ScriptedPlayHead head;
+    Turntable deck { nullptr };
+    SamplePlayer linked, unlinked;
+};
+} // namespace
+
+TEST_F(DeckWithPlayers, TheSliceWindowJumpsLinkedPlayersByOneWindowTimesTheirTempo)
+{
+    // Each player starts one sample past start; the window's edge is crossed at sample 9999 moving forward
+    // and at samples 0 and 10000 moving back (the jump goes from the block's starting position).
+    struct Case
+    {
+        float speed, tempo;
+        int start;
+        int jumpsAt; // the last crossing
+    };
+    constexpr int n = 10016;
+    const Case cases[] = {
+        { 1.0f, 1.0f, 20000, 9999 },
+        { 1.0f, 2.0f, 25000, 9999 },
+        { 1.0f, 1.0f, 2000, 9999 },   // lands before the start: wraps to the clip's end
+        { -1.0f, 1.0f, 2000, 10000 }, // forward when moving back
+    };
+    deck.param(Turntable::sliceLengthParam).setParamValue(1.0f / 16.0f);
+    deck.param(Turntable::sliceTriggerParam).setParamValue(1.0f);
+    ASSERT_DOUBLE_EQ(deck.getInsetLength(), 10000.0);
+
+    for (const auto& c : cases)
+    {
+        deck.param(Turntable::sliceTriggerParam).setParamValue(0.0f);
+        deck.setMeasurePhase(0.0f);
+        deck.param(Turntable::sliceTriggerParam).setParamValue(1.0f);
+        linked.getMidiParam(SamplePlayer::tempoParam)->setParamValue(c.tempo);
+        startAt(linked, c.start);
+        startAt(unlinked, c.start);
+        render(linked, 1);
+        render(unlinked, 1);
+        ASSERT_FLOAT_EQ(linked.getPlayPosition(), (float) c.start + 1.0f);
+
+        std::vector<float> speeds((size_t) n, c.speed);
+        deck.moveInset(speeds.data(), n);
+        render(linked, n);
+        render(unlinked, n);
+        // The jump lands on the whole sample at or after its target (the player moves forward).
+        const double tempo = linked.getParamValue(SamplePlayer::tempoParam);
+        double target = c.start + 1.0 - (double) c.speed * 10000.0 * tempo;
+        if (target < 0.0)
+            target += 30000.0;
+        EXPECT_FLOAT_EQ(linked.getPlayPosition(), (float) (std::ceil((float) target) + n - c.jumpsAt))
+            << c.start << " " << c.speed;
+        EXPECT_FLOAT_EQ(unlinked.getPlayPosition(), (float) (c.start + 1 + n)) << "never moved by the deck";
+    }
+}
+
+TEST_F(DeckWithPlayers, StopAndTheCuePadsReachOnlyTheirPlayers)
+{
+    startAt(linked, 1000);
+    startAt(unlinked, 1000);
+    render(linked, 256);
+    render(unlinked, 256);
+
+    deck.param(Turntable::stopParam).setParamValue(1.0f);
+    render(linked, 256);
+    render(unlinked, 256);
+    EXPECT_EQ(linked.getPlayState(), SamplePlayer::Stopped);
+    EXPECT_EQ(unlinked.getPlayState(), SamplePlayer::Playing);
+    EXPECT_EQ(deck.param(Turntable::stopParam).getParamValue(), 0.0f);
+
+    // The first connected player is the pads' player: a set cue plays it from there, "Clear Cue" empties it.
+    ASSERT_EQ(deck.getActiveSampler(), &linked);
+    deck.param((Turntable::Param)(Turntable::firstCueParam + 2)).setParamValue(1.0f);
+    render(linked, 100);
+    EXPECT_FLOAT_EQ(linked.getPlayPosition(), 0.25f * 30000.0f + 100.0f);
+    deck.param((Turntable::Param)(Turntable::firstClearCueParam + 2)).setParamValue(1.0f);
+    EXPECT_EQ(linked.getCues().getCuePoint(2), -1.0f);
+}
+
+//==== What reaches "Out" =============================================================================
+TEST_F(PlayersInProcessor, APlayingSineReachesOutAtItsLevelAndFollowsVelocitySpeedAndVolume)
+{
+    // In automation mode the deck follows the host's "Scratch", here exactly normal speed.
+    processor.setToUseAutomation(true);
+    processor.getMidiParam(1)->setParamValue(1.0f);
+    loadSine(0);
+    player(0).play(-1, 1.0f, false);
+    auto out = run(1.0);
+    auto [frequency, bin] = dominantFrequency(out, 44100.0);
+    EXPECT_NEAR(frequency, 1000.0, bin);
+    EXPECT_NEAR(peakDb(out, out.size() - 8192), -12.04, 0.2);
+    const double full = peakDb(out, out.size() - 8192);
+
+    player(0).play(-1, 0.5f, false);
+    out = run(0.5);
+    EXPECT_NEAR(peakDb(out, out.size() - 8192), full - 10.356, 0.05);
+
+    player(0).play(-1, 1.0f, false);
+    player(0).getMidiParam(SamplePlayer::speedParam)->setParamValue(-12.0f);
+    out = run(0.5);
+    std::tie(frequency, bin) = dominantFrequency(out, 44100.0);
+    EXPECT_NEAR(frequency, 500.0, bin);
+
+    player(0).getMidiParam(SamplePlayer::speedParam)->setParamValue(0.0f);
+    player(0).getMidiParam(SamplePlayer::volumeParam)->setParamValue(-6.0f);
+    out = run(0.5);
+    EXPECT_NEAR(peakDb(out, out.size() - 8192), full - 6.0, 0.1);
+}
+
+TEST_F(PlayersInProcessor, TheHostsScratchDrivesThePlayersInAutomationMode)
+{
+    loadSine(0);
+    processor.setToUseAutomation(true);
+    processor.getMidiParam(1)->setParamValue(0.5f); // "Scratch"
+    player(0).play(-1, 1.0f, false);
+    const auto out = run(1.0);
+    const auto [frequency, bin] = dominantFrequency(out, 44100.0);
+    EXPECT_NEAR(frequency, 500.0, bin);
+}
+
+TEST_F(PlayersInProcessor, TheCrossfaderClosesTheDecksPlayers)
+{
+    loadSine(0);
+    player(0).play(-1, 1.0f, false);
+    run(0.5);
+    processor.getMidiParam(0)->setParamValue(1.0f); // "Crossfade" to the other deck's side
+    const auto out = run(0.2);
+    EXPECT_LT(peakDb(out, (size_t) (0.01 * 44100.0)), -120.0);
+}
+
+TEST_F(PlayersInProcessor, TheDecksInputNeverReachesOutWhileAPlayerLoads)
+{
+    const auto file = folders.getRoot().getChildFile("long.wav");
+    juce::AudioBuffer<float> audio(2, (int) (44100.0 * 60.0));
+    Signals::sine(audio, 300.0, 44100.0, 0.5f);
+    writeWav(file, audio, 44100.0);
+
+    juce::Random random(7);
+    const ProcessorFixture::Fill noise = [&](juce::AudioBuffer<float>& b, int) {
+        Signals::whiteNoise(b, random, 0.5f);
+    };
+    player(1).loadAudio(file);
+    bool everLoading = false;
+    for (int i = 0; i < 400 && ! player(1).hasSamples(); ++i)
+    {
+        everLoading |= player(1).getClip().isThreadRunning();
+        const auto out = run(512.0 / 44100.0, noise);
+        ASSERT_EQ(*std::max_element(out.begin(), out.end()), 0.0f) << "block " << i;
+        ASSERT_EQ(*std::min_element(out.begin(), out.end()), 0.0f) << "block " << i;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+    }
+    EXPECT_TRUE(everLoading);
+    const auto after = run(0.1, noise);
+    EXPECT_EQ(*std::max_element(after.begin(), after.end()), 0.0f);
+}
+
+TEST_F(PlayersInProcessor, FivePlayingPlayersAllocateNothingPerBlock)
+{
+    juce::AudioBuffer<float> clip(2, 88200);
+    Signals::sine(clip, 440.0, 88200.0, 0.2f);
+    for (int i = 0; i < VantorelProcessor::numPlayers; ++i)
+    {
+        player(i).getClip().setBuffer(clip);
+        player(i).play(0, 1.0f, false);
+    }
+    size_t allocations = 1;
+    std::thread audio([&] {
+        fixture.processBlocks(4);
+        AllocationCounter::Scope counting;
+        for (int b = 0; b < 40; ++b)
+        {
+            for (int i = 0; i < VantorelProcessor::numPlayers; ++i)
+                for (int j = 0; j < 8; ++j)
+                    player(i).addPlayPoint(1000.0 * (j + 1), 120.0 * j, SamplePlayer::jumpGain);
+            fixture.processBlock();
+        }
+        allocations = counting.count();
+    });
+    audio.join();
+    EXPECT_EQ(allocations, 0u);
+    for (int i = 0; i < VantorelProcessor::numPlayers; ++i)
+        EXPECT_TRUE(player(i).isPlaying()) << i;
+}
