@@ -1,5 +1,6 @@
 #include "online/API_Adaptor.h"
 
+#include "framework/util/Folders.h"
 #include "framework/util/JsonToJuceReader.h"
 #include "framework/util/ServiceAddress.h"
 #include "online/WebRequest.h"
@@ -15,7 +16,11 @@ juce::ValueTree& sharedUserData()
 bool beginsWithFile(const juce::String& text) { return text.startsWith("file"); }
 } // namespace
 
-API_Adaptor::API_Adaptor() : juce::Thread("API connection") {}
+API_Adaptor::API_Adaptor() : juce::Thread("API connection")
+{
+    if (appDir().getChildFile("crashLog").existsAsFile())
+        sendCrashLog();
+}
 
 API_Adaptor::~API_Adaptor() { shutDown(); }
 
@@ -120,6 +125,33 @@ void API_Adaptor::startWorker()
     const juce::ScopedLock sl(workerStartLock);
     if (! closing)
         startThread();
+}
+
+API_Adaptor::Response API_Adaptor::waitAndStore(const juce::URL& url, int timeoutMs, bool announce)
+{
+    auto response = makeResponse(url, ownPost(url, timeoutMs));
+    if (closing || beginsWithFile(response.text))
+        return response;
+    if (store(response) && onResponse)
+        onResponse();
+    if (announce)
+        sendChangeMessage();
+    return response;
+}
+
+juce::String API_Adaptor::ownPost(const juce::URL& url, int timeoutMs, bool quiet)
+{
+    if (! hasBaseAddress() || closing)
+        return {};
+    return WebRequest::post(url, timeoutMs, streams, quiet).text;
+}
+
+juce::ValueTree API_Adaptor::waitForTree(const juce::URL& url, int timeoutMs, const juce::Identifier& type, bool quiet)
+{
+    juce::ValueTree tree(type);
+    JsonToJuceReader reader;
+    reader.ReadJsonSynchronous(ownPost(url, timeoutMs, quiet), tree);
+    return tree;
 }
 
 //==== Worker cycle ===================================================================================

@@ -54,6 +54,9 @@ public:
     static constexpr int workerPeriodMs = 100;
     static constexpr juce::uint32 answerLifetimeMs = 5000;
     static constexpr int maxDownloads = 32;
+    static constexpr int loginTimeoutMs = 8000;
+    static constexpr int purchaseTimeoutMs = 20000;
+    static constexpr int crashLogTimeoutMs = 4000;
 
     API_Adaptor();
     ~API_Adaptor() override;
@@ -121,23 +124,93 @@ public:
     void finished(juce::URL::DownloadTask* task, bool success) override;
     void progress(juce::URL::DownloadTask* task, juce::int64 downloaded, juce::int64 total) override;
 
-    //==== Operations =================================================================================
-    // Asks for the account data of a user; the answer is a tree named "userData".
+    //==== Account, profile and diagnostics ===========================================================
+    // The log-ins and the registration wait for their answer and return it as a "response" tree (empty
+    // without a connection or JSON). Credentials travel only in the POST body; nothing is stored, logged
+    // or announced, and no redirect is followed. A Google log-in answer's "sso_token" reaches only the
+    // caller.
+    juce::ValueTree customer_Login(const juce::String& email, const juce::String& password);
+    juce::ValueTree loginWithGoogle(const juce::String& code, const juce::String& redirectUri);
+    juce::ValueTree customerRegistration(const juce::String& email, const juce::String& userName,
+                                         const juce::String& password);
+    // Waiting: the answer as a "userData" tree. Queued: an invalid tree, the answer arrives stored. An id
+    // below 1 sends nothing.
+    juce::ValueTree getUserInfo(int userId, bool wait);
     juce::ValueTree getUserInfo(const juce::String& email, bool wait);
+    // Sends the non-empty properties of fields after the user's e-mail; waits, ignores the answer.
+    void setUserInfo(const juce::ValueTree& fields);
+    void getUserImage(int userId);
+    // Waits, then shows "Profile Updated", the service's "errorMessage" or "connection error".
+    void uploadProfileImage(const juce::File& image);
+    static void sendEmail(const juce::String& subject, const juce::String& message);
+    // Once per process, whichever client asks first.
     void pingUsageStats(const juce::String& productName, float version);
+    juce::ValueTree get_PluginAPI_Ad();
+    void getAllCurrentVersions();
+    // Once per process: posts the upload of the "crashLog" a previous run left in the maker folder to the
+    // message thread, where it runs unless this client has gone by then. The file is deleted after the
+    // attempt.
+    void sendCrashLog();
+    // Test hook: lets the next usage report and crash-log upload of this process happen again.
+    static void rearmOncePerProcessReports();
+
+    //==== Presets and preset packs ===================================================================
     Response getPreset(int presetId, bool wait);
     Response getPreset(const juce::String& product, const juce::String& name, bool wait);
     void checkOnlineForPresets(const juce::String& product);
     void searchForPresets(const juce::String& product, const juce::ValueTree& fields);
+    Response uploadPreset(const juce::ValueTree& description, const juce::File& presetFile, bool wait);
+    Response updatePreset(int presetId, const juce::ValueTree& description, bool wait);
+    // The purchases wait (20000 ms), store the answer and tell the user how it went; a new "balance" goes
+    // to the user data. True when bought (or, for a single preset, already owned).
+    bool purchase_preset(int presetId);
+    bool purchasePresetPack(int packId);
+    void setPresetPurchased(int assetId);
+    void getPresetPackInfo(int packId);
+    void getPresetPackInfo(const juce::String& product, const juce::String& pack);
+    Response getPackList(const juce::String& product, bool wait);
+    void getPackImage(int packId);
+    void addPresetToPack(int presetId, int packId);
+    void checkOnlineForMidiMap(const juce::String& product);
     // Downloads into presetDir / product / pack / name ".fx". Names become single path components, so
     // nothing lands outside the presets folder.
     void downloadPreset(const juce::String& name, const juce::String& product, const juce::String& pack);
-    bool purchase_preset(int presetId);
-    void uploadPreset(const juce::ValueTree& metadata, const juce::File& presetFile, bool wait);
-    Response uploadAudio(const juce::File& file, const juce::String& pack, bool wait);
+
+    //==== Clips, clip packs and producers ============================================================
+    void purchaseAudioClip(int clipId);
+    bool purchaseAudioPack(int packId);
+    void getAudioPackInfo(int packId);
+    void getAudioPackInfo(const juce::String& packName);
+    // Waiting forms store the answer and return it; queued and refused ones return an invalid tree.
     Response getClipInfo(int clipId, bool wait, bool owned);
     Response getClipInfoForFilename(const juce::String& fileName, bool wait, const juce::String& pack);
+    juce::ValueTree getProducerInfo(int producerId, bool wait);
+    void getProducerImage(int producerId);
+    // Nothing is sent (invalid tree) unless the file exists within its size limit and a user is signed in.
+    Response uploadAudio(const juce::File& file, const juce::String& pack, bool wait);
+    void uploadAudioThumb(int clipId, const juce::File& image, bool wait);
+    // Looks the clip up (waiting), then downloads its "download_link", else its "preview_link".
+    void downloadAudio(const juce::String& fileName, const juce::String& pack);
     void downloadAudio(int clipId, const juce::String& pack, bool owned);
+    void getCustomerPurchases();
+    void setClipPurchased(int clipId);
+
+    static constexpr juce::int64 maxClipUploadBytes = 200000000;
+    static constexpr juce::int64 maxThumbUploadBytes = 20000000;
+
+    //==== Store searches =============================================================================
+    // Each search stores its record in lastSearch and queues its request.
+    void searchForPresets(const SearchParameters& search);
+    void searchPresetPacks(const SearchParameters& search);
+    void searchPacks(const SearchParameters& search);
+    void searchAudio(const SearchParameters& search);
+    void viewPresetPackItems(int packId);
+    void viewPack(int packId, int page);
+    // Queues the searches the record's searchType asks for (after forgetting every answer when clear).
+    void refreshSearch(const SearchParameters& search, bool clear);
+    void nextPageOfSearchResults();
+    // A copy of lastSearch taken under its lock.
+    SearchParameters getLastSearch() const;
 
     //==== Worker cycle ===============================================================================
     // Message thread, once a worker run has ended: starts the next run while requests remain.
@@ -147,7 +220,9 @@ public:
     void timerCallback() override;
 
     //==== Public state (owners read it) ==============================================================
+    // The last search; its users on the message thread and the browser's parser thread hold searchLock.
     SearchParameters lastSearch;
+    juce::CriticalSection searchLock;
     juce::OwnedArray<juce::URL::DownloadTask> downloads; // the slots; empty or finished slots are free
     juce::CriticalSection downloadLock;
     juce::Array<API_Request, juce::CriticalSection> requests;
@@ -156,6 +231,14 @@ public:
     std::atomic<int> downloadProgress { 0 };
 
 private:
+    // Sends a form POST on the calling thread (cancelled with the client) and returns the answer's text,
+    // empty on failure or without a trusted base address.
+    juce::String ownPost(const juce::URL& url, int timeoutMs, bool quiet = false);
+    // A waiting operation's answer parsed into a fresh tree of the given type.
+    juce::ValueTree waitForTree(const juce::URL& url, int timeoutMs, const juce::Identifier& type, bool quiet);
+    bool purchase(const juce::URL& url, bool alreadyOwnedIsSuccess);
+    void uploadCrashLog(const juce::URL& url);
+    Response waitAndStore(const juce::URL& url, int timeoutMs, bool announce);
     Response makeResponse(const juce::URL& url, const juce::String& text) const;
     bool store(const Response& response);
     void startWorker();

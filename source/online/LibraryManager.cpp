@@ -1,18 +1,15 @@
 #include "online/LibraryManager.h"
 
+#include "framework/state/SafeValueTreeReader.h"
 #include "framework/util/Folders.h"
 #include "framework/util/SharedHelpers.h"
+#include "online/LibraryReader.h"
 
 namespace
 {
 const juce::Identifier nameId { "name" }, idId { "id" }, ownedId { "owned" }, packId { "pack" }, priceId { "price" },
-    producerId { "producer_id" }, assetId { "asset" };
-
-juce::String nodeName(const juce::String& plugin)
-{
-    const auto name = plugin.retainCharacters("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_");
-    return name.isNotEmpty() ? name : juce::String("invalid");
-}
+    producerId { "producer_id" }, assetId { "asset" }, checkedServerId { "checkedServer" }, packNodeId { "pack" },
+    presetsId { "presets" }, presetNodeId { "preset" };
 
 juce::StringArray namesIn(const juce::File& folder, int whatToFind, const juce::String& extension)
 {
@@ -37,13 +34,27 @@ juce::StringArray inBothPresetFolders(const juce::String& relative, int whatToFi
 juce::ValueTree LibraryManager::getPresetsListFor(const juce::String& plugin)
 {
     const juce::ScopedLock sl(lock);
-    return presets.getOrCreateChildWithName(nodeName(plugin), nullptr);
+    if (plugin == samplePlayerName)
+        return samples;
+    return plugin.isEmpty() ? juce::ValueTree() : presets.getOrCreateChildWithName(plugin, nullptr);
 }
 
 juce::ValueTree LibraryManager::getPreset(const juce::String& plugin, const juce::String& name)
 {
     const juce::ScopedLock sl(lock);
     return getPresetsListFor(plugin).getChildWithProperty(nameId, name);
+}
+
+juce::ValueTree LibraryManager::getPreset(const juce::String& plugin, int id)
+{
+    const juce::ScopedLock sl(lock);
+    return getPresetsListFor(plugin).getChildWithProperty(idId, id);
+}
+
+void LibraryManager::updatePreset(const juce::String& plugin, const juce::ValueTree& preset)
+{
+    // Nothing calls it; the stored node is only looked up, as merging belongs to the preset searcher.
+    juce::ignoreUnused(getPreset(plugin, static_cast<int>(preset.getProperty(idId, -1))));
 }
 
 juce::StringArray LibraryManager::listPresetPacks(const juce::String& plugin) const
@@ -57,26 +68,26 @@ juce::StringArray LibraryManager::listPresetsInPack(const juce::String& plugin, 
                                ".fx");
 }
 
-bool LibraryManager::isPresetOwned(const juce::ValueTree& preset, int userId) const
+bool LibraryManager::isPresetOwned(const juce::ValueTree& preset, int userId)
 {
-    if (! preset.isValid())
-        return false;
+    const bool clean = ! static_cast<bool>(preset.getProperty("dirty", true));
     const auto asset = preset.getChildWithName(assetId);
-    return static_cast<double>(preset.getProperty(priceId, 0)) <= 0.0 || preset[packId].toString() == "Core"
-           || static_cast<bool>(preset[ownedId]) || static_cast<bool>(asset[ownedId])
-           || (userId != -1 && static_cast<int>(preset.getProperty(producerId, -1)) == userId);
+    return (clean && static_cast<int>(preset.getProperty(priceId, 1)) == 0)
+           || (clean && preset[packId].toString() == "Core") || static_cast<bool>(preset.getProperty(ownedId, false))
+           || static_cast<bool>(asset.getProperty(ownedId, false))
+           || static_cast<int>(asset.getProperty(producerId, -11)) == userId;
 }
 
 bool LibraryManager::isClipOwned(int clipId)
 {
     const juce::ScopedLock sl(lock);
-    return static_cast<bool>(clips.getChildWithProperty(idId, clipId)[ownedId]);
+    return static_cast<bool>(samples.getChildWithProperty(idId, clipId)[ownedId]);
 }
 
 juce::ValueTree LibraryManager::getAsset(int clipId)
 {
     const juce::ScopedLock sl(lock);
-    return clips.getChildWithProperty(idId, clipId);
+    return samples.getChildWithProperty(idId, clipId);
 }
 
 void LibraryManager::addOrUpdateAsset(const juce::ValueTree& clip)
@@ -84,26 +95,268 @@ void LibraryManager::addOrUpdateAsset(const juce::ValueTree& clip)
     if (! clip.hasProperty(idId))
         return;
     const juce::ScopedLock sl(lock);
-    auto existing = clips.getChildWithProperty(idId, clip[idId]);
+    auto existing = samples.getChildWithProperty(idId, clip[idId]);
     if (! existing.isValid())
     {
-        clips.appendChild(clip.createCopy(), nullptr);
+        samples.appendChild(clip.createCopy(), nullptr);
         return;
     }
     for (int i = 0; i < clip.getNumProperties(); ++i)
         existing.setProperty(clip.getPropertyName(i), clip[clip.getPropertyName(i)], nullptr);
 }
 
-juce::ValueTree LibraryManager::getPackMeta(const juce::String& plugin, const juce::String& pack)
+LibraryManager::LibraryManager()
+{
+    appDir().getChildFile("Samples").getChildFile("Downloads").createDirectory();
+    for (auto* tree : { &tracks, &samples, &presets, &packs, &audioPacks })
+        root.addChild(*tree, 0, nullptr);
+
+    const auto settingsFile = libraryDir().getChildFile("Settings");
+    if (! settingsFile.existsAsFile())
+        settingsFile.create();
+    juce::MemoryBlock data;
+    if (settingsFile.loadFileAsData(data))
+        loadSettings(SafeValueTreeReader::readFromData(data));
+
+    reader = std::make_unique<LibraryReader>(*this);
+    reader->startThread();
+}
+
+LibraryManager::~LibraryManager()
+{
+    reader->stopThread(10000);
+    api.shutDown();
+    writeIndexes();
+}
+
+namespace
+{
+// Through a temporary file that replaces the target: a failed write keeps the previous file.
+void writeTree(const juce::ValueTree& tree, const juce::File& target)
+{
+    juce::TemporaryFile temporary(target);
+    {
+        juce::FileOutputStream out(temporary.getFile(), 16384);
+        if (! out.openedOk())
+            return;
+        tree.writeToStream(out);
+        out.flush();
+        if (out.getStatus().failed())
+            return;
+    }
+    temporary.overwriteTargetFileWithTemporary();
+}
+} // namespace
+
+void LibraryManager::writeIndexes()
+{
+    const auto folder = libraryDir();
+    if (folder.existsAsFile())
+        folder.deleteFile();
+    folder.createDirectory();
+
+    const juce::ScopedLock sl(lock);
+    for (size_t i = 0; i < indexNames.size(); ++i)
+        if (reached[i])
+            writeTree(root.getChildWithName(indexNames[i]), folder.getChildFile(indexNames[i]));
+
+    juce::ValueTree settings("settings");
+    saveSettings(settings);
+    writeTree(settings, folder.getChildFile("Settings"));
+}
+
+void LibraryManager::loadSettings(juce::ValueTree settings)
+{
+    if (! settings.isValid())
+        return;
+    settings.getOrCreateChildWithName("Library", nullptr);
+    for (const auto& entry : settings.getOrCreateChildWithName("PathList", nullptr))
+    {
+        const auto path = entry["path"].toString();
+        if (path.isEmpty() || ! juce::File::isAbsolutePath(path) || ! juce::File(path).exists())
+            continue;
+        libraryPaths.addIfNotAlreadyThere(juce::File(path));
+    }
+}
+
+void LibraryManager::saveSettings(juce::ValueTree settings) const
+{
+    settings.getOrCreateChildWithName("Library", nullptr);
+    auto list = settings.getOrCreateChildWithName("PathList", nullptr);
+    for (int i = 0; i < libraryPaths.getNumPaths(); ++i)
+        list.appendChild(juce::ValueTree("pathType").setProperty("path", libraryPaths[i].getFullPathName(), nullptr),
+                         nullptr);
+}
+
+void LibraryManager::downloadFile(const juce::URL& address)
+{
+    if (juce::URL::isProbablyAWebsiteURL(address.toString(false)))
+        api.download(address);
+}
+
+//==== Searches =======================================================================================
+juce::ValueTree LibraryManager::searchAudio(const SearchParameters& search)
+{
+    if (! search.searchLocal)
+        return {};
+    juce::ValueTree results("results");
+    const juce::ScopedLock sl(lock);
+    for (const auto* tree : { &samples, &tracks })
+        for (const auto& entry : *tree)
+        {
+            bool hit = false;
+            for (const auto* key : { "title", "artist", "album", "tempo" })
+                hit = hit || entry[key].toString().containsIgnoreCase(search.searchText);
+            if (! hit)
+                continue;
+            results.appendChild(entry.createCopy(), nullptr);
+            searchResults.appendChild(entry.createCopy(), nullptr);
+        }
+    return results;
+}
+
+juce::ValueTree LibraryManager::searchForPlugs(const SearchParameters&) { return juce::ValueTree("results"); }
+
+void LibraryManager::searchOnline(const SearchParameters& search)
+{
+    if (search.searchOnline)
+        api.searchAudio(search);
+}
+
+SearchParameters LibraryManager::getLastSearchParams() const { return api.getLastSearch(); }
+
+//==== Pack records ===================================================================================
+juce::ValueTree LibraryManager::packsOf(const juce::String& plugin)
+{
+    // No node can be named after an empty name: nothing is created for it.
+    return plugin.isEmpty() ? juce::ValueTree() : packs.getOrCreateChildWithName(plugin, nullptr);
+}
+
+juce::ValueTree LibraryManager::getPackMeta(const juce::String& plugin, int id)
+{
+    if (plugin == samplePlayerName)
+        return getAudioPackMeta(id);
+
+    const juce::ScopedLock sl(lock);
+    auto forPlugin = packsOf(plugin);
+    if (! forPlugin.isValid())
+        return {};
+    auto node = forPlugin.getChildWithProperty(idId, id);
+    if (id == -1 || node.hasProperty(checkedServerId))
+        return node;
+
+    if (! node.isValid())
+    {
+        node = juce::ValueTree(packNodeId);
+        node.setProperty(idId, id, nullptr);
+        forPlugin.appendChild(node, nullptr);
+    }
+    node.setProperty(checkedServerId, true, nullptr);
+    api.getPresetPackInfo(id);
+    return node;
+}
+
+juce::ValueTree LibraryManager::findOrMakeByName(juce::ValueTree parent, const juce::String& name)
+{
+    const auto proper = toProperName(name);
+    auto node = parent.getChildWithProperty(nameId, name);
+    if (! node.isValid())
+        node = parent.getChildWithProperty(nameId, proper);
+    if (! node.isValid())
+    {
+        node = juce::ValueTree(packNodeId);
+        // Stored only once the library has loaded; before that the node is answered but not kept.
+        if (loaded)
+            parent.appendChild(node, nullptr);
+    }
+    if (node[nameId].toString() != proper)
+        node.setProperty(nameId, proper, nullptr);
+    return node;
+}
+
+juce::ValueTree LibraryManager::getPackMeta(const juce::String& plugin, const juce::String& name)
+{
+    if (plugin == samplePlayerName)
+        return getAudioPackMeta(name);
+
+    const juce::ScopedLock sl(lock);
+    auto forPlugin = packsOf(plugin);
+    if (! forPlugin.isValid())
+        return {};
+    auto node = findOrMakeByName(forPlugin, name);
+    if (! node.hasProperty(idId) && ! node.hasProperty(checkedServerId))
+    {
+        node.setProperty(checkedServerId, true, nullptr);
+        api.getPresetPackInfo(plugin, name);
+    }
+    return node;
+}
+
+juce::ValueTree LibraryManager::getAudioPackMeta(int id)
 {
     const juce::ScopedLock sl(lock);
-    auto forPlugin = packs.getOrCreateChildWithName(nodeName(plugin), nullptr);
-    auto record = forPlugin.getChildWithProperty(nameId, pack);
-    if (! record.isValid())
+    if (auto found = audioPacks.getChildWithProperty(idId, id); found.isValid())
+        return found;
+    juce::ValueTree node(packNodeId);
+    node.setProperty(idId, id, nullptr).setProperty(checkedServerId, true, nullptr);
+    if (loaded)
+        audioPacks.appendChild(node, nullptr);
+    api.getAudioPackInfo(id);
+    return node;
+}
+
+juce::ValueTree LibraryManager::getAudioPackMeta(const juce::String& name)
+{
+    const juce::ScopedLock sl(lock);
+    auto node = findOrMakeByName(audioPacks, name);
+    if (! node.hasProperty(idId) && ! node.hasProperty(checkedServerId))
     {
-        record = juce::ValueTree("pack");
-        record.setProperty(nameId, pack, nullptr);
-        forPlugin.appendChild(record, nullptr);
+        node.setProperty(checkedServerId, true, nullptr);
+        api.getAudioPackInfo(name);
     }
-    return record;
+    return node;
+}
+
+void LibraryManager::updatePackMeta(const juce::String& plugin, const juce::ValueTree& answer)
+{
+    if (plugin == samplePlayerName)
+    {
+        updateAudioPackMeta(answer);
+        return;
+    }
+    if (! answer.hasProperty(idId) || ! answer.hasProperty(nameId))
+        return;
+    const juce::ScopedLock sl(lock);
+    if (auto forPlugin = packsOf(plugin); forPlugin.isValid())
+        merge(forPlugin, answer);
+}
+
+void LibraryManager::updateAudioPackMeta(const juce::ValueTree& answer)
+{
+    if (! answer.hasProperty(idId) || ! answer.hasProperty(nameId))
+        return;
+    const juce::ScopedLock sl(lock);
+    merge(audioPacks, answer);
+}
+
+void LibraryManager::merge(juce::ValueTree parent, const juce::ValueTree& answer)
+{
+    auto node = parent.getChildWithProperty(idId, answer[idId]);
+    if (! node.isValid())
+    {
+        // A record made by name before its id was known gives way to the answer's.
+        parent.removeChild(parent.getChildWithProperty(nameId, answer[nameId]), nullptr);
+        node = juce::ValueTree(packNodeId);
+        parent.appendChild(node, nullptr);
+    }
+    node.copyPropertiesFrom(answer, nullptr);
+
+    auto known = node.getOrCreateChildWithName(presetsId, nullptr);
+    const auto listed = answer.getChildWithName(presetsId);
+    for (int i = 0; i < listed.getNumProperties(); ++i)
+    {
+        const auto name = listed[listed.getPropertyName(i)].toString();
+        if (! known.getChildWithProperty(nameId, name).isValid())
+            known.appendChild(juce::ValueTree(presetNodeId).setProperty(nameId, name, nullptr), nullptr);
+    }
 }

@@ -41,7 +41,7 @@ bool isOpenableAddress(const juce::URL& url)
            && url.getDomain().isNotEmpty();
 }
 
-Answer post(const juce::URL& url, int timeoutMs, OpenStreams& streams)
+Answer post(const juce::URL& url, int timeoutMs, OpenStreams& streams, bool quiet)
 {
     Answer answer;
     if (! isOpenableAddress(url))
@@ -68,14 +68,20 @@ Answer post(const juce::URL& url, int timeoutMs, OpenStreams& streams)
 
     if (! whole)
     {
-        DBG("Web request failed: " << url.toString(false));
+        if (! quiet)
+        {
+            DBG("Web request failed: " << url.toString(false));
+        }
         return { {}, answer.status };
     }
 
     auto text = juce::String::createStringFromData(body.getData(), static_cast<int>(body.getSize()));
     if (! isSuccessStatus(answer.status) && ! carriesErrorMessage(text))
     {
-        DBG("Web request answered " << answer.status << ": " << url.toString(false));
+        if (! quiet)
+        {
+            DBG("Web request answered " << answer.status << ": " << url.toString(false));
+        }
         text.clear();
     }
     answer.text = text;

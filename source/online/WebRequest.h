@@ -22,6 +22,7 @@ bool isOpenableAddress(const juce::URL& url);
 // Sends the address's fields as a form-encoded POST body (multipart when it carries a file part) and
 // reads the whole answer. The text is empty when no answer came within the time-out (connecting, or
 // no progress while reading), when it was cut short or too long, when the stream was cancelled, and
-// for a status outside 2xx unless the answer carries the service's "error_message".
-Answer post(const juce::URL& url, int timeoutMs, OpenStreams& streams);
+// for a status outside 2xx unless the answer carries the service's "error_message". A quiet request (one
+// carrying credentials) leaves not even its address in the debug log.
+Answer post(const juce::URL& url, int timeoutMs, OpenStreams& streams, bool quiet = false);
 } // namespace WebRequest

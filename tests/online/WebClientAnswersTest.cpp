@@ -229,6 +229,9 @@ TEST_F(WebClientAnswers, ASelfSignedHttpsServiceIsRefused)
     EXPECT_TRUE(isEmptyTree(answer.tree));
     server.waitForProcessToFinish(3000);
     output += server.readAllProcessOutput();
-    server.kill();
+    // Only a server still running is killed: one that has ended was reaped by the wait, and its pid may
+    // already belong to another process on a busy machine.
+    if (server.isRunning())
+        server.kill();
     EXPECT_TRUE(output.contains("unknown ca")) << output; // the client itself turned the certificate down
 }

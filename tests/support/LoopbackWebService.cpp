@@ -305,7 +305,8 @@ void LoopbackWebService::serve(juce::StreamingSocket& socket)
     const auto target = requestLine[1];
     request.path = juce::URL::removeEscapeChars(
         target.upToFirstOccurrenceOf("?", false, false).fromFirstOccurrenceOf("/", false, false));
-    parseFormFields(target.fromFirstOccurrenceOf("?", false, false), request.fields);
+    request.query = target.fromFirstOccurrenceOf("?", false, false);
+    parseFormFields(request.query, request.fields);
 
     juce::int64 contentLength = 0;
     bool expectsContinue = false, chunked = false;

@@ -65,7 +65,8 @@ public:
     struct Request
     {
         juce::String method;
-        juce::String path; // below the base address: no leading "/", no query
+        juce::String path;  // below the base address: no leading "/", no query
+        juce::String query; // the target's query as sent (its fields are in fields too)
         std::vector<std::pair<juce::String, juce::String>> fields;
         std::vector<FilePart> files;
         juce::String host, contentType;

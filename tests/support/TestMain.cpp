@@ -2,7 +2,11 @@
 #include <juce_events/juce_events.h>
 
 #include "framework/fx/PluginScannerWorker.h"
+#include "support/ThreadsAfterShutdown.h"
 #include "ui/toolkit/ViewHooks.h"
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace
 {
@@ -13,12 +17,8 @@ juce::String commandLineOf(int argc, char** argv)
         arguments.add(argv[i]);
     return arguments.joinIntoString(" ");
 }
-} // namespace
 
-// Tests run on the message thread, so they can pump it to deliver posts, change messages and timers.
-// Started by a plug-in scanner test as its worker process, the binary runs only the worker until its
-// coordinator goes.
-int main(int argc, char** argv)
+int runWithJuce(int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
@@ -34,4 +34,18 @@ int main(int argc, char** argv)
     ViewHooks::install();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+} // namespace
+
+// Tests run on the message thread, so they can pump it to deliver posts, change messages and timers.
+// Started by a plug-in scanner test as its worker process, the binary runs only the worker until its
+// coordinator goes.
+int main(int argc, char** argv)
+{
+    const auto result = runWithJuce(argc, argv);
+
+    // JUCE has shut down: asked for by a test of the process's exit, tell how many threads still run.
+    if (std::getenv(ThreadsAfterShutdown::requestVariable) != nullptr)
+        std::printf("%s%d\n", ThreadsAfterShutdown::reportPrefix, ThreadsAfterShutdown::countOwnThreads());
+    return result;
 }

@@ -173,11 +173,10 @@ void InternalPlugin::initParams()
 
 void InternalPlugin::refreshUserMeta(bool wait)
 {
-    const auto email = sharedData->getEmail();
-    if (email.isEmpty() || sharedData->getUserData().hasProperty(MySharedData::userIdId))
+    if (! sharedData->hasRealEmail() || sharedData->getUserData().hasProperty(MySharedData::userIdId))
         return;
 
-    const auto answer = apiAdaptor.getUserInfo(email, wait);
+    const auto answer = apiAdaptor.getUserInfo(sharedData->getEmail(), wait);
     if (wait)
         sharedData->update_QV_UserData(answer);
 }

@@ -338,7 +338,7 @@ void InternalPlugin::handleStoredAnswers()
         else if (hasEndpointPath(url, "presets/purchase/") || hasEndpointPath(url, "clip/purchase/"))
         {
             if (tree.hasProperty(MetaIds::balance))
-                sharedData->setUserBalance(tree[MetaIds::balance]);
+                sharedData->setUserBalance(static_cast<double>(tree[MetaIds::balance]));
             if (tree.hasProperty(MetaIds::clipId) && static_cast<int>(tree[MetaIds::clipId]) == getAssetId())
                 setAssetOwned(true);
             if (hasEndpointPath(url, "presets/purchase/"))

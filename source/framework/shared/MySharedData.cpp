@@ -204,7 +204,19 @@ float MySharedData::getUserBalance() const
     return static_cast<float>(userData[balanceId]);
 }
 
-void MySharedData::setUserBalance(int balance) { userData.setProperty(balanceId, balance, nullptr); }
+void MySharedData::setUserBalance(double balance) { userData.setProperty(balanceId, balance, nullptr); }
+
+juce::String MySharedData::getEmail() const
+{
+    const auto email = userData[emailId].toString();
+    return email.isNotEmpty() ? email : serviceSettings.getPlaceholderEmail();
+}
+
+bool MySharedData::hasRealEmail() const
+{
+    const auto email = userData[emailId].toString();
+    return email.isNotEmpty() && email != serviceSettings.getPlaceholderEmail();
+}
 
 void MySharedData::update_QV_UserData(const juce::ValueTree& answer)
 {
@@ -279,7 +291,7 @@ void MySharedData::loadUserData()
 bool MySharedData::isUserAdmin() const
 {
     const auto email = getEmail().trim();
-    return email.isNotEmpty() && email.equalsIgnoreCase(confirmedEmail) && serviceSettings.isAdminIdentity(email);
+    return hasRealEmail() && email.equalsIgnoreCase(confirmedEmail) && serviceSettings.isAdminIdentity(email);
 }
 
 void MySharedData::valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier&)

@@ -114,10 +114,13 @@ public:
     juce::ValueTree getUserData() const { return userData; }
     int getUserId() const { return userData.getProperty(idId, -1); }
     bool is_Logged_In() const { return getUserId() != -1; }
-    juce::String getEmail() const { return userData[emailId].toString(); }
+    // The signed-in user's e-mail, else the placeholder address that means nobody is signed in.
+    juce::String getEmail() const;
+    // Whether getEmail() names a user (it is not the placeholder).
+    bool hasRealEmail() const;
     juce::String getUserName() const;
     float getUserBalance() const;
-    void setUserBalance(int balance);
+    void setUserBalance(double balance);
 
     // Takes a web-service account answer: its properties are set on the user data one by one, then copies
     // of its children are appended. Its e-mail becomes the one this process has had confirmed.

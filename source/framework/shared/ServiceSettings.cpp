@@ -20,6 +20,8 @@ void ServiceSettings::applyFrom(const juce::ValueTree& settings)
 
     if (settings.hasProperty(serviceAddressId))
         ServiceAddress::setBaseAddress(settings[serviceAddressId].toString());
+    if (settings.hasProperty(placeholderEmailId))
+        ServiceAddress::setPlaceholderEmail(settings[placeholderEmailId].toString());
 
     const juce::ScopedLock sl(lock);
     if (settings.hasProperty(googleClientIdId))
@@ -33,6 +35,19 @@ void ServiceSettings::applyFrom(const juce::ValueTree& settings)
     {
         const auto address = settings[siteAddressId].toString().trim();
         siteAddress = isWebSiteAddress(address) ? address : defaultSiteAddress;
+    }
+    // The sign-in page hands the token to the account site: only an https address is taken.
+    if (settings.hasProperty(accountSiteAddressId))
+    {
+        auto address = settings[accountSiteAddressId].toString().trim();
+        if (! isWebSiteAddress(address))
+            address = defaultAccountSiteAddress;
+        accountSiteAddress = address.endsWithChar('/') ? address : address + "/";
+    }
+    if (settings.hasProperty(styleSheetAddressId))
+    {
+        const auto address = settings[styleSheetAddressId].toString().trim();
+        styleSheetAddress = isWebSiteAddress(address) ? address : defaultStyleSheetAddress;
     }
     if (settings.hasProperty(adminIdentitiesId))
     {
@@ -58,6 +73,20 @@ juce::String ServiceSettings::getSiteAddress() const
     const juce::ScopedLock sl(lock);
     return siteAddress;
 }
+
+juce::String ServiceSettings::getAccountSiteAddress() const
+{
+    const juce::ScopedLock sl(lock);
+    return accountSiteAddress;
+}
+
+juce::String ServiceSettings::getStyleSheetAddress() const
+{
+    const juce::ScopedLock sl(lock);
+    return styleSheetAddress;
+}
+
+juce::String ServiceSettings::getPlaceholderEmail() const { return ServiceAddress::getPlaceholderEmail(); }
 
 juce::StringArray ServiceSettings::getAdminIdentities() const
 {

@@ -6,6 +6,7 @@ struct AddressStore
 {
     juce::CriticalSection lock;
     juce::String address { ServiceAddress::defaultBaseAddress };
+    juce::String placeholderEmail { ServiceAddress::defaultPlaceholderEmail };
 };
 
 AddressStore& addressStore()
@@ -74,5 +75,20 @@ juce::String getTrustedBaseAddress()
 {
     const auto address = getBaseAddress();
     return isTrustedBaseAddress(address) ? address : juce::String();
+}
+
+juce::String getPlaceholderEmail()
+{
+    auto& store = addressStore();
+    const juce::ScopedLock sl(store.lock);
+    return store.placeholderEmail;
+}
+
+void setPlaceholderEmail(const juce::String& address)
+{
+    const auto trimmed = address.trim();
+    auto& store = addressStore();
+    const juce::ScopedLock sl(store.lock);
+    store.placeholderEmail = trimmed.isNotEmpty() ? trimmed : juce::String(defaultPlaceholderEmail);
 }
 } // namespace ServiceAddress

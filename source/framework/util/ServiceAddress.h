@@ -3,8 +3,8 @@
 #include <juce_core/juce_core.h>
 
 // The web service's base address (scheme and host, ending in "/"), a setting that the settings
-// code may change at start-up. Endpoint paths are appended to it ("presets/download_preset/").
-// Safe from any thread except the audio thread.
+// code may change at start-up, and the placeholder e-mail that goes with it. Endpoint paths are
+// appended to the address ("presets/download_preset/"). Safe from any thread except the audio thread.
 namespace ServiceAddress
 {
 inline constexpr const char* defaultBaseAddress = "https://api.quorvel.software/";
@@ -24,4 +24,10 @@ bool isTrustedBaseAddress(const juce::String& address);
 
 // The base address when it is trusted, otherwise empty: a client without one sends nothing.
 juce::String getTrustedBaseAddress();
+
+// The fixed address that stands for "nobody is signed in": requests that name a user only for a real
+// e-mail leave it out, and reports that always name one send it. A setting; empty restores the default.
+inline constexpr const char* defaultPlaceholderEmail = "guest@quorvel.software";
+juce::String getPlaceholderEmail();
+void setPlaceholderEmail(const juce::String& address);
 } // namespace ServiceAddress

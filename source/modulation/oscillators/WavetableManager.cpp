@@ -139,6 +139,34 @@ void buildNarrowerRow(const float* source, float* destination, int level, const 
 //==============================================================================
 // Message thread and set-up
 
+// The shared instance lives in static storage, so without this its render thread would run on past
+// JUCE's shutdown and be stopped only by the static destructors at exit; it would then end while they
+// take apart JUCE's thread bookkeeping and the rest of what it uses, and crash the exiting process now
+// and then. Stopped here, while JUCE is whole, it never outlives JUCE. A later start of JUCE in the same
+// process (a host that opens the plug-in again) starts it anew.
+class WavetableManager::StopAtShutdown : private juce::DeletedAtShutdown
+{
+public:
+    explicit StopAtShutdown(WavetableManager& m) : manager(&m) {}
+
+    ~StopAtShutdown() override
+    {
+        if (auto* m = manager.get())
+        {
+            m->stopThread(shutdownStopTimeoutMs);
+            m->started = false;
+        }
+    }
+
+private:
+    // A grid build checks for the stop between rows; this only bounds a machine that is badly overloaded.
+    static constexpr int shutdownStopTimeoutMs = 10000;
+
+    juce::WeakReference<WavetableManager> manager;
+
+    JUCE_DECLARE_NON_COPYABLE(StopAtShutdown)
+};
+
 std::shared_ptr<WavetableManager> WavetableManager::getInstance()
 {
     static WavetableManager instance;
@@ -172,8 +200,8 @@ void WavetableManager::startWhenSafe()
     juce::WeakReference<WavetableManager> weakThis(this);
     const bool posted = juce::MessageManager::callAsync([weakThis] {
         if (auto* manager = weakThis.get())
-            if (! manager->isThreadRunning())
-                manager->startThread(juce::Thread::Priority::background);
+            if (! manager->isThreadRunning() && manager->startThread(juce::Thread::Priority::background))
+                new StopAtShutdown(*manager); // deleted at JUCE's shutdown
     });
     if (! posted)
         started = false; // no message loop yet: a later call tries again

@@ -37,7 +37,7 @@ public:
     WavetableManager();
     ~WavetableManager() override;
 
-    // Starts the render thread from the message thread, once.
+    // Starts the render thread from the message thread, once; it is stopped again at JUCE's shutdown.
     void startWhenSafe();
 
     // Any thread, the audio thread included: lookups only, and no allocation once a name is cached.
@@ -58,6 +58,8 @@ public:
     static void buildAlgorithmicGrid(WavetableGrid& grid, int waveType, juce::Thread* stopper = nullptr);
 
 private:
+    class StopAtShutdown;
+
     void run() override;
     bool takeNextJob(RenderJob& job);
     void publish(const juce::String& name, std::shared_ptr<WavetableGrid> grid);

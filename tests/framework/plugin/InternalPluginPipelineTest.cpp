@@ -422,12 +422,6 @@ TEST(InternalPluginPipeline, WithoutOversamplingChannelsThreeAndFourRepeatTheSte
     auto processor = std::make_unique<WidePipelinePlugin>();
     ProcessorFixture fixture(*processor);
     ASSERT_TRUE(fixture.prepare(96000.0, 256, 4, 4));
-    // The input never reaches "Out" itself: a sample player gives the pair its signal.
-    auto* player = dynamic_cast<VantorelProcessor&>(*processor).getSampler(0);
-    ASSERT_NE(player, nullptr);
-    const auto clip = Signals::stereoNoise(96000, 5, -0.5f, 0.5f);
-    player->getClip().setBuffer(clip);
-    player->play(0, 1.0f, false);
     fixture.processBlocks(30, [](juce::AudioBuffer<float>& block, int index) {
         Signals::whiteNoise(block, index, 0.5f);
         block.applyGain(2, 0, block.getNumSamples(), 0.1f); // channels 3 and 4 of the input differ

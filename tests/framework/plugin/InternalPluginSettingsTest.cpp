@@ -230,6 +230,8 @@ TEST(InternalPluginSettings, ServiceSettingsComeFromTheProductsSettings)
     stored.setProperty("serviceAddress", "http://127.0.0.1:8765", nullptr);
     stored.setProperty("googleClientId", "client-123", nullptr);
     stored.setProperty("adminIdentities", "boss@example.com, Chief@Example.com", nullptr);
+    stored.setProperty("placeholderEmail", "nobody@example.com", nullptr);
+    stored.setProperty("accountSiteAddress", "https://account.example.com", nullptr);
     ASSERT_TRUE(SettingsFile::write(stored, settingsFileOf("Vantorel")));
 
     {
@@ -238,6 +240,12 @@ TEST(InternalPluginSettings, ServiceSettingsComeFromTheProductsSettings)
         EXPECT_EQ(ServiceAddress::getBaseAddress(), "http://127.0.0.1:8765/");
         EXPECT_EQ(shared.getServiceSettings().getGoogleClientId(), "client-123");
         EXPECT_EQ(shared.getServiceSettings().getProductsAddress(), ServiceSettings::defaultProductsAddress);
+        EXPECT_EQ(shared.getServiceSettings().getAccountSiteAddress(), "https://account.example.com/");
+        EXPECT_EQ(shared.getServiceSettings().getStyleSheetAddress(), ServiceSettings::defaultStyleSheetAddress);
+
+        // Nobody signed in: the placeholder stands in, and it names no user.
+        EXPECT_EQ(shared.getEmail(), "nobody@example.com");
+        EXPECT_FALSE(shared.hasRealEmail());
 
         juce::ValueTree answer("userData");
         answer.setProperty("email", "chief@example.com", nullptr);
@@ -245,5 +253,6 @@ TEST(InternalPluginSettings, ServiceSettingsComeFromTheProductsSettings)
         EXPECT_TRUE(shared.isUserAdmin());
     }
     ServiceAddress::setBaseAddress(previousAddress);
+    ServiceAddress::setPlaceholderEmail({});
     EXPECT_FALSE(storedSettingsOf("Vantorel")["serviceAddress"].isVoid()); // kept as the user set it
 }

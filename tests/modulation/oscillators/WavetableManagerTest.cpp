@@ -2,6 +2,7 @@
 #include "modulation/oscillators/WavetableManager.h"
 #include "modulation/oscillators/OscillatorTestSupport.h"
 #include "support/AllocationCounter.h"
+#include "support/ThreadsAfterShutdown.h"
 
 #include <gtest/gtest.h>
 
@@ -249,4 +250,23 @@ TEST(WavetableManager, SharedInstanceStartsItsThreadFromTheMessageLoop)
     const auto grid = waitForSharedGrid(1);
     EXPECT_TRUE(grid->ready);
     EXPECT_EQ(WavetableManager::getInstance().get(), WavetableManager::getInstance().get());
+}
+
+// The shared instance lives in static storage: its render thread must end with JUCE, in a process that
+// used it, and not be left to the static destructors at exit.
+TEST(WavetableManager, TheSharedRenderThreadEndsWithJuceNotAtProcessExit)
+{
+    ::setenv(ThreadsAfterShutdown::requestVariable, "1", 1);
+    juce::ChildProcess child;
+    const bool started = child.start(
+        { juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName(),
+          "--gtest_filter=WavetableManager.SharedInstanceStartsItsThreadFromTheMessageLoop" });
+    ::unsetenv(ThreadsAfterShutdown::requestVariable);
+    ASSERT_TRUE(started);
+
+    const auto output = child.readAllProcessOutput();
+    ASSERT_TRUE(child.waitForProcessToFinish(60000)) << output;
+    EXPECT_EQ(child.getExitCode(), 0u) << output;
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output;
+    EXPECT_TRUE(output.contains(juce::String(ThreadsAfterShutdown::reportPrefix) + "1\n")) << output;
 }

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The answers of the Google sign-in listener, each written in one piece, without a length or keep-alive:
+// the page the browser lands on after the redirect (it polls "/sso-token?n=<nonce>" and then goes on to
+// the account site with the token), the token and the "pending" answer of the poll.
+namespace SignInPage
+{
+inline constexpr const char* htmlHead = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n";
+inline constexpr const char* jsonHead = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n";
+
+juce::String page(const juce::String& nonce, const juce::String& styleSheetAddress,
+                  const juce::String& accountSiteAddress);
+juce::String tokenAnswer(const juce::String& token);
+juce::String pendingAnswer();
+} // namespace SignInPage

@@ -1,0 +1,56 @@
+// A crash log that an earlier run left behind is uploaded by the bundle once, by the next instance made.
+#include "framework/shared/ServiceSettings.h"
+#include "framework/shared/SettingsFile.h"
+#include "framework/util/Folders.h"
+#include "support/LoopbackWebService.h"
+#include "support/Vst3Host.h"
+
+#include <gtest/gtest.h>
+
+TEST(Vst3Harness, ACrashLogIsUploadedOnceWhenTheNextInstanceIsMadeAndNotAgain)
+{
+    ASSERT_EQ(MakerFolders::getRoots().userApplicationData, MakerFolders::getDefaultRoots().userApplicationData);
+    const juce::String productName { "Vantorel" };
+    const auto settingsFile = SettingsFile::forProduct(productName);
+    juce::MemoryBlock previousSettings;
+    settingsFile.loadFileAsData(previousSettings);
+
+    LoopbackWebService service(LoopbackWebService::Options::leavingTheServiceAddress());
+    service.setReply("crashlogs/report_crash/", LoopbackWebService::Reply::json("{}"));
+    juce::ValueTree settings(productName);
+    settings.setProperty(ServiceSettings::serviceAddressId, service.getBaseAddress(), nullptr);
+    ASSERT_TRUE(SettingsFile::write(settings, settingsFile));
+
+    juce::String error;
+    auto first = Vst3Host::createInstance(44100.0, 512, error);
+    ASSERT_NE(first, nullptr) << error;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(1000); // its settings name the stand-in
+
+    const auto crashLog = appDir().getChildFile("crashLog");
+    appDir().createDirectory();
+    ASSERT_TRUE(crashLog.replaceWithText("an earlier crash"));
+
+    auto second = Vst3Host::createInstance(44100.0, 512, error);
+    ASSERT_NE(second, nullptr) << error;
+    EXPECT_TRUE(
+        pumpMessagesUntil([&] { return service.count("crashlogs/report_crash/") == 1 && ! crashLog.exists(); }));
+
+    auto third = Vst3Host::createInstance(44100.0, 512, error);
+    ASSERT_NE(third, nullptr) << error;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(1000);
+    EXPECT_EQ(service.count("crashlogs/report_crash/"), 1);
+
+    const auto uploads = service.getRequests("crashlogs/report_crash/");
+    ASSERT_EQ(uploads.size(), 1u);
+    ASSERT_EQ(uploads[0].files.size(), 1u);
+    EXPECT_EQ(uploads[0].files[0].data.toString(), "an earlier crash");
+
+    third.reset();
+    second.reset();
+    first.reset();
+    crashLog.deleteFile();
+    if (previousSettings.isEmpty())
+        settingsFile.deleteFile();
+    else
+        settingsFile.replaceWithData(previousSettings.getData(), previousSettings.getSize());
+}

@@ -1,0 +1,80 @@
+// The bundle's library reads the index files of the maker folder and writes them back when its last
+// instance goes.
+#include "framework/state/SafeValueTreeReader.h"
+#include "framework/util/Folders.h"
+#include "support/Vst3Host.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::ValueTree readIndex(const juce::File& file)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData(data);
+    return SafeValueTreeReader::readFromData(data);
+}
+
+void writeIndex(const juce::ValueTree& tree, const juce::File& file)
+{
+    juce::MemoryOutputStream out;
+    tree.writeToStream(out);
+    ASSERT_TRUE(file.replaceWithData(out.getData(), out.getDataSize()));
+}
+
+bool anyCheckedServer(const juce::ValueTree& tree)
+{
+    if (tree.hasProperty("checkedServer"))
+        return true;
+    for (const auto& child : tree)
+        if (anyCheckedServer(child))
+            return true;
+    return false;
+}
+} // namespace
+
+TEST(Vst3Harness, TheLastInstanceWritesTheLibraryBackCleaned)
+{
+    ASSERT_EQ(MakerFolders::getRoots().userApplicationData, MakerFolders::getDefaultRoots().userApplicationData);
+    const auto folder = libraryDir();
+    ASSERT_TRUE(folder.createDirectory());
+
+    juce::ValueTree packs("Packs");
+    auto pack = juce::ValueTree("pack").setProperty("id", 7, nullptr).setProperty("checkedServer", true, nullptr);
+    packs.getOrCreateChildWithName("Vantorel", nullptr).appendChild(pack, nullptr);
+    writeIndex(packs, folder.getChildFile("Packs"));
+    folder.getChildFile("Tracks").deleteFile();
+    ASSERT_TRUE(folder.getChildFile("Tracks").create());
+
+    const auto missing = folder.getSiblingFile("Gone Folder");
+    const auto kept = folder.getSiblingFile("Loops");
+    ASSERT_TRUE(kept.createDirectory());
+    juce::ValueTree settings("settings");
+    auto list = settings.getOrCreateChildWithName("PathList", nullptr);
+    for (const auto& path : { missing, kept })
+        list.appendChild(juce::ValueTree("pathType").setProperty("path", path.getFullPathName(), nullptr), nullptr);
+    writeIndex(settings, folder.getChildFile("Settings"));
+
+    {
+        juce::String error;
+        auto instance = Vst3Host::createInstance(44100.0, 512, error);
+        ASSERT_NE(instance, nullptr) << error;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(1000); // the reader has its run
+    }
+
+    const auto packsAfter = readIndex(folder.getChildFile("Packs"));
+    ASSERT_TRUE(packsAfter.isValid());
+    EXPECT_EQ(static_cast<int>(packsAfter.getChildWithName("Vantorel").getChild(0)["id"]), 7);
+    EXPECT_FALSE(anyCheckedServer(packsAfter));
+
+    const auto tracks = readIndex(folder.getChildFile("Tracks"));
+    ASSERT_TRUE(tracks.isValid());
+    EXPECT_EQ(tracks.getNumChildren(), 0);
+
+    const auto paths = readIndex(folder.getChildFile("Settings")).getChildWithName("PathList");
+    ASSERT_EQ(paths.getNumChildren(), 1);
+    EXPECT_EQ(paths.getChild(0)["path"].toString(), kept.getFullPathName());
+
+    folder.deleteRecursively();
+    kept.deleteRecursively();
+}
