@@ -483,8 +483,9 @@ void ParameterValueObject::clearAudioModBuffer(int numSamples) noexcept
 
 void ParameterValueObject::clearAudioModState() noexcept
 {
-    visualRing.fill(0.0f);
-    visualRingCounter = 0;
+    for (auto& v : visualRing)
+        v.store(0.0f, std::memory_order_relaxed);
+    visualRingCounter.store(0, std::memory_order_relaxed);
     audioModMax.store(0.0f);
     audioModMin.store(0.0f);
     if (audioModBuffer != nullptr)
@@ -497,7 +498,8 @@ void ParameterValueObject::resetAudioModulation(int numSamples) noexcept
 {
     audioModMax.store(0.0f);
     audioModMin.store(0.0f);
-    visualRingCounter = juce::jmin(visualRingCounter, 0);
+    visualRingCounter.store(juce::jmin(visualRingCounter.load(std::memory_order_relaxed), 0),
+                            std::memory_order_relaxed);
     clearAudioModBuffer(numSamples);
 }
 
@@ -516,7 +518,13 @@ void ParameterValueObject::rescaleAudioModArray(int numSamples) noexcept
         maximum = juce::jmax(maximum, x);
         minimum = juce::jmin(minimum, x);
         if (i % step == 0)
-            visualRing[(size_t) (visualRingCounter++ % visualRingSize)] = x;
+        {
+            int count = visualRingCounter.load(std::memory_order_relaxed);
+            visualRing[(size_t) (count % visualRingSize)].store(x, std::memory_order_relaxed);
+            if (++count >= 2 * visualRingSize)
+                count -= visualRingSize;
+            visualRingCounter.store(count, std::memory_order_relaxed);
+        }
     }
 
     const auto& range = activeProperties().maxRange;

@@ -190,8 +190,13 @@ public:
     float getVisualModulation() const noexcept { return visualModulation.load(); }
     float getAudioModMax() const noexcept { return audioModMax.load(); }
     float getAudioModMin() const noexcept { return audioModMin.load(); }
-    float getVisualRingValue(int index) const noexcept { return visualRing[(size_t) (index & (visualRingSize - 1))]; }
-    int getVisualRingCounter() const noexcept { return visualRingCounter; }
+    // The ring of recent offsets and how many were written (kept below 2 x visualRingSize once the ring is
+    // full, so that it never overflows; the ring position stays the count modulo the ring size).
+    float getVisualRingValue(int index) const noexcept
+    {
+        return visualRing[(size_t) (index & (visualRingSize - 1))].load(std::memory_order_relaxed);
+    }
+    int getVisualRingCounter() const noexcept { return visualRingCounter.load(std::memory_order_relaxed); }
 
 private:
     QuantProperties& activeProperties() noexcept;
@@ -229,8 +234,9 @@ private:
     int audioModCapacity = 0;
     bool rescaled = false;
     std::atomic<float> audioModMax { 0.0f }, audioModMin { 0.0f };
-    std::array<float, visualRingSize> visualRing {};
-    int visualRingCounter = 0;
+    // Written by the audio thread, read by the views' paint.
+    std::array<std::atomic<float>, visualRingSize> visualRing {};
+    std::atomic<int> visualRingCounter { 0 };
 
     QuantProperties pitchProps, noneProps, beatProps;
     QuantizeType quantizeType = QuantizeNone;

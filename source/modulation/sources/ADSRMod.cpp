@@ -145,6 +145,12 @@ void ADSRMod::setAttack(float ms) { attackMs = juce::jlimit(shortestMs, longestM
 void ADSRMod::setDecay(float ms) { decayMs = juce::jlimit(shortestMs, longestMs, ms); }
 void ADSRMod::setRelease(float ms) { releaseMs = juce::jlimit(shortestMs, longestMs, ms); }
 
+void ADSRMod::setDecaySustainEnabled(bool on)
+{
+    if (decaySustainOn.exchange(on) != on)
+        sendChangeMessage();
+}
+
 void ADSRMod::setSustain(float level)
 {
     const float clamped = juce::jlimit(0.0f, 1.0f, level);
@@ -161,7 +167,8 @@ ADSRMod::Shape ADSRMod::currentShape() const noexcept
              sustainLevel.load(),
              attackSlopeParam->getParamValueProp(),
              decaySlopeParam->getParamValueProp(),
-             releaseSlopeParam->getParamValueProp() };
+             releaseSlopeParam->getParamValueProp(),
+             decaySustainOn.load() };
 }
 
 float ADSRMod::Shape::curve(int stage, float ms, float releaseLevel) const noexcept
@@ -170,7 +177,7 @@ float ADSRMod::Shape::curve(int stage, float ms, float releaseLevel) const noexc
     {
         case attack: return shape(ms / attackMs, 1.0f - attackSlope);
         case decay: return sustainValue + (1.0f - sustainValue) * (1.0f - shape(ms / decayMs, decaySlope));
-        case sustain: return sustainValue;
+        case sustain: return heldLevel();
         case release: return releaseLevel * (1.0f - shape(ms / releaseMs, releaseSlope));
         default: return 0.0f;
     }
@@ -268,6 +275,7 @@ void ADSRMod::startPlaying(bool hardRestart, ModState::Ptr state)
     {
         state->position = timeFromLevel(attack, state->releaseLevel, from, s);
     }
+    publish(*state);
 }
 
 void ADSRMod::stopPlaying(bool withRelease)
@@ -282,6 +290,7 @@ void ADSRMod::stopPlaying(bool withRelease)
         state->position = 0.0f;
         state->stage = idle;
         state->playing = false;
+        publish(*state);
         return;
     }
 
@@ -291,6 +300,7 @@ void ADSRMod::stopPlaying(bool withRelease)
     state->releaseLevel = valueNow(*state, s);
     state->stage = release;
     state->position = timeFromLevel(release, state->releaseLevel, state->releaseLevel, s);
+    publish(*state);
 }
 
 void ADSRMod::reset()
@@ -301,6 +311,7 @@ void ADSRMod::reset()
         state->playing = false;
         state->position = 0.0f;
         setLastOutput(*state, 0.0f);
+        publish(*state);
     }
     sendChangeMessage();
 }
@@ -345,7 +356,7 @@ void ADSRMod::stepOneSample(ModState& state, double& pos, const Shape& s, double
         return;
     }
     pos = juce::jmax(0.0, pos - length);
-    state.stage = state.stage == attack ? decay : sustain;
+    state.stage = state.stage == attack ? s.afterAttack() : sustain;
 }
 
 void ADSRMod::openGate(ModState& state)
@@ -401,6 +412,7 @@ void ADSRMod::processAutomation(ModState::Ptr statePtr)
 
     if (! state.playing && state.stage != idle)
         state.stage = idle;
+    publish(state);
     updateQueue(statePtr);
 }
 
@@ -414,7 +426,7 @@ float ADSRMod::advance(ModState& state, const Shape& s, double ms) noexcept
         if (state.stage == stage && pos >= s.length(stage))
         {
             pos -= s.length(stage);
-            state.stage = stage == attack ? decay : sustain;
+            state.stage = stage == attack ? s.afterAttack() : sustain;
         }
     if (state.stage == release && pos >= s.length(release))
     {
@@ -429,12 +441,19 @@ float ADSRMod::advance(ModState& state, const Shape& s, double ms) noexcept
     return v;
 }
 
+void ADSRMod::publish(const ModState& state) noexcept
+{
+    shownStage.store(state.stage, std::memory_order_relaxed);
+    shownStageMs.store(state.position, std::memory_order_relaxed);
+}
+
 float ADSRMod::getValueAfter(int samples)
 {
     const auto state = getCurrentState();
     if (state == nullptr || state->stage == idle)
         return 0.0f;
     const float v = advance(*state, currentShape(), samples * 1000.0 / static_cast<double>(sampleRate.load()));
+    publish(*state);
     updateQueue(state);
     return v;
 }
@@ -459,6 +478,7 @@ void ADSRMod::applyToBlock(juce::AudioBuffer<float>& buffer)
         for (int ch = 0; ch < channels; ++ch)
             buffer.getWritePointer(ch)[i] *= g;
     }
+    publish(*state);
     updateQueue(state);
 
     auto rms = [&](int ch) { return ch < channels ? buffer.getRMSLevel(ch, 0, numSamples) : 0.0f; };
@@ -473,6 +493,7 @@ void ADSRMod::saveScene(juce::ValueTree node)
            decaySlopeParam.get(), releaseSlopeParam.get(), &getRangeParam(), &getSyncParam() })
         p->saveScene(node);
     node.setProperty(triggerLevelId, triggerLevel.load(), nullptr);
+    node.setProperty(decaySustainId, decaySustainOn.load(), nullptr);
 }
 
 void ADSRMod::loadScene(juce::ValueTree node)
@@ -494,5 +515,7 @@ void ADSRMod::loadScene(juce::ValueTree node)
         if (std::isfinite(t))
             triggerLevel = t;
     }
+    // Scenes from before the switch existed had decay and sustain.
+    setDecaySustainEnabled(! node.hasProperty(decaySustainId) || static_cast<bool>(node[decaySustainId]));
     syncParams();
 }

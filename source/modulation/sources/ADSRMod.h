@@ -58,6 +58,16 @@ public:
     bool isInRelease() const;
     float getCurrentEnvelopValue() const;
 
+    // On (the default), the attack goes on to the decay and the sustain level; off, the envelope holds the
+    // attack's peak until it is released. Sends a change message when it changes. Message thread.
+    void setDecaySustainEnabled(bool on);
+    bool isDecaySustainEnabled() const noexcept { return decaySustainOn.load(); }
+
+    // The current state's stage and time in it (ms), as the audio thread last left them: views read these
+    // rather than the state, which the audio thread may swap.
+    int getShownStage() const noexcept { return shownStage.load(std::memory_order_relaxed); }
+    float getShownStageMs() const noexcept { return shownStageMs.load(std::memory_order_relaxed); }
+
     float getEnvelopeAtTime(EnvPhase stage, float ms) const;
     float getEnvelopeAtTime(ModState::Ptr state) const;
     // The time within the state's stage at which the curve reaches the state's current output.
@@ -82,6 +92,7 @@ public:
     MidiParam& getReleaseSlopeParam() noexcept { return *releaseSlopeParam; }
 
     static inline const juce::Identifier triggerLevelId { "triggerLevel" };
+    static inline const juce::Identifier decaySustainId { "decaySustain" };
 
 private:
     // The envelope's timing and shape, read once per block or call so that the per-sample loop works on
@@ -89,6 +100,10 @@ private:
     struct Shape
     {
         float attackMs, decayMs, releaseMs, sustainValue, attackSlope, decaySlope, releaseSlope;
+        bool decaySustain;
+        // The stage that follows the attack, and the level the sustain holds.
+        int afterAttack() const noexcept { return decaySustain ? decay : sustain; }
+        float heldLevel() const noexcept { return decaySustain ? sustainValue : 1.0f; }
         double length(int stage) const noexcept;
         float curve(int stage, float ms, float releaseLevel) const noexcept;
     };
@@ -106,6 +121,7 @@ private:
     float timeFromParam(const MidiParam& p, float previous) const;
     void changeListenerCallback(juce::ChangeBroadcaster*) override;
     juce::Array<MidiParam*> allParams() const;
+    void publish(const ModState& state) noexcept;
 
     std::atomic<float> attackMs { 1000.0f }, decayMs { 1000.0f }, releaseMs { 1000.0f };
     std::atomic<float> lastInputLevel { 0.0f };
@@ -113,6 +129,9 @@ private:
     std::atomic<float> sustainLevel { 0.1f };
     std::atomic<float> sampleRate { 44100.0f };
     std::atomic<float> outputLevel { 0.0f };
+    std::atomic<bool> decaySustainOn { true };
+    std::atomic<int> shownStage { idle };
+    std::atomic<float> shownStageMs { 0.0f };
     std::unique_ptr<MidiParam> attackParam, decayParam, sustainParam, releaseParam, attackSlopeParam, decaySlopeParam,
         releaseSlopeParam;
 

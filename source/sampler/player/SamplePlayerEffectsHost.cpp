@@ -18,10 +18,4 @@ juce::StringArray SamplePlayerEffectsHost::getListOfControls()
     return { "Mixing", "Transport", "Tempo & Key", "Cues", "Loop Roll", "Turntable", "Effects Rack", "ADSR" };
 }
 
-juce::Component* SamplePlayerEffectsHost::createCustomControl(int n)
-{
-    // The transport panel is the player's own screen; the other panels come with the sampler screens.
-    return n == 1 ? sampler->createNativeUI() : nullptr;
-}
-
 void SamplePlayerEffectsHost::focus() { sampler->focus(); }

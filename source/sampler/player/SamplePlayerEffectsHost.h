@@ -13,7 +13,8 @@ public:
     ~SamplePlayerEffectsHost() override;
 
     juce::StringArray getListOfControls() override;
-    juce::Component* createCustomControl(int n) override; // owned by the caller; null for panels not built
+    // Owned by the caller; null for panels not built. Defined beside the views, in ui/sampler/.
+    juce::Component* createCustomControl(int n) override;
     void focus() override;
 
     SamplePlayer* getSampler() const noexcept { return sampler; }

@@ -1,21 +1,24 @@
 #pragma once
 
 #include "modulation/sources/ADSRMod.h"
+#include "ui/toolkit/ADSR_GenGraph.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// Editor panel of an ADSR source. The modulation editors bring its controls and envelope graph; until
-// then it shows the source's last input level against its trigger level.
+// Editor panel of an ADSR source: the envelope graph of the source, which shows the running envelope and
+// bends its curves. The panel may outlive its source; the graph then draws nothing.
 class ADSRModUI : public juce::Component
 {
 public:
     explicit ADSRModUI(ADSRMod* source);
 
     ADSRMod* getSource() const noexcept { return source.get(); }
-    void paint(juce::Graphics& g) override;
+    ADSR_GenGraph& getGraph() noexcept { return graph; }
+    void resized() override;
 
 private:
     juce::WeakReference<ADSRMod> source;
+    ADSR_GenGraph graph;
 
     JUCE_DECLARE_NON_COPYABLE(ADSRModUI)
 };

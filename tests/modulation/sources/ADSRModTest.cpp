@@ -261,3 +261,41 @@ TEST_F(ADSRModTest, SteadyBlocksAllocateNothing)
     adsr.applyToBlock(block);
     EXPECT_EQ(scope.count(), 0u);
 }
+
+TEST_F(ADSRModTest, WithoutDecayAndSustainTheAttacksPeakIsHeldUntilRelease)
+{
+    adsr.setSampleRate(1000);
+    adsr.setAttack(100.0f);
+    adsr.setRelease(100.0f);
+    adsr.setSustain(0.25f);
+    adsr.setDecaySustainEnabled(false);
+
+    adsr.startPlaying(true);
+    adsr.getValueAfter(100);
+    EXPECT_EQ(adsr.getShownStage(), ADSRMod::sustain); // straight from the attack, no decay
+    EXPECT_FLOAT_EQ(adsr.getValueAfter(500), 1.0f);    // the peak, not the sustain level: no jump
+    adsr.stopPlaying(true);
+    EXPECT_EQ(adsr.getShownStage(), ADSRMod::release);
+    EXPECT_NEAR(adsr.getValueAfter(0), 1.0f, 1e-5f);
+
+    // On again, the attack leads into the decay as before.
+    adsr.setDecaySustainEnabled(true);
+    adsr.startPlaying(true);
+    adsr.getValueAfter(100);
+    EXPECT_EQ(adsr.getShownStage(), ADSRMod::decay);
+}
+
+TEST_F(ADSRModTest, TheDecaySustainSwitchTravelsWithTheSceneAndOlderScenesKeepIt)
+{
+    juce::ValueTree scene("scene");
+    adsr.setDecaySustainEnabled(false);
+    adsr.saveScene(scene);
+
+    ADSRMod other;
+    other.loadScene(scene);
+    EXPECT_FALSE(other.isDecaySustainEnabled());
+
+    scene.removeProperty(ADSRMod::decaySustainId, nullptr);
+    other.loadScene(scene);
+    EXPECT_TRUE(other.isDecaySustainEnabled());
+}
