@@ -115,8 +115,12 @@ TEST(CombResonator, LoopNeverRunsAway)
         }
         EXPECT_LT(peak, 2.0f);
         for (size_t w = 1; w < windowPeaks.size(); ++w)
+        {
             if (windowPeaks[w - 1] > 1e-6f)
+            {
                 EXPECT_LT(windowPeaks[w], windowPeaks[w - 1]) << "window " << w << " brightness " << brightness;
+            }
+        }
     }
 }
 

@@ -83,7 +83,9 @@ TEST(StyleSheetLinearSlider, TheTrackFillsFromTheZeroPointOrTheStartToTheValue)
                 for (int i = c.firstTrack; i <= c.lastTrack; ++i)
                 {
                     if (vertical || std::abs(i + 0.5 - thumbAt) > 7.5)
+                    {
                         EXPECT_EQ(at(i), Shown::track) << where << " at " << i;
+                    }
                 }
                 for (int i : c.background)
                     EXPECT_EQ(at(i), Shown::background) << where << " at " << i;
