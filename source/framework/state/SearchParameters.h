@@ -4,7 +4,8 @@
 
 // Which online searches a refresh sends. Values 1 and 3 list packs only; values below 2 search clips,
 // 2 and 3 presets. Any other value sends nothing.
-enum SearchType
+// A fixed underlying type: a type number from a stored search or an answer may lie outside the four named.
+enum SearchType : int
 {
     clipsAndPacks = 0,
     clipPacks = 1,
