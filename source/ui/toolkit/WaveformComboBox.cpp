@@ -4,6 +4,8 @@
 #include "ui/toolkit/StyleSheet.h"
 
 #include <cmath>
+#include <system_error>
+#include <thread>
 
 void renderWaveformPaths(WaveGenerator* generator, int width, int height, WaveformComboBox::WavePaths& paths)
 {
@@ -220,19 +222,29 @@ void WaveformComboBox::startRender()
     copy->setToneOffset(waveGenerator->getToneOffset());
     ++rendersStarted;
 
+    // A detached std::thread, not juce::Thread::launch: JUCE's self-deleting lambda thread can destroy its
+    // start lock while startThread is still releasing it on this thread.
     juce::WeakReference<WaveformComboBox> weak(this);
-    const bool launched = juce::Thread::launch([weak, copy, w, h]() mutable {
-        auto paths = std::make_shared<WavePaths>();
-        renderWaveformPaths(copy.get(), w, h, *paths);
-        // The copy goes with the result, so that it is released on the message thread where it was made.
-        juce::MessageManager::callAsync([weak = std::move(weak), paths, copy = std::move(copy)]() {
-            if (auto* box = weak.get())
-            {
-                box->wavePaths = *paths;
-                box->swapIcons();
-            }
-        });
-    });
+    bool launched = true;
+    try
+    {
+        std::thread([weak, copy, w, h]() mutable {
+            auto paths = std::make_shared<WavePaths>();
+            renderWaveformPaths(copy.get(), w, h, *paths);
+            // The copy goes with the result, so that it is released on the message thread where it was made.
+            juce::MessageManager::callAsync([weak = std::move(weak), paths, copy = std::move(copy)]() {
+                if (auto* box = weak.get())
+                {
+                    box->wavePaths = *paths;
+                    box->swapIcons();
+                }
+            });
+        }).detach();
+    }
+    catch (const std::system_error&)
+    {
+        launched = false;
+    }
     if (! launched)
         rendering.store(false, std::memory_order_release);
 }
