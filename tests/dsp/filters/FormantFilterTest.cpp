@@ -1,6 +1,6 @@
 #include "dsp/filters/FormantFilter.h"
 #include "dsp/filters/PreparedFilter.h"
-#include "dsp/filters/SpectrumPeak.h"
+#include "dsp/filters/StrongestLineFrequency.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "dsp/filters/PreparedFilter.h"
 #include "dsp/filters/ResonatorFilters.h"
-#include "dsp/filters/SpectrumPeak.h"
+#include "dsp/filters/StrongestLineFrequency.h"
 #include "support/Meters.h"
 
 #include <gtest/gtest.h>
