@@ -1,5 +1,5 @@
-// Built-in effects in slot 0 of the bundle's master chain, measured against the same state with the slot
-// empty.
+// Built-in effects in slot 0 of the bundle's master chain, heard on the file that sampler 0 plays and measured
+// against the same state with the slot empty.
 #include "support/Signals.h"
 #include "support/Vst3SlotRun.h"
 
@@ -58,8 +58,6 @@ struct SlotRun
 {
     std::unique_ptr<juce::AudioPluginInstance> instance;
     std::unique_ptr<ProcessorFixture> fixture;
-    // The product's input never reaches the chain: the blocks carry silence, the player the signal.
-    Vst3SlotRun::Fill tone = {};
 
     explicit SlotRun(int type, const Vst3SlotRun::Configure& configure = {}, const juce::File& clip = toneFile())
     {
@@ -85,12 +83,13 @@ struct SlotRun
                                  double seconds)
     {
         const auto blocksFor = [](double s) { return (int) std::ceil(s * rate / blockSize); };
-        Vst3SlotRun::run(*fixture, blocksFor(0.2), tone);
+        // The product's input never reaches the chain: the blocks carry silence, the player the signal.
+        Vst3SlotRun::run(*fixture, blocksFor(0.2), {});
         for (int attempt = 0; attempt < 40; ++attempt)
-            if (loaded(windowGains(Vst3SlotRun::run(*fixture, chunkBlocks, tone))))
+            if (loaded(windowGains(Vst3SlotRun::run(*fixture, chunkBlocks, {}))))
             {
-                Vst3SlotRun::run(*fixture, blocksFor(0.2), tone);
-                return Vst3SlotRun::run(*fixture, blocksFor(seconds), tone);
+                Vst3SlotRun::run(*fixture, blocksFor(0.2), {});
+                return Vst3SlotRun::run(*fixture, blocksFor(seconds), {});
             }
         return {};
     }
@@ -103,8 +102,8 @@ double referenceGainDb()
         SlotRun empty(0);
         if (empty.fixture == nullptr)
             return 0.0;
-        Vst3SlotRun::run(*empty.fixture, 40, empty.tone);
-        const auto gains = windowGains(Vst3SlotRun::run(*empty.fixture, 40, empty.tone));
+        Vst3SlotRun::run(*empty.fixture, 40, {});
+        const auto gains = windowGains(Vst3SlotRun::run(*empty.fixture, 40, {}));
         return gains[gains.size() / 2];
     }();
     return gain;

@@ -150,18 +150,4 @@ std::vector<float> run(ProcessorFixture& fixture, int blocks, const Fill& fill)
     return out;
 }
 
-Fill sine(double frequency, double sampleRate, float amplitude)
-{
-    auto phase = std::make_shared<double>(0.0);
-    return [=](juce::AudioBuffer<float>& block, int) {
-        const double step = juce::MathConstants<double>::twoPi * frequency / sampleRate;
-        for (int i = 0; i < block.getNumSamples(); ++i)
-        {
-            const auto v = (float) ((double) amplitude * std::sin(*phase + step * i));
-            for (int c = 0; c < block.getNumChannels(); ++c)
-                block.setSample(c, i, v);
-        }
-        *phase = std::fmod(*phase + step * block.getNumSamples(), juce::MathConstants<double>::twoPi);
-    };
-}
 } // namespace Vst3SlotRun

@@ -43,6 +43,4 @@ juce::File clipFile(const juce::String& name, double sampleRate, double seconds,
 // message loop between blocks (the restored state loads on the bundle's own threads meanwhile).
 std::vector<float> run(ProcessorFixture& fixture, int blocks, const Fill& fill);
 
-// A sine of the given amplitude that runs on from block to block.
-Fill sine(double frequency, double sampleRate, float amplitude);
 } // namespace Vst3SlotRun
