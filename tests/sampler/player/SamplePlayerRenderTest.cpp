@@ -137,6 +137,21 @@ TEST_F(SamplerTest, AStartAfterAStopInOneBlockPlays)
     EXPECT_FLOAT_EQ(player.getPlayPosition(), 5000.0f + block - 100.0f);
 }
 
+TEST_F(SamplerTest, AStartInsideTheBlockOfAStoppedPlayerIsSilentBeforeIt)
+{
+    load(steps((int) rate, { { 0, 0.5f } }));
+    player.play(2000, 1.0f, false);
+    renderBlocks(4);
+    player.stop(0);
+    renderBlocks(8); // past the fade-out
+    player.addPlayPoint(0.0, 128.0, 1.0f);
+    const auto out = render();
+    for (int i = 0; i < 128; ++i)
+        ASSERT_EQ(out.getSample(0, i), 0.0f) << "the stopped place is not heard, " << i;
+    EXPECT_GT(std::abs(out.getSample(0, block - 1)), 0.0f);
+    EXPECT_FLOAT_EQ(player.getPlayPosition(), (float) (block - 128));
+}
+
 TEST_F(SamplerTest, LoopModeWaitsForTheTransportAndNeverPassesItsInput)
 {
     load(steps((int) rate, { { 0, 0.5f } }));
