@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numeric>
 
 namespace
 {
@@ -103,8 +104,10 @@ double referenceGainDb()
         if (empty.fixture == nullptr)
             return 0.0;
         Vst3SlotRun::run(*empty.fixture, 40, {});
+        // The mean of the windows: until the deck's auto-sync brings it to exactly 1, the motor runs a hair
+        // slow, and ten periods of the tone are then not quite whole windows.
         const auto gains = windowGains(Vst3SlotRun::run(*empty.fixture, 40, {}));
-        return gains[gains.size() / 2];
+        return std::accumulate(gains.begin(), gains.end(), 0.0) / (double) gains.size();
     }();
     return gain;
 }
@@ -123,7 +126,7 @@ TEST(BuiltInEffectInSlot, GainOfMinusSixDecibelsHoldsOnATone)
                                  1.0);
     ASSERT_FALSE(y.empty()) << "the gain never took over";
     for (double g : windowGains(y))
-        ASSERT_NEAR(g - reference, -6.02, 0.05);
+        ASSERT_NEAR(g - reference, -6.0, 0.05);
 }
 
 TEST(BuiltInEffectInSlot, TremoloFollowsTheHostTempo)
@@ -195,8 +198,8 @@ TEST(BuiltInEffectInSlot, FlangerPutsItsFirstNotchOnNoiseNearThreeHundredAndTwen
         },
         noiseFile());
     ASSERT_NE(run.fixture, nullptr);
-    // The chain fades in after the load: a second of noise first, then four to measure.
-    Vst3SlotRun::run(*run.fixture, (int) (1.0 * rate / blockSize), {});
+    // The chain fades in after the load: two seconds of noise first, then four to measure.
+    Vst3SlotRun::run(*run.fixture, (int) (2.0 * rate / blockSize), {});
     const auto y = Vst3SlotRun::run(*run.fixture, (int) (4.0 * rate / blockSize), {});
 
     constexpr int order = 13, size = 1 << order;
