@@ -11,7 +11,7 @@
 namespace
 {
 constexpr int workIntervalMs = 10;
-constexpr double butterworthQ = 0.70710677;
+constexpr float butterworthQ = 0.70710677f;
 
 TurntableMidiAdaptor::StandalonePredicate standalonePredicate = nullptr;
 
@@ -68,7 +68,7 @@ TurntableMidiAdaptor::TurntableMidiAdaptor(Turntable* owner)
     freq.setSkewFactorFromMidPoint(25.0);
     freq.setUnits("Hz");
     freq.setParamValue(25.0f);
-    freq.setDefaultValue(25.0f, false);
+    freq.setDefaultValue(0.5f, true);
     freq.setName("Freq");
     bw.setUnits("%");
     bw.setParamValue(75.0f);
@@ -120,7 +120,7 @@ void TurntableMidiAdaptor::rebuildControlFilter()
         return;
     const double cutoff = juce::jlimit(1.0 / sampleRate, sampleRate * 0.5, static_cast<double>(freq.getParamValue()));
     const auto bracket = static_cast<float>(1.0 - 0.8 * static_cast<double>(bw.getValue()));
-    const double q = static_cast<double>(bracket) * butterworthQ;
+    const double q = static_cast<double>(bracket * butterworthQ);
 
     // The audio thread takes the new design at its next block, settled at the speed it last produced.
     const juce::SpinLock::ScopedLockType sl(filterLock);
@@ -154,10 +154,12 @@ void TurntableMidiAdaptor::listenToDevice(juce::String deviceName)
     if (isStandaloneProgram())
         return;
 
-    auto directory = MidiDeviceDirectory::get(sharedData->getDeviceManager());
-    juce::MessageManager::callAsync([weak = juce::WeakReference<TurntableMidiAdaptor>(this), deviceName, directory] {
-        if (weak.get() == nullptr)
+    // Settings load on the load/save thread: the device manager is reached from the message thread.
+    juce::MessageManager::callAsync([weak = juce::WeakReference<TurntableMidiAdaptor>(this), deviceName] {
+        auto* adaptor = weak.get();
+        if (adaptor == nullptr)
             return;
+        auto directory = MidiDeviceDirectory::get(adaptor->sharedData->getDeviceManager());
         const bool all = deviceName.startsWithIgnoreCase("all");
         for (const auto& input : directory->getInputs())
             directory->setInputEnabled(input.identifier, all || input.name == deviceName);

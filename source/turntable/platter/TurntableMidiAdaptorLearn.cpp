@@ -48,7 +48,7 @@ void TurntableMidiAdaptor::postLearn(bool timedOut, bool forwardTick, int channe
 {
     int expected = LearnSlot::empty;
     if (! learnSlot.state.compare_exchange_strong(expected, LearnSlot::writing))
-        return; // the last result is still waiting: it ends this learn too
+        return; // the last result still waits for the message thread: this block's try is lost
     learnSlot.timedOut = timedOut;
     learnSlot.forwardTick = forwardTick;
     learnSlot.channel = channel;

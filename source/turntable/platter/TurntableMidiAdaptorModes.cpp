@@ -164,7 +164,9 @@ void TurntableMidiAdaptor::process_GenericVelocity(juce::MidiBuffer& midi, int n
         const int size = event.numBytes;
         const double t = event.samplePosition;
 
-        if (isMappedToTouch(data, size, true))
+        // A touch controller is matched by its number alone, like a touch note: its release (value 0) is
+        // not the message it was learnt from.
+        if (isMappedToTouch(data, size, ! isController(data, size)))
         {
             const auto kind = data[0] & 0xf0;
             const bool pressed = size == 3 && ((kind == 0xb0 && data[2] > 0) || (kind == 0x90 && data[2] > 0));

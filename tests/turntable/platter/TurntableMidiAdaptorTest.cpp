@@ -262,3 +262,14 @@ TEST(PlatterGlide, TheControlLowPassSmoothsAndMovingItsCutOffKeepsTheSpeed)
     for (const float v : f.adaptor.getFreqArray())
         ASSERT_NEAR(v, 0.0f, 1.0e-4f);
 }
+
+TEST(PlatterVelocity, ATouchControllerLearntPressedIsReleasedByValueZero)
+{
+    PlatterFixture f;
+    f.map(P::touchParam, cc(21, 127));
+    f.process({ { 0, cc(21, 127) } }, 512);
+    EXPECT_EQ(f.deckFixture.param(P::touchParam).getValue(), 1.0f);
+    EXPECT_TRUE(f.deckFixture.deck->isMidiScratching());
+    f.process({ { 0, cc(21, 0) } }, 512);
+    EXPECT_EQ(f.deckFixture.param(P::touchParam).getValue(), 0.0f);
+}
