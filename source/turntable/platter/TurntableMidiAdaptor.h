@@ -164,6 +164,7 @@ private:
     void setTick(bool forwardTick) noexcept;
     int matchTick(const juce::uint8* data, int size, bool& forwardTick) const noexcept;
     void addFineStep(int q, int u) noexcept;
+    void countSamples(int samples) noexcept;
     void postLearn(bool timedOut, bool forwardTick, int channel, int controller, int value) noexcept;
     void commitLearn();
     void sendPlayStates();

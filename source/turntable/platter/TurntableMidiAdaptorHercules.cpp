@@ -18,7 +18,14 @@ constexpr float stoppedSpeed = 0.001f;
 
 constexpr int playButtonDeck1 = 1, playButtonDeck2 = 5, coarseCounter = 6;
 constexpr juce::uint8 fineCounterStatus = 0xe2; // pitch wheel, channel 3
+// Far beyond any interval that still gives a speed: an idle platter's count stops here instead of wrapping.
+constexpr juce::int32 longestCount = 1 << 30;
 } // namespace
+
+void TurntableMidiAdaptor::countSamples(int samples) noexcept
+{
+    samplesSinceFine = samplesSinceFine >= longestCount - samples ? longestCount : samplesSinceFine + samples;
+}
 
 void TurntableMidiAdaptor::playPauseDeck(bool playing, int controllerDeck)
 {
@@ -66,7 +73,7 @@ void TurntableMidiAdaptor::process_Hercules_T7(juce::MidiBuffer& midi, int n)
                 d -= 128.0f;
             if (std::abs(d) < 10.0f)
                 coarseSteps = static_cast<juce::int32>(d);
-            samplesSinceFine += t - u;
+            countSamples(t - u);
             lastPlatterValue = v;
             u = t;
             counted = true;
@@ -87,7 +94,7 @@ void TurntableMidiAdaptor::process_Hercules_T7(juce::MidiBuffer& midi, int n)
             speed = 0.0f;
         addEvent(n - 1, speed);
     }
-    samplesSinceFine += n - u;
+    countSamples(n - u);
 }
 
 void TurntableMidiAdaptor::addFineStep(int q, int u) noexcept

@@ -59,6 +59,7 @@ void TurntableMidiAdaptor::addEvent(double time, float speed) noexcept
 //==== The block ========================================================================================
 void TurntableMidiAdaptor::processMidi(juce::MidiBuffer& midi, int numSamples)
 {
+    numSamples = juce::jmax(0, numSamples);
     if (profileManager != nullptr)
         profileManager->processMidi(midi);
 

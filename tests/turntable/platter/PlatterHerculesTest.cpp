@@ -177,6 +177,11 @@ TEST(PlatterHercules, AQuietPlatterRunsDownByAQuarterPerBlock)
         ASSERT_FLOAT_EQ(f.adaptor.rampTarget, expected) << b;
     }
     EXPECT_EQ(f.adaptor.rampTarget, 0.0f);
+
+    // Hours of silence: the count stops instead of wrapping round to a negative one.
+    f.adaptor.samplesSinceFine = (1 << 30) - 10;
+    f.adaptor.processMidi(f.midi, 480);
+    EXPECT_EQ(f.adaptor.samplesSinceFine, 1 << 30);
 }
 
 TEST(PlatterHercules, PlayButtonsToggleAndLightTheControllerForAdministratorsOnly)
