@@ -5,6 +5,7 @@
 #include "support/Vst3State.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 namespace
 {
