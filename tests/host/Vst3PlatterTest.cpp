@@ -10,6 +10,7 @@
 #include "turntable/platter/TurntableMidiAdaptor.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
 #include <cstdlib>
