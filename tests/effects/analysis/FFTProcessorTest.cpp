@@ -66,6 +66,12 @@ TEST(FFTProcessor, ResolutionsFollowTheRequestAndThePreparedRate)
     EXPECT_FLOAT_EQ(window[1], 0.5f);
     EXPECT_FLOAT_EQ(window[2], 1.0f);
     EXPECT_FLOAT_EQ(window[3], 0.5f);
+    fft.useWindow = 0;
+    fft.rebuildWindow();
+    for (float w : fft.getWindow())
+        EXPECT_EQ(w, 1.0f);
+    fft.useWindow = 1;
+    fft.rebuildWindow();
     fft.removeChangeListener(&changes);
 
     EffectHarness harness(fft);
