@@ -1,6 +1,7 @@
 #include "effects/analysis/FFTProcessor.h"
 
 #include <algorithm>
+#include <cmath>
 
 FFTProcessor::FFT_DataPipe::FFT_DataPipe() : queue(new LockFreeQueue()) {}
 
@@ -86,7 +87,7 @@ void FFTProcessor::setResolution(int size, bool option)
 {
     const juce::ScopedLock sl(processLock);
     windowOption = option;
-    const int rounded = FFTCore::roundUpToPowerOfTwo(juce::jmax(1, size));
+    const int rounded = FFTCore::roundUpToPowerOfTwo(juce::jlimit(1, maximumSize, size));
     if (rounded == fftSize.load())
         return;
     publishResolution(rounded);
@@ -97,7 +98,9 @@ void FFTProcessor::setResolution(int size, bool option)
 
 void FFTProcessor::setResMs(float milliseconds, bool option)
 {
-    setResolution((int) (milliseconds / 1000.0f * (float) getInternalSampleRate()), option);
+    const double samples = (double) milliseconds / 1000.0 * getInternalSampleRate();
+    // A duration that is not a number, or beyond any real frame, must not become an undefined int.
+    setResolution(std::isfinite(samples) ? (int) juce::jlimit(1.0, (double) maximumSize, samples) : 1, option);
 }
 
 void FFTProcessor::rebuildWindow()

@@ -24,6 +24,9 @@ class FFTProcessor : public InternalPlugin
 {
 public:
     static constexpr int typeNumber = 12;
+    // Larger requests are taken as this: a frame of over a second at 96 kHz serves no view, and an absurd
+    // size (a corrupt option, a huge duration) would otherwise ask for gigabytes of transform memory.
+    static constexpr int maximumSize = 1 << 17;
 
     // One feed: the audio thread writes the queue, one reader drains it through the ring.
     struct FFT_DataPipe
@@ -68,7 +71,8 @@ public:
     void handleAsyncUpdate() override;
 
     //==== Size and window (message thread) ============================================================
-    // Rounds size (at least 1) up to a power of two; a new size builds a new set and sends a change message.
+    // Rounds size (1 .. maximumSize) up to a power of two; a new size builds a new set and sends a change
+    // message.
     void setResolution(int size, bool option);
     void setResMs(float milliseconds, bool option);
     void rebuildWindow();

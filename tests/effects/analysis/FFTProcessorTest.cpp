@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -85,6 +87,13 @@ TEST(FFTProcessor, ResolutionsFollowTheRequestAndThePreparedRate)
     harness.prepare(48000.0, 512);
     fft.setResMs(50.0f, true);
     EXPECT_EQ(fft.fftSize.load(), 4096);
+    // Sizes beyond reason are capped; a duration that is no number gives the smallest size.
+    fft.setResolution(std::numeric_limits<int>::max(), true);
+    EXPECT_EQ(fft.fftSize.load(), FFTProcessor::maximumSize);
+    fft.setResMs(std::numeric_limits<float>::quiet_NaN(), true);
+    EXPECT_EQ(fft.fftSize.load(), 1);
+    fft.setResMs(1.0e30f, true);
+    EXPECT_EQ(fft.fftSize.load(), FFTProcessor::maximumSize);
 }
 
 TEST(FFTProcessor, PassesAudioUnchangedAndAllocatesNothing)
