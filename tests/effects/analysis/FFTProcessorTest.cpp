@@ -352,6 +352,10 @@ TEST(FFTProcessor, ASlotSavedWithItReloadsItThoughTheMenusDoNotOfferIt)
     pump();
     ASSERT_NE(reloaded.getEffect(0), nullptr);
     EXPECT_EQ(reloaded.getEffect(0)->getUID(), FFTProcessor::typeNumber);
+    // ... and saves under the identifier it was saved with.
+    juce::ValueTree again("scene");
+    reloaded.saveEffectsChain(again);
+    EXPECT_EQ(again.getChild(0).getChild(0)["pluginName"].toString(), description.createIdentifierString());
 
     // An identifier of a type no built-in has still finds nothing.
     EXPECT_EQ(KnownPlugins::findType("custom-Unknown-1-63"), nullptr);
