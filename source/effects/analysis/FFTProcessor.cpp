@@ -30,7 +30,7 @@ void FFTProcessor::FFT_DataPipe::drain(float* destination, int count)
 FFTProcessor::Resolution::Resolution(int fftSize, bool hannWindow)
     : size(fftSize), audioCore(fftSize, hannWindow), readerCore(fftSize, hannWindow), historyCore(fftSize, hannWindow)
 {
-    for (auto* s : { &audioSpectrum, &readerSpectrum, &historySpectrum })
+    for (auto* s : { &readerSpectrum, &historySpectrum })
         s->resize(size);
     for (auto* pipe : { &outputPipe, &inputPipe })
     {
@@ -59,7 +59,10 @@ FFTProcessor::~FFTProcessor() { stopLoadThreads(); }
 
 void FFTProcessor::prepareToPlay_internal(double sampleRate, int maximumBlock)
 {
-    const int ringLength = (int) (2.0 * sampleRate);
+    // A rate that is no positive number leaves the object as it was prepared before.
+    if (! (sampleRate > 0.0) || ! std::isfinite(sampleRate))
+        return;
+    const int ringLength = (int) juce::jmin(2.0 * sampleRate, (double) (1 << 26));
     const auto* ring = rings.getPublished();
     if (ringLength > 0 && (ring == nullptr || ring->buffer.getNumSamples() != ringLength))
     {
@@ -68,7 +71,7 @@ void FFTProcessor::prepareToPlay_internal(double sampleRate, int maximumBlock)
     }
     if (maximumBlock > 0 && monoBuffer.getNumSamples() != 2 * maximumBlock)
         monoBuffer.setSize(2, 2 * maximumBlock);
-    setResolution((int) (sampleRate * 0.1), true);
+    setResolution((int) juce::jmin(sampleRate * 0.1, (double) maximumSize), true);
 }
 
 void FFTProcessor::handleAsyncUpdate()

@@ -50,7 +50,7 @@ void FFTProcessor::processBlock_internal(juce::AudioBuffer<float>& buffer, juce:
     {
         const double internalRate = getInternalSampleRate();
         const auto position = getSharedPlayHead().getPosition();
-        const int length = MySharedData::measureLengthSamples(internalRate, position);
+        const int length = ringLengthFor(MySharedData::measureLengthSamples(internalRate, position));
         juce::int64 samples = 0;
         if (position.hasValue())
             if (const auto time = position->getTimeInSamples(); time.hasValue())

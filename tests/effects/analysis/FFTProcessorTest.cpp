@@ -84,6 +84,8 @@ TEST(FFTProcessor, ResolutionsFollowTheRequestAndThePreparedRate)
         EXPECT_EQ(fft.fftSize.load(), size) << rate;
         harness.processBlocks(4);
     }
+    fft.prepareToPlay_internal(std::numeric_limits<double>::quiet_NaN(), 512);
+    EXPECT_EQ(fft.fftSize.load(), 32768) << "a rate that is no number changes nothing";
     harness.prepare(48000.0, 512);
     fft.setResMs(50.0f, true);
     EXPECT_EQ(fft.fftSize.load(), 4096);
@@ -315,6 +317,15 @@ TEST(FFTProcessor, TheMeasureRingFollowsThePlayHeadAndGivesFrames)
     pump();
     harness.processBlocks(1);
     EXPECT_EQ(fft.getSTFTLength(), 72000);
+
+    // A host's tempo near zero asks for a ring of 64 s, not of a bar that long.
+    harness.getPlayHead().bpm = 1.0e-6;
+    harness.checkBlocks = false;
+    harness.processBlocks(1);
+    harness.checkBlocks = true;
+    pump();
+    harness.processBlocks(1);
+    EXPECT_EQ(fft.getSTFTLength(), 64 * 48000);
 
     fft.resetSTFT();
     EXPECT_EQ(fft.getSTFTWritePosition(), 0);
