@@ -11,12 +11,15 @@ const juce::Identifier nameId { "name" }, idId { "id" }, ownedId { "owned" }, pa
     producerId { "producer_id" }, assetId { "asset" }, checkedServerId { "checkedServer" }, packNodeId { "pack" },
     presetsId { "presets" }, presetNodeId { "preset" };
 
+// Folders are listed by their whole name (a pack "Vol. 2" is looked for again as "Vol. 2"), preset files
+// by their base name.
 juce::StringArray namesIn(const juce::File& folder, int whatToFind, const juce::String& extension)
 {
     juce::StringArray names;
-    for (const auto& f : folder.findChildFiles(whatToFind, false, "*", juce::File::FollowSymlinks::no))
-        if (extension.isEmpty() || f.hasFileExtension(extension))
-            names.addIfNotAlreadyThere(extension.isEmpty() ? f.getFileName() : f.getFileNameWithoutExtension());
+    const auto follow = whatToFind == juce::File::findDirectories ? juce::File::FollowSymlinks::yes
+                                                                  : juce::File::FollowSymlinks::no;
+    for (const auto& f : folder.findChildFiles(whatToFind, false, extension.isEmpty() ? "*" : "*" + extension, follow))
+        names.addIfNotAlreadyThere(extension.isEmpty() ? f.getFileName() : f.getFileNameWithoutExtension());
     return names;
 }
 
@@ -59,11 +62,17 @@ void LibraryManager::updatePreset(const juce::String& plugin, const juce::ValueT
 
 juce::StringArray LibraryManager::listPresetPacks(const juce::String& plugin) const
 {
+    // An empty name would list the presets folder itself.
+    if (plugin.isEmpty())
+        return {};
     return inBothPresetFolders(toPathComponentName(plugin), juce::File::findDirectories, {});
 }
 
 juce::StringArray LibraryManager::listPresetsInPack(const juce::String& plugin, const juce::String& pack) const
 {
+    // An empty pack names the plug-in's folder itself, where presets outside any pack lie.
+    if (plugin.isEmpty())
+        return {};
     return inBothPresetFolders(toPathComponentName(plugin) + "/" + toPathComponentName(pack), juce::File::findFiles,
                                ".fx");
 }
@@ -120,13 +129,23 @@ LibraryManager::LibraryManager()
 
     reader = std::make_unique<LibraryReader>(*this);
     reader->startThread();
+    formatManager.registerBasicFormats();
+    api.addChangeListener(this);
 }
 
 LibraryManager::~LibraryManager()
 {
     reader->stopThread(10000);
+    api.removeChangeListener(this);
     api.shutDown();
     writeIndexes();
+}
+
+void LibraryManager::changeListenerCallback(juce::ChangeBroadcaster* source)
+{
+    // The client's own announcements are its stored answers, which the answer dispatch handles.
+    if (source != &api)
+        sendChangeMessage();
 }
 
 namespace

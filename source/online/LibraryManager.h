@@ -2,6 +2,8 @@
 
 #include "online/API_Adaptor.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
@@ -19,8 +21,11 @@ class LibraryReader;
 // What the plug-in objects ask of it (preset lists per plug-in, pack folders on disk, clips and pack
 // records) is answered from those trees and the preset folders; the first look-up of a pack in a run asks
 // the web service for its details through the library's own web client, and the answers are merged into
-// the pack records.
-class LibraryManager : public juce::ChangeBroadcaster
+// the pack records. A change message from any broadcaster but its own web client is passed on.
+class LibraryManager : public juce::ChangeBroadcaster,
+                       public juce::ChangeListener,
+                       public juce::ValueTree::Listener,
+                       public juce::ComponentListener
 {
 public:
     static inline const juce::String samplePlayerName { "Sample Player" };
@@ -95,6 +100,18 @@ public:
     // Set once the reader has read every index file.
     std::atomic<bool> loaded { false };
     API_Adaptor api;
+    juce::AudioThumbnailCache thumbnailCache { 40 };
+    juce::AudioFormatManager formatManager;
+
+    void changeListenerCallback(juce::ChangeBroadcaster* source) override;
+
+    // Each change of a tree the library listens to is announced; nothing registers it yet.
+    void valueTreePropertyChanged(juce::ValueTree&, const juce::Identifier&) override { sendChangeMessage(); }
+    void valueTreeChildAdded(juce::ValueTree&, juce::ValueTree&) override { sendChangeMessage(); }
+    void valueTreeChildRemoved(juce::ValueTree&, juce::ValueTree&, int) override { sendChangeMessage(); }
+    void valueTreeChildOrderChanged(juce::ValueTree&, int, int) override { sendChangeMessage(); }
+    void valueTreeParentChanged(juce::ValueTree&) override { sendChangeMessage(); }
+    void valueTreeRedirected(juce::ValueTree&) override { sendChangeMessage(); }
 
 private:
     juce::ValueTree packsOf(const juce::String& plugin);
