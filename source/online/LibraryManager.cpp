@@ -3,6 +3,7 @@
 #include "framework/state/SafeValueTreeReader.h"
 #include "framework/util/Folders.h"
 #include "framework/util/SharedHelpers.h"
+#include "online/AudioScanner.h"
 #include "online/LibraryReader.h"
 
 namespace
@@ -87,38 +88,13 @@ bool LibraryManager::isPresetOwned(const juce::ValueTree& preset, int userId)
            || static_cast<int>(asset.getProperty(producerId, -11)) == userId;
 }
 
-bool LibraryManager::isClipOwned(int clipId)
-{
-    const juce::ScopedLock sl(lock);
-    return static_cast<bool>(samples.getChildWithProperty(idId, clipId)[ownedId]);
-}
-
-juce::ValueTree LibraryManager::getAsset(int clipId)
-{
-    const juce::ScopedLock sl(lock);
-    return samples.getChildWithProperty(idId, clipId);
-}
-
-void LibraryManager::addOrUpdateAsset(const juce::ValueTree& clip)
-{
-    if (! clip.hasProperty(idId))
-        return;
-    const juce::ScopedLock sl(lock);
-    auto existing = samples.getChildWithProperty(idId, clip[idId]);
-    if (! existing.isValid())
-    {
-        samples.appendChild(clip.createCopy(), nullptr);
-        return;
-    }
-    for (int i = 0; i < clip.getNumProperties(); ++i)
-        existing.setProperty(clip.getPropertyName(i), clip[clip.getPropertyName(i)], nullptr);
-}
-
 LibraryManager::LibraryManager()
 {
-    appDir().getChildFile("Samples").getChildFile("Downloads").createDirectory();
+    auto sampleDownloads = appDir().getChildFile("Samples").getChildFile("Downloads");
+    sampleDownloads.createDirectory();
     for (auto* tree : { &tracks, &samples, &presets, &packs, &audioPacks })
         root.addChild(*tree, 0, nullptr);
+    formatManager.registerBasicFormats();
 
     const auto settingsFile = libraryDir().getChildFile("Settings");
     if (! settingsFile.existsAsFile())
@@ -126,15 +102,17 @@ LibraryManager::LibraryManager()
     juce::MemoryBlock data;
     if (settingsFile.loadFileAsData(data))
         loadSettings(SafeValueTreeReader::readFromData(data));
+    api.addChangeListener(this);
 
+    // Recorded before the reader takes the lock for its run; the scan itself waits for the loaded trees.
+    scanDirectory(sampleDownloads);
     reader = std::make_unique<LibraryReader>(*this);
     reader->startThread();
-    formatManager.registerBasicFormats();
-    api.addChangeListener(this);
 }
 
 LibraryManager::~LibraryManager()
 {
+    scanner.reset(); // stops the scan: the trees are written as it left them
     reader->stopThread(10000);
     api.removeChangeListener(this);
     api.shutDown();

@@ -62,9 +62,10 @@ TEST(LibraryIndexes, AFirstRunMakesItsFoldersAndSettingsAndAnnouncesOneLoad)
     for (const auto& tree : library->root)
     {
         order.add(tree.getType().toString());
-        EXPECT_EQ(tree.getNumChildren(), 0);
+        EXPECT_EQ(tree.getNumChildren(), tree.hasType("directories") ? 1 : 0);
     }
-    EXPECT_EQ(order, juce::StringArray({ "AudioPacks", "Packs", "Presets", "Samples", "Tracks" }));
+    // The scan of the sample downloads at start records its folder last.
+    EXPECT_EQ(order, juce::StringArray({ "AudioPacks", "Packs", "Presets", "Samples", "Tracks", "directories" }));
     library->removeChangeListener(&counter);
 }
 
