@@ -23,7 +23,9 @@ class LibraryReader;
 // What the plug-in objects ask of it (preset lists per plug-in, pack folders on disk, clips and pack
 // records) is answered from those trees and the preset folders; the first look-up of a pack in a run asks
 // the web service for its details through the library's own web client, and the answers are merged into
-// the pack records. A change message from any broadcaster but its own web client is passed on.
+// the pack records. Audio files come in through the "Audio Scanner" (the sample downloads at start, and
+// the folders a deck or the "Scan for Audio" window hands over). A change message from any broadcaster
+// but its own web client is passed on.
 class LibraryManager : public juce::ChangeBroadcaster,
                        public juce::ChangeListener,
                        public juce::ValueTree::Listener,

@@ -127,15 +127,20 @@ TEST_F(LibraryAudio, StoreClipsAreAddedOnceAskedForWhenMissingAndTheirOwnershipR
     EXPECT_TRUE(library->isClipOwned(12));
     EXPECT_FALSE(clip.hasProperty("title")); // the record's properties replace the node's
 
+    // The client is busy with another clip's record while 99 is asked for twice: one request waits.
+    service.setNextReply("clip/get_audio_info/", LoopbackWebService::Reply::held(5000));
+    EXPECT_FALSE(library->getAsset(98).isValid());
+    ASSERT_TRUE(pumpMessagesUntil([this] { return service.count("clip/get_audio_info/") == 1; }));
     EXPECT_FALSE(library->getAsset(99).isValid());
-    EXPECT_FALSE(library->getAsset(99).isValid()); // still waiting in the queue: asked once
+    EXPECT_FALSE(library->getAsset(99).isValid());
     EXPECT_FALSE(library->getAsset(-1).isValid());
     EXPECT_FALSE(library->isClipOwned(-1));
+    service.releaseHeld();
     settle();
     const auto asked = service.getRequests("clip/get_audio_info/");
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].field("id"), "99");
-    EXPECT_FALSE(asked[0].fieldNames().contains("owned"));
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].field("id"), "99");
+    EXPECT_FALSE(asked[1].fieldNames().contains("owned"));
 }
 
 TEST_F(LibraryAudio, DeletingAStoreClipDeletesOnlyFilesOfTheLibrarysOwnFolders)
