@@ -4,6 +4,8 @@
 #include "framework/util/Folders.h"
 #include "support/Vst3Host.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <gtest/gtest.h>
 
 namespace
