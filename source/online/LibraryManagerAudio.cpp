@@ -373,8 +373,10 @@ juce::ValueTree LibraryManager::getOrCreateTrackWithPath(juce::String path)
         return {};
 
     const juce::ScopedLock sl(lock);
-    if (auto found = samples.getChildWithProperty(pathId, file.getFullPathName()); found.isValid())
-        return found;
+    // The track made by an earlier call is found again too: one entry per path.
+    for (const auto* tree : { &samples, &tracks })
+        if (auto found = tree->getChildWithProperty(pathId, file.getFullPathName()); found.isValid())
+            return found;
     juce::ValueTree track("Track");
     track.setProperty(pathId, file.getFullPathName(), nullptr)
         .setProperty(artistId, unknown, nullptr)

@@ -171,3 +171,33 @@ TEST_F(LibraryAudio, DeletingAStoreClipDeletesOnlyFilesOfTheLibrarysOwnFolders)
     EXPECT_FALSE(own.existsAsFile()); // a local entry's file is the user's to delete
     EXPECT_EQ(library->samples.getNumChildren(), 0);
 }
+
+TEST_F(LibraryAudio, ClipRecordsAndFileAddressesFindOrMakeTheirEntries)
+{
+    // A record without a path takes its downloaded preview's file, when there is one.
+    const auto link = service.endpoint("media/kick_one.wav");
+    const auto preview = writeAudio(getLocalFileForDownload(link), 0.1);
+    library->addOrUpdateClip(juce::ValueTree("clip").setProperty("preview_link", link.toString(false), nullptr));
+    library->addOrUpdateClip(
+        juce::ValueTree("clip").setProperty("preview_link", "https://x.invalid/none.wav", nullptr));
+    library->addOrUpdateClip(juce::ValueTree("clip")
+                                 .setProperty("path", preview.getFullPathName(), nullptr)
+                                 .setProperty("title", "Kick One", nullptr));
+    ASSERT_EQ(library->samples.getNumChildren(), 1);
+    EXPECT_EQ(library->samples.getChild(0)["title"].toString(), "Kick One");
+    EXPECT_TRUE(library->existsInLibrary(preview));
+    EXPECT_TRUE(library->existsInLibrary(juce::String("Kick One")));
+
+    // A file address of an existing file becomes a track named with plain characters only.
+    const auto song = writeAudio(folder("Songs").getChildFile("my song!.wav"), 0.1);
+    const auto address = juce::URL(song).toString(false);
+    ASSERT_TRUE(address.startsWith("file:///")) << address;
+    const auto track = library->getOrCreateTrackWithPath(address);
+    ASSERT_TRUE(track.isValid());
+    EXPECT_EQ(track["path"].toString(), song.getFullPathName());
+    EXPECT_EQ(track["filename"].toString(), "mysong");
+    EXPECT_EQ(library->getOrCreateTrackWithPath(address), track);
+    EXPECT_FALSE(library->getOrCreateTrackWithPath("https://x.invalid/song.wav").isValid());
+    EXPECT_FALSE(library->getOrCreateTrackWithPath(song.getSiblingFile("gone.wav").getFullPathName()).isValid());
+    EXPECT_EQ(library->getArtistList(), juce::StringArray({ "unknown" }));
+}
