@@ -38,14 +38,17 @@ juce::MemoryBlock stateWithEffect(int type, const Configure& configure, const ju
     }
 
     // The state names the file; the restored instance loads it at its own rate.
-    auto* player = main->getSampler(0);
-    player->loadAudio(clip);
-    for (int wait = 0; wait < 200 && player->getClip().isThreadRunning(); ++wait)
-        pump(10);
-    if (player->getClip().getFile() != clip)
+    if (clip != juce::File())
     {
-        error = "sampler 0 did not take " + clip.getFullPathName();
-        return {};
+        auto* player = main->getSampler(0);
+        player->loadAudio(clip);
+        for (int wait = 0; wait < 200 && player->getClip().isThreadRunning(); ++wait)
+            pump(10);
+        if (player->getClip().getFile() != clip)
+        {
+            error = "sampler 0 did not take " + clip.getFullPathName();
+            return {};
+        }
     }
 
     if (type != 0)
@@ -79,6 +82,11 @@ juce::MemoryBlock stateWithEffect(int type, const Configure& configure, const ju
     juce::MemoryBlock state;
     processor->getStateInformation(state);
     return state;
+}
+
+juce::MemoryBlock stateWithEffect(int type, const Configure& configure, juce::String& error)
+{
+    return stateWithEffect(type, configure, juce::File(), error);
 }
 
 std::unique_ptr<juce::AudioPluginInstance> restore(const juce::MemoryBlock& componentState, double sampleRate,
@@ -150,4 +158,18 @@ std::vector<float> run(ProcessorFixture& fixture, int blocks, const Fill& fill)
     return out;
 }
 
+Fill sine(double frequency, double sampleRate, float amplitude)
+{
+    auto phase = std::make_shared<double>(0.0);
+    return [=](juce::AudioBuffer<float>& block, int) {
+        const double step = juce::MathConstants<double>::twoPi * frequency / sampleRate;
+        for (int i = 0; i < block.getNumSamples(); ++i)
+        {
+            const auto v = (float) ((double) amplitude * std::sin(*phase + step * i));
+            for (int c = 0; c < block.getNumChannels(); ++c)
+                block.setSample(c, i, v);
+        }
+        *phase = std::fmod(*phase + step * block.getNumSamples(), juce::MathConstants<double>::twoPi);
+    };
+}
 } // namespace Vst3SlotRun

@@ -26,6 +26,8 @@ using Fill = ProcessorFixture::Fill;
 // configure, and whose sampler 0 plays clip; type 0 leaves the slot empty. Empty (with the reason in error)
 // when the effect cannot load.
 juce::MemoryBlock stateWithEffect(int type, const Configure& configure, const juce::File& clip, juce::String& error);
+// The same with sampler 0 empty.
+juce::MemoryBlock stateWithEffect(int type, const Configure& configure, juce::String& error);
 
 // A bundle instance prepared for the rate and block size with that state restored; null on failure.
 std::unique_ptr<juce::AudioPluginInstance> restore(const juce::MemoryBlock& componentState, double sampleRate,
@@ -42,5 +44,8 @@ juce::File clipFile(const juce::String& name, double sampleRate, double seconds,
 // Channel 0 of the instance's output for `blocks` blocks of the fixture's size fed by fill, pumping the
 // message loop between blocks (the restored state loads on the bundle's own threads meanwhile).
 std::vector<float> run(ProcessorFixture& fixture, int blocks, const Fill& fill);
+
+// A sine of the given amplitude on the product's input that runs on from block to block.
+Fill sine(double frequency, double sampleRate, float amplitude);
 
 } // namespace Vst3SlotRun
