@@ -113,5 +113,8 @@ std::unique_ptr<juce::PluginDescription> KnownPlugins::findType(const juce::Stri
     for (const auto& d : known->list.getTypes())
         if (d.category == InternalPlugin::pluginCategory && d.uniqueId == uid)
             return std::make_unique<juce::PluginDescription>(d);
+    // A built-in the menus do not offer (the analysers) still comes back as its type when a state names it.
+    if (const std::unique_ptr<InternalPlugin> probe(InternalPlugin::CreatePluginInstance(uid)); probe != nullptr)
+        return std::make_unique<juce::PluginDescription>(probe->getPluginDescription());
     return {};
 }
