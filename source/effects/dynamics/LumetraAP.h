@@ -1,6 +1,6 @@
 #pragma once
 
-#include "effects/BuiltInEffects.h"
+#include "effects/analysis/FFTProcessor.h"
 #include "effects/dynamics/CrossoverStage.h"
 #include "framework/nodes/RunningRMS.h"
 #include "framework/plugin/InternalPlugin.h"

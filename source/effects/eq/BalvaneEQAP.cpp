@@ -303,7 +303,8 @@ void BalvaneEQAP::processChunk(juce::AudioBuffer<float>& block)
     if (copyable && channels > 0 && n > 0)
     {
         feedAnalyser(outputAnalyser, block);
-        feedAnalyser(differenceAnalyser, block);
+        juce::AudioBuffer<float> entered(inputCopy.getArrayOfWritePointers(), channels, n);
+        differenceAnalyser.process_difference(entered, block);
     }
 
     const float g = postGainFactor(getMidiParam(postGainIndex)->getParamValue());

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/filters/CreativeFilter.h"
-#include "effects/BuiltInEffects.h"
+#include "effects/analysis/FFTProcessor.h"
 #include "framework/plugin/InternalPlugin.h"
 
 #include <array>
