@@ -253,6 +253,9 @@ TEST(BuiltInEffectInSlot, BalvaneBellAtOneKilohertzRaisesItsToneAndLeavesTheBass
 
 TEST(BuiltInEffectInSlot, LumetraRaisesAQuietTone)
 {
+    // No menu offers it: a saved slot brings it back by its type number alone.
+    SlotRun run(LumetraAP::typeNumber);
+    ASSERT_NE(run.fixture, nullptr);
     if (referenceGainDb() < silentDb)
         GTEST_SKIP() << "the input tone does not reach the master chain through the deck";
     SlotRun empty(0);
@@ -261,8 +264,6 @@ TEST(BuiltInEffectInSlot, LumetraRaisesAQuietTone)
     Vst3SlotRun::run(*empty.fixture, 40, empty.tone);
     const auto reference = windowGains(Vst3SlotRun::run(*empty.fixture, 40, empty.tone));
 
-    SlotRun run(LumetraAP::typeNumber);
-    ASSERT_NE(run.fixture, nullptr);
     run.tone = Vst3SlotRun::sine(toneHz, rate, 0.01f);
     Vst3SlotRun::run(*run.fixture, 100, run.tone);
     const auto gains = windowGains(Vst3SlotRun::run(*run.fixture, 40, run.tone));

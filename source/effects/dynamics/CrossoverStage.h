@@ -17,11 +17,19 @@ public:
 
     // The integrator gain for a corner frequency, which is kept below 0.45 of the rate (and at least
     // 20 Hz) so the section stays stable whatever the parameters ask.
-    void setFrequency(float hz) noexcept
+    void setFrequency(float hz) noexcept { setCoefficient(coefficientFor(hz)); }
+    float coefficientFor(float hz) const noexcept
     {
         const double limit = sampleRate * 0.45 > 20.0 ? sampleRate * 0.45 : 20.0;
         const double f = (double) hz < limit ? (double) hz : limit;
-        g = (float) std::tan(3.14159265358979323846 * f / sampleRate);
+        return (float) std::tan(3.14159265358979323846 * f / sampleRate);
+    }
+    // Stages at one rate and frequency share one tangent.
+    void setCoefficient(float newG) noexcept
+    {
+        g = newG;
+        gPlusDamping = g + damping;
+        norm = 1.0f / (1.0f + g * damping + g * g);
     }
     float getCoefficient() const noexcept { return g; }
 
@@ -34,7 +42,7 @@ public:
     {
         float& a = s1[channel];
         float& b = s2[channel];
-        const float hp = (x - (g + damping) * a - b) / (1.0f + g * damping + g * g);
+        const float hp = (x - gPlusDamping * a - b) * norm;
         const float bp = g * hp + a;
         const float lp = g * bp + b;
         a = g * hp + bp;
@@ -48,7 +56,7 @@ public:
     {
         float& a = s1[channel];
         float& b = s2[channel];
-        const float hp = (x - (g + damping) * a - b) / (1.0f + g * damping + g * g);
+        const float hp = (x - gPlusDamping * a - b) * norm;
         const float bp = g * hp + a;
         const float lp = g * bp + b;
         a = g * hp + bp;
@@ -68,6 +76,6 @@ public:
 
 private:
     double sampleRate = 44100.0;
-    float g = 0.0f;
+    float g = 0.0f, gPlusDamping = damping, norm = 1.0f;
     float s1[2] {}, s2[2] {};
 };

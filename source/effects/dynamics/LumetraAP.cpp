@@ -179,9 +179,12 @@ void LumetraAP::updateStageCoefficients() noexcept
 {
     const float lo = juce::jlimit(20.0f, 18000.0f, loCrossover.getCurrentValue());
     const float hi = juce::jlimit(lo + 10.0f, 20000.0f, hiCrossover.getCurrentValue());
+    // All seven stages run at one rate: two tangents serve them.
+    const float gLo = crossoverStages[0].coefficientFor(lo);
+    const float gHi = crossoverStages[3].coefficientFor(hi);
     for (size_t s = 0; s < crossoverStages.size(); ++s)
-        crossoverStages[s].setFrequency(s < 3 ? lo : hi);
-    lowBandAllpass.setFrequency(hi);
+        crossoverStages[s].setCoefficient(s < 3 ? gLo : gHi);
+    lowBandAllpass.setCoefficient(gHi);
 }
 
 //==== The block (audio thread) =======================================================================
@@ -337,8 +340,8 @@ void LumetraAP::writeHistory(int n, const juce::AudioBuffer<float>& block) noexc
 
     for (int i = 0; i < n; ++i)
     {
-        historyInRms.addSample(0.5f * std::abs(in0[i]) + 0.5f * std::abs(in1[i]));
-        historyOutRms.addSample(0.5f * std::abs(out0[i]) + 0.5f * std::abs(out1[i]));
+        historyInRms.accumulate(0.5f * std::abs(in0[i]) + 0.5f * std::abs(in1[i]));
+        historyOutRms.accumulate(0.5f * std::abs(out0[i]) + 0.5f * std::abs(out1[i]));
         if (historyCounter == 0)
         {
             push(historyInQueue.get(), juce::jlimit(-60.0f, 20.0f, dB(historyInRms.getRMS())));
@@ -349,6 +352,8 @@ void LumetraAP::writeHistory(int n, const juce::AudioBuffer<float>& block) noexc
         }
         historyCounter = (historyCounter + 1) % period;
     }
+    historyInRms.publish();
+    historyOutRms.publish();
 }
 
 void LumetraAP::applyPostGain(juce::AudioBuffer<float>& block) noexcept

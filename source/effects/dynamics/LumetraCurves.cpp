@@ -86,10 +86,11 @@ float LumetraAP::getGainTargetFor(float level, float morph) const noexcept
     d = juce::jlimit(minLevelDb, 0.0f, d);
 
     const float x = 1.0f - d / minLevelDb;
+    // p is never negative, so truncation is the floor.
     const float p = x * (float) (responseTableSize - 1);
-    const auto i0 = (int) std::floor(p);
-    const auto i1 = (int) std::ceil(p);
+    const auto i0 = (int) p;
     const float f = p - (float) i0;
+    const int i1 = f > 0.0f ? i0 + 1 : i0;
     const auto read = [this](int bank, int i) {
         return i >= 0 && i < responseTableSize
                    ? responseTables[(size_t) bank][(size_t) i].load(std::memory_order_relaxed)

@@ -6,6 +6,8 @@
 namespace
 {
 constexpr int curveQueueDecimation = 20;
+// 10^(g/20) as e^(g ln 10 / 20).
+constexpr float dbToNepers = 0.115129255f;
 
 double timeCoefficient(double ms, double rate)
 {
@@ -50,9 +52,9 @@ void LumetraAP::calculateGainArray(juce::AudioBuffer<float>& band)
 
         for (int i = 0; i < n; ++i)
         {
-            rms.addSample(x[i]);
-            const float R = rms.getCurrentRMS();
-            const float K = rms.getCurrentPeak();
+            rms.accumulate(x[i]);
+            const float R = rms.getRMS();
+            const float K = peakMode || autoRelease ? rms.getPeak() : 0.0f;
             const float level = peakMode ? K : R;
 
             if (autoRelease && R > 0.0f)
@@ -66,7 +68,7 @@ void LumetraAP::calculateGainArray(juce::AudioBuffer<float>& band)
             env = std::isfinite(next) ? next : 0.0f;
 
             const float g = getGainTargetFor(env, morph);
-            const double G = g > -100.0f ? std::pow(10.0, (double) g / 20.0) : 0.0;
+            const double G = g > -100.0f ? (double) std::exp(dbToNepers * g) : 0.0;
             smoothed = s * (smoothed - G) + G;
             if (! std::isfinite(smoothed))
                 smoothed = 0.0;
@@ -84,5 +86,6 @@ void LumetraAP::calculateGainArray(juce::AudioBuffer<float>& band)
                 }
             }
         }
+        rms.publish();
     }
 }
