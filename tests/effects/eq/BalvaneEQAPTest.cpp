@@ -378,6 +378,13 @@ TEST(BalvaneEQAP, ASceneKeepsStoredValuesWhereTheEditorResetsThem)
     }
     EXPECT_TRUE(eq.getBand(0).needsResponseUpdate);
 
+    // A new response type resets too: the high shelf's boost starts at its default.
+    bandParam(eq, 1, 1).setParamValue(7.0f);
+    eq.setBandType(1, HighShelf);
+    EXPECT_EQ(eq.getBand(1).getFilterType(), HighShelf);
+    EXPECT_NEAR(bandParam(eq, 1, 1).getParamValue(),
+                CreativeFilter::getParamMetaForType(1, LinearSVFType, HighShelf).defaultValue, 0.05f);
+
     // Out-of-range bands are ignored.
     eq.setBandTopology(10, UnifiedSVFType, true);
     eq.setBandType(-1, LP);
