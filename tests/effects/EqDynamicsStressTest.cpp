@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <iostream>
+#include <utility>
 
 namespace
 {

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <vector>
 
 // "Lumetra": a dynamic processor whose static characteristic is a drawn transfer curve. Two Linkwitz-Riley
 // crossovers split off a middle band; its level is measured, looked up on the curve (bank A, bank B or a
