@@ -22,7 +22,7 @@ public:
     {
         const double limit = sampleRate * 0.45 > 20.0 ? sampleRate * 0.45 : 20.0;
         const double f = (double) hz < limit ? (double) hz : limit;
-        return (float) std::tan(3.14159265358979323846 * f / sampleRate);
+        return std::tan((float) (3.14159265358979323846 * f / sampleRate)); // single precision suffices
     }
     // Stages at one rate and frequency share one tangent.
     void setCoefficient(float newG) noexcept

@@ -2,9 +2,29 @@
 #include "effects/dynamics/LumetraAP.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
+// 20 log10 x for a normal positive x: log2 from the exponent bits and the series
+// ln m = 2 (t + t^3/3 + t^5/5 + t^7/7) with t = (m - 1)/(m + 1) for the mantissa m in [1, 2), within
+// 1e-4 dB, at a fraction of a library logarithm per sample.
+float decibelsOf(float x) noexcept
+{
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const auto exponent = (float) ((int) ((bits >> 23) & 0xffu) - 127);
+    bits = (bits & 0x007fffffu) | 0x3f800000u;
+    float m;
+    std::memcpy(&m, &bits, sizeof m);
+    const float t = (m - 1.0f) / (m + 1.0f);
+    const float t2 = t * t;
+    const float lnM = 2.0f * t * (1.0f + t2 * (1.0f / 3.0f + t2 * (0.2f + t2 * (1.0f / 7.0f))));
+    constexpr float log2OfE = 1.44269504f, dbPerOctave = 6.02059991f;
+    return dbPerOctave * (exponent + lnM * log2OfE);
+}
+
 // Levels on the curve's axes: a proportion v is 60 v - 60 dB.
 double proportionToDb(float v) { return 60.0 * (double) v - 60.0; }
 float dbToProportion(double db) { return (float) ((db + 60.0) / 60.0); }
@@ -80,10 +100,12 @@ float LumetraAP::getResponseEntry(int bank, int index) const noexcept
 
 float LumetraAP::getGainTargetFor(float level, float morph) const noexcept
 {
-    float d = level > 0.0f ? juce::jmax(20.0f * std::log10(level), -100.0f) : -100.0f;
-    if (! std::isfinite(d))
-        d = level > 0.0f ? 0.0f : -100.0f;
-    d = juce::jlimit(minLevelDb, 0.0f, d);
+    // Only -60..0 dB matters after the clamp: tiny and non-finite levels take the ends without a logarithm.
+    float d = minLevelDb;
+    if (! (level < 1.0f))
+        d = 0.0f;
+    else if (level > 1.0e-4f)
+        d = juce::jlimit(minLevelDb, 0.0f, decibelsOf(level));
 
     const float x = 1.0f - d / minLevelDb;
     // p is never negative, so truncation is the floor.
