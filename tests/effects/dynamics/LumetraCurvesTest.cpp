@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 TEST(LumetraCurves, TheDefaultCurvesGiveTheirGainChanges)
 {
     LumetraAP lumetra;
@@ -12,6 +14,14 @@ TEST(LumetraCurves, TheDefaultCurvesGiveTheirGainChanges)
     for (const auto& c : { Case { 0.01f, 20.0f, 0.05f }, Case { 1.0f, -3.0f, 0.01f }, Case { 0.001f, 0.0f, 0.01f },
                            Case { 2.0f, -3.0f, 0.01f }, Case { 1.0e-6f, 0.0f, 0.01f }, Case { 0.0f, 0.0f, 0.01f } })
         EXPECT_NEAR(lumetra.getGainTargetFor(c.level, 0.0f), c.expectedDb, c.tolerance) << c.level;
+
+    // Across the range the gain change follows the two straight segments of the default curve.
+    for (double db = -59.5; db < 0.0; db += 0.37)
+    {
+        const double out = db < -40.02 ? -60.0 + (db + 60.0) * (40.02 / 19.98)
+                                       : -19.98 + (db + 40.02) * (16.98 / 40.02);
+        EXPECT_NEAR(lumetra.getGainTargetFor((float) std::pow(10.0, db / 20.0), 0.0f), out - db, 0.02) << db;
+    }
 
     // Bank B drawn differently: morph 0.5 lies halfway in dB.
     auto& b = lumetra.getCurve(1);
