@@ -64,17 +64,22 @@ void BM_FFTProcessorAudioCallback(benchmark::State& state)
     const auto left = noise(block), right = noise(block + 1);
     juce::AudioBuffer<float> buffer(2, block);
     juce::MidiBuffer midi;
+    int sinceDrain = 0;
     for (auto _ : state)
     {
         buffer.copyFrom(0, 0, left.data(), block);
         buffer.copyFrom(1, 0, right.data(), block);
         fft.processBlock_internal(buffer, midi);
-        // The queue holds 2S: a reader drains it as a view would, outside the timing.
-        state.PauseTiming();
-        if (fft.getNumReadyInQueue() > fft.fftSize.load())
-            fft.getMelSpectrum(128);
-        state.ResumeTiming();
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
+        // The queue holds 2S: a reader drains it as a view would, outside the timing, before it fills (a
+        // full queue drops the block, which would time a cheaper path).
+        if (++sinceDrain == 16)
+        {
+            state.PauseTiming();
+            fft.getMelSpectrum(128);
+            sinceDrain = 0;
+            state.ResumeTiming();
+        }
     }
     state.SetItemsProcessed(state.iterations() * block);
 }

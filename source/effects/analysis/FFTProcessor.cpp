@@ -1,6 +1,7 @@
 #include "effects/analysis/FFTProcessor.h"
 
 #include <algorithm>
+#include <cmath>
 
 FFTProcessor::FFT_DataPipe::FFT_DataPipe() : queue(new LockFreeQueue()) {}
 
@@ -29,7 +30,7 @@ void FFTProcessor::FFT_DataPipe::drain(float* destination, int count)
 FFTProcessor::Resolution::Resolution(int fftSize, bool hannWindow)
     : size(fftSize), audioCore(fftSize, hannWindow), readerCore(fftSize, hannWindow), historyCore(fftSize, hannWindow)
 {
-    for (auto* s : { &audioSpectrum, &readerSpectrum, &historySpectrum })
+    for (auto* s : { &readerSpectrum, &historySpectrum })
         s->resize(size);
     for (auto* pipe : { &outputPipe, &inputPipe })
     {
@@ -58,7 +59,10 @@ FFTProcessor::~FFTProcessor() { stopLoadThreads(); }
 
 void FFTProcessor::prepareToPlay_internal(double sampleRate, int maximumBlock)
 {
-    const int ringLength = (int) (2.0 * sampleRate);
+    // A rate that is no positive number leaves the object as it was prepared before.
+    if (! (sampleRate > 0.0) || ! std::isfinite(sampleRate))
+        return;
+    const int ringLength = (int) juce::jmin(2.0 * sampleRate, (double) (1 << 26));
     const auto* ring = rings.getPublished();
     if (ringLength > 0 && (ring == nullptr || ring->buffer.getNumSamples() != ringLength))
     {
@@ -67,7 +71,7 @@ void FFTProcessor::prepareToPlay_internal(double sampleRate, int maximumBlock)
     }
     if (maximumBlock > 0 && monoBuffer.getNumSamples() != 2 * maximumBlock)
         monoBuffer.setSize(2, 2 * maximumBlock);
-    setResolution((int) (sampleRate * 0.1), true);
+    setResolution((int) juce::jmin(sampleRate * 0.1, (double) maximumSize), true);
 }
 
 void FFTProcessor::handleAsyncUpdate()
@@ -86,7 +90,7 @@ void FFTProcessor::setResolution(int size, bool option)
 {
     const juce::ScopedLock sl(processLock);
     windowOption = option;
-    const int rounded = FFTCore::roundUpToPowerOfTwo(juce::jmax(1, size));
+    const int rounded = FFTCore::roundUpToPowerOfTwo(juce::jlimit(1, maximumSize, size));
     if (rounded == fftSize.load())
         return;
     publishResolution(rounded);
@@ -97,7 +101,9 @@ void FFTProcessor::setResolution(int size, bool option)
 
 void FFTProcessor::setResMs(float milliseconds, bool option)
 {
-    setResolution((int) (milliseconds / 1000.0f * (float) getInternalSampleRate()), option);
+    const double samples = (double) milliseconds / 1000.0 * getInternalSampleRate();
+    // A duration that is not a number, or beyond any real frame, must not become an undefined int.
+    setResolution(std::isfinite(samples) ? (int) juce::jlimit(1.0, (double) maximumSize, samples) : 1, option);
 }
 
 void FFTProcessor::rebuildWindow()

@@ -24,6 +24,9 @@ class FFTProcessor : public InternalPlugin
 {
 public:
     static constexpr int typeNumber = 12;
+    // Larger requests are taken as this: a frame of over a second at 96 kHz serves no view, and an absurd
+    // size (a corrupt option, a huge duration) would otherwise ask for gigabytes of transform memory.
+    static constexpr int maximumSize = 1 << 17;
 
     // One feed: the audio thread writes the queue, one reader drains it through the ring.
     struct FFT_DataPipe
@@ -41,15 +44,15 @@ public:
         JUCE_DECLARE_NON_COPYABLE(FFT_DataPipe)
     };
 
-    // Everything that follows the FFT size S: an engine and spectrum per user thread, the two feeds (queues
-    // of 2S) and the readers' scratch.
+    // Everything that follows the FFT size S: an engine per user thread, the two feeds (queues of 2S) and the
+    // readers' spectra and scratch.
     struct Resolution
     {
         Resolution(int fftSize, bool hannWindow);
 
         const int size;
         FFTCore audioCore, readerCore, historyCore;
-        juce::Array<std::complex<float>> audioSpectrum, readerSpectrum, historySpectrum;
+        juce::Array<std::complex<float>> readerSpectrum, historySpectrum;
         FFT_DataPipe outputPipe, inputPipe;
         juce::Array<float> frameBuffer; // reader: the last S queued samples
         juce::Array<float> historyWork; // history worker: a frame's mono samples
@@ -68,7 +71,8 @@ public:
     void handleAsyncUpdate() override;
 
     //==== Size and window (message thread) ============================================================
-    // Rounds size (at least 1) up to a power of two; a new size builds a new set and sends a change message.
+    // Rounds size (1 .. maximumSize) up to a power of two; a new size builds a new set and sends a change
+    // message.
     void setResolution(int size, bool option);
     void setResMs(float milliseconds, bool option);
     void rebuildWindow();
@@ -80,6 +84,7 @@ public:
     void calculateFFT(const float* input, juce::Array<std::complex<float>>& output, bool applyWindow);
     // Writes min(input.size(), S) samples to output; input values beyond S are ignored, missing ones are 0.
     void inverseFFT(float* output, juce::Array<std::complex<float>>& input);
+    // The analysis window of the set the audio thread holds: read it where the transforms run.
     const juce::Array<float>& getWindow();
 
     // The difference feed: a mono mix of input to the second feed, of processed to the main one.
@@ -121,6 +126,7 @@ public:
                              45.0f / 32.0f, 3.0f / 2.0f,   8.0f / 5.0f, 5.0f / 3.0f, 9.0f / 5.0f, 15.0f / 8.0f };
     juce::uint16 currentNote = 0xFFFF;
 
+private:
     // The readers' indices in the exchanges.
     enum ReaderThread
     {
@@ -129,10 +135,6 @@ public:
         historyReader = 2
     };
 
-    // The set the message thread published last (tests and views on the message thread).
-    const Resolution* getPublishedResolution() const noexcept { return resolutions.getPublished(); }
-
-private:
     struct MeasureRing
     {
         explicit MeasureRing(int length) : buffer(2, length) { buffer.clear(); }
@@ -145,6 +147,7 @@ private:
     void feedMono(const juce::AudioBuffer<float>& block, int start, int count, LockFreeQueue& queue); // audio
     // Audio thread: the ring to write, asking the message thread for one of `length` when it differs.
     MeasureRing* ringForLength(int length);
+    int ringLengthFor(int measureLength) const noexcept;
     void writeRing(MeasureRing& ring, juce::AudioBuffer<float>& block, int position);
     // Reader: a windowed spectrum of the pipe's last S samples into the reader's spectrum.
     void readerSpectrumOf(Resolution& set, FFT_DataPipe& pipe);

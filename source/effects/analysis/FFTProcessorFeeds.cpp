@@ -5,12 +5,17 @@
 
 namespace
 {
+// Four running sums of squares in double precision, so that the additions do not wait on each other.
 double rmsOf(const float* x, int n)
 {
-    double sum = 0.0;
-    for (int i = 0; i < n; ++i)
-        sum += (double) x[i] * (double) x[i];
-    return std::sqrt(sum / n);
+    double sums[4] = {};
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (int k = 0; k < 4; ++k)
+            sums[k] += (double) x[i + k] * (double) x[i + k];
+    for (; i < n; ++i)
+        sums[0] += (double) x[i] * (double) x[i];
+    return std::sqrt((sums[0] + sums[1] + sums[2] + sums[3]) / n);
 }
 } // namespace
 
@@ -45,7 +50,7 @@ void FFTProcessor::processBlock_internal(juce::AudioBuffer<float>& buffer, juce:
     {
         const double internalRate = getInternalSampleRate();
         const auto position = getSharedPlayHead().getPosition();
-        const int length = MySharedData::measureLengthSamples(internalRate, position);
+        const int length = ringLengthFor(MySharedData::measureLengthSamples(internalRate, position));
         juce::int64 samples = 0;
         if (position.hasValue())
             if (const auto time = position->getTimeInSamples(); time.hasValue())

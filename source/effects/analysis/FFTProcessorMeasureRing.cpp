@@ -29,9 +29,18 @@ void FFTProcessor::writeRing(MeasureRing& ring, juce::AudioBuffer<float>& block,
     stftWritePosition = (int) (((juce::int64) position + block.getNumSamples()) % ringLength);
 }
 
+int FFTProcessor::ringLengthFor(int measureLength) const noexcept
+{
+    // A bar of 20 beats at 18.75 bpm lasts 64 s; a host's slower tempo keeps a ring of that length, written
+    // modulo it, rather than one of any size.
+    const double longest = juce::jlimit(1.0, (double) (1 << 26), getInternalSampleRate() * 64.0);
+    return juce::jlimit(1, (int) longest, measureLength);
+}
+
 void FFTProcessor::writeToSTFTBuffer(juce::AudioBuffer<float>& buffer)
 {
-    const int length = MySharedData::measureLengthSamples(getInternalSampleRate(), getSharedPlayHead().getPosition());
+    const int length = ringLengthFor(
+        MySharedData::measureLengthSamples(getInternalSampleRate(), getSharedPlayHead().getPosition()));
     if (auto* ring = ringForLength(length))
         writeRing(*ring, buffer, stftWritePosition.load() % ring->buffer.getNumSamples());
 }

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -66,6 +68,12 @@ TEST(FFTProcessor, ResolutionsFollowTheRequestAndThePreparedRate)
     EXPECT_FLOAT_EQ(window[1], 0.5f);
     EXPECT_FLOAT_EQ(window[2], 1.0f);
     EXPECT_FLOAT_EQ(window[3], 0.5f);
+    fft.useWindow = 0;
+    fft.rebuildWindow();
+    for (float w : fft.getWindow())
+        EXPECT_EQ(w, 1.0f);
+    fft.useWindow = 1;
+    fft.rebuildWindow();
     fft.removeChangeListener(&changes);
 
     EffectHarness harness(fft);
@@ -76,9 +84,18 @@ TEST(FFTProcessor, ResolutionsFollowTheRequestAndThePreparedRate)
         EXPECT_EQ(fft.fftSize.load(), size) << rate;
         harness.processBlocks(4);
     }
+    fft.prepareToPlay_internal(std::numeric_limits<double>::quiet_NaN(), 512);
+    EXPECT_EQ(fft.fftSize.load(), 32768) << "a rate that is no number changes nothing";
     harness.prepare(48000.0, 512);
     fft.setResMs(50.0f, true);
     EXPECT_EQ(fft.fftSize.load(), 4096);
+    // Sizes beyond reason are capped; a duration that is no number gives the smallest size.
+    fft.setResolution(std::numeric_limits<int>::max(), true);
+    EXPECT_EQ(fft.fftSize.load(), FFTProcessor::maximumSize);
+    fft.setResMs(std::numeric_limits<float>::quiet_NaN(), true);
+    EXPECT_EQ(fft.fftSize.load(), 1);
+    fft.setResMs(1.0e30f, true);
+    EXPECT_EQ(fft.fftSize.load(), FFTProcessor::maximumSize);
 }
 
 TEST(FFTProcessor, PassesAudioUnchangedAndAllocatesNothing)
@@ -301,6 +318,15 @@ TEST(FFTProcessor, TheMeasureRingFollowsThePlayHeadAndGivesFrames)
     harness.processBlocks(1);
     EXPECT_EQ(fft.getSTFTLength(), 72000);
 
+    // A host's tempo near zero asks for a ring of 64 s, not of a bar that long.
+    harness.getPlayHead().bpm = 1.0e-6;
+    harness.checkBlocks = false;
+    harness.processBlocks(1);
+    harness.checkBlocks = true;
+    pump();
+    harness.processBlocks(1);
+    EXPECT_EQ(fft.getSTFTLength(), 64 * 48000);
+
     fft.resetSTFT();
     EXPECT_EQ(fft.getSTFTWritePosition(), 0);
 }
@@ -337,6 +363,10 @@ TEST(FFTProcessor, ASlotSavedWithItReloadsItThoughTheMenusDoNotOfferIt)
     pump();
     ASSERT_NE(reloaded.getEffect(0), nullptr);
     EXPECT_EQ(reloaded.getEffect(0)->getUID(), FFTProcessor::typeNumber);
+    // ... and saves under the identifier it was saved with.
+    juce::ValueTree again("scene");
+    reloaded.saveEffectsChain(again);
+    EXPECT_EQ(again.getChild(0).getChild(0)["pluginName"].toString(), description.createIdentifierString());
 
     // An identifier of a type no built-in has still finds nothing.
     EXPECT_EQ(KnownPlugins::findType("custom-Unknown-1-63"), nullptr);

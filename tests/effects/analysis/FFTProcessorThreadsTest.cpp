@@ -13,6 +13,7 @@
 TEST(FFTProcessorThreads, ResizingWhileTheAudioThreadAndAReaderRunIsSafe)
 {
     FFTProcessor fft;
+    fft.setLoadDefaultPreset(false);
     fft.getSharedData().setInternalSampleRate(48000.0f);
     fft.prepareToPlay(48000.0, 512);
 
