@@ -116,7 +116,7 @@ bool startPlayer(ProcessorFixture& fixture, juce::AudioPluginInstance& instance)
         run(fixture, 1, {});
         play->setValue(0.0f);
         const auto y = run(fixture, 16, {});
-        if (std::any_of(y.begin(), y.end(), [](float v) { return std::abs(v) > 0.05f; }))
+        if (std::any_of(y.begin(), y.end(), [](float v) { return std::abs(v) > 2.0e-3f; }))
             return true;
     }
     return false;
