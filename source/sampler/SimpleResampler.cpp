@@ -119,6 +119,12 @@ forcedinline void SimpleResampler::walk(int target, const float* source, int sou
         return;
     }
 
+    // Without a loop a target behind the direction of travel lies nowhere ahead: walking on would only stop
+    // at the source's far end, a whole clip filtered for one output (a forward read before the start after
+    // a reverse scratch, once a block).
+    if (forward ? target < k : target > k)
+        return;
+
     while (k != target)
     {
         k += step;
