@@ -370,6 +370,12 @@ __m128i minInts(__m128i v, __m128i hi) noexcept
     return _mm_or_si128(_mm_and_si128(above, hi), _mm_andnot_si128(above, v));
 }
 
+__m128i maxInts(__m128i v, __m128i lo) noexcept
+{
+    const __m128i above = _mm_cmpgt_epi32(v, lo);
+    return _mm_or_si128(_mm_and_si128(above, v), _mm_andnot_si128(above, lo));
+}
+
 // One low-pass stage of four lanes, in the order of LowpassStage::process.
 __m128 lowpassPacked(__m128 x, __m128 g, __m128 r2, __m128 h, __m128& s1, __m128& s2) noexcept
 {
@@ -445,26 +451,55 @@ void SimpleResampler::renderPacked(ConstantSpeedRead* reads, int numReads, int s
     const __m128d low = _mm_set1_pd(-2.0), high = _mm_set1_pd((double) sourceLength);
     const __m128i last = _mm_set1_epi32(sourceLength - 1), zero = _mm_setzero_si128(), one = _mm_set1_epi32(1);
 
+    // A group whose reads all step by exactly 1 from whole positions reads whole samples, the common case
+    // of a player at its own speed: its index counts up and its fraction stays 0, without position arithmetic.
+    bool wholeSteps[maxGroups];
+    __m128i wholeIndex[maxGroups];
+    for (int k = 0; k < groups; ++k)
+    {
+        alignas(16) int start[lanes];
+        wholeSteps[k] = true;
+        for (int l = 0; l < lanes; ++l)
+        {
+            const auto& read = *lane[(size_t) (k * lanes + l)];
+            wholeSteps[k] = wholeSteps[k] && read.speed == 1.0 && read.position == std::floor(read.position);
+            start[l] = (int) read.position;
+        }
+        wholeIndex[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(start));
+    }
+    const __m128i lowest = _mm_set1_epi32(-2), highest = _mm_set1_epi32(sourceLength);
+
     alignas(16) int indexA[lanes], indexB[lanes];
     alignas(16) float y[lanes];
     for (int n = 0; n < numOutput; ++n)
     {
         for (int k = 0; k < groups; ++k)
         {
-            auto& p0 = position[2 * k];
-            auto& p1 = position[2 * k + 1];
-            // The bounds are whole, so the floor of the clamped position is the clamped floor.
-            const __m128d floor0 = floorPacked(p0), floor1 = floorPacked(p1);
-            const __m128i i = _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(floor0, low), high)),
-                                                 _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(floor1, low), high)));
+            __m128i i;
+            __m128 t;
+            if (wholeSteps[k])
+            {
+                i = maxInts(minInts(wholeIndex[k], highest), lowest);
+                wholeIndex[k] = _mm_add_epi32(wholeIndex[k], one);
+                t = _mm_setzero_ps();
+            }
+            else
+            {
+                auto& p0 = position[2 * k];
+                auto& p1 = position[2 * k + 1];
+                // The bounds are whole, so the floor of the clamped position is the clamped floor.
+                const __m128d floor0 = floorPacked(p0), floor1 = floorPacked(p1);
+                i = _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(floor0, low), high)),
+                                       _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(floor1, low), high)));
+                t = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(p0, floor0)), _mm_cvtpd_ps(_mm_sub_pd(p1, floor1)));
+                p0 = _mm_add_pd(p0, speed[2 * k]);
+                p1 = _mm_add_pd(p1, speed[2 * k + 1]);
+            }
             const __m128i atOrBelowEnd = minInts(i, last);
             _mm_store_si128(reinterpret_cast<__m128i*>(indexA),
                             _mm_andnot_si128(_mm_cmplt_epi32(i, zero), atOrBelowEnd));
             _mm_store_si128(reinterpret_cast<__m128i*>(indexB), _mm_andnot_si128(_mm_cmplt_epi32(i, _mm_set1_epi32(-1)),
                                                                                  minInts(_mm_add_epi32(i, one), last)));
-            const __m128 t = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(p0, floor0)), _mm_cvtpd_ps(_mm_sub_pd(p1, floor1)));
-            p0 = _mm_add_pd(p0, speed[2 * k]);
-            p1 = _mm_add_pd(p1, speed[2 * k + 1]);
             // Gathered in registers: four scalar stores read back as one vector would stall the load.
             const float* const* src = sources + k * lanes;
             const __m128 a = _mm_setr_ps(src[0][indexA[0]], src[1][indexA[1]], src[2][indexA[2]], src[3][indexA[3]]);
