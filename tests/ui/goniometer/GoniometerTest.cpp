@@ -68,7 +68,9 @@ TEST_F(GoniometerTest, EachFrameShowsAtOnceAndEchoesThePreviousFrame)
     const auto second = paintCanvas();
     EXPECT_EQ(second.getPixelAt(200, 100).getAlpha(), 255);
     EXPECT_LT(second.getPixelAt(300, 150).getAlpha(), 20);
-    EXPECT_GT(brightestAlphaAround(second, 305, 152, 3), 40); // one pixel spread by the resampling
+    // One pixel spread by the resampling; the drift steps persistence, zoom and rotation at random, so the
+    // echo lands near, not on, a fixed pixel and its level varies by a few steps.
+    EXPECT_GT(brightestAlphaAround(second, 305, 152, 4), 25);
 
     // Ten ready samples draw nothing: the images keep what they have, and the canvas goes on alternating.
     const auto image0 = scope.getImage(0).createCopy(), image1 = scope.getImage(1).createCopy();
