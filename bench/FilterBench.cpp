@@ -40,6 +40,42 @@ void runBlocks(benchmark::State& state, ProcessBlock&& processBlock, float ampli
     state.SetItemsProcessed(state.iterations() * benchBlock);
 }
 
+// The same with one call per channel, given the channel's index and samples.
+template <typename ProcessChannel>
+void runChannels(benchmark::State& state, ProcessChannel&& processChannel, float amplitude = 0.5f)
+{
+    runBlocks(
+        state,
+        [&](juce::dsp::AudioBlock<float>& block) {
+            for (size_t ch = 0; ch < 2; ++ch)
+                processChannel(ch, block.getChannelPointer(ch));
+        },
+        amplitude);
+}
+
+// One topology instance per channel, prepared mono at the rate, set as a low-pass at 1200 Hz by `setUp`.
+struct TopologyPair
+{
+    template <typename SetUp>
+    TopologyPair(int topology, double rate, SetUp&& setUp)
+    {
+        for (auto& t : channels)
+        {
+            t = CreativeFilter::createTopology(topology);
+            t->prepare({ rate, (juce::uint32) benchBlock, 1 });
+            setUp(*t);
+        }
+    }
+
+    void run(benchmark::State& state, float amplitude = 0.5f)
+    {
+        runChannels(
+            state, [&](size_t ch, float* x) { channels[ch]->processBlock(x, benchBlock); }, amplitude);
+    }
+
+    std::unique_ptr<FilterTopology> channels[2];
+};
+
 void BM_CreativeFilter(benchmark::State& state, int topology, float slope)
 {
     CreativeFilter filter;
@@ -75,19 +111,11 @@ void BM_CreativeFilterModulated(benchmark::State& state, float slope)
 // One topology instance per channel, without the wrapper's ramps and fades.
 void BM_Topology(benchmark::State& state, int topology, float slope)
 {
-    std::unique_ptr<FilterTopology> channels[] = { CreativeFilter::createTopology(topology),
-                                                   CreativeFilter::createTopology(topology) };
-    for (auto& t : channels)
-    {
-        t->prepare({ benchRate, (juce::uint32) benchBlock, 1 });
-        t->setFilterType(LP);
-        t->setFilterParams(1200.0f, 0.707f, 0.0f, slope);
-    }
-
-    runBlocks(state, [&](juce::dsp::AudioBlock<float>& block) {
-        for (size_t ch = 0; ch < 2; ++ch)
-            channels[ch]->processBlock(block.getChannelPointer(ch), benchBlock);
+    TopologyPair pair(topology, benchRate, [&](FilterTopology& t) {
+        t.setFilterType(LP);
+        t.setFilterParams(1200.0f, 0.707f, 0.0f, slope);
     });
+    pair.run(state);
 }
 
 void BM_JuceTptFilter(benchmark::State& state)
@@ -110,12 +138,9 @@ void BM_JuceIirBiquad(benchmark::State& state)
     for (auto& f : channels)
         f.prepare({ benchRate, (juce::uint32) benchBlock, 1 });
 
-    runBlocks(state, [&](juce::dsp::AudioBlock<float>& block) {
-        for (size_t ch = 0; ch < 2; ++ch)
-        {
-            auto channel = block.getSingleChannelBlock(ch);
-            channels[ch].process(juce::dsp::ProcessContextReplacing<float>(channel));
-        }
+    runChannels(state, [&](size_t ch, float* x) {
+        juce::dsp::AudioBlock<float> channel(&x, 1, (size_t) benchBlock);
+        channels[ch].process(juce::dsp::ProcessContextReplacing<float>(channel));
     });
 }
 //==============================================================================
@@ -130,23 +155,12 @@ struct Setting
 
 void BM_TopologyPair(benchmark::State& state, Setting s)
 {
-    const double rate = (double) state.range(0);
-    std::unique_ptr<FilterTopology> channels[] = { CreativeFilter::createTopology(s.topology),
-                                                   CreativeFilter::createTopology(s.topology) };
-    for (auto& t : channels)
-    {
-        t->prepare({ rate, (juce::uint32) benchBlock, 1 });
-        t->setFilterType((FilterType) s.filterType);
-        t->forceFullUpdate();
-        t->setFilterParams(1200.0f, s.resonance, s.drive, s.order);
-    }
-    runBlocks(
-        state,
-        [&](juce::dsp::AudioBlock<float>& block) {
-            for (size_t ch = 0; ch < 2; ++ch)
-                channels[ch]->processBlock(block.getChannelPointer(ch), benchBlock);
-        },
-        s.amplitude);
+    TopologyPair pair(s.topology, (double) state.range(0), [&](FilterTopology& t) {
+        t.setFilterType((FilterType) s.filterType);
+        t.forceFullUpdate();
+        t.setFilterParams(1200.0f, s.resonance, s.drive, s.order);
+    });
+    pair.run(state, s.amplitude);
 }
 
 // JUCE's ladder at a high resonance and drive, the counterpart of the ladders at Res 10 and drive 100.
@@ -188,17 +202,13 @@ void BM_JuceIirDoubleCascade(benchmark::State& state)
     std::array<juce::dsp::IIR::Filter<double>, 16> cascade;
     for (auto& f : cascade)
         f.coefficients = coefficients;
-    runBlocks(state, [&](juce::dsp::AudioBlock<float>& block) {
-        for (size_t ch = 0; ch < 2; ++ch)
+    runChannels(state, [&](size_t ch, float* x) {
+        for (int i = 0; i < benchBlock; ++i)
         {
-            auto* x = block.getChannelPointer(ch);
-            for (int i = 0; i < benchBlock; ++i)
-            {
-                double v = x[i];
-                for (size_t k = 0; k < 8; ++k)
-                    v = cascade[ch * 8 + k].processSample(v);
-                x[i] = (float) v;
-            }
+            double v = x[i];
+            for (size_t k = 0; k < 8; ++k)
+                v = cascade[ch * 8 + k].processSample(v);
+            x[i] = (float) v;
         }
     });
 }
@@ -211,84 +221,65 @@ void BM_JuceLagrangeDelay(benchmark::State& state)
     juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Lagrange3rd> line((int) rate);
     line.prepare({ rate, (juce::uint32) benchBlock, 2 });
     const float delay = (float) rate / 1200.0f;
-    runBlocks(state, [&](juce::dsp::AudioBlock<float>& block) {
-        for (size_t ch = 0; ch < 2; ++ch)
+    runChannels(state, [&](size_t ch, float* x) {
+        for (int i = 0; i < benchBlock; ++i)
         {
-            auto* x = block.getChannelPointer(ch);
-            for (int i = 0; i < benchBlock; ++i)
-            {
-                const float y = line.popSample((int) ch, delay, true);
-                line.pushSample((int) ch, x[i] + 0.5f * y);
-                x[i] = y;
-            }
+            const float y = line.popSample((int) ch, delay, true);
+            line.pushSample((int) ch, x[i] + 0.5f * y);
+            x[i] = y;
         }
     });
 }
+
+// The nonlinear characters and their counterparts run at two host rates.
+const std::vector<std::vector<int64_t>> bothRates { { 48000, 96000 } };
 } // namespace
 
-BENCHMARK(BM_JuceIirDoubleCascade)->Arg(48000)->Arg(96000);
+BENCHMARK(BM_JuceIirDoubleCascade)->ArgsProduct(bothRates);
 BENCHMARK_CAPTURE(BM_TopologyPair, Biquad_EightSections, Setting { BiquadFilterType, LP, 0.707f, 0, 8, 0.5f })
-    ->Arg(48000)
-    ->Arg(96000);
-BENCHMARK(BM_JuceLagrangeDelay)->Arg(48000)->Arg(96000);
+    ->ArgsProduct(bothRates);
+BENCHMARK(BM_JuceLagrangeDelay)->ArgsProduct(bothRates);
 BENCHMARK_CAPTURE(BM_TopologyPair, Comb_Res10, Setting { CombResonatorType, LP, 10, 1, 10, 0.5f })
-    ->Arg(48000)
-    ->Arg(96000);
+    ->ArgsProduct(bothRates);
 BENCHMARK_CAPTURE(BM_TopologyPair, Metallic_Defaults, Setting { AdvancedCombType, LP, 66, 1, 5, 0.5f })
-    ->Arg(48000)
-    ->Arg(96000);
-BENCHMARK_CAPTURE(BM_JuceTptCascade, FourSections, 4)->Arg(48000)->Arg(96000);
+    ->ArgsProduct(bothRates);
+BENCHMARK_CAPTURE(BM_JuceTptCascade, FourSections, 4)->ArgsProduct(bothRates);
 BENCHMARK_CAPTURE(BM_TopologyPair, Formant, Setting { FormantFilterType, LP, 5, 0.1f, 1.5f, 0.5f })
-    ->Arg(48000)
-    ->Arg(96000);
+    ->ArgsProduct(bothRates);
 BENCHMARK_CAPTURE(BM_TopologyPair, Harmonic, Setting { MultiPeakFilterType, BP, 5, 1, 12, 0.5f })
-    ->Arg(48000)
-    ->Arg(96000);
-BENCHMARK_CAPTURE(BM_JuceTptCascade, SixteenSections, 16)->Arg(48000)->Arg(96000);
+    ->ArgsProduct(bothRates);
+BENCHMARK_CAPTURE(BM_JuceTptCascade, SixteenSections, 16)->ArgsProduct(bothRates);
 BENCHMARK_CAPTURE(BM_TopologyPair, Mirror_Slope96, Setting { MirrorSVFType, LP, 0.707f, 50, 96, 0.5f })
-    ->Arg(48000)
-    ->Arg(96000);
+    ->ArgsProduct(bothRates);
 BENCHMARK_CAPTURE(BM_TopologyPair, Metamorph_Slope96, Setting { MetamorphFilterType, LP, 0.707f, 0, 96, 0.5f })
-    ->Arg(48000)
-    ->Arg(96000);
+    ->ArgsProduct(bothRates);
 BENCHMARK_CAPTURE(BM_TopologyPair, Morph_Slope96, Setting { MorphFilterType, LP, 0.707f, 0, 96, 0.5f })
-    ->Arg(48000)
-    ->Arg(96000);
+    ->ArgsProduct(bothRates);
 
-BENCHMARK(BM_JuceLadder)->Arg(48000)->Arg(96000);
+BENCHMARK(BM_JuceLadder)->ArgsProduct(bothRates);
 BENCHMARK_CAPTURE(BM_TopologyPair, VintageLadder_Res10Drive100, Setting { LadderFilterType, LP, 10, 100, 48, 1.0f })
-    ->Arg(48000)
-    ->Arg(96000);
+    ->ArgsProduct(bothRates);
 BENCHMARK_CAPTURE(BM_TopologyPair, ModernLadder_Res10Drive100,
                   Setting { ModernLadderFilterType, LP, 10, 100, 48, 1.0f })
-    ->Arg(48000)
-    ->Arg(96000);
+    ->ArgsProduct(bothRates);
 BENCHMARK_CAPTURE(BM_TopologyPair, Analog_Slope96Quiet, Setting { SaturatedSVFType, LP, 0.707f, 25, 96, 0.001f })
-    ->Arg(48000)
-    ->Arg(96000);
+    ->ArgsProduct(bothRates);
 BENCHMARK_CAPTURE(BM_TopologyPair, Analog_Slope96Hot, Setting { SaturatedSVFType, LP, 0.707f, 100, 96, 1.0f })
-    ->Arg(48000)
-    ->Arg(96000);
+    ->ArgsProduct(bothRates);
 BENCHMARK_CAPTURE(BM_TopologyPair, Oberheim_Slope96Quiet, Setting { OberheimFilterType, LP, 0.707f, 0, 96, 0.001f })
-    ->Arg(48000)
-    ->Arg(96000);
+    ->ArgsProduct(bothRates);
 BENCHMARK_CAPTURE(BM_TopologyPair, Oberheim_Slope96Hot, Setting { OberheimFilterType, LP, 0.707f, 100, 96, 1.0f })
-    ->Arg(48000)
-    ->Arg(96000);
-BENCHMARK_CAPTURE(BM_JuceTptCascade, EightSections, 8)->Arg(48000)->Arg(96000);
+    ->ArgsProduct(bothRates);
+BENCHMARK_CAPTURE(BM_JuceTptCascade, EightSections, 8)->ArgsProduct(bothRates);
 BENCHMARK_CAPTURE(BM_TopologyPair, Warm_Slope96, Setting { SaturatedStageSVFType, LP, 0.707f, 25, 96, 0.5f })
-    ->Arg(48000)
-    ->Arg(96000);
-BENCHMARK_CAPTURE(BM_JuceTptCascade, OneSection, 1)->Arg(48000)->Arg(96000);
+    ->ArgsProduct(bothRates);
+BENCHMARK_CAPTURE(BM_JuceTptCascade, OneSection, 1)->ArgsProduct(bothRates);
 BENCHMARK_CAPTURE(BM_TopologyPair, Warm_Slope12, Setting { SaturatedStageSVFType, LP, 0.707f, 25, 12, 0.5f })
-    ->Arg(48000)
-    ->Arg(96000);
+    ->ArgsProduct(bothRates);
 BENCHMARK_CAPTURE(BM_TopologyPair, Korg35, Setting { Korg35FilterType, LP, 0.707f, 50, 12, 0.5f })
-    ->Arg(48000)
-    ->Arg(96000);
+    ->ArgsProduct(bothRates);
 BENCHMARK_CAPTURE(BM_TopologyPair, SallenKey, Setting { SallenKeyFilterType, LP, 0.707f, 50, 50, 0.5f })
-    ->Arg(48000)
-    ->Arg(96000);
+    ->ArgsProduct(bothRates);
 
 BENCHMARK(BM_JuceTptFilter);
 BENCHMARK(BM_JuceIirBiquad);

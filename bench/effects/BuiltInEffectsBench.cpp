@@ -7,38 +7,18 @@
 #include "effects/modulation/WaveGenProcessor.h"
 #include "effects/utility/GainProcessor.h"
 
+#include "EffectBenchSettings.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
 
 namespace
 {
-struct Setting
-{
-    double rate;
-    int block;
-};
+using EffectBench::addCounters;
+using EffectBench::Setting;
+using EffectBench::settingOf;
 
-Setting settingOf(const benchmark::State& state)
-{
-    return state.range(0) == 0 ? Setting { 48000.0, 512 } : Setting { 96000.0, 1024 };
-}
-
-void addCounters(benchmark::State& state, const Setting& s)
-{
-    using C = benchmark::Counter;
-    state.counters["ns_per_sample"] = C(1.0e-9 * s.block, C::kIsIterationInvariantRate | C::kInvert);
-    state.counters["pct_real_time"] = C((double) s.block / s.rate / 100.0, C::kIsIterationInvariantRate | C::kInvert);
-}
-
-juce::AudioBuffer<float> noise(int n)
-{
-    juce::AudioBuffer<float> b(2, n);
-    juce::Random random(7);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < n; ++i)
-            b.setSample(c, i, 0.5f * random.nextFloat() - 0.25f);
-    return b;
-}
+juce::AudioBuffer<float> noise(int n) { return EffectBench::noise(n, 7); }
 
 template <typename Effect>
 void prepare(Effect& effect, const Setting& s)

@@ -53,7 +53,14 @@ void SimpleResampler::reset(float value)
 
 void SimpleResampler::refreshCoefficients(float speed)
 {
-    if (! antiAlias || ! std::isfinite(speed))
+    if (antiAlias)
+        retune(lastSpeed, cutoffHz, stageOne, stageTwo, speed);
+}
+
+void SimpleResampler::retune(double& lastSpeed, float& cutoffHz, LowpassStage& stageOne, LowpassStage& stageTwo,
+                             float speed) noexcept
+{
+    if (! std::isfinite(speed))
         return;
 
     const double s = std::max((double) speed, 0.001);
@@ -110,6 +117,12 @@ forcedinline void SimpleResampler::walk(int target, const float* source, int sou
         }
         return;
     }
+
+    // Without a loop a target behind the direction of travel lies nowhere ahead: walking on would only stop
+    // at the source's far end, a whole clip filtered for one output (a forward read before the start after
+    // a reverse scratch, once a block).
+    if (forward ? target < k : target > k)
+        return;
 
     while (k != target)
     {
@@ -253,6 +266,69 @@ double SimpleResampler::process(float* dest, const float* source, int sourceLeng
         juce::dsp::util::snapToZero(*state);
     states = local;
     return distance;
+}
+
+bool SimpleResampler::readsWithoutPreFilter(float speed) const noexcept
+{
+    return ! (antiAlias && std::abs(sanitised((double) speed)) > downsamplingThreshold);
+}
+
+SimpleResampler::ConstantSpeedRead SimpleResampler::takeRead(const float* source, double startPosition,
+                                                             float speed) const noexcept
+{
+    return {
+        source,   sanitised(startPosition), sanitised((double) speed), stageOne, stageTwo, states, lastSpeed, cutoffHz,
+        antiAlias
+    };
+}
+
+void SimpleResampler::retuneAsReadAt(float speed) noexcept
+{
+    refreshCoefficients((float) std::abs(sanitised((double) speed)));
+}
+
+void SimpleResampler::renderReads(ConstantSpeedRead* reads, int numReads, int sourceLength, float* const* dests,
+                                  int numOutput) noexcept
+{
+    jassert(numReads <= maxParallelReads && sourceLength > 0);
+    numReads = juce::jlimit(0, maxParallelReads, numReads);
+    if (sourceLength <= 0)
+        return;
+
+    // The steps of process() on the interpolating path, one read after the other within each output sample.
+    // At one speed the tuning can only move on the first output, so it is done once.
+    for (int r = 0; r < numReads; ++r)
+        if (auto& read = reads[r]; read.antiAlias)
+            retune(read.lastSpeed, read.cutoffHz, read.stageOne, read.stageTwo, (float) std::abs(read.speed));
+
+#if VANTOREL_PACKED_READS
+    // The packed path finds neighbours with 32-bit conversions: every position it passes must stay well inside.
+    bool inRange = true;
+    for (int r = 0; r < numReads; ++r)
+        inRange = inRange && std::abs(reads[r].position) + numOutput * std::abs(reads[r].speed) < 1073741824.0;
+    if (inRange)
+    {
+        renderPacked(reads, numReads, sourceLength, dests, numOutput);
+        return;
+    }
+#endif
+    for (int n = 0; n < numOutput; ++n)
+    {
+        for (int r = 0; r < numReads; ++r)
+        {
+            auto& read = reads[r];
+            const auto ab = neighboursOf(read.position, sourceLength, false);
+            const auto fraction = (float) (read.position - std::floor(read.position));
+            float y = exactLerp(read.source[ab.indexA], read.source[ab.indexB], fraction);
+            read.position += read.speed;
+            if (read.antiAlias)
+            {
+                auto& s = read.states;
+                y = read.stageTwo.process(read.stageOne.process(y, s.one1, s.one2), s.two1, s.two2);
+            }
+            dests[r][n] = y;
+        }
+    }
 }
 
 double SimpleResampler::resample(float* dest, const float* source, int sourceLength, float startPosition,

@@ -2,6 +2,13 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define VANTOREL_PACKED_READS 1
+#else
+#define VANTOREL_PACKED_READS 0
+#endif
+
 // Reads one channel of a sample array at a variable, possibly negative speed (source samples per output
 // sample), one output per speed, by linear interpolation between two neighbouring source samples. An
 // anti-alias low-pass (two state-variable stages in series) follows the speed: above speed 1 it runs over
@@ -58,6 +65,22 @@ public:
     double getLastSpeed() const noexcept { return lastSpeed; }
     float getCutoffHz() const noexcept { return cutoffHz; } // at the nominal rate
     void setAntiAliasing(bool shouldFilter) noexcept { antiAlias = shouldFilter; }
+
+    // Several reads, each at one constant speed, rendered together: their filter chains are independent, so
+    // running them sample by sample side by side lets the processor overlap what one chain would wait for.
+    // Only reads on the interpolating path qualify (anti-aliasing off, or |speed| at most just above 1):
+    // there a read needs nothing of its reader but the anti-alias stages' tuning and state.
+    struct ConstantSpeedRead;
+    static constexpr int maxParallelReads = 16;
+    bool readsWithoutPreFilter(float speed) const noexcept;
+    // This reader's stages as they stand, for a read that starts where the reader would start its next one.
+    ConstantSpeedRead takeRead(const float* source, double startPosition, float speed) const noexcept;
+    // Writes numOutput samples of each read to its destination: bit for bit what resample() on the reader
+    // each was taken from would have written, with that speed for every output and no looping.
+    // What a read at this speed leaves of the reader's tuning, for a reader whose read was taken away.
+    void retuneAsReadAt(float speed) noexcept;
+    static void renderReads(ConstantSpeedRead* reads, int numReads, int sourceLength, float* const* dests,
+                            int numOutput) noexcept;
 
     //==============================================================================================
     // Not real-time safe (designs and allocates): message or worker threads only.
@@ -127,6 +150,10 @@ private:
 
     void walk(int target, const float* source, int sourceLength, bool forward, bool loop, StageStates& s) noexcept;
 
+    static void renderPacked(ConstantSpeedRead* reads, int numReads, int sourceLength, float* const* dests,
+                             int numOutput) noexcept;
+    static void retune(double& lastSpeed, float& cutoffHz, LowpassStage& one, LowpassStage& two, float speed) noexcept;
+
     float cutoffHz = 0.0f;
     juce::ReferenceCountedArray<juce::dsp::IIR::Coefficients<float>> ellipticCoefficients;
     juce::OwnedArray<juce::dsp::IIR::Filter<float>> ellipticFilters;
@@ -134,4 +161,16 @@ private:
     StageStates states;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SimpleResampler)
+
+public:
+    struct ConstantSpeedRead
+    {
+        const float* source = nullptr;
+        double position = 0.0, speed = 0.0;
+        LowpassStage stageOne, stageTwo;
+        StageStates states;
+        double lastSpeed = 0.0;
+        float cutoffHz = 0.0f;
+        bool antiAlias = true;
+    };
 };

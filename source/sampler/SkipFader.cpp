@@ -25,6 +25,11 @@ void SkipFader::setFadeLength(int numSamples)
     fadeBuffer.clear();
     position = 0;
 
+    fullFadeRamp.resize((size_t) std::max(0, numSamples));
+    const auto n = (float) numSamples;
+    for (size_t k = 0; k < fullFadeRamp.size(); ++k)
+        fullFadeRamp[k] = 1.0f - (float) k / (n - 1.0f);
+
     rampLength = numSamples;
     currentDb = targetDb = 0.0f;
     countdown = 0;
@@ -34,7 +39,8 @@ void SkipFader::setFadeLength(int numSamples)
 //==================================================================================================
 // Audio thread
 
-void SkipFader::addFade(double startPosition, const juce::AudioBuffer<float>& source, float gain, float speed)
+void SkipFader::addFade(double startPosition, const juce::AudioBuffer<float>& source, float gain, float speed,
+                        int delay)
 {
     const int sourceLength = source.getNumSamples();
     if (! (startPosition >= 0.0) || startPosition >= sourceLength || ! (gain >= 0.0001f)
@@ -50,6 +56,16 @@ void SkipFader::addFade(double startPosition, const juce::AudioBuffer<float>& so
         return;
 
     const int bufferLength = fadeBuffer.getNumSamples();
+    const int origin = (position + std::max(0, delay) % bufferLength) % bufferLength;
+
+    // Below 2^24 the float read position counts whole samples exactly, so the general loop would read
+    // exactly these samples.
+    if (speed == 1.0f && startPosition == std::floor(startPosition) && startPosition + (double) n < 16777216.0)
+    {
+        addWholeSampleFade((int) startPosition, source, n, gain, origin, channels);
+        return;
+    }
+
     auto r = (float) startPosition;
     const auto lastReadable = (float) (sourceLength - 1);
 
@@ -62,7 +78,7 @@ void SkipFader::addFade(double startPosition, const juce::AudioBuffer<float>& so
         const float g = (1.0f - (float) k / (n - 1.0f)) * gain;
         const auto i = (int) r;
         const float fraction = r - (float) i;
-        const int slot = (position + k) % bufferLength;
+        const int slot = (origin + k) % bufferLength;
 
         for (int c = 0; c < channels; ++c)
         {
@@ -72,6 +88,36 @@ void SkipFader::addFade(double startPosition, const juce::AudioBuffer<float>& so
         }
 
         r += speed;
+    }
+}
+
+void SkipFader::addWholeSampleFade(int start, const juce::AudioBuffer<float>& source, float n, float gain, int origin,
+                                   int channels) noexcept
+{
+    // The general loop's k < n, and its stop once r + 1 passes the source's last sample.
+    const int sourceLength = source.getNumSamples();
+    const int count = std::min((int) std::ceil(n), sourceLength - 1 - start);
+    const int bufferLength = fadeBuffer.getNumSamples();
+    const int firstRun = std::min(count, bufferLength - origin);
+
+    const bool fullLength = n == (float) fadeLength && count <= (int) fullFadeRamp.size();
+    for (int c = 0; c < channels; ++c)
+    {
+        const float* x = source.getReadPointer(c, start);
+        float* out = fadeBuffer.getWritePointer(c);
+        if (fullLength)
+        {
+            const float* ramp = fullFadeRamp.data();
+            for (int k = 0; k < firstRun; ++k)
+                out[origin + k] += ramp[k] * gain * x[k];
+            for (int k = firstRun; k < count; ++k)
+                out[k - firstRun] += ramp[k] * gain * x[k];
+            continue;
+        }
+        for (int k = 0; k < firstRun; ++k)
+            out[origin + k] += (1.0f - (float) k / (n - 1.0f)) * gain * x[k];
+        for (int k = firstRun; k < count; ++k)
+            out[k - firstRun] += (1.0f - (float) k / (n - 1.0f)) * gain * x[k];
     }
 }
 

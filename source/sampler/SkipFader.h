@@ -2,6 +2,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <vector>
+
 // Makes playback jumps click-free. At a jump the caller renders the new material itself and hands the fader
 // the old material's continuation; the fader fades that out linearly over one fade length into a circular
 // stereo buffer and mixes it into the caller's output later, while the new material rises from a start
@@ -21,8 +23,10 @@ public:
     //==============================================================================================
     // Audio thread
 
-    // Adds one fade-out of `source` (at most two channels) read from `startPosition` at `speed`.
-    void addFade(double startPosition, const juce::AudioBuffer<float>& source, float gain, float speed);
+    // Adds one fade-out of `source` (at most two channels) read from `startPosition` at `speed`, beginning
+    // `delay` samples after the next sample to mix: a caller that mixes a block after adding its fades
+    // places each at its offset in the block.
+    void addFade(double startPosition, const juce::AudioBuffer<float>& source, float gain, float speed, int delay = 0);
 
     // Mixes pending fades into the block and applies the gain ramp to the block's own signal.
     void processFades(juce::dsp::AudioBlock<float> block);
@@ -33,8 +37,13 @@ public:
 
 private:
     float nextLinearGain() noexcept;
+    // The common case of a read at speed 1 from a whole position: every value is a source sample.
+    void addWholeSampleFade(int start, const juce::AudioBuffer<float>& source, float n, float gain, int origin,
+                            int channels) noexcept;
 
     juce::AudioBuffer<float> fadeBuffer;
+    // 1 - k / (n - 1) for a fade of one whole fade length, the falling gain of most fades.
+    std::vector<float> fullFadeRamp;
     int position = 0;
     int fadeLength = 2000;
 

@@ -100,6 +100,23 @@ TEST(SimpleResampler, FastReadsPastTheEndsSettleOnTheEndSample)
     }
 }
 
+// Reading forwards still before the source's start (a scratch turning round after running past it): the
+// pre-filter waits at the first sample instead of running through the whole source at each block's end.
+TEST(SimpleResampler, AForwardReadBeforeTheStartDoesNotWalkTheSource)
+{
+    const auto source = ramp(100000);
+    SimpleResampler r;
+    const auto before = read(r, source, -40.0f, std::vector<float>(8, 2.0f), false);
+    EXPECT_LE(r.getFilteredUntil(), 1);
+    for (float y : before)
+        EXPECT_EQ(y, 0.0f);
+
+    // Once the read reaches the source it goes on from there.
+    const auto into = read(r, source, -24.0f, std::vector<float>(40, 2.0f), false);
+    EXPECT_GT(into.back(), 40.0f);
+    EXPECT_LT(r.getFilteredUntil(), 60);
+}
+
 TEST(SimpleResampler, ReturnsTheSumOfTheSpeeds)
 {
     const auto source = ramp(1000);

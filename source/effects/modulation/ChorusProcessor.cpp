@@ -4,10 +4,7 @@
 
 using ModulationAliases::addAlias;
 
-ChorusProcessor::ChorusProcessor()
-    : InternalPlugin(BusesProperties()
-                         .withInput("In", juce::AudioChannelSet::stereo(), true)
-                         .withOutput("Out", juce::AudioChannelSet::stereo(), true))
+ChorusProcessor::ChorusProcessor() : ModulatedDelayProcessor(delayIndex, depthIndex)
 {
     lfo.setLoadDefaultPreset(false);
     getEnabledParam().setParamValue(1.0f);
@@ -76,29 +73,13 @@ void ChorusProcessor::prepareToPlay_internal(double sampleRate, int maximumBlock
     lfo.prepareToPlay(sampleRate, maximumBlockSize);
 }
 
-void ChorusProcessor::setPlayHead(juce::AudioPlayHead* newPlayHead)
-{
-    InternalPlugin::setPlayHead(newPlayHead);
-    lfo.setPlayHead(newPlayHead);
-}
-
 void ChorusProcessor::processBlock_internal(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    if (getEnabledParam().getParamValue() == 0.0f)
+    const int n = processDelay(buffer);
+    if (n == 0)
         return;
 
-    if (lfo.getPlayHead() == nullptr)
-        lfo.setPlayHead(getPlayHead());
-
-    const int n = juce::jmin(buffer.getNumSamples(), delayLine.getMaxBlockSize());
-    const double delayMs = getMidiParam(delayIndex)->getParamValue();
-    const double depth = juce::jlimit(0.0, 1.0, (double) getMidiParam(depthIndex)->getParamValue() / 100.0);
-    const double targetDepth = depth * getSampleRate() * delayMs / 1000.0;
-
     const bool wasClear = buffer.hasBeenCleared();
-    const float* wave = ModulationAliases::runLfo(lfo, lfo.getOutputBuffer(), lfoMidi, n);
-    delayLine.process(buffer, wave, targetDepth, n);
-
     const auto& wet = delayLine.getWet();
     const int channels = juce::jmin(2, buffer.getNumChannels());
     if (wasClear)

@@ -1,13 +1,12 @@
 #pragma once
 
-#include "effects/modulation/ResampledDelayLine.h"
-#include "effects/modulation/WaveGenProcessor.h"
+#include "effects/modulation/ModulatedDelayProcessor.h"
 
 // "Chorus": the vibrato's modulated read on a one-second line, with the resamplers' anti-alias stage on,
 // mixed inside the effect as 0.7 x dry + 0.7 x delayed. Depth is the LFO's own Amp, so the LFO's output is
 // already scaled by it. "Stereo" only changes what the generator saves: the LFO renders both channels alike
 // and the chorus reads channel 0. The ring modulator re-exposes these parameters by index.
-class ChorusProcessor : public InternalPlugin
+class ChorusProcessor : public ModulatedDelayProcessor
 {
 public:
     enum ParamIndex
@@ -29,7 +28,6 @@ public:
     void prepareToPlay_internal(double sampleRate, int maximumBlockSize) override;
     void processBlock_internal(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override; // audio thread
     void releaseResources() override {}
-    void setPlayHead(juce::AudioPlayHead* newPlayHead) override;
     void valueChanged(juce::Value& value) override { InternalPlugin::valueChanged(value); }
     void saveScene(juce::ValueTree tree) override { lfo.saveScene(tree); }
     void loadScene(juce::ValueTree tree) override;
@@ -39,13 +37,6 @@ public:
     // Any thread that changes Stereo: writes the generator's stereo flag, nothing else.
     void parameterValueChanged(int parameterIndex, float newValue) override;
 
-    WaveGenProcessor& getLFO() noexcept { return lfo; }
-    const ResampledDelayLine& getDelayLine() const noexcept { return delayLine; }
-
 private:
-    WaveGenProcessor lfo;
-    juce::MidiBuffer lfoMidi;
-    ResampledDelayLine delayLine;
-
     JUCE_DECLARE_NON_COPYABLE(ChorusProcessor)
 };

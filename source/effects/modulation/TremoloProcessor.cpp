@@ -1,14 +1,8 @@
 #include "effects/modulation/TremoloProcessor.h"
 
-namespace
-{
-// An alias keeps the learn name of its target, so that scenes and MIDI maps store it under that name.
-MidiParam& addAlias(ObjectWithParamArray& owner, MidiParam& target)
-{
-    const auto learnName = target.getIdentifier().toString();
-    return *owner.addParam(new MidiParam(learnName.isNotEmpty() ? learnName : juce::String("invalid"), target));
-}
-} // namespace
+#include "effects/modulation/ModulationAliases.h"
+
+using ModulationAliases::addAlias;
 
 TremoloProcessor::TremoloProcessor()
     : InternalPlugin(BusesProperties()

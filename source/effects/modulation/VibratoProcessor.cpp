@@ -4,10 +4,7 @@
 
 using ModulationAliases::addAlias;
 
-VibratoProcessor::VibratoProcessor()
-    : InternalPlugin(BusesProperties()
-                         .withInput("In", juce::AudioChannelSet::stereo(), true)
-                         .withOutput("Out", juce::AudioChannelSet::stereo(), true))
+VibratoProcessor::VibratoProcessor() : ModulatedDelayProcessor(delayIndex, depthIndex)
 {
     lfo.setLoadDefaultPreset(false);
     getEnabledParam().setParamValue(1.0f);
@@ -72,27 +69,11 @@ void VibratoProcessor::prepareToPlay_internal(double sampleRate, int maximumBloc
     lfo.prepareToPlay(sampleRate, maximumBlockSize);
 }
 
-void VibratoProcessor::setPlayHead(juce::AudioPlayHead* newPlayHead)
-{
-    InternalPlugin::setPlayHead(newPlayHead);
-    lfo.setPlayHead(newPlayHead);
-}
-
 void VibratoProcessor::processBlock_internal(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    if (getEnabledParam().getParamValue() == 0.0f)
+    const int n = processDelay(buffer);
+    if (n == 0)
         return;
-
-    if (lfo.getPlayHead() == nullptr)
-        lfo.setPlayHead(getPlayHead());
-
-    const int n = juce::jmin(buffer.getNumSamples(), delayLine.getMaxBlockSize());
-    const double delayMs = getMidiParam(delayIndex)->getParamValue();
-    const double depth = juce::jlimit(0.0, 1.0, (double) getMidiParam(depthIndex)->getParamValue() / 100.0);
-    const double targetDepth = depth * getSampleRate() * delayMs / 1000.0;
-
-    const float* wave = ModulationAliases::runLfo(lfo, lfo.getOutputBuffer(), lfoMidi, n);
-    delayLine.process(buffer, wave, targetDepth, n);
 
     const auto& wet = delayLine.getWet();
     for (int c = 0; c < juce::jmin(2, buffer.getNumChannels()); ++c)

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "effects/modulation/ResampledDelayLine.h"
-#include "effects/modulation/WaveGenProcessor.h"
+#include "effects/modulation/ModulatedDelayProcessor.h"
 
 // "Vibrato": a modulated delay without dry signal. The input is written into a two-second line and read back
 // at a delay that the embedded LFO swings between none and twice the set delay, which bends the pitch. The
 // effect leaves the framework's wet/dry stage off, so its "Mix" alias changes nothing.
-class VibratoProcessor : public InternalPlugin
+class VibratoProcessor : public ModulatedDelayProcessor
 {
 public:
     enum ParamIndex
@@ -27,22 +26,14 @@ public:
     void prepareToPlay_internal(double sampleRate, int maximumBlockSize) override;
     void processBlock_internal(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override; // audio thread
     void releaseResources() override {}
-    void setPlayHead(juce::AudioPlayHead* newPlayHead) override;
     void valueChanged(juce::Value& value) override { InternalPlugin::valueChanged(value); }
     void saveScene(juce::ValueTree tree) override { lfo.saveScene(tree); }
     void loadScene(juce::ValueTree tree) override;
     // The panel arrives with the effect editors.
     juce::Component* createNativeUI() override { return nullptr; }
 
-    WaveGenProcessor& getLFO() noexcept { return lfo; }
-    const ResampledDelayLine& getDelayLine() const noexcept { return delayLine; }
-
 private:
     void holdLfoAtFullAmplitude();
-
-    WaveGenProcessor lfo;
-    juce::MidiBuffer lfoMidi;
-    ResampledDelayLine delayLine;
 
     JUCE_DECLARE_NON_COPYABLE(VibratoProcessor)
 };

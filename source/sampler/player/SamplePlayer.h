@@ -7,6 +7,7 @@
 #include "sampler/SkipFader.h"
 #include "sampler/player/CueControl.h"
 #include "sampler/player/DeckLink.h"
+#include "sampler/player/JumpTails.h"
 #include "sampler/player/PlayPointList.h"
 
 #include <array>
@@ -225,7 +226,9 @@ private:
     template <typename Fn>
     void withProducerList(Fn&& fn);
     double renderSegment(const juce::AudioBuffer<float>& source, int start, int end, double pos, bool audible);
-    void renderFadeTail(const juce::AudioBuffer<float>& source, int segmentStart, double pos);
+    // delay: the jump's offset in the block; restarts: the readers are reset right after (a start point).
+    void renderFadeTail(const juce::AudioBuffer<float>& source, int segmentStart, double pos, int delay, bool restarts);
+    void mixFades(int numSamples, const int* restarts, int numRestarts);
     float internalRate() const;
 
     //==== Presses, bar grid, modes and sync ==========================================================
@@ -259,6 +262,7 @@ private:
 
     SimpleResampler resamplerLeft, resamplerRight;
     SkipFader skipFader;
+    JumpTails jumpTails;
     juce::ReferenceCountedObjectPtr<ADSRMod> envelope;
     std::unique_ptr<AudioClip> clip;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> rateSmoother { 1.0f };

@@ -3,6 +3,7 @@
 // and allocates nothing.
 #include "sampler/player/SamplePlayer.h"
 
+#include <array>
 #include <cmath>
 
 // A position read as a loop stays inside the clip.
@@ -29,6 +30,7 @@ void SamplePlayer::prepareToPlay_internal(double sampleRate, int maxBlock)
     speedPathSlice.assign((size_t) maxBlock, 0.0f);
 
     skipFader.setFadeLength(fadeLength);
+    jumpTails.prepare(fadeLength);
     const int tailLength = (int) (2.0 * sampleRate / 50.0);
     if (fadeBuffer.getNumSamples() != tailLength || fadeBuffer.getNumChannels() != 2)
         fadeBuffer.setSize(2, tailLength);
@@ -147,36 +149,67 @@ void SamplePlayer::buildFreqPath(int numSamples)
 
 double SamplePlayer::renderSegment(const juce::AudioBuffer<float>& source, int start, int end, double pos, bool audible)
 {
+    if (! audible)
+        return pos;
     const int count = end - start;
     speedPathSlice.assign(speedPath.begin() + start, speedPath.begin() + end);
-    double moved = 0.0;
-    if (audible)
-    {
-        const int length = source.getNumSamples();
-        const auto from = (float) pos;
-        moved = resamplerLeft.resample(outputBuffer.getWritePointer(0, start), source.getReadPointer(0), length, from,
-                                       speedPathSlice.data(), count, readLooping);
-        resamplerRight.resample(outputBuffer.getWritePointer(1, start), source.getReadPointer(1), length, from,
-                                speedPathSlice.data(), count, readLooping);
-    }
-    skipFader.processFades(juce::dsp::AudioBlock<float>(outputBuffer).getSubBlock((size_t) start, (size_t) count));
-    return inClip(pos + moved, source.getNumSamples());
+    const int length = source.getNumSamples();
+    const auto from = (float) pos;
+    const double moved = resamplerLeft.resample(outputBuffer.getWritePointer(0, start), source.getReadPointer(0),
+                                                length, from, speedPathSlice.data(), count, readLooping);
+    resamplerRight.resample(outputBuffer.getWritePointer(1, start), source.getReadPointer(1), length, from,
+                            speedPathSlice.data(), count, readLooping);
+    return inClip(pos + moved, length);
 }
 
-void SamplePlayer::renderFadeTail(const juce::AudioBuffer<float>& source, int segmentStart, double pos)
+void SamplePlayer::renderFadeTail(const juce::AudioBuffer<float>& source, int segmentStart, double pos, int delay,
+                                  bool restarts)
 {
-    // The old material's continuation at the speed of the jump, faded out by the fader.
+    // The old material's continuation at the speed of the jump, faded out by the fader from the jump's offset.
     const int fadeLength = skipFader.getFadeLength();
     if (fadeLength < 1 || fadeLength > fadeBuffer.getNumSamples() || speedPath.empty())
         return;
     const float speed = speedPath[(size_t) std::min((int) speedPath.size() - 1, segmentStart)];
+
+    // A jump restarts both readers right after its tail, so a tail read at their interpolating path can wait
+    // for the block's other tails: all it needs is their filter state now, and all the readers keep of it
+    // is the retuning to the tail's speed.
+    // A loop's tail may wrap at the clip's end, which only the readers themselves follow.
+    if (restarts && ! readLooping && JumpTails::canDefer(resamplerLeft, resamplerRight, speed))
+    {
+        jumpTails.defer(resamplerLeft, resamplerRight, source, (double) (float) pos, speed, delay, skipFader);
+        resamplerLeft.retuneAsReadAt(speed);
+        resamplerRight.retuneAsReadAt(speed);
+        return;
+    }
+
+    // Otherwise it is read now, by the readers themselves, after the tails before it.
+    jumpTails.flush(source.getNumSamples(), skipFader);
     speedPathSlice.assign((size_t) fadeLength, speed);
     const int length = source.getNumSamples();
     resamplerLeft.resample(fadeBuffer.getWritePointer(0), source.getReadPointer(0), length, (float) pos,
                            speedPathSlice.data(), fadeLength, readLooping);
     resamplerRight.resample(fadeBuffer.getWritePointer(1), source.getReadPointer(1), length, (float) pos,
                             speedPathSlice.data(), fadeLength, readLooping);
-    skipFader.addFade(0.0, fadeBuffer, 1.0f, 1.0f);
+    skipFader.addFade(0.0, fadeBuffer, 1.0f, 1.0f, delay);
+}
+
+void SamplePlayer::mixFades(int numSamples, const int* restarts, int numRestarts)
+{
+    // The fades over the whole block, the new material's gain ramp restarting at each start point.
+    juce::dsp::AudioBlock<float> block(outputBuffer);
+    int from = 0;
+    for (int i = 0; i < numRestarts; ++i)
+    {
+        if (restarts[i] > from)
+        {
+            skipFader.processFades(block.getSubBlock((size_t) from, (size_t) (restarts[i] - from)));
+            from = restarts[i];
+        }
+        skipFader.setGaindB(-80.0f);
+    }
+    if (numSamples > from)
+        skipFader.processFades(block.getSubBlock((size_t) from, (size_t) (numSamples - from)));
 }
 
 void SamplePlayer::buildOutput(juce::AudioBuffer<float>& buffer)
@@ -223,6 +256,9 @@ void SamplePlayer::buildOutput(juce::AudioBuffer<float>& buffer)
     outputBuffer.clear();
     int s = 0;
     bool wasPlaying = active;
+    // The offsets at which the new material's gain ramp restarts; the fader mixes the block at the end.
+    std::array<int, PlayPointList::capacity> restarts;
+    int numRestarts = 0;
 
     for (const auto& point : playPoints)
     {
@@ -232,7 +268,7 @@ void SamplePlayer::buildOutput(juce::AudioBuffer<float>& buffer)
             pos = renderSegment(source, s, e, pos, wasPlaying);
 
         if (wasPlaying)
-            renderFadeTail(source, s, pos);
+            renderFadeTail(source, s, pos, std::max(s, e), ! point.isStop);
 
         if (! point.isStop)
         {
@@ -244,7 +280,8 @@ void SamplePlayer::buildOutput(juce::AudioBuffer<float>& buffer)
                 r->reset(0.0f);
                 r->setFilteredUntil((int) pos);
             }
-            skipFader.setGaindB(-80.0f);
+            if (numRestarts < (int) restarts.size())
+                restarts[(size_t) numRestarts++] = std::max(s, e);
             wasPlaying = true;
             // A start after a stop in the same block plays: the later event wins.
             setPlayState(Playing);
@@ -260,6 +297,8 @@ void SamplePlayer::buildOutput(juce::AudioBuffer<float>& buffer)
 
     if (n - s >= 1)
         pos = renderSegment(source, s, n, pos, wasPlaying);
+    jumpTails.flush(source.getNumSamples(), skipFader);
+    mixFades(n, restarts.data(), numRestarts);
 
     playPosition = (float) pos;
     playPoints.clear();

@@ -140,6 +140,11 @@ void XY_Graph::mouseDrag(const juce::MouseEvent& e)
 void XY_Graph::mouseUp(const juce::MouseEvent&)
 {
     setMouseCursor(juce::MouseCursor::DraggingHandCursor);
+    endGestures();
+}
+
+void XY_Graph::endGestures()
+{
     for (auto* p : { paramX.get(), paramY.get() })
         if (p != nullptr)
             p->endGesture();

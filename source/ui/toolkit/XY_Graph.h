@@ -86,6 +86,10 @@ public:
     bool showInfo = true;
 
 protected:
+    // What a press (with gestures) or a drag (without) sets: the two bound parameters from the position.
+    void setFromMouse(const juce::MouseEvent& e, bool startGestures);
+    void endGestures();
+
     juce::SharedResourcePointer<MySharedData> sharedData;
     juce::WeakReference<InternalPlugin> plugin;
     juce::Time lastPaintTime;
@@ -99,7 +103,6 @@ protected:
 private:
     friend class GraphCanvas;
     void bindByIndex(InternalPlugin* p, int xIndex, int yIndex);
-    void setFromMouse(const juce::MouseEvent& e, bool startGestures);
 
     std::unique_ptr<GraphCanvas> canvas;
 

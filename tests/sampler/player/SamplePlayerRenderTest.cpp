@@ -4,6 +4,7 @@
 #include "support/Meters.h"
 #include "support/Signals.h"
 
+#include <functional>
 #include <thread>
 
 namespace
@@ -105,6 +106,142 @@ TEST_F(SamplerTest, AJumpCrossfadesTheOldPositionIntoTheNewWithoutAStep)
     EXPECT_NEAR(heard[jumpAt + fadeLength / 2], 0.25f, 0.02f);
     EXPECT_NEAR(heard.back(), -0.5f, 1e-3f);
     EXPECT_LT(largestStep(heard), 0.05f);
+}
+
+namespace
+{
+// The renderer as one jump at a time: each jump's tail read by the player's readers and faded in at once,
+// the block mixed segment by segment. The player must sound exactly like it, however it orders its work.
+struct OneJumpAtATime
+{
+    struct Point
+    {
+        float offset, position;
+        bool isStop;
+    };
+
+    OneJumpAtATime() { fader.setFadeLength(fadeLength); }
+
+    void render(const juce::AudioBuffer<float>& clip, const std::vector<float>& speeds,
+                const std::vector<Point>& points, juce::AudioBuffer<float>& out)
+    {
+        const int n = out.getNumSamples();
+        out.clear();
+        int s = 0;
+        bool wasPlaying = playing, stopped = false;
+        for (const auto& point : points)
+        {
+            const int e = juce::jlimit(0, n, (int) point.offset);
+            if (e - s >= 1)
+                segment(clip, speeds, s, e, ! stopped, out);
+            if (wasPlaying)
+            {
+                std::vector<float> same((size_t) fadeLength, speeds[(size_t) s]);
+                for (int c = 0; c < 2; ++c)
+                    readers[c].resample(tail.getWritePointer(c), clip.getReadPointer(c), clip.getNumSamples(),
+                                        (float) pos, same.data(), fadeLength, false);
+                fader.addFade(0.0, tail, 1.0f, 1.0f);
+            }
+            if (point.isStop)
+            {
+                stopped = true;
+                wasPlaying = false;
+            }
+            else
+            {
+                pos = speeds[(size_t) s] >= 0.0f ? std::ceil(point.position) : std::floor(point.position);
+                for (auto& r : readers)
+                {
+                    r.reset(0.0f);
+                    r.setFilteredUntil((int) pos);
+                }
+                fader.setGaindB(-80.0f);
+                stopped = false;
+                wasPlaying = true;
+            }
+            s = std::max(s, e);
+        }
+        if (n - s >= 1)
+            segment(clip, speeds, s, n, ! stopped, out);
+        playing = wasPlaying;
+    }
+
+    void segment(const juce::AudioBuffer<float>& clip, const std::vector<float>& speeds, int s, int e, bool audible,
+                 juce::AudioBuffer<float>& out)
+    {
+        double moved = 0.0;
+        for (int c = 0; audible && c < 2; ++c)
+            moved = readers[c].resample(out.getWritePointer(c, s), clip.getReadPointer(c), clip.getNumSamples(),
+                                        (float) pos, speeds.data() + s, e - s, false);
+        pos += moved;
+        fader.processFades(juce::dsp::AudioBlock<float>(out).getSubBlock((size_t) s, (size_t) (e - s)));
+    }
+
+    SimpleResampler readers[2];
+    SkipFader fader;
+    juce::AudioBuffer<float> tail { 2, 2 * fadeLength };
+    double pos = 0.0;
+    bool playing = false;
+};
+} // namespace
+
+// Eight jumps a block at speeds that read on the interpolating path (below 1, reversed) and on the
+// pre-filtering one (above 1), mixed within a block, with a stop and a restart among them.
+TEST_F(SamplerTest, EightJumpsABlockSoundAsEachJumpRenderedOnItsOwn)
+{
+    auto clip = Signals::stereoNoise(2 * (int) rate, 5, -0.5f, 0.5f);
+    load(clip);
+    FakeDeck deck;
+    player.linkToTurntable(&deck);
+    OneJumpAtATime reference;
+    juce::AudioBuffer<float> expected(2, block);
+
+    const std::vector<std::function<float(int)>> blockSpeeds {
+        [](int) { return 1.0f; },  [](int) { return 0.8f; },
+        [](int) { return 1.5f; },  [](int i) { return 0.6f + 0.8f * (float) i / block; },
+        [](int) { return -0.7f; }, [](int) { return 1.0f; }
+    };
+    for (size_t b = 0; b < blockSpeeds.size(); ++b)
+    {
+        deck.speeds.clearQuick();
+        for (int i = 0; i < block; ++i)
+            deck.speeds.add(blockSpeeds[b](i));
+
+        std::vector<OneJumpAtATime::Point> points;
+        if (b == 0)
+            points.push_back({ 0.0f, 1000.0f, false });
+        else
+            for (int j = 0; j < 8; ++j)
+            {
+                const auto offset = (float) (j * 31 + 5);
+                if (b == 3 && j == 4)
+                    points.push_back({ offset, 0.0f, true });
+                else
+                    points.push_back({ offset, 20000.0f + 6500.0f * (float) j + 0.37f * (float) b, false });
+            }
+        for (const auto& p : points)
+        {
+            if (p.isStop)
+                player.addStopPoint(p.offset);
+            else
+                player.addPlayPoint(p.position, p.offset, SamplePlayer::jumpGain);
+        }
+
+        const auto heard = render();
+        ASSERT_EQ(player.getSpeedPath().size(), (size_t) block);
+        reference.render(clip, player.getSpeedPath(), points, expected);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < block; ++i)
+                ASSERT_EQ(heard.getSample(c, i), expected.getSample(c, i))
+                    << "block " << b << ", channel " << c << ", sample " << i;
+    }
+    // The tails of the last block are still fading: they too are the same.
+    deck.speeds.fill(1.0f);
+    const auto after = render();
+    reference.render(clip, player.getSpeedPath(), {}, expected);
+    for (int i = 0; i < block; ++i)
+        ASSERT_EQ(after.getSample(0, i), expected.getSample(0, i)) << i;
+    EXPECT_GT(Meters::peak(after), 0.01f);
 }
 
 TEST_F(SamplerTest, ALoneStopLeavesOnlyTheFadeOut)
