@@ -13,6 +13,9 @@
 #include <memory>
 #include <vector>
 
+class LoopRecordHelper;
+class SamplePlayerMidiAdaptor;
+
 // One sampler pad: a plug-in object that plays one stereo clip along the speed of the deck it follows,
 // with eight cues and click-free jumps. The deck runs its pipeline on a copy of the deck's input every
 // block; starts and stops from every source meet in one queue of play points that the renderer takes at
@@ -176,6 +179,40 @@ public:
     void buildPlayRealTime(int) {}
     void checkRollovers(const juce::AudioPlayHead::PositionInfo&, int) {}
 
+    //==== Loop recording and stacking (SamplePlayerRecording.cpp) ====================================
+    // A new recording on an empty player; off the message thread it is asked for, and it begins at the
+    // first block after the message thread has sized the clip.
+    void recordNewClip();
+    // The renderer's input of the block: recorded or overdubbed into the clip, then cleared. Audio thread.
+    void recordBuffer(juce::AudioBuffer<float>& input);
+    void triggerStopRecording();
+    void stopRecording();
+    void setStacking(bool on, bool restart);
+    // The helper's fold has ended: the new loop starts at the current place in the bar. Message thread.
+    void recordFinished();
+    // With "Sync Lock" on, a loop or a track follows the host: its tempo and pitch controls are disabled.
+    void refreshState();
+    bool isStacking() const noexcept { return stacking.load(); }
+    bool isStopAtBar() const noexcept { return stopAtBar.load(); }
+    float getRecordPosition() const noexcept { return recordPosition.load(); }
+    int getRecordStartOffset() const noexcept { return recordStartOffset.load(); }
+    float getStackLevel() const noexcept { return stackLevel; }
+    // While the fold of a loop or the trim of a recording is pending or running, the clip is not played.
+    bool isFinishingRecording() const noexcept;
+    // The storage a recording writes into: the track limit plus one measure, never outgrown.
+    int recordingReserve() const;
+    LoopRecordHelper& getRecordHelper() noexcept { return *recordHelper; }
+    // The clip's storage is its length again (the fold or the trim has cut the reserve).
+    void reserveReleased() noexcept { usedLength.store(-1); }
+    // The bar phase 0..1 of the process's play head (0 without a tempo).
+    double masterBarPhase() const;
+
+    //==== Modes and sync: the hooks the parameter listener calls =====================================
+    void resync() {}
+    void refreshMode() {}
+    void setSyncedLength(float) {}
+    void setLooping(bool on) { setPlayMode(on ? Loop : OneShot); }
+
     //==== Overview, forwarded to the clip ============================================================
     void refreshCache();
     void buildCachedArray(int n) { clip->buildCachedArray((float) n); }
@@ -199,6 +236,21 @@ private:
     double renderSegment(const juce::AudioBuffer<float>& source, int start, int end, double pos, bool audible);
     void renderFadeTail(const juce::AudioBuffer<float>& source, int segmentStart, double pos);
     float internalRate() const;
+    // The recorder's side of the player's timer and of its block.
+    void carryOutRecordRequests();
+    void prepareNewClip();
+    void beginRequestedRecording();
+    void startRecordingAt(double barPhase);
+    void recordInto(juce::AudioBuffer<float>& audio, const juce::AudioBuffer<float>& input, int length);
+    void stackInto(juce::AudioBuffer<float>& audio, const juce::AudioBuffer<float>& input, int length);
+    void requestTrim(int numSamples);
+    void trimRecordingTo(int numSamples);
+    void refreshRecordOverview();
+    void setPlainValue(int paramIndex, float plain);
+    // The clip may change its size here and now: on the message thread, outside the player's own block
+    // (which holds the clip open for reading).
+    static bool canReshapeClip() noexcept { return juce::MessageManager::existsAndIsCurrentThread() && ! insideBlock; }
+    static thread_local bool insideBlock;
 
     SimpleResampler resamplerLeft, resamplerRight;
     SkipFader skipFader;
@@ -209,11 +261,11 @@ private:
     int index = 0;
     std::atomic<bool> scratching { false };
     float stackLevel = 0.0f;
-    int recordStartOffset = 0;
+    std::atomic<int> recordStartOffset { 0 };
     std::atomic<float> velocityGain { 1.0f };
     juce::uint32 lastPressTime = 0;
     std::atomic<bool> recording { false }, stacking { false };
-    bool restackAfterStop = false;
+    std::atomic<bool> restackAfterStop { false };
     float trackTempo = 120.0f;
     float loopRollStart = -1.0f;
 
@@ -221,7 +273,7 @@ private:
     std::atomic<DeckLink*> linkedTurntable { nullptr };
     std::atomic<bool> loopEntered { false }, loopOn { false };
     juce::OwnedArray<MidiParam> loopPoints;
-    bool stopAtBar = false;
+    std::atomic<bool> stopAtBar { false };
     CueControl cues;
     int entranceType = 1;
     bool soloEntranceType = false;
@@ -233,13 +285,24 @@ private:
     juce::SpinLock pendingLock;
 
     std::atomic<float> playPosition { 0.0f };
-    float recordPosition = 0.0f;
+    std::atomic<float> recordPosition { 0.0f };
     std::atomic<float> syncTarget { 0.0f };
     // Sized at preparation; std::vector keeps its storage when a shorter block shrinks it.
     std::vector<float> speedPath, speedPathSlice;
 
     std::atomic<juce::Thread::ThreadID> audioThread { nullptr };
     std::atomic<bool> stateMessageRequested { false }, focusRequested { false }, clearRequested { false };
+
+    // The recorder. Structural changes of the clip wait for the message thread: requests from other
+    // threads are atomics that the timer carries out. While a recording writes, the clip's storage is the
+    // reserve and usedLength (-1 otherwise) its length.
+    std::unique_ptr<LoopRecordHelper> recordHelper;
+    std::unique_ptr<SamplePlayerMidiAdaptor> midiAdaptor;
+    std::atomic<bool> newClipRequested { false }, recordStartPending { false }, stateRefreshRequested { false };
+    std::atomic<int> stackRequest { 0 }; // 0 none, else 1 + on + 2 x restart
+    std::atomic<int> trimRequest { -1 }, usedLength { -1 };
+    std::atomic<int> overviewHead { -1 }; // the last write position, for the overview that follows it
+    int overviewDone = 0;                 // message thread: where the followed overview stands
 
     JUCE_DECLARE_NON_COPYABLE(SamplePlayer)
 };
