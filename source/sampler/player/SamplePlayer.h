@@ -207,6 +207,18 @@ public:
     // The bar phase 0..1 of the process's play head (0 without a tempo).
     double masterBarPhase() const;
 
+    //==== The recorder's steps of the trigger presses and the bar grid (audio thread) ================
+    // A Launch or Play press at millisecond now: in loop mode a second press within 299 ms toggles
+    // stacking; true when that ends the press.
+    bool takeDoublePress(float value, juce::uint32 now);
+    // A press while recording, while the player is empty or while stacking; true when it was taken.
+    bool takeRecordingPress();
+    // The stop at the bar of a loop recording a sixteenth past its start, with the block's place in the
+    // measure and its window (rate x block length); true when it stopped.
+    bool checkRecordingStop(int measurePosition, float window);
+    // An overdub asked to stop ends when its write position wraps.
+    void checkStackingStop(int numSamples);
+
     //==== Modes and sync: the hooks the parameter listener calls =====================================
     void resync() {}
     void refreshMode() {}
