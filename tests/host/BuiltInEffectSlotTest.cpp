@@ -41,16 +41,30 @@ std::vector<double> windowGains(const std::vector<float>& y)
     return gains;
 }
 
+// What sampler 0 plays: the tone for 30 s, or white noise.
+juce::File toneFile()
+{
+    return Vst3SlotRun::clipFile("tone.wav", rate, 30.0,
+                                 [](juce::AudioBuffer<float>& b) { Signals::sine(b, toneHz, rate, toneAmplitude); });
+}
+
+juce::File noiseFile()
+{
+    return Vst3SlotRun::clipFile("noise.wav", rate, 8.0,
+                                 [](juce::AudioBuffer<float>& b) { Signals::whiteNoise(b, 77, 0.25f); });
+}
+
 struct SlotRun
 {
     std::unique_ptr<juce::AudioPluginInstance> instance;
     std::unique_ptr<ProcessorFixture> fixture;
-    Vst3SlotRun::Fill tone = Vst3SlotRun::sine(toneHz, rate, toneAmplitude);
+    // The product's input never reaches the chain: the blocks carry silence, the player the signal.
+    Vst3SlotRun::Fill tone = {};
 
-    explicit SlotRun(int type, const Vst3SlotRun::Configure& configure = {})
+    explicit SlotRun(int type, const Vst3SlotRun::Configure& configure = {}, const juce::File& clip = toneFile())
     {
         juce::String error;
-        const auto state = Vst3SlotRun::stateWithEffect(type, configure, error);
+        const auto state = Vst3SlotRun::stateWithEffect(type, configure, clip, error);
         EXPECT_GT(state.getSize(), 0u) << error;
         instance = Vst3SlotRun::restore(state, rate, blockSize, error);
         EXPECT_NE(instance, nullptr) << error;
@@ -59,6 +73,7 @@ struct SlotRun
             fixture = std::make_unique<ProcessorFixture>(*instance);
             EXPECT_TRUE(fixture->prepare(rate, blockSize));
             fixture->getPlayHead().bpm = 120.0;
+            EXPECT_TRUE(Vst3SlotRun::startPlayer(*fixture, *instance)) << "sampler 0 never played its file";
         }
     }
 
@@ -95,17 +110,11 @@ double referenceGainDb()
     return gain;
 }
 
-// The main processor's input is its deck's timecode carrier, which never reaches the chain: the chain hears
-// only what the deck plays (its sample players). Until a player can play the tone, these measurements have
-// no signal to measure.
-constexpr double silentDb = -200.0;
 } // namespace
 
 TEST(BuiltInEffectInSlot, GainOfMinusSixDecibelsHoldsOnATone)
 {
     const double reference = referenceGainDb();
-    if (reference < silentDb)
-        GTEST_SKIP() << "the input tone does not reach the master chain through the deck";
     EXPECT_NEAR(reference, 0.0, 0.5);
 
     SlotRun run(GainProcessor::typeNumber,
@@ -121,8 +130,6 @@ TEST(BuiltInEffectInSlot, GainOfMinusSixDecibelsHoldsOnATone)
 TEST(BuiltInEffectInSlot, TremoloFollowsTheHostTempo)
 {
     const double reference = referenceGainDb();
-    if (reference < silentDb)
-        GTEST_SKIP() << "the input tone does not reach the master chain through the deck";
     SlotRun run(TremoloProcessor::typeNumber, [](InternalPlugin& effect) {
         effect.getMidiParam(TremoloProcessor::depthIndex)->setParamValue(50.0f);
         effect.getMidiParam(TremoloProcessor::freqIndex)->setParamValue(0.25f);
@@ -163,8 +170,6 @@ TEST(BuiltInEffectInSlot, ChorusAtNoDepthAddsTheToneOneInternalSampleLate)
 {
     // 0.7 + 0.7 one sample later at the 96 kHz internal rate: |0.7 (1 + e^-jw)| at 1 kHz is +2.92 dB.
     const double reference = referenceGainDb();
-    if (reference < silentDb)
-        GTEST_SKIP() << "the input tone does not reach the master chain through the deck";
     SlotRun run(ChorusProcessor::typeNumber, [](InternalPlugin& effect) {
         effect.getMidiParam(ChorusProcessor::depthIndex)->setParamValue(0.0f);
         effect.getMidiParam(ChorusProcessor::mixIndex)->setParamValue(100.0f);
@@ -181,19 +186,19 @@ TEST(BuiltInEffectInSlot, FlangerPutsItsFirstNotchOnNoiseNearThreeHundredAndTwen
 {
     // Depth 0.1 ms keeps the delay within 1.5 .. 1.6 ms, so the half-and-half comb's first notch, at
     // 1 / (2 x delay), lies between 312 and 333 Hz.
-    if (referenceGainDb() < silentDb)
-        GTEST_SKIP() << "the input does not reach the master chain through the deck";
-    SlotRun run(FlangerProcessor::typeNumber, [](InternalPlugin& effect) {
-        effect.getMidiParam(FlangerProcessor::depthIndex)->setParamValue(0.1f);
-        effect.getMidiParam(FlangerProcessor::feedbackIndex)->setParamValue(0.0f);
-        effect.getMidiParam(FlangerProcessor::spreadIndex)->setParamValue(100.0f);
-        effect.getMidiParam(FlangerProcessor::mixIndex)->setParamValue(100.0f);
-    });
+    SlotRun run(
+        FlangerProcessor::typeNumber,
+        [](InternalPlugin& effect) {
+            effect.getMidiParam(FlangerProcessor::depthIndex)->setParamValue(0.1f);
+            effect.getMidiParam(FlangerProcessor::feedbackIndex)->setParamValue(0.0f);
+            effect.getMidiParam(FlangerProcessor::spreadIndex)->setParamValue(100.0f);
+            effect.getMidiParam(FlangerProcessor::mixIndex)->setParamValue(100.0f);
+        },
+        noiseFile());
     ASSERT_NE(run.fixture, nullptr);
-    const auto noise = [](juce::AudioBuffer<float>& b, int index) { Signals::whiteNoise(b, index + 77, 0.25f); };
-    // The chain is silent and then fades in after the load: a second of noise first, then four to measure.
-    Vst3SlotRun::run(*run.fixture, (int) (2.0 * rate / blockSize), noise);
-    const auto y = Vst3SlotRun::run(*run.fixture, (int) (4.0 * rate / blockSize), noise);
+    // The chain fades in after the load: a second of noise first, then four to measure.
+    Vst3SlotRun::run(*run.fixture, (int) (1.0 * rate / blockSize), {});
+    const auto y = Vst3SlotRun::run(*run.fixture, (int) (4.0 * rate / blockSize), {});
 
     constexpr int order = 13, size = 1 << order;
     juce::dsp::FFT fft(order);

@@ -3,6 +3,10 @@
 #include "support/Vst3Host.h"
 
 #include "framework/fx/KnownPlugins.h"
+#include "sampler/player/SamplePlayer.h"
+#include "turntable/VantorelProcessor.h"
+
+#include <algorithm>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -23,13 +27,24 @@ juce::MemoryBlock hostStateWithComponent(const juce::MemoryBlock& component)
 }
 } // namespace
 
-juce::MemoryBlock stateWithEffect(int type, const Configure& configure, juce::String& error)
+juce::MemoryBlock stateWithEffect(int type, const Configure& configure, const juce::File& clip, juce::String& error)
 {
     std::unique_ptr<juce::AudioProcessor> processor(createPluginFilter());
-    auto* main = dynamic_cast<InternalPlugin*>(processor.get());
+    auto* main = dynamic_cast<VantorelProcessor*>(processor.get());
     if (main == nullptr || main->getEffectsHost() == nullptr)
     {
         error = "the main processor has no master chain";
+        return {};
+    }
+
+    // The state names the file; the restored instance loads it at its own rate.
+    auto* player = main->getSampler(0);
+    player->loadAudio(clip);
+    for (int wait = 0; wait < 200 && player->getClip().isThreadRunning(); ++wait)
+        pump(10);
+    if (player->getClip().getFile() != clip)
+    {
+        error = "sampler 0 did not take " + clip.getFullPathName();
         return {};
     }
 
@@ -75,6 +90,52 @@ std::unique_ptr<juce::AudioPluginInstance> restore(const juce::MemoryBlock& comp
     const auto hostState = hostStateWithComponent(componentState);
     instance->setStateInformation(hostState.getData(), (int) hostState.getSize());
     return instance;
+}
+
+bool startPlayer(ProcessorFixture& fixture, juce::AudioPluginInstance& instance)
+{
+    juce::AudioProcessorParameter* play = nullptr;
+    for (auto* p : instance.getParameters())
+        if (p->getName(100) == "Play 1")
+            play = p;
+    if (play == nullptr)
+        return false;
+
+    for (int attempt = 0; attempt < 80; ++attempt)
+    {
+        run(fixture, 8, {});
+        play->setValue(1.0f);
+        run(fixture, 1, {});
+        play->setValue(0.0f);
+        const auto y = run(fixture, 16, {});
+        if (std::any_of(y.begin(), y.end(), [](float v) { return std::abs(v) > 0.05f; }))
+            return true;
+    }
+    return false;
+}
+
+juce::File clipFile(const juce::String& name, double sampleRate, double seconds,
+                    const std::function<void(juce::AudioBuffer<float>&)>& write)
+{
+    // One folder for the process, removed when it ends.
+    static const struct Folder
+    {
+        juce::File folder = juce::File::createTempFile("vantorel-slot-run");
+        Folder() { folder.createDirectory(); }
+        ~Folder() { folder.deleteRecursively(); }
+    } files;
+    const auto file = files.folder.getChildFile(name);
+    if (file.existsAsFile())
+        return file;
+
+    juce::AudioBuffer<float> audio(2, (int) (seconds * sampleRate));
+    write(audio);
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer(
+        wav.createWriterFor(new juce::FileOutputStream(file), sampleRate, 2, 24, {}, 0));
+    if (writer == nullptr || ! writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples()))
+        return {};
+    return file;
 }
 
 std::vector<float> run(ProcessorFixture& fixture, int blocks, const Fill& fill)

@@ -15,20 +15,29 @@
 // oversampler's delay, the limiter's stage). Keep levels at or below -12 dBFS (the master limits) and the
 // effect's "Mix" at 100 % (the slot blends by it).
 //
-// The signal enters on the product's input pair, which reaches the master chain while no deck sits in
-// front of it; once the deck is in, the run will play a generated WAV named in sampler 0's state instead.
+// The product's input is its deck's timecode carrier and never reaches the chain: the signal is a WAV
+// that the state names in sampler 0, which the host's "Play 1" starts.
 namespace Vst3SlotRun
 {
 using Configure = std::function<void(InternalPlugin& effect)>;
 using Fill = ProcessorFixture::Fill;
 
 // The component state of a main processor whose slot 0 holds the built-in of the given type, set up by
-// configure; type 0 leaves the slot empty. Empty (with the reason in error) when the effect cannot load.
-juce::MemoryBlock stateWithEffect(int type, const Configure& configure, juce::String& error);
+// configure, and whose sampler 0 plays clip; type 0 leaves the slot empty. Empty (with the reason in error)
+// when the effect cannot load.
+juce::MemoryBlock stateWithEffect(int type, const Configure& configure, const juce::File& clip, juce::String& error);
 
 // A bundle instance prepared for the rate and block size with that state restored; null on failure.
 std::unique_ptr<juce::AudioPluginInstance> restore(const juce::MemoryBlock& componentState, double sampleRate,
                                                    int blockSize, juce::String& error);
+
+// Presses the host's "Play 1" until the output sounds (the state's file loads on the bundle's threads);
+// false when it never does.
+bool startPlayer(ProcessorFixture& fixture, juce::AudioPluginInstance& instance);
+
+// A stereo WAV of the signal at the rate, written once per process and path.
+juce::File clipFile(const juce::String& name, double sampleRate, double seconds,
+                    const std::function<void(juce::AudioBuffer<float>&)>& write);
 
 // Channel 0 of the instance's output for `blocks` blocks of the fixture's size fed by fill, pumping the
 // message loop between blocks (the restored state loads on the bundle's own threads meanwhile).

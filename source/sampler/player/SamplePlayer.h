@@ -9,6 +9,7 @@
 #include "sampler/player/DeckLink.h"
 #include "sampler/player/PlayPointList.h"
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -174,10 +175,37 @@ public:
     static void mixBlockInto(const juce::AudioBuffer<float>& processed, juce::AudioBuffer<float>& dest);
     const juce::AudioBuffer<float>& getOutputBuffer() const noexcept { return outputBuffer; }
     const std::vector<float>& getSpeedPath() const noexcept { return speedPath; }
-    // Left to the bar-grid, loop-roll and recording work: nothing is queued by them yet.
-    void processInsetLoop(int) {}
-    void buildPlayRealTime(int) {}
-    void checkRollovers(const juce::AudioPlayHead::PositionInfo&, int) {}
+    // The loop roll, the trigger presses of "Launch" and "Play", and the bar-grid entry and exit of a loop.
+    void processInsetLoop(int numSamples);
+    void buildPlayRealTime(int numSamples);
+    void checkRollovers(const juce::AudioPlayHead::PositionInfo& info, int numSamples);
+    // What the steps above queued so far in this block (the audio thread's list), before the renderer takes it.
+    const PlayPointList& getQueuedPoints() const noexcept { return playPoints; }
+
+    //==== Play modes and tempo sync (any thread; parameter writes on the audio thread tell no one) ======
+    void setLooping(bool loop);
+    void toggleMode();
+    void refreshMode();
+    void resync();
+    void syncPitch();
+    double calculateSyncTempo();
+    void syncPosition();
+    void resetSlipPosToMaster();
+    void checkSyncing();
+    // The clip's probable tempo as whole 4-beat bars: 0 for a track, 120 when nothing better is known.
+    float getBPM() const;
+    void adjustFreqToGetTo(int target);
+    void calculateLoopRepeats();
+    void setSyncedLength(float measures);
+    void setToLikelyLoopLength(double length);
+    double getCurrentPlayLength() const;
+    double calculateEntryMeterPerc() const;
+    bool isLoopEntered() const noexcept { return loopEntered.load(); }
+    int getEntranceType() const noexcept { return entranceType.load(); }
+    void setEntranceType(int type) noexcept { entranceType.store(type); }
+    // The millisecond clock of double and long presses; tests replace it.
+    void setMillisecondClock(juce::uint32 (*clock)()) noexcept { millisecondClock = clock; }
+    static constexpr juce::uint32 doublePressMs = 299, longPressFromMs = 2001, longPressToMs = 2499;
 
     //==== Loop recording and stacking (SamplePlayerRecording.cpp) ====================================
     // A new recording on an empty player; off the message thread it is asked for, and it begins at the
@@ -206,6 +234,14 @@ public:
     void reserveReleased() noexcept { usedLength.store(-1); }
     // The bar phase 0..1 of the process's play head (0 without a tempo).
     double masterBarPhase() const;
+    // Whether the parameter listener acts on a change made on this thread now: not on the player's own
+    // writes (a resync setting "Resync" must not resync again), and not on a state load's or on its
+    // announcement to the host; changes come from the message thread or, learnt, from the audio thread.
+    bool takesParameterChange() const noexcept
+    {
+        return ownWrites == 0 && ! isAnnouncingLoadedState()
+               && (juce::MessageManager::existsAndIsCurrentThread() || isAudioThread());
+    }
 
     //==== The recorder's steps of the trigger presses and the bar grid (audio thread) ================
     // A Launch or Play press at millisecond now: in loop mode a second press within 299 ms toggles
@@ -218,12 +254,6 @@ public:
     bool checkRecordingStop(int measurePosition, float window);
     // An overdub asked to stop ends when its write position wraps.
     void checkStackingStop(int numSamples);
-
-    //==== Modes and sync: the hooks the parameter listener calls =====================================
-    void resync() {}
-    void refreshMode() {}
-    void setSyncedLength(float) {}
-    void setLooping(bool on) { setPlayMode(on ? Loop : OneShot); }
 
     //==== Overview, forwarded to the clip ============================================================
     void refreshCache();
@@ -263,6 +293,30 @@ private:
     // (which holds the clip open for reading).
     static bool canReshapeClip() noexcept { return juce::MessageManager::existsAndIsCurrentThread() && ! insideBlock; }
     static thread_local bool insideBlock;
+    static thread_local int ownWrites;
+
+    //==== Presses, bar grid, modes and sync ==========================================================
+    void interpretPress(const RealTimeCurve& entry, juce::uint32 now);
+    void checkLongPress(juce::uint32 now);
+    void enterLoopAt(float position);
+    void checkLoopExit(int measure, double rate, int numSamples);
+    // Bar length M' at the player's own rate (44100 without a rate or a time signature).
+    double playerMeasureLength() const;
+    // Sets a parameter's plain value; on the audio thread without telling the host or the screens.
+    void setOwnParam(int index, float plainValue);
+    void setLoopPoint(int index, float value);
+    // The envelope follows the mode on the message thread; asked elsewhere, the timer applies it.
+    void setEnvelopeEnabled(bool enabled);
+    void applyEnvelopeEnabled(bool enabled);
+    // A loaded clip, judged without the file system (audio thread).
+    bool holdsPlayableClip() const { return recording.load() || (! clip->isThreadRunning() && hasSamples()); }
+
+    std::array<RealTimeCurve, 2 * ParameterValueObject::maxRealTimePoints> pressEntries {};
+    std::array<RealTimeCurve, ParameterValueObject::maxRealTimePoints> unreadEntries {};
+    juce::uint32 (*millisecondClock)() = &juce::Time::getMillisecondCounter;
+    std::atomic<int> pendingEnvelope { 0 }; // 1 on, 2 off
+    bool readLooping = false;               // the renderer reads the clip as a loop in this block
+    double inClip(double position, int length) const noexcept;
 
     SimpleResampler resamplerLeft, resamplerRight;
     SkipFader skipFader;
@@ -287,7 +341,7 @@ private:
     juce::OwnedArray<MidiParam> loopPoints;
     std::atomic<bool> stopAtBar { false };
     CueControl cues;
-    int entranceType = 1;
+    std::atomic<int> entranceType { 1 };
     bool soloEntranceType = false;
     int tempoEntranceType = 1;
     std::atomic<int> playState { Idle }, playMode { OneShot };

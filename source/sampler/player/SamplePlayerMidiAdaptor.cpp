@@ -32,6 +32,8 @@ void SamplePlayerMidiAdaptor::timerCallback()
 void SamplePlayerMidiAdaptor::parameterValueChanged(int index, float value)
 {
     auto& s = *sampler;
+    if (! s.takesParameterChange())
+        return;
     if (index == SamplePlayer::resyncParam)
     {
         if (value > 0.0f)
@@ -51,7 +53,11 @@ void SamplePlayerMidiAdaptor::parameterValueChanged(int index, float value)
         return;
     }
 
-    if (index >= SamplePlayer::tempoParam && index <= SamplePlayer::speedParam)
+    // Where "Sync Lock" holds tempo and pitch (a locked loop or track) a change is synced again; a one-shot
+    // keeps the value just set, which a resync would put back at once.
+    if (index >= SamplePlayer::tempoParam && index <= SamplePlayer::speedParam
+        && s.getParamValue(SamplePlayer::syncLockParam) != 0.0f
+        && (s.getPlayMode() == SamplePlayer::Loop || s.isTrack()))
         s.refreshMode();
 
     switch (index)

@@ -2,11 +2,6 @@
 // only sets flags and asks for the structural changes (see SamplePlayerRecording.cpp).
 #include "sampler/player/SamplePlayer.h"
 
-namespace
-{
-constexpr juce::uint32 doublePressMs = 299;
-}
-
 bool SamplePlayer::takeDoublePress(float value, juce::uint32 now)
 {
     const bool doublePress = getPlayMode() == Loop && value > 0.0f && now - lastPressTime <= doublePressMs;

@@ -12,6 +12,7 @@
 #include <cmath>
 
 thread_local bool SamplePlayer::insideBlock = false;
+thread_local int SamplePlayer::ownWrites = 0;
 
 namespace
 {
@@ -50,6 +51,7 @@ void SamplePlayer::setPlainValue(int paramIndex, float plain)
     auto* p = getMidiParam(paramIndex);
     if (p == nullptr)
         return;
+    const juce::ScopedValueSetter<int> own(ownWrites, ownWrites + 1);
     // Elsewhere than on the message thread the value is stored without telling the host or the listeners.
     if (canReshapeClip())
         p->setParamValue(plain);
@@ -241,6 +243,8 @@ void SamplePlayer::stopRecording()
         }
         else
         {
+            // The stop asked for has come; left set, it would end an overdub that follows at once.
+            stopAtBar = false;
             const int tail = written % measure;
             const int whole = written - tail;
             if (whole > 0 && used > whole)
