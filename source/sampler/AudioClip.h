@@ -43,6 +43,12 @@ public:
 
         bool canRead() const noexcept { return readable; }
         const juce::AudioBuffer<float>& getBuffer() const noexcept { return clip.buffer; }
+        // In-place writes of the audio thread (recording, overdubs): samples only, never the size, and
+        // only while canRead().
+        juce::AudioBuffer<float>& getBufferForWriting() const noexcept
+        {
+            return const_cast<juce::AudioBuffer<float>&>(clip.buffer);
+        }
 
         ScopedAudioRead(const ScopedAudioRead&) = delete;
         ScopedAudioRead& operator=(const ScopedAudioRead&) = delete;
@@ -89,6 +95,16 @@ public:
 
     juce::File getFile() const;
     juce::CriticalSection& getLock() noexcept { return lock; }
+
+    // Runs edit(buffer) under the lock with the buffer closed to audio reads, for workers and the message
+    // thread that reshape the audio in place (a recorded loop's fold and trim). Changes no overview.
+    template <typename Edit>
+    void editBuffer(Edit&& edit)
+    {
+        const juce::ScopedLock sl(lock);
+        const ScopedChange change(*this);
+        edit(buffer);
+    }
 
     // Overview
     void buildCachedArray(float binSize);

@@ -524,6 +524,9 @@ public:
     void LoadStateNode(juce::ValueTree tree, bool);
     // From LoadStateNode until the load job that applies its node has ended.
     bool isStateLoadPending() const noexcept { return stateLoadsRequested.load() != stateLoadsApplied.load(); }
+    // While a loaded state's values are told to the parameters' listeners (message thread): they are the
+    // values just loaded, not changes to act on.
+    bool isAnnouncingLoadedState() const noexcept { return announcingLoadedState; }
     juce::ValueTree getSavedStateSnapshot() const;
     // Whether the bypass this object offers the host (getBypassParameter) is on; the host state keeps it.
     bool isBypassedByOwnParameter() const
@@ -561,6 +564,7 @@ private:
     void saveNodeScenes(juce::ValueTree node);
     void startStateLoadJob();
     void tellHostAboutLoadedState();
+    bool announcingLoadedState = false;
     void takeSnapshotFromLoadedPreset(const juce::String& presetName);
 
     // Guards the state node and the snapshot handles, which the host's thread, the message thread and the

@@ -279,6 +279,7 @@ void InternalPlugin::tellHostAboutLoadedState()
 {
     // Values changed on the load/save thread reach a host's view of the parameters only from the message
     // thread (a VST3 wrapper hands other threads' changes to the processor alone).
+    const juce::ScopedValueSetter<bool> announcing(announcingLoadedState, true);
     for (auto* p : getParameters())
         p->sendValueChangedMessageToListeners(p->getValue());
     updateHostDisplay(juce::AudioProcessorListener::ChangeDetails()

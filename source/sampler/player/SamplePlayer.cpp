@@ -2,7 +2,9 @@
 #include "sampler/player/SamplePlayer.h"
 
 #include "framework/util/ValueRanges.h"
+#include "sampler/player/LoopRecordHelper.h"
 #include "sampler/player/SamplePlayerEffectsHost.h"
+#include "sampler/player/SamplePlayerMidiAdaptor.h"
 
 namespace
 {
@@ -84,12 +86,17 @@ SamplePlayer::SamplePlayer()
     host->setName("Sampler" + juce::String(index));
     host->setDisplayName("Sampler " + juce::String(index + 1));
     setEffectsHost(std::move(host));
+    recordHelper = std::make_unique<LoopRecordHelper>(this);
+    midiAdaptor = std::make_unique<SamplePlayerMidiAdaptor>(this);
 
     // Broadcasters take listeners on the message thread; a player built elsewhere registers from there.
     juce::WeakReference<InternalPlugin> weak(this);
     auto registerListeners = [weak] {
         if (auto* self = dynamic_cast<SamplePlayer*>(weak.get()))
+        {
             self->clip->addChangeListener(self);
+            self->recordHelper->addChangeListener(self);
+        }
     };
     if (juce::MessageManager::existsAndIsCurrentThread())
         registerListeners();
@@ -103,6 +110,9 @@ SamplePlayer::~SamplePlayer()
 {
     stopTimer();
     stopLoadThreads();
+    midiAdaptor.reset();
+    recordHelper->removeChangeListener(this);
+    recordHelper->cancel();
     clip->removeChangeListener(this);
     clip->clear();
 }
@@ -151,9 +161,8 @@ void SamplePlayer::createParameters()
         aliasOf(*this, *target);
     out.solo.setParamValue(0.0f);
 
-    auto* stackDecay = buttonThenUnit(*this, "Stack Decay");
-    stackDecay->setMaxRange(0.0f, 100.0f);
-    stackDecay->setRange(0.0f, 100.0f);
+    // A plain range: the button range's snap would hold the retention at 0 or 1 per cent.
+    auto* stackDecay = addParam(new MidiParam("Stack Decay", { 0.0f, 100.0f }));
     stackDecay->setUnits("%");
     stackDecay->setSkewFactorFromMidPoint(20.0);
     stackDecay->setDefaultValue(0.0f, true);
@@ -219,17 +228,6 @@ void SamplePlayer::createParameters()
     // The deck reads these inside the master's oversampled block.
     for (auto* p : getParamArray())
         p->setReadAtInternalRate(true);
-
-    // The buttons that act at once; the ones that act at the exact sample are read by the pipeline.
-    stopButton->changeCallback = [this, stopButton] {
-        if (stopButton->getParamValue() >= 0.5f)
-            stop(-1);
-    };
-    auto* clearButton = getMidiParam(clearParam);
-    clearButton->changeCallback = [this, clearButton] {
-        if (clearButton->getParamValue() >= 0.5f)
-            clear();
-    };
 }
 
 //==== Identity =======================================================================================
@@ -264,13 +262,18 @@ float SamplePlayer::internalRate() const
 float SamplePlayer::clipLength() const noexcept
 {
     const AudioClip::ScopedAudioRead read(*clip);
-    return read.canRead() ? (float) read.getBuffer().getNumSamples() : 0.0f;
+    if (! read.canRead())
+        return 0.0f;
+    // A recording's storage is its reserve; its length is what it has used of it.
+    const int stored = read.getBuffer().getNumSamples();
+    const int used = usedLength.load();
+    return (float) (used >= 0 ? std::min(used, stored) : stored);
 }
 
 bool SamplePlayer::isActive() const
 {
     const int s = playState.load();
-    return hasSamples() && ! recording.load() && s >= 2 && s <= 4;
+    return hasSamples() && ! recording.load() && ! isFinishingRecording() && s >= 2 && s <= 4;
 }
 
 bool SamplePlayer::isPlaying() const { return isActive(); }
@@ -345,6 +348,7 @@ void SamplePlayer::timerCallback()
         cues.sendChangeMessage();
     if (const int envelopeState = pendingEnvelope.exchange(0); envelopeState != 0)
         applyEnvelopeEnabled(envelopeState == 1);
+    carryOutRecordRequests();
 }
 
 void SamplePlayer::requestStateMessage() noexcept
@@ -369,6 +373,11 @@ void SamplePlayer::requestFocus()
 void SamplePlayer::changeListenerCallback(juce::ChangeBroadcaster* source)
 {
     InternalPlugin::changeListenerCallback(source);
+    if (source == recordHelper.get())
+    {
+        recordFinished();
+        return;
+    }
     // A finished load or a cleared clip changes what the screens show.
     if (source == clip.get())
         sendChangeMessage();

@@ -15,6 +15,9 @@
 #include <memory>
 #include <vector>
 
+class LoopRecordHelper;
+class SamplePlayerMidiAdaptor;
+
 // One sampler pad: a plug-in object that plays one stereo clip along the speed of the deck it follows,
 // with eight cues and click-free jumps. The deck runs its pipeline on a copy of the deck's input every
 // block; starts and stops from every source meet in one queue of play points that the renderer takes at
@@ -205,6 +208,54 @@ public:
     void setMillisecondClock(juce::uint32 (*clock)()) noexcept { millisecondClock = clock; }
     static constexpr juce::uint32 doublePressMs = 299, longPressFromMs = 2001, longPressToMs = 2499;
 
+    //==== Loop recording and stacking (SamplePlayerRecording.cpp) ====================================
+    // A new recording on an empty player; off the message thread it is asked for, and it begins at the
+    // first block after the message thread has sized the clip.
+    void recordNewClip();
+    // The renderer's input of the block: recorded or overdubbed into the clip, then cleared. Audio thread.
+    void recordBuffer(juce::AudioBuffer<float>& input);
+    void triggerStopRecording();
+    void stopRecording();
+    void setStacking(bool on, bool restart);
+    // The helper's fold has ended: the new loop starts at the current place in the bar. Message thread.
+    void recordFinished();
+    // With "Sync Lock" on, a loop or a track follows the host: its tempo and pitch controls are disabled.
+    void refreshState();
+    bool isStacking() const noexcept { return stacking.load(); }
+    bool isStopAtBar() const noexcept { return stopAtBar.load(); }
+    float getRecordPosition() const noexcept { return recordPosition.load(); }
+    int getRecordStartOffset() const noexcept { return recordStartOffset.load(); }
+    float getStackLevel() const noexcept { return stackLevel; }
+    // While the fold of a loop or the trim of a recording is pending or running, the clip is not played.
+    bool isFinishingRecording() const noexcept;
+    // The storage a recording writes into: the track limit plus one measure, never outgrown.
+    int recordingReserve() const;
+    LoopRecordHelper& getRecordHelper() noexcept { return *recordHelper; }
+    // The clip's storage is its length again (the fold or the trim has cut the reserve).
+    void reserveReleased() noexcept { usedLength.store(-1); }
+    // The bar phase 0..1 of the process's play head (0 without a tempo).
+    double masterBarPhase() const;
+    // Whether the parameter listener acts on a change made on this thread now: not on the player's own
+    // writes (a resync setting "Resync" must not resync again), and not on a state load's or on its
+    // announcement to the host; changes come from the message thread or, learnt, from the audio thread.
+    bool takesParameterChange() const noexcept
+    {
+        return ownWrites == 0 && ! isAnnouncingLoadedState()
+               && (juce::MessageManager::existsAndIsCurrentThread() || isAudioThread());
+    }
+
+    //==== The recorder's steps of the trigger presses and the bar grid (audio thread) ================
+    // A Launch or Play press at millisecond now: in loop mode a second press within 299 ms toggles
+    // stacking; true when that ends the press.
+    bool takeDoublePress(float value, juce::uint32 now);
+    // A press while recording, while the player is empty or while stacking; true when it was taken.
+    bool takeRecordingPress();
+    // The stop at the bar of a loop recording a sixteenth past its start, with the block's place in the
+    // measure and its window (rate x block length); true when it stopped.
+    bool checkRecordingStop(int measurePosition, float window);
+    // An overdub asked to stop ends when its write position wraps.
+    void checkStackingStop(int numSamples);
+
     //==== Overview, forwarded to the clip ============================================================
     void refreshCache();
     void buildCachedArray(int n) { clip->buildCachedArray((float) n); }
@@ -230,6 +281,22 @@ private:
     void renderFadeTail(const juce::AudioBuffer<float>& source, int segmentStart, double pos, int delay, bool restarts);
     void mixFades(int numSamples, const int* restarts, int numRestarts);
     float internalRate() const;
+    // The recorder's side of the player's timer and of its block.
+    void carryOutRecordRequests();
+    void prepareNewClip();
+    void beginRequestedRecording();
+    void startRecordingAt(double barPhase);
+    void recordInto(juce::AudioBuffer<float>& audio, const juce::AudioBuffer<float>& input, int length);
+    void stackInto(juce::AudioBuffer<float>& audio, const juce::AudioBuffer<float>& input, int length);
+    void requestTrim(int numSamples);
+    void trimRecordingTo(int numSamples);
+    void refreshRecordOverview();
+    void setPlainValue(int paramIndex, float plain);
+    // The clip may change its size here and now: on the message thread, outside the player's own block
+    // (which holds the clip open for reading).
+    static bool canReshapeClip() noexcept { return juce::MessageManager::existsAndIsCurrentThread() && ! insideBlock; }
+    static thread_local bool insideBlock;
+    static thread_local int ownWrites;
 
     //==== Presses, bar grid, modes and sync ==========================================================
     void interpretPress(const RealTimeCurve& entry, juce::uint32 now);
@@ -246,12 +313,6 @@ private:
     void applyEnvelopeEnabled(bool enabled);
     // A loaded clip, judged without the file system (audio thread).
     bool holdsPlayableClip() const { return recording.load() || (! clip->isThreadRunning() && hasSamples()); }
-    // The recorder's part of presses and the bar grid: nothing records yet, so each does nothing.
-    void toggleStackingByDoublePress() {}
-    void pressWhileRecording() {}
-    void recordNewClip() {}
-    void setStacking(bool, bool) {}
-    void checkRecordingAtBar(int, int, double) {}
 
     std::array<RealTimeCurve, 2 * ParameterValueObject::maxRealTimePoints> pressEntries {};
     std::array<RealTimeCurve, ParameterValueObject::maxRealTimePoints> unreadEntries {};
@@ -270,11 +331,11 @@ private:
     int index = 0;
     std::atomic<bool> scratching { false };
     float stackLevel = 0.0f;
-    int recordStartOffset = 0;
+    std::atomic<int> recordStartOffset { 0 };
     std::atomic<float> velocityGain { 1.0f };
     juce::uint32 lastPressTime = 0;
     std::atomic<bool> recording { false }, stacking { false };
-    bool restackAfterStop = false;
+    std::atomic<bool> restackAfterStop { false };
     float trackTempo = 120.0f;
     float loopRollStart = -1.0f;
 
@@ -282,7 +343,7 @@ private:
     std::atomic<DeckLink*> linkedTurntable { nullptr };
     std::atomic<bool> loopEntered { false }, loopOn { false };
     juce::OwnedArray<MidiParam> loopPoints;
-    bool stopAtBar = false;
+    std::atomic<bool> stopAtBar { false };
     CueControl cues;
     std::atomic<int> entranceType { 1 };
     bool soloEntranceType = false;
@@ -294,13 +355,24 @@ private:
     juce::SpinLock pendingLock;
 
     std::atomic<float> playPosition { 0.0f };
-    float recordPosition = 0.0f;
+    std::atomic<float> recordPosition { 0.0f };
     std::atomic<float> syncTarget { 0.0f };
     // Sized at preparation; std::vector keeps its storage when a shorter block shrinks it.
     std::vector<float> speedPath, speedPathSlice;
 
     std::atomic<juce::Thread::ThreadID> audioThread { nullptr };
     std::atomic<bool> stateMessageRequested { false }, focusRequested { false }, clearRequested { false };
+
+    // The recorder. Structural changes of the clip wait for the message thread: requests from other
+    // threads are atomics that the timer carries out. While a recording writes, the clip's storage is the
+    // reserve and usedLength (-1 otherwise) its length.
+    std::unique_ptr<LoopRecordHelper> recordHelper;
+    std::unique_ptr<SamplePlayerMidiAdaptor> midiAdaptor;
+    std::atomic<bool> newClipRequested { false }, recordStartPending { false }, stateRefreshRequested { false };
+    std::atomic<int> stackRequest { 0 }; // 0 none, else 1 + on + 2 x restart
+    std::atomic<int> trimRequest { -1 }, usedLength { -1 };
+    std::atomic<int> overviewHead { -1 }; // the last write position, for the overview that follows it
+    int overviewDone = 0;                 // message thread: where the followed overview stands
 
     JUCE_DECLARE_NON_COPYABLE(SamplePlayer)
 };

@@ -29,7 +29,8 @@ void SamplePlayer::checkRollovers(const juce::AudioPlayHead::PositionInfo& info,
     const double rate = getParamValue(freqParam) * std::pow(2.0, (double) getParamValue(speedParam) / 12.0);
     const double window = getParamValue(freqParam) * (double) numSamples;
 
-    checkRecordingAtBar(inBar, bar, window);
+    checkRecordingStop(inBar, (float) window);
+    checkStackingStop(numSamples);
 
     const auto mode = getPlayMode();
     if (entranceType.load() == 0)

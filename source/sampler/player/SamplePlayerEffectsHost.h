@@ -13,9 +13,12 @@ public:
     ~SamplePlayerEffectsHost() override;
 
     juce::StringArray getListOfControls() override;
-    // Owned by the caller; null for panels not built. Defined beside the views, in ui/sampler/.
+    // Owned by the caller; null past the list. Defined beside the views, in ui/sampler/.
     juce::Component* createCustomControl(int n) override;
     void focus() override;
+    // The mixing and transport panels in frames, the control-panel row, then one row per slot; owned by
+    // the caller. Defined beside the views, in ui/sampler/.
+    juce::Array<juce::Component*> buildUIArray() override;
 
     SamplePlayer* getSampler() const noexcept { return sampler; }
 

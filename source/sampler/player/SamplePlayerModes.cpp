@@ -90,6 +90,7 @@ void SamplePlayer::setOwnParam(int index, float plainValue)
     auto* p = getMidiParam(index);
     if (p == nullptr || ! std::isfinite(plainValue))
         return;
+    const juce::ScopedValueSetter<int> own(ownWrites, ownWrites + 1);
     if (isAudioThread() && ! juce::MessageManager::existsAndIsCurrentThread())
         p->updateValue(p->convertTo0to1(plainValue), false, 0.0);
     else

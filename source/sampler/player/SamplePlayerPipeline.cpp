@@ -51,11 +51,14 @@ void SamplePlayer::prepareToPlay_internal(double sampleRate, int maxBlock)
 void SamplePlayer::processBlock_internal(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     audioThread = juce::Thread::getCurrentThreadId();
+    const juce::ScopedValueSetter<bool> inBlock(insideBlock, true);
     const int n = buffer.getNumSamples();
 
-    // The player's output is its rendering, never its input: every early return leaves silence.
-    if (clip->isLoading() || clip->isThreadRunning())
+    // The player's output is its rendering, never its input: every early return leaves silence. An
+    // overdub's fade-out never reaches a clip that replaces the one it was written into.
+    if (clip->isLoading() || clip->isThreadRunning() || isFinishingRecording())
     {
+        stackLevel = 0.0f;
         outputBuffer.clear();
         buffer.clear();
         return;
@@ -220,7 +223,10 @@ void SamplePlayer::buildOutput(juce::AudioBuffer<float>& buffer)
         return;
     const auto& source = read.getBuffer();
     if (source.getNumSamples() == 0)
+    {
+        stackLevel = 0.0f;
         return;
+    }
 
     auto playing = [this] {
         const int s = playState.load();
@@ -238,6 +244,20 @@ void SamplePlayer::buildOutput(juce::AudioBuffer<float>& buffer)
 
     if (! playPoints.isEmpty() || active)
         buildFreqPath(n);
+
+    // The recorder hears the block's input; the player's own output never carries it.
+    if (recordStartPending.load())
+        beginRequestedRecording();
+    if (recording.load() || stacking.load() || stackLevel > 0.0f)
+    {
+        for (int c = 0; c < 2; ++c)
+            if (buffer.getNumChannels() > 0)
+                outputBuffer.copyFrom(c, 0, buffer, std::min(c, buffer.getNumChannels() - 1), 0, n);
+            else
+                outputBuffer.clear(c, 0, n);
+        recordBuffer(outputBuffer);
+        buffer.clear();
+    }
 
     if (playPoints.isEmpty())
     {

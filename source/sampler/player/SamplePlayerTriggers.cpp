@@ -77,12 +77,10 @@ void SamplePlayer::interpretPress(const RealTimeCurve& entry, juce::uint32 now)
     const double start = cue * length + (offset < 0.0 ? -offset : 0.0);
     const double at = std::max(offset, 0.0);
 
-    if (value > 0.0f)
-    {
-        if (mode == Loop && now - lastPressTime <= doublePressMs)
-            toggleStackingByDoublePress();
-        lastPressTime = now;
-    }
+    // A second press in a loop toggles stacking and ends there, so that it neither undoes the toggle
+    // nor starts or stops the loop.
+    if (takeDoublePress(value, now))
+        return;
 
     if (value == 0.0f)
     {
@@ -94,24 +92,8 @@ void SamplePlayer::interpretPress(const RealTimeCurve& entry, juce::uint32 now)
         return;
     }
 
-    if (recording.load())
-    {
-        pressWhileRecording();
+    if (takeRecordingPress())
         return;
-    }
-
-    if (length <= 0.0f)
-    {
-        if (armToRecord)
-            recordNewClip();
-        return;
-    }
-
-    if (stacking.load())
-    {
-        setStacking(false, true);
-        return;
-    }
 
     if (mode == Loop)
     {

@@ -1,15 +1,53 @@
-// The sample player chain's panels: views, so they are made here rather than in the engine.
+// The sample player chain's panels and rack rows: views, so they are made here rather than in the engine.
 #include "sampler/player/SamplePlayer.h"
 #include "sampler/player/SamplePlayerEffectsHost.h"
+#include "ui/rack/ControlsContainer.h"
+#include "ui/sampler/SamplePlayerUI.h"
+#include "ui/sampler/SimpleHolder.h"
+#include "ui/sampler/SyncControl.h"
+#include "ui/sampler/ttControlRowUI.h"
 #include "ui/toolkit/ADSR_ControlUI.h"
+#include "ui/turntable/AudioNodeUI.h"
+#include "ui/turntable/CueControlUI.h"
+#include "ui/turntable/EffectsRack.h"
+#include "ui/turntable/LoopRoller.h"
+
+namespace
+{
+// A frame sized to the panel it holds.
+juce::Component* framed(juce::Component* panel)
+{
+    auto* holder = new SimpleHolder(panel);
+    holder->setSize(panel->getWidth(), panel->getHeight());
+    return holder;
+}
+} // namespace
 
 juce::Component* SamplePlayerEffectsHost::createCustomControl(int n)
 {
-    // The transport panel is the player's own screen; the others come with the sampler screens.
     switch (n)
     {
-        case 1: return sampler->createNativeUI();
+        case 0: return new AudioNodeUI(&sampler->getOutputNode(), getDisplayName());
+        case 1: return new SamplePlayerUI(sampler);
+        case 2: return new SyncControl(sampler);
+        case 3: return new CueControlUI(sampler);
+        case 4: return new LoopRoller(sampler);
+        case 5: return new ttControlRowUI(sampler);
+        case 6: return new EffectsRack(this);
         case 7: return new ADSR_ControlUI(&sampler->getEnvelope());
         default: return nullptr;
     }
+}
+
+juce::Array<juce::Component*> SamplePlayerEffectsHost::buildUIArray()
+{
+    juce::Array<juce::Component*> rows;
+    rows.add(framed(new AudioNodeUI(&sampler->getOutputNode(), getDisplayName())));
+    rows.add(framed(new SamplePlayerUI(sampler)));
+    rows.add(new ControlsContainer(this));
+    // Each slot is held by its counted reference while its row is made.
+    for (int i = 0; i < getNumSlots(); ++i)
+        if (auto slot = getPluginRef(i))
+            rows.add(slot->getEffectRowItem());
+    return rows;
 }
