@@ -98,6 +98,7 @@ thread_tests_regex+='|VinylAdaptorThreads\..*'
 thread_tests_regex+='|TurntableThreads\..*'
 thread_tests_regex+='|SamplerTest\.(PlayFromAnotherThreadWhileRenderingIsSafe|ClearOffTheMessageThreadIsOnlyRequested)'
 thread_tests_regex+='|CueControl\.AChangeOffTheMessageThreadIsMarkedForTheOwner|SamplePlayerRealTime\..*'
+thread_tests_regex+='|SamplerScene\.ALoadAskedToExitLeavesAnEmptyClipAndSendsNoChange|SamplerDownloads\..*'
 thread_tests_regex+=')$'
 
 if [ "$sanitizer_pass" = "1" ]; then

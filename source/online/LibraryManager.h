@@ -4,9 +4,11 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class LibraryReader;
@@ -79,6 +81,24 @@ public:
 
     // Has the library's web client fetch a web address into its local download file.
     void downloadFile(const juce::URL& address);
+
+    //==== Items for the sample players (LibraryManagerItems.cpp) ====================================
+    // Menu ids of the samples and tracks menus: the base plus the item's index in its tree.
+    static constexpr int firstSampleMenuId = 100000, firstTrackMenuId = 200000;
+    // The sample or track whose "path" (or "audioFile") is path; invalid for an empty path or none.
+    juce::ValueTree getItemWithPath(const juce::String& path);
+    // The n-th child of Samples, or of Tracks; invalid when there is none.
+    juce::ValueTree getAssetNumber(int n);
+    juce::ValueTree getTrackNumber(int n);
+    // The samples and the tracks grouped by artist, as menu ids above.
+    juce::PopupMenu getSamplesMenu();
+    juce::PopupMenu getTracksMenu();
+    // Adds a folder to the folders that the audio scan reads.
+    void scanDirectory(juce::File& folder);
+    // Opens the "Scan for Audio" window through the opener the views install (nothing without one).
+    void selectLibraryPaths();
+    using PathsOpener = std::function<void(LibraryManager&)>;
+    static PathsOpener setLibraryPathsOpener(PathsOpener opener);
 
     // Deep copies of the samples and tracks whose title, artist, album or tempo text contains the search
     // text, ignoring case (each also appended to searchResults); invalid when the record skips local search.

@@ -14,4 +14,6 @@ public:
     // The deck's speed for every sample of the block it is running (source samples per output sample),
     // numSpeeds of them; audio thread, inside the deck's block.
     virtual const float* getDeckSpeedPath(int& numSpeeds) const = 0;
+    // The deck's place among the decks (0 for the first), which scenes store.
+    virtual int getDeckIndex() const { return 0; }
 };

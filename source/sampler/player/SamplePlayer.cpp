@@ -2,6 +2,7 @@
 #include "sampler/player/SamplePlayer.h"
 
 #include "framework/util/ValueRanges.h"
+#include "online/LibraryManager.h"
 #include "sampler/player/SamplePlayerEffectsHost.h"
 
 namespace
@@ -72,6 +73,8 @@ SamplePlayer::SamplePlayer()
             play((int) (cues.getCuePoint(n) * clipLength()), 1.0f, true);
     };
 
+    // The store asset in the metadata follows the player's clip (see valueTreePropertyChanged).
+    getMetaTree().addListener(this);
     clip = std::make_unique<AudioClip>();
     clip->setSampleRate(getSharedData().getInternalSampleRate());
 
@@ -89,7 +92,11 @@ SamplePlayer::SamplePlayer()
     juce::WeakReference<InternalPlugin> weak(this);
     auto registerListeners = [weak] {
         if (auto* self = dynamic_cast<SamplePlayer*>(weak.get()))
+        {
             self->clip->addChangeListener(self);
+            if (auto* library = self->getSharedData().getLibrary())
+                library->api.addChangeListener(self);
+        }
     };
     if (juce::MessageManager::existsAndIsCurrentThread())
         registerListeners();
@@ -104,6 +111,9 @@ SamplePlayer::~SamplePlayer()
     stopTimer();
     stopLoadThreads();
     clip->removeChangeListener(this);
+    if (auto* library = getSharedData().getLibrary())
+        library->api.removeChangeListener(this);
+    getMetaTree().removeListener(this);
     clip->clear();
 }
 
@@ -364,51 +374,8 @@ void SamplePlayer::requestFocus()
     focus();
 }
 
-void SamplePlayer::changeListenerCallback(juce::ChangeBroadcaster* source)
-{
-    InternalPlugin::changeListenerCallback(source);
-    // A finished load or a cleared clip changes what the screens show.
-    if (source == clip.get())
-        sendChangeMessage();
-}
-
 void SamplePlayer::refreshCache()
 {
     clip->refreshFullRMS();
     sendChangeMessage();
-}
-
-//==== Loading and scenes =============================================================================
-void SamplePlayer::loadAudio(juce::File file)
-{
-    if (file == juce::File())
-        return;
-    setDirty(true);
-    if (clip->getFile().existsAsFile() && clip->getFile() == file)
-        return;
-
-    resetSampler();
-    if (clip->getSampleRate() <= 0.0f)
-        clip->setSampleRate(internalRate());
-    clip->loadFileToClip(file, false);
-}
-
-void SamplePlayer::saveScene(juce::ValueTree parent)
-{
-    auto node = parent.getOrCreateChildWithName("samplePlayer", nullptr);
-    clip->saveScene(node);
-}
-
-void SamplePlayer::loadScene(juce::ValueTree parent)
-{
-    clip->clear();
-    if (auto* thread = juce::Thread::getCurrentThread(); thread != nullptr && thread->threadShouldExit())
-        return;
-    loopEntered = false;
-    loopOn = false;
-    auto node = parent.getOrCreateChildWithName("samplePlayer", nullptr);
-    if (clip->getSampleRate() <= 0.0f)
-        clip->setSampleRate(internalRate());
-    clip->loadScene(node);
-    requestStateMessage();
 }

@@ -2,6 +2,7 @@
 
 #include "framework/shared/MySharedData.h"
 #include "framework/util/SharedHelpers.h"
+#include "ui/sampler/SamplerViewHooks.h"
 #include "ui/toolkit/DisplayWindow.h"
 #include "ui/toolkit/StyleSheet.h"
 
@@ -12,5 +13,6 @@ void install()
     MySharedData::setStyleSheetInstaller([] { StyleSheet::installAsDefault(); });
     // The window deletes itself when it has faded out.
     MessageWindow::setOpener([](const juce::String& message) { new DisplayWindow(message, true); });
+    SamplerViewHooks::install();
 }
 } // namespace ViewHooks
