@@ -342,3 +342,49 @@ TEST_F(SamplerDownloads, AFinishedPresetDownloadLoadsThePresetAndOtherAnswersAre
     player.API_DownloadFinished(answer);
     EXPECT_TRUE(loaded(file));
 }
+
+TEST_F(SamplerDownloads, AnOwnedPreviewFetchesItsFullVersionWhichTakesItsPlace)
+{
+    const auto fullAddress = service.endpoint("media/clip.wav");
+    service.setReply("clip/get_audio_info/", LoopbackWebService::Reply::json(R"({"id":5,"download_link":")"
+                                                                             + fullAddress.toString(false) + "\"}"));
+    service.setReply("media/clip.wav", LoopbackWebService::Reply::bytes(wavBytes(0.5), "audio/wav"));
+    const auto preview = folder().getChildFile("clip_p.wav");
+    writeWav(preview, 0.3);
+
+    player.loadAudio(preview);
+    ASSERT_TRUE(loaded(preview));
+    player.getAssetMetaData().setProperty("id", 5, nullptr);
+    EXPECT_TRUE(player.loadedAudioIsPreview());
+
+    player.setPresetOwned(true);
+    const auto full = getLocalFileForDownload(fullAddress);
+    ASSERT_TRUE(loaded(full, 8000));
+    EXPECT_FALSE(player.loadedAudioIsPreview());
+    // The full version is asked for as owned (the other asks look the preview up by its name).
+    const auto asks = service.getRequests("clip/get_audio_info/");
+    EXPECT_TRUE(std::any_of(asks.begin(), asks.end(), [](const LoopbackWebService::Request& r) {
+        return r.field("id") == "5" && r.field("owned") == "1";
+    }));
+}
+
+TEST_F(SamplerDownloads, AStoreAssetNamedInTheMetadataLoadsItsLocalCopyOrFetchesIt)
+{
+    const auto address = service.endpoint("media/asset.wav");
+    const auto local = getLocalFileForDownload(address);
+    writeWav(local, 0.3);
+    auto asset = player.getAssetMetaData();
+    asset.setProperty("download_link", address.toString(false), nullptr);
+    asset.setProperty("id", 9, nullptr);
+    ASSERT_TRUE(loaded(local));
+    EXPECT_EQ(service.count("media/asset.wav"), 0);
+
+    // Without the local copy the asset is fetched, and the download loads.
+    player.clear();
+    local.deleteFile();
+    service.setReply("media/asset.wav", LoopbackWebService::Reply::bytes(wavBytes(0.4), "audio/wav"));
+    player.getAssetMetaData().setProperty("download_link", address.toString(false), nullptr);
+    player.getAssetMetaData().setProperty("id", 9, nullptr);
+    EXPECT_TRUE(loaded(local, 8000));
+    EXPECT_EQ(service.count("media/asset.wav"), 1);
+}
