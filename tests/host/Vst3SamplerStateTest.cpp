@@ -4,6 +4,7 @@
 #include "support/Vst3Host.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 namespace
 {
