@@ -297,7 +297,7 @@ TEST_F(Vst3SamplerEndToEnd, ARestoredFilePlaysOnPlay1AtItsLevelSpeedAndCrossfade
     host.run(0.2);
     host.set("Crossfade", 1.0f);
     out = host.run(0.2);
-    EXPECT_LT(peakDb(out, (size_t) (0.01 * rate) + blockSize), -120.0);
+    EXPECT_LT(peakDb(out, (size_t) (0.01 * rate)), -120.0);
     host.set("Crossfade", 0.5f);
     out = host.run(0.3);
     std::tie(frequency, bin) = dominantFrequency(out);

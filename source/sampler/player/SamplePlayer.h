@@ -101,7 +101,7 @@ public:
     using FileChooserLauncher = std::function<void(juce::FileChooser&, std::function<void(const juce::File&)>)>;
     // The previous launcher; an empty one restores the chooser's own asynchronous dialog.
     static FileChooserLauncher setFileChooserLauncher(FileChooserLauncher launcher);
-    // Load-menu ids of their own; 100000 and above name library samples.
+    // Load-menu ids of their own; from 100000 they name library samples, from 200000 library tracks.
     enum LoadMenuId
     {
         loadFileId = 217,
