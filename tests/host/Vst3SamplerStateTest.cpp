@@ -134,3 +134,78 @@ TEST(Vst3SamplerState, AStateNamingAFileLoadsItAndOneNamingAMissingFileSavesNoPa
     EXPECT_EQ(playerPathIn(restoreAndSave(missing, {})), juce::String());
     folder.deleteRecursively();
 }
+
+TEST(Vst3SamplerState, TheHostsPlayOneSoundsTheFileARestoredStateNames)
+{
+    const auto folder = juce::File::createTempFile("vst3-sampler-play");
+    folder.createDirectory();
+    const auto file = folder.getChildFile("sine.wav");
+    {
+        juce::AudioBuffer<float> audio(2, 4 * 44100);
+        Signals::sine(audio, 1000.0, 44100.0, 0.25f);
+        auto stream = std::make_unique<juce::FileOutputStream>(file);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(stream.get(), 44100.0, 2, 24, {}, 0));
+        ASSERT_NE(writer, nullptr);
+        stream.release();
+        writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
+    }
+
+    juce::String error;
+    auto source = Vst3Host::createInstance(44100.0, 512, error);
+    ASSERT_NE(source, nullptr) << error;
+    const auto state = withPlayerPath(*source, file.getFullPathName());
+    auto instance = Vst3Host::createInstance(44100.0, 512, error);
+    ASSERT_NE(instance, nullptr) << error;
+    instance->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    ProcessorFixture fixture(*instance);
+    ASSERT_TRUE(fixture.prepare(44100.0, 512));
+
+    juce::AudioProcessorParameter* play1 = nullptr;
+    for (auto* p : instance->getParameters())
+        if (p->getName(100) == "Play 1")
+            play1 = p;
+    ASSERT_NE(play1, nullptr);
+
+    std::vector<float> out;
+    const auto run = [&](int blocks) {
+        out.clear();
+        fixture.processBlocks(blocks, {}, [&](const juce::AudioBuffer<float>& b, const juce::MidiBuffer&, int) {
+            out.insert(out.end(), b.getReadPointer(0), b.getReadPointer(0) + b.getNumSamples());
+        });
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    };
+    const auto peak = [&] {
+        float p = 0.0f;
+        for (float v : out)
+            p = std::max(p, std::abs(v));
+        return p;
+    };
+
+    // The file loads on the bundle's own threads: press until the player answers.
+    bool sounding = false;
+    for (int attempt = 0; attempt < 60 && ! sounding; ++attempt)
+    {
+        run(8);
+        play1->setValue(1.0f);
+        run(1);
+        play1->setValue(0.0f);
+        run(16);
+        sounding = peak() > 0.1f;
+    }
+    ASSERT_TRUE(sounding) << "Play 1 never started the restored file";
+
+    run(24);
+    constexpr int order = 13, size = 1 << order;
+    ASSERT_GE(out.size(), (size_t) size);
+    juce::dsp::FFT fft(order);
+    std::vector<float> work(2 * size, 0.0f);
+    std::copy(out.end() - size, out.end(), work.begin());
+    juce::dsp::WindowingFunction<float>(size, juce::dsp::WindowingFunction<float>::hann, false)
+        .multiplyWithWindowingTable(work.data(), size);
+    fft.performFrequencyOnlyForwardTransform(work.data());
+    const auto best = std::max_element(work.begin() + 1, work.begin() + size / 2) - work.begin();
+    const double bin = 44100.0 / size;
+    EXPECT_NEAR((double) best * bin, 1000.0, bin);
+    folder.deleteRecursively();
+}

@@ -78,8 +78,11 @@ double peakDb(const std::vector<float>& y, size_t from)
 // The processor at 44.1 kHz and 512 samples (88.2 kHz inside), with a 1 kHz sine at 0.25 in a file.
 struct PlayersInProcessor : ::testing::Test
 {
-    PlayersInProcessor()
+    // As the host's plug-in (the master) it oversamples and follows the host's transport.
+    explicit PlayersInProcessor(bool asMaster = false)
     {
+        if (asMaster)
+            processor.setAsMasterProcessor(true);
         EXPECT_TRUE(fixture.prepare(44100.0, 512));
         // The first preparation posts the default preset's load, which would empty a player loaded before it
         // ran; the processor, its deck and each player then load on their own load/save threads. Deliver
@@ -427,4 +430,244 @@ TEST_F(PlayersInProcessor, FivePlayingPlayersAllocateNothingPerBlock)
     EXPECT_EQ(allocations, 0u);
     for (int i = 0; i < VantorelProcessor::numPlayers; ++i)
         EXPECT_TRUE(player(i).isPlaying()) << i;
+}
+
+//==== The deck's sync, slices and speed reach its loops ==============================================
+TEST_F(DeckWithPlayers, TheDecksResyncSlicesTouchAndPlaySpeedReachItsLinkedLoops)
+{
+    for (auto* p : { &linked, &unlinked })
+    {
+        p->setPlayMode(SamplePlayer::Loop);
+        startAt(*p, 0);
+        render(*p, 256);
+        ASSERT_TRUE(p->isPlaying());
+        p->getMidiParam(SamplePlayer::freqParam)->setParamValue(2.0f);
+    }
+
+    // A bar is 160000 samples: the 30000-sample clip is 0.1875 of one.
+    deck.resync();
+    EXPECT_EQ(linked.getParamValue(SamplePlayer::resyncParam), 1.0f);
+    EXPECT_EQ(linked.getParamValue(SamplePlayer::freqParam), 1.0f);
+    EXPECT_FLOAT_EQ(linked.getParamValue(SamplePlayer::tempoParam), 0.1875f);
+    EXPECT_EQ(unlinked.getParamValue(SamplePlayer::freqParam), 2.0f) << "not the deck's";
+
+    deck.param(Turntable::playSpeedParam).setParamValue(12.0f);
+    EXPECT_DOUBLE_EQ(linked.calculateSyncTempo(), 2.0 * 0.1875);
+    EXPECT_DOUBLE_EQ(unlinked.calculateSyncTempo(), 0.1875);
+    deck.param(Turntable::playSpeedParam).setParamValue(0.0f);
+
+    // "Slice 5" sends the linked player's sync target to the middle of its bar.
+    deck.param((Turntable::Param)(Turntable::firstSliceParam + 4)).setParamValue(1.0f);
+    EXPECT_FLOAT_EQ(linked.getSyncTarget(), 80000.0f);
+    EXPECT_FLOAT_EQ(unlinked.getSyncTarget(), 0.0f);
+    deck.param((Turntable::Param)(Turntable::firstSliceParam + 4)).setParamValue(0.0f);
+
+    // While the deck is touched, "Resync" is cleared in every block.
+    deck.param(Turntable::touchParam).setParamValue(1.0f);
+    for (int b = 0; b < 3; ++b)
+    {
+        linked.getMidiParam(SamplePlayer::resyncParam)->setParamValue(1.0f);
+        render(linked, 256);
+        EXPECT_EQ(linked.getParamValue(SamplePlayer::resyncParam), 0.0f) << b;
+    }
+}
+
+//==== Presses from the host and from MIDI ============================================================
+namespace
+{
+// The first host sample of y whose magnitude reaches threshold, with the fraction of the way there.
+double onsetOf(const std::vector<float>& y, float threshold)
+{
+    for (size_t i = 1; i < y.size(); ++i)
+        if (std::abs(y[i]) >= threshold)
+        {
+            const float a = std::abs(y[i - 1]), b = std::abs(y[i]);
+            return (double) i - 1.0 + (double) ((threshold - a) / (b - a));
+        }
+    return -1.0;
+}
+
+struct PressesInProcessor : PlayersInProcessor
+{
+    PressesInProcessor() : PlayersInProcessor(true)
+    {
+        // In automation mode the deck runs at exactly normal speed.
+        processor.setToUseAutomation(true);
+        processor.getMidiParam(1)->setParamValue(1.0f);
+    }
+
+    juce::AudioProcessorParameter& hostParam(const juce::String& name)
+    {
+        for (auto* p : processor.getParameters())
+            if (p->getName(100) == name)
+                return *p;
+        ADD_FAILURE() << name;
+        return *processor.getParameters()[0];
+    }
+
+    // One block with the event at a host offset; channel 0 of "Out" from that block on for the given time.
+    std::vector<float> runWithEvent(const juce::MidiMessage& event, int offset, double seconds)
+    {
+        auto& midi = fixture.getMidi();
+        midi.clear();
+        midi.addEvent(event, offset);
+        fixture.getBuffer().clear();
+        fixture.processBlock();
+        const auto& b = fixture.getBuffer();
+        std::vector<float> out(b.getReadPointer(0), b.getReadPointer(0) + b.getNumSamples());
+        const auto rest = run(seconds);
+        out.insert(out.end(), rest.begin(), rest.end());
+        return out;
+    }
+};
+} // namespace
+
+TEST_F(PressesInProcessor, TheHostsPlayOneStartsPlayerZeroInTheBlockOfThePress)
+{
+    loadSine(0);
+    auto silent = run(0.2);
+    EXPECT_EQ(*std::max_element(silent.begin(), silent.end()), 0.0f);
+
+    hostParam("Play 1").setValue(1.0f);
+    const auto pressed = run(512.0 / 44100.0);
+    EXPECT_TRUE(player(0).isPlaying());
+    EXPECT_GT(peakDb(pressed, 0), -80.0) << "heard in the block of the press";
+
+    hostParam("Play 1").setValue(0.0f);
+    const auto out = run(1.0);
+    EXPECT_TRUE(player(0).isPlaying()) << "a one-shot plays on after its release";
+    const auto [frequency, bin] = dominantFrequency(out, 44100.0);
+    EXPECT_NEAR(frequency, 1000.0, bin);
+    EXPECT_NEAR(peakDb(out, out.size() - 8192), -12.04, 0.2);
+}
+
+TEST_F(PressesInProcessor, LearntPressesActAtTheInternalSampleOfTheirHostOffset)
+{
+    loadSine(2);
+    juce::MidiMessage notes[] = { juce::MidiMessage::noteOn(1, 60, 1.0f), juce::MidiMessage::noteOn(1, 62, 1.0f) };
+    MidiParam* targets[] = { player(2).getMidiParam(SamplePlayer::launchParam), processor.getMidiParam(4) };
+    ASSERT_EQ(targets[1]->getName(100), "Play 3");
+    for (int t = 0; t < 2; ++t)
+    {
+        SCOPED_TRACE(t == 0 ? "sampler 2's Launch" : "the host's Play 3");
+        MidiMessageParsed parsed(notes[t], juce::String());
+        targets[t]->mapMidiCommand(parsed);
+
+        // A press at host sample 0 sounds after the oversampler's delay; one at host sample 100 is the
+        // same sound exactly 100 samples later (internal sample 200). Read unscaled it would be 50.
+        double onsets[2] {};
+        const int offsets[] = { 0, 100 };
+        for (int k = 0; k < 2; ++k)
+        {
+            player(2).stop(-1);
+            run(0.2);
+            const auto out = runWithEvent(notes[t], offsets[k], 0.1);
+            onsets[k] = onsetOf(out, 2.5e-4f);
+
+            runWithEvent(juce::MidiMessage::noteOff(1, notes[t].getNoteNumber()), 0, 0.01);
+            ASSERT_GT(onsets[k], 0.0);
+        }
+        EXPECT_NEAR(onsets[1] - onsets[0], 100.0, 1.0);
+        EXPECT_TRUE(player(2).isPlaying());
+    }
+}
+
+TEST_F(PressesInProcessor, ALoopStartedByPlayTwoEntersOnTheNextBarAndStaysOnTheGrid)
+{
+    // One bar at 120 bpm in 4/4 is 88200 host samples, 176400 inside; a click a little into the clip.
+    constexpr int bar = 88200, click = 2000;
+    juce::AudioBuffer<float> clip(2, 2 * bar);
+    clip.clear();
+    for (int c = 0; c < 2; ++c)
+        clip.setSample(c, 2 * click, 0.5f);
+    player(1).getClip().setBuffer(clip);
+    player(1).setLooping(true);
+
+    std::vector<float> heard = run(0.6); // into the first bar
+    auto& play2 = hostParam("Play 2");
+    const auto press = [&] {
+        play2.setValue(1.0f);
+        auto out = run(0.1);
+        play2.setValue(0.0f);
+        const auto released = run(0.4);
+        out.insert(out.end(), released.begin(), released.end());
+        return out;
+    };
+    auto out = press();
+    heard.insert(heard.end(), out.begin(), out.end());
+    EXPECT_TRUE(player(1).isLoopOn());
+    EXPECT_FALSE(player(1).isPlaying()) << "waits for the bar";
+    out = run(8.6 * bar / 44100.0); // the clicks of bars 1 to 8, and the bar windows they lie in
+    heard.insert(heard.end(), out.begin(), out.end());
+
+    juce::dsp::Oversampling<float> oversampler(2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true,
+                                               false);
+    oversampler.initProcessing(512);
+    const double latency = oversampler.getLatencyInSamples();
+
+    // The click's place in every bar from the next one on.
+    std::vector<size_t> at;
+    for (size_t from = 0; from + bar <= heard.size(); from += bar)
+    {
+        const auto peak = std::max_element(heard.begin() + (long) from, heard.begin() + (long) (from + bar),
+                                           [](float a, float b) { return std::abs(a) < std::abs(b); });
+        if (std::abs(*peak) > 0.05f)
+            at.push_back((size_t) (peak - heard.begin()));
+    }
+    ASSERT_EQ(at.size(), 8u);
+    EXPECT_EQ(at[0] / bar, 1u) << "entered on the bar after the press";
+    const double delay = (double) at[0] - (double) (bar + click);
+    EXPECT_GE(delay, 0.0);
+    EXPECT_LE(delay, latency + 3.0) << "the oversampler's delay, " << latency;
+    for (size_t k = 1; k < at.size(); ++k)
+        EXPECT_NEAR((double) at[k] - (double) at[0], (double) (k * bar), 1.0) << k;
+
+    // A second press lets it play on to its exit, the end of the clip, which is the bar.
+    const auto before = heard.size();
+    out = press();
+    heard.insert(heard.end(), out.begin(), out.end());
+    EXPECT_FALSE(player(1).isLoopOn());
+    while (player(1).isPlaying() && heard.size() < before + 2 * bar)
+    {
+        out = run(512.0 / 44100.0);
+        heard.insert(heard.end(), out.begin(), out.end());
+    }
+    EXPECT_EQ(player(1).getPlayState(), SamplePlayer::Stopped);
+    EXPECT_NEAR(player(1).getPlayPosition(), 0.0f, 1.0f) << "stopped on the exit point";
+    out = run(1.0);
+    EXPECT_LT(peakDb(out, 0), -60.0);
+}
+
+TEST_F(PressesInProcessor, PressesFromMidiAndTheHostEveryBlockAllocateNothing)
+{
+    juce::AudioBuffer<float> clip(2, 88200);
+    Signals::sine(clip, 440.0, 88200.0, 0.2f);
+    for (int i : { 0, 1 })
+        player(i).getClip().setBuffer(clip);
+    MidiParam* launch = player(0).getMidiParam(SamplePlayer::launchParam);
+    MidiMessageParsed parsed(juce::MidiMessage::noteOn(1, 64, 1.0f), juce::String());
+    launch->mapMidiCommand(parsed);
+    auto& play2 = hostParam("Play 2");
+
+    size_t allocations = 1;
+    std::thread audio([&] {
+        const auto block = [&](int b) {
+            auto& midi = fixture.getMidi();
+            midi.clear();
+            midi.addEvent(b % 2 == 0 ? juce::MidiMessage::noteOn(1, 64, 0.8f) : juce::MidiMessage::noteOff(1, 64),
+                          (b * 37) % 512);
+            play2.setValue(b % 2 == 0 ? 1.0f : 0.0f);
+            fixture.processBlock();
+        };
+        for (int b = 0; b < 8; ++b)
+            block(b);
+        AllocationCounter::Scope counting;
+        for (int b = 0; b < 40; ++b)
+            block(b);
+        allocations = counting.count();
+    });
+    audio.join();
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_TRUE(player(0).isPlaying());
+    EXPECT_TRUE(player(1).isPlaying());
 }

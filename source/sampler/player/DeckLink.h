@@ -16,4 +16,6 @@ public:
     virtual const float* getDeckSpeedPath(int& numSpeeds) const = 0;
     // The deck's place among the decks (0 for the first), which scenes store.
     virtual int getDeckIndex() const { return 0; }
+    // The deck's "Play Speed" in semitones, which a synced loop's tempo follows; any thread.
+    virtual float getDeckPlaySpeed() const { return 0.0f; }
 };

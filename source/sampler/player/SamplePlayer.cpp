@@ -353,6 +353,8 @@ void SamplePlayer::timerCallback()
         sendChangeMessage();
     if (cues.takePendingChange())
         cues.sendChangeMessage();
+    if (const int envelopeState = pendingEnvelope.exchange(0); envelopeState != 0)
+        applyEnvelopeEnabled(envelopeState == 1);
 }
 
 void SamplePlayer::requestStateMessage() noexcept

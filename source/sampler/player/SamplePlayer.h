@@ -9,6 +9,7 @@
 #include "sampler/player/DeckLink.h"
 #include "sampler/player/PlayPointList.h"
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -158,16 +159,14 @@ public:
     // A copy of one of the style sheet's icons, owned by the caller; installed by the views.
     using IconSource = std::function<std::unique_ptr<juce::DrawablePath>(Icon)>;
     static IconSource setIconSource(IconSource source);
-    // Steps the mode, tempo and recording logic gives the loading and scene code; each does nothing until set.
-    struct ModeSteps
+    // Steps the recorder and the parameter listener give the scene and state code; each does nothing until set.
+    struct RecorderSteps
     {
-        std::function<void()> refreshMode, refreshState, recordFinished;
-        std::function<void(double)> setToLikelyLoopLength;
-        std::function<float()> getBPM;
+        std::function<void()> refreshState, recordFinished;
         std::function<bool()> isRecordHelperRunning;
         juce::ChangeBroadcaster* recordHelper = nullptr; // its change message means a recording pass ended
     };
-    ModeSteps& getModeSteps() noexcept { return modeSteps; }
+    RecorderSteps& getRecorderSteps() noexcept { return recorderSteps; }
     // Where a recording without a file is written when the scene is saved (inside the media folder).
     juce::File getUnsavedRecordingFile();
 
@@ -258,10 +257,37 @@ public:
     static void mixBlockInto(const juce::AudioBuffer<float>& processed, juce::AudioBuffer<float>& dest);
     const juce::AudioBuffer<float>& getOutputBuffer() const noexcept { return outputBuffer; }
     const std::vector<float>& getSpeedPath() const noexcept { return speedPath; }
-    // Left to the bar-grid, loop-roll and recording work: nothing is queued by them yet.
-    void processInsetLoop(int) {}
-    void buildPlayRealTime(int) {}
-    void checkRollovers(const juce::AudioPlayHead::PositionInfo&, int) {}
+    // The loop roll, the trigger presses of "Launch" and "Play", and the bar-grid entry and exit of a loop.
+    void processInsetLoop(int numSamples);
+    void buildPlayRealTime(int numSamples);
+    void checkRollovers(const juce::AudioPlayHead::PositionInfo& info, int numSamples);
+    // What the steps above queued so far in this block (the audio thread's list), before the renderer takes it.
+    const PlayPointList& getQueuedPoints() const noexcept { return playPoints; }
+
+    //==== Play modes and tempo sync (any thread; parameter writes on the audio thread tell no one) ======
+    void setLooping(bool loop);
+    void toggleMode();
+    void refreshMode();
+    void resync();
+    void syncPitch();
+    double calculateSyncTempo();
+    void syncPosition();
+    void resetSlipPosToMaster();
+    void checkSyncing();
+    // The clip's probable tempo as whole 4-beat bars: 0 for a track, 120 when nothing better is known.
+    float getBPM() const;
+    void adjustFreqToGetTo(int target);
+    void calculateLoopRepeats();
+    void setSyncedLength(float measures);
+    void setToLikelyLoopLength(double length);
+    double getCurrentPlayLength() const;
+    double calculateEntryMeterPerc() const;
+    bool isLoopEntered() const noexcept { return loopEntered.load(); }
+    int getEntranceType() const noexcept { return entranceType.load(); }
+    void setEntranceType(int type) noexcept { entranceType.store(type); }
+    // The millisecond clock of double and long presses; tests replace it.
+    void setMillisecondClock(juce::uint32 (*clock)()) noexcept { millisecondClock = clock; }
+    static constexpr juce::uint32 doublePressMs = 299, longPressFromMs = 2001, longPressToMs = 2499;
 
     //==== Overview, forwarded to the clip ============================================================
     void refreshCache();
@@ -287,6 +313,35 @@ private:
     void renderFadeTail(const juce::AudioBuffer<float>& source, int segmentStart, double pos);
     float internalRate() const;
 
+    //==== Presses, bar grid, modes and sync ==========================================================
+    void interpretPress(const RealTimeCurve& entry, juce::uint32 now);
+    void checkLongPress(juce::uint32 now);
+    void enterLoopAt(float position);
+    void checkLoopExit(int measure, double rate, int numSamples);
+    // Bar length M' at the player's own rate (44100 without a rate or a time signature).
+    double playerMeasureLength() const;
+    // Sets a parameter's plain value; on the audio thread without telling the host or the screens.
+    void setOwnParam(int index, float plainValue);
+    void setLoopPoint(int index, float value);
+    // The envelope follows the mode on the message thread; asked elsewhere, the timer applies it.
+    void setEnvelopeEnabled(bool enabled);
+    void applyEnvelopeEnabled(bool enabled);
+    // A loaded clip, judged without the file system (audio thread).
+    bool holdsPlayableClip() const { return recording.load() || (! clip->isThreadRunning() && hasSamples()); }
+    // The recorder's part of presses and the bar grid: nothing records yet, so each does nothing.
+    void toggleStackingByDoublePress() {}
+    void pressWhileRecording() {}
+    void recordNewClip() {}
+    void setStacking(bool, bool) {}
+    void checkRecordingAtBar(int, int, double) {}
+
+    std::array<RealTimeCurve, 2 * ParameterValueObject::maxRealTimePoints> pressEntries {};
+    std::array<RealTimeCurve, ParameterValueObject::maxRealTimePoints> unreadEntries {};
+    juce::uint32 (*millisecondClock)() = &juce::Time::getMillisecondCounter;
+    std::atomic<int> pendingEnvelope { 0 }; // 1 on, 2 off
+    bool readLooping = false;               // the renderer reads the clip as a loop in this block
+    double inClip(double position, int length) const noexcept;
+
     SimpleResampler resamplerLeft, resamplerRight;
     SkipFader skipFader;
     juce::ReferenceCountedObjectPtr<ADSRMod> envelope;
@@ -310,7 +365,7 @@ private:
     juce::OwnedArray<MidiParam> loopPoints;
     bool stopAtBar = false;
     CueControl cues;
-    int entranceType = 1;
+    std::atomic<int> entranceType { 1 };
     bool soloEntranceType = false;
     int tempoEntranceType = 1;
     std::atomic<int> playState { Idle }, playMode { OneShot };
@@ -334,7 +389,7 @@ private:
     void handleAssetChange(bool ownedChanged);
     bool isPlayingForDisplay() const;
     std::unique_ptr<juce::FileChooser> fileChooser;
-    ModeSteps modeSteps;
+    RecorderSteps recorderSteps;
 
     JUCE_DECLARE_NON_COPYABLE(SamplePlayer)
 };

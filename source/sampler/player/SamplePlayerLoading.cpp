@@ -37,18 +37,6 @@ juce::String cleanName(const juce::File& file)
 
 bool isPreviewName(const juce::String& nameWithoutExtension) { return nameWithoutExtension.endsWith("_p"); }
 
-// A clip's probable tempo as a whole number of four-beat measures, folded into 80..200 (tracks: 0).
-float probableTempo(float length, float internalRate)
-{
-    if (length <= 0.0f || internalRate < 1.0f)
-        return 120.0f;
-    if ((double) length > SamplePlayer::trackSeconds * (double) internalRate)
-        return 0.0f;
-    float bpm = 240.0f / (length / (float) (int) internalRate);
-    for (int steps = 0; steps < 20 && (bpm < 80.0f || bpm > 200.0f); ++steps)
-        bpm = bpm < 80.0f ? bpm * 2.0f : bpm / 2.0f;
-    return bpm >= 80.0f && bpm <= 200.0f ? bpm : 120.0f;
-}
 } // namespace
 
 SamplePlayer::FileChooserLauncher SamplePlayer::setFileChooserLauncher(FileChooserLauncher launcher)
@@ -213,8 +201,8 @@ void SamplePlayer::loadClipFinished()
 
     createBasicMetaData();
     const auto length = clipLength();
-    if (getPlayMode() == Loop && modeSteps.setToLikelyLoopLength)
-        modeSteps.setToLikelyLoopLength(length);
+    if (getPlayMode() == Loop)
+        setToLikelyLoopLength(length);
 
     if (auto* library = getSharedData().getLibrary())
         if (const auto item = library->getItemWithPath(clip->getFile().getFullPathName()); item.isValid())
@@ -230,8 +218,7 @@ void SamplePlayer::loadClipFinished()
             else if (getPlayMode() == Loop)
                 syncLock->setParamValue(1.0f);
         }
-        if (modeSteps.refreshMode)
-            modeSteps.refreshMode();
+        refreshMode();
         checkOwnership();
         sendChangeMessage();
     }
@@ -250,8 +237,7 @@ void SamplePlayer::createBasicMetaData()
 
     if (! getMetaTree().isValid())
         getMetaTree() = getMetaForPreset(cleanName(file));
-    const float bpm = modeSteps.getBPM ? modeSteps.getBPM() : probableTempo(clipLength(), internalRate());
-    writeFileMetaData(getMetaTree(), file, *reader, bpm);
+    writeFileMetaData(getMetaTree(), file, *reader, getBPM());
 }
 
 void SamplePlayer::writeFileMetaData(juce::ValueTree metadata, const juce::File& file,

@@ -5,6 +5,14 @@
 
 #include <cmath>
 
+// A position read as a loop stays inside the clip.
+double SamplePlayer::inClip(double position, int length) const noexcept
+{
+    if (! readLooping || length <= 0)
+        return position;
+    return position - (double) length * std::floor(position / (double) length);
+}
+
 //==== Preparation ====================================================================================
 void SamplePlayer::prepareToPlay_internal(double sampleRate, int maxBlock)
 {
@@ -147,12 +155,12 @@ double SamplePlayer::renderSegment(const juce::AudioBuffer<float>& source, int s
         const int length = source.getNumSamples();
         const auto from = (float) pos;
         moved = resamplerLeft.resample(outputBuffer.getWritePointer(0, start), source.getReadPointer(0), length, from,
-                                       speedPathSlice.data(), count, false);
+                                       speedPathSlice.data(), count, readLooping);
         resamplerRight.resample(outputBuffer.getWritePointer(1, start), source.getReadPointer(1), length, from,
-                                speedPathSlice.data(), count, false);
+                                speedPathSlice.data(), count, readLooping);
     }
     skipFader.processFades(juce::dsp::AudioBlock<float>(outputBuffer).getSubBlock((size_t) start, (size_t) count));
-    return pos + moved;
+    return inClip(pos + moved, source.getNumSamples());
 }
 
 void SamplePlayer::renderFadeTail(const juce::AudioBuffer<float>& source, int segmentStart, double pos)
@@ -165,9 +173,9 @@ void SamplePlayer::renderFadeTail(const juce::AudioBuffer<float>& source, int se
     speedPathSlice.assign((size_t) fadeLength, speed);
     const int length = source.getNumSamples();
     resamplerLeft.resample(fadeBuffer.getWritePointer(0), source.getReadPointer(0), length, (float) pos,
-                           speedPathSlice.data(), fadeLength, false);
+                           speedPathSlice.data(), fadeLength, readLooping);
     resamplerRight.resample(fadeBuffer.getWritePointer(1), source.getReadPointer(1), length, (float) pos,
-                            speedPathSlice.data(), fadeLength, false);
+                            speedPathSlice.data(), fadeLength, readLooping);
     skipFader.addFade(0.0, fadeBuffer, 1.0f, 1.0f);
 }
 
@@ -186,6 +194,8 @@ void SamplePlayer::buildOutput(juce::AudioBuffer<float>& buffer)
         return ! recording.load() && s >= 2 && s <= 4;
     };
     const bool active = playing();
+    // A loop wraps at its end; the other modes hold the clip's last sample past it.
+    readLooping = getPlayMode() == Loop;
 
     if (outputBuffer.getNumSamples() != n)
         outputBuffer.setSize(2, n, false, true, true);
@@ -217,9 +227,9 @@ void SamplePlayer::buildOutput(juce::AudioBuffer<float>& buffer)
     for (const auto& point : playPoints)
     {
         const int e = juce::jlimit(0, n, (int) point.offset);
-        const bool stopped = playState.load() == Stopped;
+        // Until its first start a player that was not sounding stays silent: its old place is not heard.
         if (e - s >= 1)
-            pos = renderSegment(source, s, e, pos, ! stopped);
+            pos = renderSegment(source, s, e, pos, wasPlaying);
 
         if (wasPlaying)
             renderFadeTail(source, s, pos);
@@ -227,7 +237,8 @@ void SamplePlayer::buildOutput(juce::AudioBuffer<float>& buffer)
         if (! point.isStop)
         {
             const float speed = speedPath[(size_t) std::min((int) speedPath.size() - 1, s)];
-            pos = speed >= 0.0f ? std::ceil(point.position) : std::floor(point.position);
+            pos = inClip(speed >= 0.0f ? std::ceil(point.position) : std::floor(point.position),
+                         source.getNumSamples());
             for (auto* r : { &resamplerLeft, &resamplerRight })
             {
                 r->reset(0.0f);
@@ -248,7 +259,7 @@ void SamplePlayer::buildOutput(juce::AudioBuffer<float>& buffer)
     }
 
     if (n - s >= 1)
-        pos = renderSegment(source, s, n, pos, playState.load() != Stopped);
+        pos = renderSegment(source, s, n, pos, wasPlaying);
 
     playPosition = (float) pos;
     playPoints.clear();

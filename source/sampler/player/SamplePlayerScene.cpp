@@ -51,7 +51,7 @@ void SamplePlayer::saveScene(juce::ValueTree parent)
         node.setProperty(cueKey(i), (double) cues.getCuePoint(i), nullptr);
     for (int i = 1; i >= 0; --i)
         node.setProperty(loopKey(i), (double) loopPoints[i]->getParamValue(), nullptr);
-    node.setProperty(entranceId, entranceType, nullptr);
+    node.setProperty(entranceId, entranceType.load(), nullptr);
     node.setProperty(soloEntranceId, soloEntranceType, nullptr);
     node.setProperty(tempoEntranceId, tempoEntranceType, nullptr);
 
@@ -117,7 +117,7 @@ void SamplePlayer::loadScene(juce::ValueTree parent)
     for (int i = 1; i >= 0; --i)
         loopPoints[i]->setParamValue((float) juce::jlimit(0.0, 1.0, finiteOr(node.getProperty(loopKey(i), 0.0), 0.0)));
 
-    entranceType = node.getProperty(entranceId, entranceType);
+    entranceType = (int) node.getProperty(entranceId, entranceType.load());
     soloEntranceType = node.getProperty(soloEntranceId, false);
     tempoEntranceType = node.getProperty(tempoEntranceId, tempoEntranceType);
 
@@ -138,10 +138,9 @@ void SamplePlayer::loadScene(juce::ValueTree parent)
 
     if (const int mode = node.getProperty(playModeId, (int) getPlayMode()); mode >= Loop && mode <= Track)
         setPlayMode((PlayMode) mode);
-    if (modeSteps.refreshMode)
-        modeSteps.refreshMode();
-    if (modeSteps.refreshState)
-        modeSteps.refreshState();
+    refreshMode();
+    if (recorderSteps.refreshState)
+        recorderSteps.refreshState();
 
     if (clip->getSampleRate() <= 0.0f)
         clip->setSampleRate(internalRate());

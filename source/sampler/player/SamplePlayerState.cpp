@@ -44,10 +44,10 @@ void SamplePlayer::changeListenerCallback(juce::ChangeBroadcaster* source)
     InternalPlugin::changeListenerCallback(source);
     auto* library = getSharedData().getLibrary();
 
-    if (source != nullptr && source == modeSteps.recordHelper)
+    if (source != nullptr && source == recorderSteps.recordHelper)
     {
-        if (modeSteps.recordFinished)
-            modeSteps.recordFinished();
+        if (recorderSteps.recordFinished)
+            recorderSteps.recordFinished();
     }
     else if (source == clip.get())
     {
@@ -101,7 +101,7 @@ void SamplePlayer::handleAssetChange(bool ownedChanged)
 //==== The pad ========================================================================================
 bool SamplePlayer::isPlayingForDisplay() const
 {
-    const bool helperIdle = modeSteps.isRecordHelperRunning ? ! modeSteps.isRecordHelperRunning() : true;
+    const bool helperIdle = recorderSteps.isRecordHelperRunning ? ! recorderSteps.isRecordHelperRunning() : true;
     const int s = playState.load();
     return hasSamples() && helperIdle && s >= 2 && s <= 4;
 }

@@ -150,6 +150,7 @@ public:
         numSpeeds = speedPath.size();
         return speedPath.begin();
     }
+    float getDeckPlaySpeed() const override { return valueOf(playSpeedParam); }
     // The player the cue pads act on: the first connected one, then the one focused last (if linked here).
     SamplePlayer* getActiveSampler() const noexcept;
     void stop();
@@ -188,6 +189,7 @@ private:
     juce::Optional<juce::AudioPlayHead::PositionInfo> hostPosition();
     bool drives(const SamplePlayer* player) const;
     void jumpSamplers(double window, int offset);
+    void resyncLoopSamplers();
     void runSamplers(const juce::AudioBuffer<float>& input, const juce::MidiBuffer& midi);
     void pressCue(int index, float value);
 

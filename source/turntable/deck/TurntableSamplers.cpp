@@ -66,6 +66,14 @@ void Turntable::stop()
             player->stop(-1);
 }
 
+void Turntable::resyncLoopSamplers()
+{
+    // The loops follow the host's tempo and bar with the deck.
+    for (auto* player : connectedSamplers)
+        if (drives(player) && player->getPlayMode() == SamplePlayer::Loop)
+            player->resync();
+}
+
 void Turntable::skipBackTo(float f)
 {
     for (auto* player : connectedSamplers)

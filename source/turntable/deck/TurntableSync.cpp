@@ -113,7 +113,7 @@ void Turntable::resync()
 {
     if (valueOf(syncParam) != 0.0f)
         setParam(syncParam, 1.0f);
-    // The players in loop mode resync with the deck once they follow the host's tempo.
+    resyncLoopSamplers();
     if (isSynced())
         return;
 

@@ -10,6 +10,7 @@
 struct FakeDeck : DeckLink
 {
     bool isDeckScratching() const override { return scratching; }
+    float getDeckPlaySpeed() const override { return playSpeed; }
     const float* getDeckSpeedPath(int& numSpeeds) const override
     {
         numSpeeds = speeds.size();
@@ -17,6 +18,7 @@ struct FakeDeck : DeckLink
     }
 
     bool scratching = false;
+    float playSpeed = 0.0f;
     juce::Array<float> speeds;
 };
 
