@@ -1,11 +1,9 @@
 // The product's main job through the built VST3 bundle: a host state names an audio file for the first
 // sample player, the host restores it, presses "Play 1" and hears the file on "Out"; speed, the deck's fast
 // forward and the crossfader act on it; saving and restoring keeps it; bad states never cost the others.
-#include "sampler/player/SamplePlayer.h"
 #include "support/Meters.h"
 #include "support/ProcessorFixture.h"
 #include "support/Signals.h"
-#include "support/TemporaryMakerFolders.h"
 #include "support/Vst3Host.h"
 
 #include <gtest/gtest.h>
@@ -153,30 +151,6 @@ double peakDb(const std::vector<float>& y, size_t from)
     return 20.0 * std::log10(static_cast<double>(std::max(p, 1.0e-12f)));
 }
 
-// Whether a press of a player's "Launch" (the host's "Play n") starts it, checked on a player of this build.
-bool launchPressesPlay()
-{
-    TemporaryMakerFolders folders;
-    SamplePlayer player;
-    player.getSharedData().setInternalSampleRate((float) rate);
-    player.prepareToPlay(rate, blockSize);
-    juce::AudioBuffer<float> clip(2, 44100);
-    Signals::sine(clip, 1000.0, rate, 0.25f);
-    player.getClip().setSampleRate((float) rate);
-    player.getClip().setBuffer(clip);
-    player.getMidiParam(SamplePlayer::launchParam)->setParamValue(1.0f);
-    juce::AudioBuffer<float> block(2, blockSize);
-    juce::MidiBuffer midi;
-    for (int i = 0; i < 4; ++i)
-    {
-        block.clear();
-        player.processBlock_internal(block, midi);
-    }
-    return player.isPlaying();
-}
-
-const char* const noPresses = "a \"Launch\" press does not start a player in this build";
-
 // One hosted instance with its fixture.
 struct Hosted
 {
@@ -279,10 +253,6 @@ struct Vst3SamplerEndToEnd : ::testing::Test
 
 TEST_F(Vst3SamplerEndToEnd, ARestoredFilePlaysOnPlay1AtItsLevelSpeedAndCrossfade)
 {
-    if (! launchPressesPlay())
-    {
-        GTEST_SKIP() << noPresses;
-    }
     Hosted host;
     ASSERT_TRUE(host.ok());
     ASSERT_TRUE(host.restore(naming(), { { 0, file.getFullPathName() } }));
@@ -309,10 +279,6 @@ TEST_F(Vst3SamplerEndToEnd, ARestoredFilePlaysOnPlay1AtItsLevelSpeedAndCrossfade
 
 TEST_F(Vst3SamplerEndToEnd, TheStatesSpeedAndTheDecksFastForwardReachTheTone)
 {
-    if (! launchPressesPlay())
-    {
-        GTEST_SKIP() << noPresses;
-    }
     struct Case
     {
         const char* what;
@@ -343,10 +309,6 @@ TEST_F(Vst3SamplerEndToEnd, TheStatesSpeedAndTheDecksFastForwardReachTheTone)
 
 TEST_F(Vst3SamplerEndToEnd, ASavedStatePlaysTheSameInASecondInstanceAndSavesTheSameBytes)
 {
-    if (! launchPressesPlay())
-    {
-        GTEST_SKIP() << noPresses;
-    }
     auto settle = [](Hosted& host) {
         host.run(1.0);
         return stateOf(*host.instance);
@@ -371,7 +333,6 @@ TEST_F(Vst3SamplerEndToEnd, ASavedStatePlaysTheSameInASecondInstanceAndSavesTheS
 
 TEST_F(Vst3SamplerEndToEnd, BadStatesLoadWithoutHarmAndTheOtherPlayersPlayOn)
 {
-    const bool pressesPlay = launchPressesPlay();
     Hosted host;
     ASSERT_TRUE(host.ok());
     const auto good = naming({ { { "Sampler1", "samplePlayer" }, "path", file.getFullPathName() } });
@@ -422,10 +383,7 @@ TEST_F(Vst3SamplerEndToEnd, BadStatesLoadWithoutHarmAndTheOtherPlayersPlayOn)
         ASSERT_TRUE(host.restore(edited(good, { edit }), { { 0, playable ? file.getFullPathName() : juce::String() },
                                                            { 1, file.getFullPathName() } }));
         const auto out = host.press("Play 2", 0.5);
-        if (pressesPlay)
-        {
-            EXPECT_NEAR(peakDb(out, out.size() - 8192), -12.0, 0.3) << "the second player plays on";
-        }
+        EXPECT_NEAR(peakDb(out, out.size() - 8192), -12.0, 0.3) << "the second player plays on";
         host.run(0.1);
     }
     EXPECT_TRUE(host.health.allClean());

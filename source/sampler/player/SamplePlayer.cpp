@@ -82,6 +82,9 @@ SamplePlayer::SamplePlayer()
     loopPoints.add(new MidiParam("Out", unit()));
     createParameters();
     initParams();
+    // A new player is a one-shot: its envelope has the shape the mode refresh of a load gives one, so that
+    // a restored player saves what a new one saves.
+    applyEnvelopeEnabled(true);
 
     auto host = std::make_unique<SamplePlayerEffectsHost>(this);
     host->setName("Sampler" + juce::String(index));
