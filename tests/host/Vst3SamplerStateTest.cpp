@@ -2,61 +2,14 @@
 #include "support/ProcessorFixture.h"
 #include "support/Signals.h"
 #include "support/Vst3Host.h"
+#include "support/Vst3State.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
 namespace
 {
-// JUCE's VST3 host keeps the plug-in's bytes (its component state) as base64 inside XML.
-juce::MemoryBlock componentOf(const juce::MemoryBlock& hostState)
-{
-    juce::MemoryBlock component;
-    if (auto xml = juce::AudioProcessor::getXmlFromBinary(hostState.getData(), static_cast<int>(hostState.getSize())))
-        if (auto* child = xml->getChildByName("IComponent"))
-            component.fromBase64Encoding(child->getAllSubText());
-    return component;
-}
-
-juce::MemoryBlock hostStateWith(const juce::MemoryBlock& component)
-{
-    juce::XmlElement xml("VST3PluginState");
-    xml.createNewChildElement("IComponent")->addTextElement(component.toBase64Encoding());
-    juce::MemoryBlock hostState;
-    juce::AudioProcessor::copyXmlToBinary(xml, hostState);
-    return hostState;
-}
-
-// The wrapper's own section after the plug-in's bytes: 8 zero bytes, no tree, its size and "JUCEPrivateData".
-constexpr size_t wrapperSectionSize = 8 + 8 + 15;
-
-juce::ValueTree findNode(const juce::ValueTree& tree, const juce::Identifier& type)
-{
-    if (tree.hasType(type))
-        return tree;
-    for (const auto& child : tree)
-        if (auto found = findNode(child, type); found.isValid())
-            return found;
-    return {};
-}
-
-// The host state of instance with sampler 0's clip path replaced.
-juce::MemoryBlock withPlayerPath(juce::AudioPluginInstance& instance, const juce::String& path)
-{
-    juce::MemoryBlock hostState;
-    instance.getStateInformation(hostState);
-    const auto component = componentOf(hostState);
-    const auto pluginSize = component.getSize() - wrapperSectionSize;
-    auto root = juce::ValueTree::readFromData(component.getData(), pluginSize);
-    auto node = findNode(findNode(root, "Sampler0"), "samplePlayer");
-    EXPECT_TRUE(node.isValid());
-    node.setProperty("path", path, nullptr);
-
-    juce::MemoryOutputStream out;
-    root.writeToStream(out);
-    out.write(static_cast<const char*>(component.getData()) + pluginSize, wrapperSectionSize);
-    return hostStateWith(out.getMemoryBlock());
-}
+using namespace Vst3State;
 
 juce::ValueTree playerNode(const juce::MemoryBlock& hostState)
 {

@@ -104,6 +104,9 @@ public:
     // beginMidiPass returns the map to match against, or null when there is nothing to do (MIDI
     // ignored, nothing learnt and not learning); matchEvent then takes one raw event.
     MidiLearnMap* beginMidiPass(float hostValue) noexcept;
+    // The learnt messages as the audio thread matches them, also while MIDI is ignored: for an owner that
+    // reads what a control has learnt and acts on it itself. Null when nothing was ever published.
+    virtual const MidiLearnMap* getAudioMap() noexcept { return acquireMap(); }
     bool matchEvent(MidiLearnMap& map, const juce::uint8* data, int size, int time,
                     const juce::String& device) noexcept;
 

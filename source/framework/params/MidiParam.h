@@ -50,6 +50,7 @@ public:
     void onMidiMatched(float v, double time) override;
     int getMidiValue() override;
     void clearMap() override;
+    const MidiLearnMap* getAudioMap() noexcept override { return learnTarget()->MidiLearner::getAudioMap(); }
     bool handleKeyPress(const juce::KeyPress& key, bool isDown);
     static inline const juce::String mappedKeyText { "Mapped Key: " };
 

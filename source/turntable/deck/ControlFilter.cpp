@@ -21,6 +21,18 @@ void ControlFilter::setLowPass(double sampleRate, double frequency, double q) no
     reset();
 }
 
+void ControlFilter::retuneLowPass(double sampleRate, double frequency, double q) noexcept
+{
+    const double held = last;
+    setLowPass(sampleRate, frequency, q);
+    if (! active)
+        return;
+    // The state of a constant input equal to its output.
+    v1 = held * (1.0 - b0);
+    v2 = held * (b2 - a2);
+    last = held;
+}
+
 void ControlFilter::process(float* samples, int numSamples) noexcept
 {
     if (! active)
@@ -32,6 +44,7 @@ void ControlFilter::process(float* samples, int numSamples) noexcept
         v1 = b1 * in - a1 * out + v2;
         v2 = b2 * in - a2 * out;
         samples[i] = static_cast<float>(out);
+        last = out;
     }
     if (! (std::isfinite(v1) && std::isfinite(v2)))
         reset();

@@ -10,7 +10,10 @@ class ControlFilter
 public:
     // The same low-pass design as juce::IIRCoefficients::makeLowPass, kept in double.
     void setLowPass(double sampleRate, double frequency, double q) noexcept;
-    void reset() noexcept { v1 = v2 = 0.0; }
+    // The new response from the next sample on, settled at the value last produced, so that moving the
+    // cut-off neither pulls the output towards 0 nor rings.
+    void retuneLowPass(double sampleRate, double frequency, double q) noexcept;
+    void reset() noexcept { v1 = v2 = last = 0.0; }
     bool isSet() const noexcept { return active; }
 
     // In place; a block without coefficients passes unchanged. A non-finite result resets the state.
@@ -18,6 +21,6 @@ public:
 
 private:
     double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-    double v1 = 0.0, v2 = 0.0;
+    double v1 = 0.0, v2 = 0.0, last = 0.0;
     bool active = false;
 };

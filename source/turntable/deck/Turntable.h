@@ -120,6 +120,7 @@ public:
     void setMouseScratch(float factor) noexcept { mouseScratch.store(factor); }
     void setMouseScratching(bool on);
     void setMidiScratching(bool on);
+    bool isMidiScratching() const noexcept { return midiScratching.load(); }
     // A one-block speed factor, used when its length equals the next block's (message thread).
     void addScratch(juce::Array<float>* factors);
     void setAutomationMode(bool on) noexcept { automationMode.store(on); }

@@ -22,6 +22,7 @@ void Turntable::prepareToPlay_internal(double rate, int maxBlock)
         scratchArray.ensureStorageAllocated(2 * maxBlock);
     }
     midiAdaptor->setSampleRate(static_cast<int>(rate));
+    midiAdaptor->reserveBlock(maxBlock);
 
     speedPath.ensureStorageAllocated(maxBlock);
     gainCurve.ensureStorageAllocated(maxBlock);

@@ -99,6 +99,7 @@ TEST(TurntableSpeed, AutomationModeFollowsScratchThroughRampAndFilterAndIgnoresT
     f.deck->setAutomationMode(true);
     f.param(P::scratchParam).setParamValue(-2.0f);
     f.deck->getVinylAdaptor().setChannel(0); // decoding the silent input: a stopping record
+    f.deck->getMidiAdaptor().platterMode = TurntableMidiAdaptor::noPlatter; // keeps the offset set here
     f.deck->getMidiAdaptor().freqArray.clearQuick();
     for (int i = 0; i < f.blockSize; ++i)
         f.deck->getMidiAdaptor().freqArray.add(3.0f);
@@ -181,6 +182,9 @@ TEST(TurntableSpeed, VinylSpeedsMultiplyAndPlatterOffsetsAddWhenTheirLengthsFit)
         if (c.vinyl != Vinyl::none && c.vinyl != Vinyl::noFormat)
             vinyl.setType(TimecodeReader::msPinky);
         vinyl.setEnabled(c.vinyl != Vinyl::switchedOff);
+        // The platters leave their offsets as set here.
+        fed->getMidiAdaptor().platterMode = TurntableMidiAdaptor::noPlatter;
+        plain->getMidiAdaptor().platterMode = TurntableMidiAdaptor::noPlatter;
         f.run(60); // past the input node's fade-in and the decoder's settling
         for (int i = 0; i < c.length; ++i)
             fed->getMidiAdaptor().freqArray.add(0.25f);
