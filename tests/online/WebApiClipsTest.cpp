@@ -27,9 +27,11 @@ protected:
     // Keeps the worker busy on one held request, so that what an operation queues stays in the queue.
     void holdTheWorker()
     {
+        // Each hold is its own request: a second one is held only once the service has seen it too.
+        const int before = service.count("hold/");
         service.setNextReply("hold/", Reply::held(20000));
         client->addRequest(endpoint("hold/"), API_Adaptor::RequestType::apiCall, {});
-        ASSERT_TRUE(pumpMessagesUntil([this] { return service.count("hold/") == 1; }));
+        ASSERT_TRUE(pumpMessagesUntil([this, before] { return service.count("hold/") == before + 1; }));
     }
 
     void releaseTheWorker()
