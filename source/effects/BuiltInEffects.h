@@ -1,8 +1,9 @@
 #pragma once
 
+#include "effects/analysis/FFTProcessor.h"
 #include "framework/plugin/InternalPlugin.h"
 
-// The built-in effects the factory makes by type number. Until their own DSP lands each one passes
+// The built-in effects the factory makes by type number whose own DSP has not landed yet: each one passes
 // its audio through unchanged; what the chain relies on (the type number reported as the unique id and
 // the display name) is already theirs.
 class PassThroughEffect : public InternalPlugin
@@ -36,7 +37,6 @@ VANTOREL_PASS_THROUGH_EFFECT(MultiBandEQProcessor, 5, "MultiBand EQ")
 VANTOREL_PASS_THROUGH_EFFECT(BalvaneEQAP, 6, "Balvane EQ")
 VANTOREL_PASS_THROUGH_EFFECT(ReverbProcessor, 10, "Reverb")
 VANTOREL_PASS_THROUGH_EFFECT(GlitchProcessor, 11, "Glitch Machine")
-VANTOREL_PASS_THROUGH_EFFECT(FFTProcessor, 12, "FFT Processor")
 VANTOREL_PASS_THROUGH_EFFECT(BitCrusherProcessor, 17, "BitCrusher")
 VANTOREL_PASS_THROUGH_EFFECT(OverdriveProcessor, 18, "Grittel")
 VANTOREL_PASS_THROUGH_EFFECT(LumetraAP, 19, "Lumetra")

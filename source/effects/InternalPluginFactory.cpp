@@ -7,6 +7,9 @@
 #include "effects/modulation/VibratoProcessor.h"
 #include "effects/utility/GainProcessor.h"
 
+#include <algorithm>
+#include <iterator>
+
 // Declared by the plug-in object, defined here with the built-ins it makes, so that the framework never
 // includes the effects.
 //==== Built-in effects by type number (message thread) ===============================================
@@ -46,4 +49,12 @@ InternalPlugin* InternalPlugin::CreatePluginInstance(int type)
     }
     p->initParams();
     return p.release();
+}
+
+bool InternalPlugin::isBuiltInType(int type) noexcept
+{
+    // The numbers of the switch above; a test holds the two together over every number.
+    static constexpr int types[] = { 1,  2,  3,  4,  5,  6,  8,  10, 11, 12, 15, 17, 18, 19,
+                                     21, 31, 32, 35, 37, 38, 39, 40, 41, 42, 43, 52, 54 };
+    return std::find(std::begin(types), std::end(types), type) != std::end(types);
 }

@@ -3,6 +3,7 @@
 #include "framework/state/SafeValueTreeReader.h"
 #include "framework/util/Folders.h"
 #include "framework/util/SharedHelpers.h"
+#include "online/AudioScanner.h"
 #include "online/LibraryReader.h"
 
 namespace
@@ -11,12 +12,15 @@ const juce::Identifier nameId { "name" }, idId { "id" }, ownedId { "owned" }, pa
     producerId { "producer_id" }, assetId { "asset" }, checkedServerId { "checkedServer" }, packNodeId { "pack" },
     presetsId { "presets" }, presetNodeId { "preset" };
 
+// Folders are listed by their whole name (a pack "Vol. 2" is looked for again as "Vol. 2"), preset files
+// by their base name.
 juce::StringArray namesIn(const juce::File& folder, int whatToFind, const juce::String& extension)
 {
     juce::StringArray names;
-    for (const auto& f : folder.findChildFiles(whatToFind, false, "*", juce::File::FollowSymlinks::no))
-        if (extension.isEmpty() || f.hasFileExtension(extension))
-            names.addIfNotAlreadyThere(extension.isEmpty() ? f.getFileName() : f.getFileNameWithoutExtension());
+    const auto follow = whatToFind == juce::File::findDirectories ? juce::File::FollowSymlinks::yes
+                                                                  : juce::File::FollowSymlinks::no;
+    for (const auto& f : folder.findChildFiles(whatToFind, false, extension.isEmpty() ? "*" : "*" + extension, follow))
+        names.addIfNotAlreadyThere(extension.isEmpty() ? f.getFileName() : f.getFileNameWithoutExtension());
     return names;
 }
 
@@ -59,11 +63,17 @@ void LibraryManager::updatePreset(const juce::String& plugin, const juce::ValueT
 
 juce::StringArray LibraryManager::listPresetPacks(const juce::String& plugin) const
 {
+    // An empty name would list the presets folder itself.
+    if (plugin.isEmpty())
+        return {};
     return inBothPresetFolders(toPathComponentName(plugin), juce::File::findDirectories, {});
 }
 
 juce::StringArray LibraryManager::listPresetsInPack(const juce::String& plugin, const juce::String& pack) const
 {
+    // An empty pack names the plug-in's folder itself, where presets outside any pack lie.
+    if (plugin.isEmpty())
+        return {};
     return inBothPresetFolders(toPathComponentName(plugin) + "/" + toPathComponentName(pack), juce::File::findFiles,
                                ".fx");
 }
@@ -78,38 +88,13 @@ bool LibraryManager::isPresetOwned(const juce::ValueTree& preset, int userId)
            || static_cast<int>(asset.getProperty(producerId, -11)) == userId;
 }
 
-bool LibraryManager::isClipOwned(int clipId)
-{
-    const juce::ScopedLock sl(lock);
-    return static_cast<bool>(samples.getChildWithProperty(idId, clipId)[ownedId]);
-}
-
-juce::ValueTree LibraryManager::getAsset(int clipId)
-{
-    const juce::ScopedLock sl(lock);
-    return samples.getChildWithProperty(idId, clipId);
-}
-
-void LibraryManager::addOrUpdateAsset(const juce::ValueTree& clip)
-{
-    if (! clip.hasProperty(idId))
-        return;
-    const juce::ScopedLock sl(lock);
-    auto existing = samples.getChildWithProperty(idId, clip[idId]);
-    if (! existing.isValid())
-    {
-        samples.appendChild(clip.createCopy(), nullptr);
-        return;
-    }
-    for (int i = 0; i < clip.getNumProperties(); ++i)
-        existing.setProperty(clip.getPropertyName(i), clip[clip.getPropertyName(i)], nullptr);
-}
-
 LibraryManager::LibraryManager()
 {
-    appDir().getChildFile("Samples").getChildFile("Downloads").createDirectory();
+    auto sampleDownloads = appDir().getChildFile("Samples").getChildFile("Downloads");
+    sampleDownloads.createDirectory();
     for (auto* tree : { &tracks, &samples, &presets, &packs, &audioPacks })
         root.addChild(*tree, 0, nullptr);
+    formatManager.registerBasicFormats();
 
     const auto settingsFile = libraryDir().getChildFile("Settings");
     if (! settingsFile.existsAsFile())
@@ -117,16 +102,28 @@ LibraryManager::LibraryManager()
     juce::MemoryBlock data;
     if (settingsFile.loadFileAsData(data))
         loadSettings(SafeValueTreeReader::readFromData(data));
+    api.addChangeListener(this);
 
+    // Recorded before the reader takes the lock for its run; the scan itself waits for the loaded trees.
+    scanDirectory(sampleDownloads);
     reader = std::make_unique<LibraryReader>(*this);
     reader->startThread();
 }
 
 LibraryManager::~LibraryManager()
 {
+    scanner.reset(); // stops the scan: the trees are written as it left them
     reader->stopThread(10000);
+    api.removeChangeListener(this);
     api.shutDown();
     writeIndexes();
+}
+
+void LibraryManager::changeListenerCallback(juce::ChangeBroadcaster* source)
+{
+    // The client's own announcements are its stored answers, which the answer dispatch handles.
+    if (source != &api)
+        sendChangeMessage();
 }
 
 namespace

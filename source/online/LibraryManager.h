@@ -2,6 +2,8 @@
 
 #include "online/API_Adaptor.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -11,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class AudioScanner;
 class LibraryReader;
 
 // The content library, one per process, owned by the shared data. Its trees (Samples, Tracks, Presets,
@@ -21,8 +24,13 @@ class LibraryReader;
 // What the plug-in objects ask of it (preset lists per plug-in, pack folders on disk, clips and pack
 // records) is answered from those trees and the preset folders; the first look-up of a pack in a run asks
 // the web service for its details through the library's own web client, and the answers are merged into
-// the pack records.
-class LibraryManager : public juce::ChangeBroadcaster
+// the pack records. Audio files come in through the "Audio Scanner" (the sample downloads at start, and
+// the folders a deck or the "Scan for Audio" window hands over). A change message from any broadcaster
+// but its own web client is passed on.
+class LibraryManager : public juce::ChangeBroadcaster,
+                       public juce::ChangeListener,
+                       public juce::ValueTree::Listener,
+                       public juce::ComponentListener
 {
 public:
     static inline const juce::String samplePlayerName { "Sample Player" };
@@ -60,10 +68,68 @@ public:
     // preset marked owned, an owned asset, the user's own production.
     static bool isPresetOwned(const juce::ValueTree& preset, int userId);
 
-    bool isClipOwned(int clipId);
+    //==== Audio entries: local samples and tracks by "path", store clips ("sample") by "id" =============
+    // Index a local file in the Samples (under a minute) or Tracks tree: a node found by "path" is updated
+    // in place, a new one is built outside the tree and a deep copy appended. Invalid for a missing file,
+    // and from addTrack for a file no reader opens.
+    juce::ValueTree addSample(juce::File& file, bool readTags);
+    juce::ValueTree addTrack(juce::File& file, bool readTags);
+    // The scanner's forms: the file's reader is already open, and the entry found by path is given.
+    juce::ValueTree addSample(const juce::File& file, juce::AudioFormatReader& reader, juce::ValueTree existing);
+    juce::ValueTree addTrack(const juce::File& file, juce::AudioFormatReader& reader, juce::ValueTree existing);
+    // Fills the metadata a node lacks from the file its "path" names ("name", "length", "duration"...);
+    // with tags read, the file's title, artist, album and genre replace the node's.
+    void buildBasicMetaData(juce::ValueTree& node, bool readTags);
+    // Skips "_p" files; a file of more than 59 whole seconds is a track, else a sample.
+    juce::ValueTree addAudio(juce::File& file, bool readTags);
+
+    // The first node of the whole library, depth first, whose property equals the value.
+    juce::ValueTree getNodeWithProp(const juce::Identifier& property, const juce::var& value);
+    juce::ValueTree getItemWithPath(const juce::String& path);
+    juce::ValueTree getAssetNumber(int index);
+
+    // Sorts the Samples tree by artist, then title, unless the library lock is busy.
+    void sortSamples();
+    // One submenu per run of one artist: samples with ids 100000 + index, tracks with ids index + 1.
+    juce::PopupMenu getSamplesMenu();
+    juce::PopupMenu getTracksMenu();
+    enum class MenuIcon
+    {
+        triangle,
+        list
+    };
+    // The views' icons for the menus' submenus (none until ui/ installs a maker). Returns the previous one.
+    using MenuIconMaker = std::function<std::unique_ptr<juce::Drawable>(MenuIcon)>;
+    static MenuIconMaker setMenuIconMaker(MenuIconMaker maker);
+
+    // The store clip of that id; when the library has none, its record is asked of the service.
     juce::ValueTree getAsset(int clipId);
-    // Adds a clip node for a service answer, or copies the answer's properties into the existing one.
+    bool isClipOwned(int clipId);
+    // Creates or refreshes the store clip of the record's "id": it takes the record's properties and children.
     void addOrUpdateAsset(const juce::ValueTree& clip);
+    // A record of a clip with a local file ("path", or a downloaded preview) as a sample or a track.
+    void addOrUpdateClip(juce::ValueTree clip);
+    void copyMeta(const juce::ValueTree& source);
+    juce::StringArray getArtistList();
+    juce::ValueTree getOrCreateTrackWithPath(juce::String path);
+    juce::ValueTree getAssetFor(const juce::File& file);
+    bool existsInLibrary(const juce::String& title);
+    bool existsInLibrary(const juce::File& file);
+    bool existsInLibrary(const juce::File& file, const juce::String& unused);
+    void updateTrackFileInfo(juce::ValueTree& track, juce::ValueTree& info);
+    void loadScene(juce::ValueTree) {}
+    void saveScene(juce::ValueTree) {}
+    // Removes an entry and its local files; a store clip's files only inside the library's own folders.
+    void deleteItem(juce::ValueTree node);
+
+    //==== Folder scanning ===========================================================================
+    // Records the folder under "directories" and scans every recorded folder plus the downloads folder.
+    void scanDirectory(juce::File& folder);
+    // The folders become the library paths; the audio trees are emptied and exactly those are scanned.
+    void rescanLibrary(juce::FileSearchPath folders);
+    // Opens a new "Scan for Audio" window on this library (defined with the window, in the views).
+    void selectLibraryPaths();
+    bool isScanning() const;
 
     //==== Pack records (the library's own nodes, under the library lock) ============================
     // The plug-in's pack of that id, created when missing; its first look-up of the run (until its details
@@ -82,24 +148,6 @@ public:
     // Has the library's web client fetch a web address into its local download file.
     void downloadFile(const juce::URL& address);
 
-    //==== Items for the sample players (LibraryManagerItems.cpp) ====================================
-    // Menu ids of the samples and tracks menus: the base plus the item's index in its tree.
-    static constexpr int firstSampleMenuId = 100000, firstTrackMenuId = 200000;
-    // The sample or track whose "path" (or "audioFile") is path; invalid for an empty path or none.
-    juce::ValueTree getItemWithPath(const juce::String& path);
-    // The n-th child of Samples, or of Tracks; invalid when there is none.
-    juce::ValueTree getAssetNumber(int n);
-    juce::ValueTree getTrackNumber(int n);
-    // The samples and the tracks grouped by artist, as menu ids above.
-    juce::PopupMenu getSamplesMenu();
-    juce::PopupMenu getTracksMenu();
-    // Adds a folder to the folders that the audio scan reads.
-    void scanDirectory(juce::File& folder);
-    // Opens the "Scan for Audio" window through the opener the views install (nothing without one).
-    void selectLibraryPaths();
-    using PathsOpener = std::function<void(LibraryManager&)>;
-    static PathsOpener setLibraryPathsOpener(PathsOpener opener);
-
     // Deep copies of the samples and tracks whose title, artist, album or tempo text contains the search
     // text, ignoring case (each also appended to searchResults); invalid when the record skips local search.
     juce::ValueTree searchAudio(const SearchParameters& search);
@@ -115,17 +163,36 @@ public:
     // Set once the reader has read every index file.
     std::atomic<bool> loaded { false };
     API_Adaptor api;
+    juce::AudioThumbnailCache thumbnailCache { 40 };
+    juce::AudioFormatManager formatManager;
+
+    void changeListenerCallback(juce::ChangeBroadcaster* source) override;
+
+    // Each change of a tree the library listens to is announced; nothing registers it yet.
+    void valueTreePropertyChanged(juce::ValueTree&, const juce::Identifier&) override { sendChangeMessage(); }
+    void valueTreeChildAdded(juce::ValueTree&, juce::ValueTree&) override { sendChangeMessage(); }
+    void valueTreeChildRemoved(juce::ValueTree&, juce::ValueTree&, int) override { sendChangeMessage(); }
+    void valueTreeChildOrderChanged(juce::ValueTree&, int, int) override { sendChangeMessage(); }
+    void valueTreeParentChanged(juce::ValueTree&) override { sendChangeMessage(); }
+    void valueTreeRedirected(juce::ValueTree&) override { sendChangeMessage(); }
 
 private:
     juce::ValueTree packsOf(const juce::String& plugin);
     juce::ValueTree findOrMakeByName(juce::ValueTree parent, const juce::String& name);
     static void merge(juce::ValueTree parent, const juce::ValueTree& answer);
+    juce::ValueTree addLocal(juce::ValueTree tree, juce::ValueTree existing, const juce::File& file,
+                             juce::AudioFormatReader* reader, bool readTags, bool isTrack);
+    void fillMetaData(juce::ValueTree& node, const juce::File& file, juce::AudioFormatReader& reader, bool readTags);
+    juce::PopupMenu menuOf(const juce::ValueTree& tree, int firstId, juce::Colour colour, MenuIcon icon);
+    void startScan(const juce::StringArray& folders);
     void writeIndexes();
 
     juce::CriticalSection lock;
     juce::FileSearchPath libraryPaths;
     std::array<std::atomic<bool>, 5> reached {};
     std::unique_ptr<LibraryReader> reader;
+    std::unique_ptr<AudioScanner> scanner; // the running or last scan; replaced by each new one
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE(LibraryManager)
     JUCE_DECLARE_NON_COPYABLE(LibraryManager)
 };

@@ -1,5 +1,6 @@
 // The built-in effects under the harness's per-block checks, while another thread moves their parameters
 // as an editor or a host would.
+#include "effects/analysis/FFTProcessor.h"
 #include "effects/modulation/ChorusProcessor.h"
 #include "effects/modulation/FlangerProcessor.h"
 #include "effects/modulation/TremoloProcessor.h"
@@ -62,6 +63,15 @@ TEST(BuiltInEffectsRealTime, GainAllocatesNothingAndStaysClean)
     std::unique_ptr<InternalPlugin> gain(InternalPlugin::CreatePluginInstance(GainProcessor::typeNumber));
     ASSERT_NE(dynamic_cast<GainProcessor*>(gain.get()), nullptr);
     runWhileParametersMove(*gain, 48000.0, 64);
+}
+
+TEST(BuiltInEffectsRealTime, FFTProcessorAllocatesNothingAndStaysClean)
+{
+    // The second preparation doubles the rate: a new FFT size, taken by the first block without allocating.
+    std::unique_ptr<InternalPlugin> fft(InternalPlugin::CreatePluginInstance(FFTProcessor::typeNumber));
+    ASSERT_NE(dynamic_cast<FFTProcessor*>(fft.get()), nullptr);
+    runWhileParametersMove(*fft, 48000.0, 512);
+    EXPECT_EQ(dynamic_cast<FFTProcessor&>(*fft).fftSize.load(), 16384);
 }
 
 TEST(BuiltInEffectsRealTime, ModulatedDelaysAllocateNothingAndStayClean)

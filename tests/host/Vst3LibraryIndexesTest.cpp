@@ -4,6 +4,8 @@
 #include "framework/util/Folders.h"
 #include "support/Vst3Host.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -77,4 +79,47 @@ TEST(Vst3Harness, TheLastInstanceWritesTheLibraryBackCleaned)
 
     folder.deleteRecursively();
     kept.deleteRecursively();
+}
+
+TEST(Vst3Harness, TheBundlesLibraryIndexesTheSampleDownloadsOnce)
+{
+    const auto downloads = appDir().getChildFile("Samples/Downloads");
+    ASSERT_TRUE(downloads.createDirectory());
+    const auto clip = downloads.getChildFile("thirty seconds.wav");
+    {
+        clip.deleteFile();
+        auto stream = std::make_unique<juce::FileOutputStream>(clip);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(stream.get(), 8000.0, 1, 16, {}, 0));
+        ASSERT_NE(writer, nullptr);
+        stream.release();
+        juce::AudioBuffer<float> silence(1, 8000);
+        silence.clear();
+        for (int second = 0; second < 30; ++second)
+            writer->writeFromAudioSampleBuffer(silence, 0, silence.getNumSamples());
+    }
+
+    for (int run = 0; run < 2; ++run)
+    {
+        SCOPED_TRACE(run);
+        {
+            juce::String error;
+            auto instance = Vst3Host::createInstance(44100.0, 512, error);
+            ASSERT_NE(instance, nullptr) << error;
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(2000);
+        }
+        const auto samples = readIndex(libraryDir().getChildFile("Samples"));
+        ASSERT_TRUE(samples.isValid());
+        int found = 0;
+        for (const auto& sample : samples)
+            if (sample["path"].toString() == clip.getFullPathName())
+            {
+                ++found;
+                EXPECT_EQ(sample.getType().toString(), "Sample");
+                EXPECT_EQ(static_cast<double>(sample["length"]), 30.0);
+            }
+        EXPECT_EQ(found, 1);
+    }
+    clip.deleteFile();
+    libraryDir().deleteRecursively();
 }

@@ -5,8 +5,11 @@
 #include "framework/util/Folders.h"
 #include "support/LoopbackWebService.h"
 #include "support/TemporaryMakerFolders.h"
+#include "support/UnwritableFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace
 {
@@ -59,9 +62,10 @@ TEST(LibraryIndexes, AFirstRunMakesItsFoldersAndSettingsAndAnnouncesOneLoad)
     for (const auto& tree : library->root)
     {
         order.add(tree.getType().toString());
-        EXPECT_EQ(tree.getNumChildren(), 0);
+        EXPECT_EQ(tree.getNumChildren(), tree.hasType("directories") ? 1 : 0);
     }
-    EXPECT_EQ(order, juce::StringArray({ "AudioPacks", "Packs", "Presets", "Samples", "Tracks" }));
+    // The scan of the sample downloads at start records its folder last.
+    EXPECT_EQ(order, juce::StringArray({ "AudioPacks", "Packs", "Presets", "Samples", "Tracks", "directories" }));
     library->removeChangeListener(&counter);
 }
 
@@ -165,4 +169,56 @@ TEST(LibraryIndexes, SettingsKeepExistingFoldersOfAnyNodeTypeAndDropMissingOnes)
     ASSERT_EQ(paths.getNumChildren(), 2);
     EXPECT_EQ(paths.getChild(1)["path"].toString(), other.getFullPathName());
     EXPECT_EQ(paths.getChild(1).getType().toString(), "pathType");
+}
+
+TEST(LibraryIndexes, AnUnwritableLibraryFolderKeepsThePreviousFiles)
+{
+    TemporaryMakerFolders folders;
+    {
+        auto library = loadedLibrary();
+        const juce::ScopedLock sl(library->getLock());
+        library->samples.appendChild(node("clip", "Kick"), nullptr);
+    }
+    std::map<juce::String, juce::MemoryBlock> before;
+    for (const auto& file : libraryDir().findChildFiles(juce::File::findFiles, false))
+        file.loadFileAsData(before[file.getFileName()]);
+    ASSERT_EQ(before.size(), 6u);
+
+    {
+        auto library = loadedLibrary();
+        {
+            const juce::ScopedLock sl(library->getLock());
+            library->samples.removeAllChildren(nullptr);
+            library->tracks.appendChild(node("track", "Song"), nullptr);
+        }
+        UnwritableFolder unwritable(libraryDir());
+        if (! unwritable.isInForce())
+            GTEST_SKIP() << "the library folder stays writable on this machine";
+        library.reset();
+    }
+
+    std::map<juce::String, juce::MemoryBlock> after;
+    for (const auto& file : libraryDir().findChildFiles(juce::File::findFiles, false))
+        file.loadFileAsData(after[file.getFileName()]);
+    EXPECT_EQ(after, before); // every file whole, and no temporary file left beside them
+}
+
+TEST(LibraryIndexes, PassesOnChangeMessagesOfOtherBroadcastersButNotOfItsWebClient)
+{
+    TemporaryMakerFolders folders;
+    auto library = loadedLibrary();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50); // the reader's own announcement
+    ChangeCounter counter;
+    library->addChangeListener(&counter);
+
+    library->api.sendChangeMessage();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_EQ(counter.changes, 0);
+
+    juce::ChangeBroadcaster other;
+    other.addChangeListener(library.get());
+    other.sendChangeMessage();
+    EXPECT_TRUE(pumpMessagesUntil([&] { return counter.changes == 1; }));
+    other.removeChangeListener(library.get());
+    library->removeChangeListener(&counter);
 }

@@ -1,7 +1,9 @@
 // The library's pack records: one request per look-up of the run, merges of the service's answers,
 // the ownership rules and file downloads through the library's client.
 #include "online/LibraryManager.h"
+#include "online/LibraryReader.h"
 
+#include "framework/util/Folders.h"
 #include "framework/util/JsonToJuceReader.h"
 #include "framework/util/SharedHelpers.h"
 #include "support/LoopbackWebService.h"
@@ -224,4 +226,60 @@ TEST_F(LibraryPacks, PresetListsAreNamedAfterThePlugInAndTheSamplePlayersAreTheS
     EXPECT_EQ(library->getPreset("sample player", 4), list.getChild(0));
     EXPECT_EQ(library->getPreset("sample player", "Warm"), list.getChild(0));
     EXPECT_FALSE(library->getPreset("sample player", 5).isValid());
+}
+
+TEST_F(LibraryPacks, PackFoldersAndPresetFilesOfBothPresetFoldersAreListedOnceInNaturalOrder)
+{
+    const auto make = [](const juce::File& root, const juce::String& relative) {
+        ASSERT_TRUE(root.getChildFile("Vantorel/" + relative).create());
+    };
+    for (const auto* relative : { "Pack 10/Lead.fx", "Pack 10/Bass.fx", "Pack 10/notes.txt", "Pack 2/Keys.fx" })
+        make(factoryPresetDir(), relative);
+    for (const auto* relative : { "Pack 10/Lead.fx", "Pack 10/Pad.fx", "Pack 10/Pad.fxb", "Vol. 3/Arp.fx" })
+        make(presetDir(), relative);
+    make(presetDir(), "Loose.fx"); // a file beside the packs is no pack
+
+    EXPECT_EQ(library->listPresetPacks("Vantorel"), juce::StringArray({ "Pack 2", "Pack 10", "Vol. 3" }));
+    EXPECT_EQ(library->listPresetsInPack("Vantorel", "Pack 10"), juce::StringArray({ "Bass", "Lead", "Pad" }));
+    EXPECT_EQ(library->listPresetsInPack("Vantorel", "Vol. 3"), juce::StringArray({ "Arp" }));
+
+    EXPECT_TRUE(library->listPresetPacks("Unknown Plug").isEmpty());
+    EXPECT_TRUE(library->listPresetPacks({}).isEmpty());
+    EXPECT_EQ(library->listPresetsInPack("Vantorel", {}), juce::StringArray({ "Loose" })); // outside any pack
+    EXPECT_TRUE(library->listPresetsInPack({}, "Pack 10").isEmpty());
+}
+
+TEST(LibraryPacksWhileLoading, ALookUpByNameWaitsForTheReaderAndFindsTheStoredPack)
+{
+    TemporaryMakerFolders folders;
+    LoopbackWebService service;
+    juce::ValueTree packs("Packs");
+    packs.getOrCreateChildWithName("Vantorel", nullptr)
+        .appendChild(juce::ValueTree("pack").setProperty("id", 3, nullptr).setProperty("name", "My Pack", nullptr),
+                     nullptr);
+    libraryDir().createDirectory();
+    juce::MemoryOutputStream out;
+    packs.writeToStream(out);
+    ASSERT_TRUE(libraryDir().getChildFile("Packs").replaceWithData(out.getData(), out.getDataSize()));
+
+    std::atomic<bool> held { false };
+    const auto previous = LibraryReader::setFileHook([&held](const juce::String& name) {
+        if (name == "Packs")
+        {
+            held = true;
+            juce::Thread::sleep(300);
+        }
+    });
+    LibraryManager library;
+    while (! held)
+        juce::Thread::sleep(1);
+
+    const auto node = library.getPackMeta("Vantorel", "my_pack");
+    LibraryReader::setFileHook(previous);
+    EXPECT_TRUE(library.loaded);
+    EXPECT_EQ(static_cast<int>(node["id"]), 3);
+    EXPECT_EQ(library.packs.getChildWithName("Vantorel").getNumChildren(), 1);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+    EXPECT_EQ(service.count("presets/get_pack/"), 0); // a pack with an id is not asked for by name
+    library.api.shutDown();
 }

@@ -25,13 +25,13 @@ class WebApiClips : public WebApiTest
 {
 protected:
     // Keeps the worker busy on one held request, so that what an operation queues stays in the queue.
+    // Waits for this hold to arrive, not an earlier one, else the hold itself may still be queued.
     void holdTheWorker()
     {
-        // Each hold is its own request: a second one is held only once the service has seen it too.
-        const int before = service.count("hold/");
+        const auto holdsBefore = service.count("hold/");
         service.setNextReply("hold/", Reply::held(20000));
         client->addRequest(endpoint("hold/"), API_Adaptor::RequestType::apiCall, {});
-        ASSERT_TRUE(pumpMessagesUntil([this, before] { return service.count("hold/") == before + 1; }));
+        ASSERT_TRUE(pumpMessagesUntil([this, holdsBefore] { return service.count("hold/") == holdsBefore + 1; }));
     }
 
     void releaseTheWorker()

@@ -113,5 +113,18 @@ std::unique_ptr<juce::PluginDescription> KnownPlugins::findType(const juce::Stri
     for (const auto& d : known->list.getTypes())
         if (d.category == InternalPlugin::pluginCategory && d.uniqueId == uid)
             return std::make_unique<juce::PluginDescription>(d);
-    return {};
+    // A built-in the menus do not offer (the analysers) still comes back as its type when a state names it,
+    // under the name the identifier carries, so that it saves under the same identifier again.
+    if (! InternalPlugin::isBuiltInType(uid))
+        return {};
+    auto d = std::make_unique<juce::PluginDescription>();
+    d->name = d->descriptiveName = d->fileOrIdentifier = identifier.fromFirstOccurrenceOf("-", false, false)
+                                                             .upToLastOccurrenceOf("-", false, false)
+                                                             .upToLastOccurrenceOf("-", false, false);
+    d->pluginFormatName = InternalPlugin::pluginFormatName;
+    d->category = InternalPlugin::pluginCategory;
+    d->manufacturerName = InternalPlugin::manufacturerName;
+    d->uniqueId = uid;
+    d->numInputChannels = d->numOutputChannels = 2;
+    return d;
 }

@@ -594,6 +594,8 @@ public:
     // A built-in effect by type number (initParams done), owned by the caller; null for numbers
     // without one.
     static InternalPlugin* CreatePluginInstance(int type);
+    // Whether CreatePluginInstance makes an effect for the number, without making one (any thread).
+    static bool isBuiltInType(int type) noexcept;
     // Set by an effect slot: a built-in in a slot gets its state from the slot, not its default preset.
     void setLoadDefaultPreset(bool shouldLoad) noexcept { loadDefaultPresetOnFirstPrepare = shouldLoad; }
     const juce::String& getDefaultPresetName() const noexcept { return defaultPresetName; }

@@ -10,6 +10,8 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <limits>
+
 namespace
 {
 constexpr int recentMidiPlaceholders = RecentMidi::size;
@@ -381,7 +383,8 @@ int MySharedData::measureLengthSamples(double sampleRate,
     const int beats = juce::jlimit(2, 20, signature->numerator);
     const auto bpm = position->getBpm();
     const double secondsPerBeat = bpm.hasValue() && *bpm > 0.0 ? 60.0 / *bpm : 0.5;
-    return static_cast<int>(sampleRate * secondsPerBeat * beats);
+    // A host's near-zero tempo must not overflow the conversion.
+    return static_cast<int>(juce::jmin(sampleRate * secondsPerBeat * beats, (double) std::numeric_limits<int>::max()));
 }
 
 //==== Services =======================================================================================

@@ -35,6 +35,22 @@ juce::String cleanName(const juce::File& file)
     return reducedKey(juce::File::createLegalFileName(file.getFileNameWithoutExtension()));
 }
 
+// A copy of the menu whose item ids (in every submenu) are moved up by offset.
+juce::PopupMenu withIdsMovedBy(const juce::PopupMenu& menu, int offset)
+{
+    juce::PopupMenu moved;
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+    {
+        auto item = it.getItem();
+        if (item.subMenu != nullptr)
+            item.subMenu = std::make_unique<juce::PopupMenu>(withIdsMovedBy(*item.subMenu, offset));
+        if (item.itemID > 0)
+            item.itemID += offset;
+        moved.addItem(std::move(item));
+    }
+    return moved;
+}
+
 bool isPreviewName(const juce::String& nameWithoutExtension) { return nameWithoutExtension.endsWith("_p"); }
 
 } // namespace
@@ -156,7 +172,9 @@ juce::PopupMenu SamplePlayer::getLoadMenu()
     if (auto* library = getSharedData().getLibrary())
     {
         menu.addSubMenu("Samples", library->getSamplesMenu(), true, icon(Icon::samples));
-        menu.addSubMenu("Tracks", library->getTracksMenu(), true, icon(Icon::tracks));
+        // The library numbers its tracks from 1, where the player's own ids lie: they move up to 200000.
+        menu.addSubMenu("Tracks", withIdsMovedBy(library->getTracksMenu(), firstLibraryTrackId - 1), true,
+                        icon(Icon::tracks));
     }
     menu.addSeparator();
     menu.addItem(loadFileId, "Load File", true, false, icon(Icon::loadFile));
@@ -171,7 +189,14 @@ void SamplePlayer::loadMenuCallback(int id)
     if (id >= firstLibraryTrackId)
     {
         if (library != nullptr)
-            loadAudio(library->getTrackNumber(id - firstLibraryTrackId));
+        {
+            juce::ValueTree track;
+            {
+                const juce::ScopedLock sl(library->getLock());
+                track = library->tracks.getChild(id - firstLibraryTrackId);
+            }
+            loadAudio(track);
+        }
     }
     else if (id >= firstLibrarySampleId)
     {

@@ -56,11 +56,11 @@ void SamplePlayer::saveScene(juce::ValueTree parent)
     node.setProperty(tempoEntranceId, tempoEntranceType, nullptr);
 
     // The library's item of the file remembers the player's cues, loop points and modes.
-    if (auto* library = getSharedData().getLibrary())
+    // Without a file there is no item: an empty path must not match an item that has none.
+    const auto file = clip->getFile();
+    if (auto* library = getSharedData().getLibrary(); library != nullptr && file.existsAsFile())
     {
-        const auto file = clip->getFile();
-        if (auto item = library->getItemWithPath(file.existsAsFile() ? file.getFullPathName() : juce::String());
-            item.isValid())
+        if (auto item = library->getItemWithPath(file.getFullPathName()); item.isValid())
         {
             const juce::ScopedLock sl(library->getLock());
             item.copyPropertiesFrom(node, nullptr);

@@ -1,5 +1,6 @@
 #include "turntable/deck/Turntable.h"
 
+#include "online/LibraryManager.h"
 #include "turntable/deck/TurntableEffectsHost.h"
 #include "turntable/deck/TurntableManager.h"
 #include "turntable/platter/TurntableMidiAdaptor.h"
@@ -92,6 +93,18 @@ juce::Array<SamplePlayer*> Turntable::getSamplers() const
 }
 
 int Turntable::getIndex() const { return manager != nullptr ? manager->indexOf(this) : 0; }
+
+void Turntable::scanDirectory(juce::File folder)
+{
+    if (library != nullptr)
+        library->scanDirectory(folder);
+}
+
+void Turntable::downloadFile(const juce::URL& address)
+{
+    if (library != nullptr)
+        library->downloadFile(address);
+}
 
 juce::Colour Turntable::getColor() const
 {

@@ -78,6 +78,10 @@ public:
     juce::Array<SamplePlayer*> getSamplers() const;
     // The deck's position in the manager's list; 0 without a manager, -1 when the manager lists it not.
     int getIndex() const;
+    // The deck screens' ways into the library: a folder dropped on the deck is scanned for audio, and a
+    // web file is fetched into its local download file.
+    void scanDirectory(juce::File folder);
+    void downloadFile(const juce::URL& address);
     TurntableManager* getManager() const noexcept { return manager; }
     juce::Colour getColor() const;
     void timerCallback() override;

@@ -1,8 +1,7 @@
-// The sample players' views that the engine reaches through hooks: the style sheet's pad and menu icons,
-// the online browser, and the library's "Scan for Audio" folder chooser.
+// The sample players' views that the engine reaches through hooks: the style sheet's pad and menu icons and
+// the online browser.
 #include "ui/sampler/SamplerViewHooks.h"
 
-#include "online/LibraryManager.h"
 #include "sampler/player/SamplePlayer.h"
 #include "ui/browser/PresetBrowserLayout.h"
 #include "ui/toolkit/StyleSheet.h"
@@ -50,17 +49,6 @@ void openBrowser(SamplePlayer& player)
     options.launchAsync(); // the window owns itself
 }
 
-void chooseLibraryFolder(LibraryManager& library)
-{
-    static std::unique_ptr<juce::FileChooser> chooser;
-    chooser = std::make_unique<juce::FileChooser>("Scan for Audio", juce::File(), "*", true, false, nullptr);
-    chooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
-                         [&library](const juce::FileChooser& c) {
-                             auto folder = c.getResult();
-                             if (folder.isDirectory())
-                                 library.scanDirectory(folder);
-                         });
-}
 } // namespace
 
 namespace SamplerViewHooks
@@ -69,6 +57,5 @@ void install()
 {
     SamplePlayer::setIconSource(copyOfIcon);
     SamplePlayer::setOnlineBrowserOpener(openBrowser);
-    LibraryManager::setLibraryPathsOpener(chooseLibraryFolder);
 }
 } // namespace SamplerViewHooks

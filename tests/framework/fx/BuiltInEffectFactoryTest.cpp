@@ -55,3 +55,12 @@ TEST(BuiltInEffectFactory, MakesEachTypeWithItsNumberAndName)
     for (int none : { 0, 7, 9, 13, 14, 16, 55, -1 })
         EXPECT_EQ(InternalPlugin::CreatePluginInstance(none), nullptr) << none;
 }
+
+TEST(BuiltInEffectFactory, KnowsItsTypesWithoutMakingThem)
+{
+    for (int type = -1; type <= 100; ++type)
+    {
+        std::unique_ptr<InternalPlugin> p(InternalPlugin::CreatePluginInstance(type));
+        EXPECT_EQ(InternalPlugin::isBuiltInType(type), p != nullptr) << type;
+    }
+}

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 constexpr const char* testExecutable = "VantorelTests";
@@ -191,6 +193,7 @@ TEST(MySharedData, MeasureLengthFollowsTempoAndTimeSignature)
         { 48000.0, position({}, 120.0), 44100 }, // no time signature
         { 48000.0, {}, 44100 },
         { 0.0, position(4, 120.0), 44100 },
+        { 48000.0, position(4, 1.0e-9), std::numeric_limits<int>::max() }, // a near-zero tempo saturates
     };
     for (const auto& c : cases)
         EXPECT_EQ(MySharedData::measureLengthSamples(c.rate, c.position), c.expected) << c.rate;

@@ -248,17 +248,21 @@ TEST_F(SamplerLoading, MenuIdsLoadLibraryItemsAndOpenTheirWindowsWhileOthersDoNo
     player.loadMenuCallback(200000);
     ASSERT_TRUE(loaded(track));
 
-    int folderWindows = 0, browsers = 0;
-    const auto previousOpener = LibraryManager::setLibraryPathsOpener([&](LibraryManager&) { ++folderWindows; });
+    // The tracks keep clear of the player's own ids: the menu names the track at index 0 200000.
+    const auto menu = player.getLoadMenu();
+    juce::Array<int> ids;
+    for (juce::PopupMenu::MenuItemIterator it(menu, true); it.next();)
+        ids.add(it.getItem().itemID);
+    EXPECT_TRUE(ids.contains(200000));
+    EXPECT_TRUE(ids.contains(100000));
+
+    int browsers = 0;
     const auto previousBrowser = SamplePlayer::setOnlineBrowserOpener([&](SamplePlayer& p) {
         EXPECT_EQ(&p, &player);
         ++browsers;
     });
-    player.loadMenuCallback(219);
     player.loadMenuCallback(220);
-    LibraryManager::setLibraryPathsOpener(previousOpener);
     SamplePlayer::setOnlineBrowserOpener(previousBrowser);
-    EXPECT_EQ(folderWindows, 1);
     EXPECT_EQ(browsers, 1);
 }
 

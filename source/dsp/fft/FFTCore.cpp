@@ -1,0 +1,137 @@
+#include "dsp/fft/FFTCore.h"
+
+#include "framework/util/ValueRanges.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+int orderOf(int powerOfTwo) noexcept
+{
+    int order = 0;
+    while ((1 << order) < powerOfTwo)
+        ++order;
+    return order;
+}
+} // namespace
+
+FFTCore::FFTCore(int requestedSize, bool hannWindow)
+    : size(roundUpToPowerOfTwo(requestedSize)), fft(orderOf(size)), scratch((size_t) size), result((size_t) size)
+{
+    window.resize(size);
+    fillWindow(window.getRawDataPointer(), size, hannWindow);
+}
+
+int FFTCore::roundUpToPowerOfTwo(int requested) noexcept
+{
+    // 2^30 is the largest power of two an int holds; no transform comes near it.
+    int rounded = 1;
+    while (rounded < requested && rounded < (1 << 30))
+        rounded <<= 1;
+    return rounded;
+}
+
+void FFTCore::fillWindow(float* w, int n, bool hann) noexcept
+{
+    constexpr float twoPi = 6.2831855f;
+    for (int i = 0; i < n; ++i)
+        w[i] = hann ? (1.0f - std::cos(twoPi * (float) i / (float) n)) * 0.5f : 1.0f;
+}
+
+// JUCE's real-only transforms do exactly this, but from 32768 points on they take their scratch from the
+// heap; the complex transform on our own scratch gives the same values without it.
+void FFTCore::forward(const float* input, int count, bool applyWindow) noexcept
+{
+    const int n = juce::jlimit(0, size, count);
+    const float* w = window.begin();
+    for (int i = 0; i < n; ++i)
+        scratch[(size_t) i] = { applyWindow ? input[i] * w[i] : input[i], 0.0f };
+    for (int i = n; i < size; ++i)
+        scratch[(size_t) i] = {};
+    fft.perform(scratch.data(), result.data(), false);
+}
+
+void FFTCore::copyResult(std::complex<float>* destination, int count) const noexcept
+{
+    std::copy_n(result.begin(), juce::jlimit(0, size, count), destination);
+}
+
+void FFTCore::inverse(const std::complex<float>* input, int count, float* output, int outputCount) noexcept
+{
+    const int n = juce::jlimit(0, size, count);
+    std::copy_n(input, n, scratch.begin());
+    std::fill(scratch.begin() + n, scratch.end(), std::complex<float>());
+    for (int i = size / 2; i < size && size > 1; ++i)
+        scratch[(size_t) i] = std::conj(scratch[(size_t) (size - i)]);
+    fft.perform(scratch.data(), result.data(), true);
+    const int m = juce::jlimit(0, size, outputCount);
+    for (int i = 0; i < m; ++i)
+        output[i] = result[(size_t) i].real();
+}
+
+void FFTCore::buildMelSpec(const juce::Array<std::complex<float>>& spectrum, float* output, int bands, float sampleRate,
+                           juce::Array<float>* phases, bool logarithmic) noexcept
+{
+    if (bands <= 0 || output == nullptr)
+        return;
+    const auto fromUnit = [](double x) { return (double) AudioSpectrumMel.convertFrom0to1((float) x); };
+    const double b = (double) bands;
+    const int half = spectrum.size() / 2;
+    const double nyquist = 0.5 * (double) sampleRate;
+    const std::complex<float>* x = spectrum.begin();
+
+    const auto setPhase = [phases](int i, float phase) {
+        if (phases != nullptr && i < phases->size())
+            phases->getReference(i) = phase;
+    };
+    float previous = 0.0f;
+    for (int i = 0; i < bands; ++i)
+    {
+        const double centre = fromUnit(i / b);
+        const double lower = i > 0 ? fromUnit((i - 1) / b) : centre - (fromUnit(1.0 / b) - centre);
+        const double upper = i < bands - 1 ? fromUnit((i + 1) / b) : centre + (centre - lower);
+
+        const double firstIndex = nyquist > 0.0 ? std::ceil(lower / nyquist * half) : 1.0;
+        const double lastIndex = nyquist > 0.0 ? std::floor(upper / nyquist * half) : 0.0;
+        float value = previous;
+        if (firstIndex <= lastIndex)
+        {
+            double sum = 0.0;
+            std::complex<double> weighted;
+            const int from = (int) juce::jmax(0.0, firstIndex);
+            const int to = (int) juce::jmin((double) half - 1.0, lastIndex);
+            for (int k = from; k <= to; ++k)
+            {
+                const double f = nyquist * k / half;
+                double weight;
+                if (f <= centre)
+                {
+                    if (centre - lower <= 0.0)
+                        continue;
+                    weight = 1.0 - (centre - f) / (centre - lower);
+                }
+                else
+                {
+                    if (upper - centre <= 0.0)
+                        continue;
+                    weight = 1.0 - (f - centre) / (upper - centre);
+                }
+                if (weight <= 0.0)
+                    continue;
+                sum += weight * (double) std::abs(x[k]);
+                weighted += weight * std::complex<double>(x[k]);
+            }
+            setPhase(i, (float) std::atan2(weighted.imag(), weighted.real()));
+            value = std::isnan(sum) ? 0.0f : (float) sum;
+            if (logarithmic)
+                value = std::log10(juce::jmax(value, 1.0e-10f));
+        }
+        else if (phases != nullptr)
+        {
+            setPhase(i, i > 0 ? (*phases)[i - 1] : 0.0f);
+        }
+        output[i] = value;
+        previous = value;
+    }
+}
