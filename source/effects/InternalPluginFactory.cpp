@@ -1,6 +1,8 @@
 #include "framework/plugin/InternalPlugin.h"
 
 #include "effects/BuiltInEffects.h"
+#include "effects/dynamics/LumetraAP.h"
+#include "effects/eq/BalvaneEQAP.h"
 #include "effects/modulation/ChorusProcessor.h"
 #include "effects/modulation/FlangerProcessor.h"
 #include "effects/modulation/TremoloProcessor.h"

@@ -1,6 +1,8 @@
 // The built-in effects under the harness's per-block checks, while another thread moves their parameters
 // as an editor or a host would.
 #include "effects/analysis/FFTProcessor.h"
+#include "effects/dynamics/LumetraAP.h"
+#include "effects/eq/BalvaneEQAP.h"
 #include "effects/modulation/ChorusProcessor.h"
 #include "effects/modulation/FlangerProcessor.h"
 #include "effects/modulation/TremoloProcessor.h"
@@ -78,6 +80,19 @@ TEST(BuiltInEffectsRealTime, ModulatedDelaysAllocateNothingAndStayClean)
 {
     // The chorus's resamplers retune their anti-alias stages as the moving parameters move the speeds.
     for (int type : { VibratoProcessor::typeNumber, ChorusProcessor::typeNumber, FlangerProcessor::typeNumber })
+    {
+        SCOPED_TRACE(type);
+        std::unique_ptr<InternalPlugin> effect(InternalPlugin::CreatePluginInstance(type));
+        ASSERT_NE(effect, nullptr);
+        EXPECT_EQ(effect->getUniqueId(), type);
+        runWhileParametersMove(*effect, 48000.0, 512);
+    }
+}
+
+TEST(BuiltInEffectsRealTime, EqualiserAndCurveDynamicsAllocateNothingAndStayClean)
+{
+    // Moving parameters move the bands' ramps and the crossovers, so the per-sample paths run too.
+    for (int type : { BalvaneEQAP::typeNumber, LumetraAP::typeNumber })
     {
         SCOPED_TRACE(type);
         std::unique_ptr<InternalPlugin> effect(InternalPlugin::CreatePluginInstance(type));

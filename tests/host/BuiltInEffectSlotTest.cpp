@@ -3,6 +3,8 @@
 #include "support/Signals.h"
 #include "support/Vst3SlotRun.h"
 
+#include "effects/dynamics/LumetraAP.h"
+#include "effects/eq/BalvaneEQAP.h"
 #include "effects/modulation/ChorusProcessor.h"
 #include "effects/modulation/FlangerProcessor.h"
 #include "effects/modulation/TremoloProcessor.h"
@@ -216,4 +218,54 @@ TEST(BuiltInEffectInSlot, FlangerPutsItsFirstNotchOnNoiseNearThreeHundredAndTwen
             lowest = k;
     EXPECT_GE(lowest * binHz, 310.0);
     EXPECT_LE(lowest * binHz, 335.0);
+}
+
+TEST(BuiltInEffectInSlot, BalvaneBellAtOneKilohertzRaisesItsToneAndLeavesTheBass)
+{
+    // One bell at 1 kHz whose boost is +12 dB: a -24 dBFS tone there rises by 12 dB, 100 Hz stays.
+    if (referenceGainDb() < silentDb)
+        GTEST_SKIP() << "the input tone does not reach the master chain through the deck";
+    const auto configure = [](InternalPlugin& effect) {
+        auto& eq = dynamic_cast<BalvaneEQAP&>(effect);
+        for (int b = 0; b < eq.getNumBands(); ++b)
+            eq.getBand(b).set = eq.getBand(b).enabled = b == 0;
+        eq.refreshBandParams(0);
+        eq.getMidiParam(BalvaneEQAP::firstBandParam(0))->setParamValue(1000.0f);
+        eq.getMidiParam(BalvaneEQAP::firstBandParam(0) + 1)->setParamValue(12.0f);
+    };
+    for (const auto& [hz, expectedDb] : { std::pair { 1000.0, 12.0 }, std::pair { 100.0, 0.0 } })
+    {
+        SCOPED_TRACE(hz);
+        SlotRun empty(0);
+        ASSERT_NE(empty.fixture, nullptr);
+        empty.tone = Vst3SlotRun::sine(hz, rate, 0.063f);
+        Vst3SlotRun::run(*empty.fixture, 40, empty.tone);
+        const auto reference = windowGains(Vst3SlotRun::run(*empty.fixture, 40, empty.tone));
+
+        SlotRun run(BalvaneEQAP::typeNumber, configure);
+        ASSERT_NE(run.fixture, nullptr);
+        run.tone = Vst3SlotRun::sine(hz, rate, 0.063f);
+        Vst3SlotRun::run(*run.fixture, 100, run.tone);
+        const auto gains = windowGains(Vst3SlotRun::run(*run.fixture, 40, run.tone));
+        EXPECT_NEAR(gains[gains.size() / 2] - reference[reference.size() / 2], expectedDb, 0.5);
+    }
+}
+
+TEST(BuiltInEffectInSlot, LumetraRaisesAQuietTone)
+{
+    // No menu offers it: a saved slot brings it back by its type number alone.
+    SlotRun run(LumetraAP::typeNumber);
+    ASSERT_NE(run.fixture, nullptr);
+    if (referenceGainDb() < silentDb)
+        GTEST_SKIP() << "the input tone does not reach the master chain through the deck";
+    SlotRun empty(0);
+    ASSERT_NE(empty.fixture, nullptr);
+    empty.tone = Vst3SlotRun::sine(toneHz, rate, 0.01f);
+    Vst3SlotRun::run(*empty.fixture, 40, empty.tone);
+    const auto reference = windowGains(Vst3SlotRun::run(*empty.fixture, 40, empty.tone));
+
+    run.tone = Vst3SlotRun::sine(toneHz, rate, 0.01f);
+    Vst3SlotRun::run(*run.fixture, 100, run.tone);
+    const auto gains = windowGains(Vst3SlotRun::run(*run.fixture, 40, run.tone));
+    EXPECT_NEAR(gains[gains.size() / 2] - reference[reference.size() / 2], 19.0, 1.5);
 }

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <cmath>
 
 // Sliding-window mean, RMS and absolute peak of a sample stream over the last W samples.
 // One thread adds samples; the getters may be called from any thread: they read values published after
@@ -31,6 +32,10 @@ public:
     // what getCurrentAverage()/getCurrentRMS() give after a publish.
     float getMean() const noexcept { return static_cast<float>(mean); }
     float getRMS() const noexcept { return static_cast<float>(computeRms()); }
+    float getPeak() const noexcept
+    {
+        return peakIndex >= 0 && peakIndex < ringLength() ? std::abs(samples.getUnchecked(peakIndex)) : 0.0f;
+    }
 
     float getCurrentRMS() const { return publishedRms.load(std::memory_order_relaxed); }
     float getCurrentAverage() const { return publishedMean.load(std::memory_order_relaxed); }
