@@ -1,5 +1,6 @@
 #include "turntable/VantorelProcessor.h"
 
+#include "framework/util/ServiceAddress.h"
 #include "framework/util/SharedHelpers.h"
 #include "sampler/player/SamplePlayer.h"
 #include "turntable/HostParameterFollower.h"
@@ -44,6 +45,7 @@ VantorelProcessor::VantorelProcessor()
         deck->connectSamplers(juce::Array<SamplePlayer*>(samplers.getRawDataPointer(), samplers.size()));
     if (auto* scratch = getMidiParam(1))
         scratchFollower = std::make_unique<HostParameterFollower>(*scratch, [this] { return useAutomation; });
+    getMetaTree().addListener(this);
 }
 
 VantorelProcessor::~VantorelProcessor()
@@ -56,6 +58,7 @@ VantorelProcessor::~VantorelProcessor()
             juce::Thread::sleep(savingPollMs);
     }
     stopLoadThreads();
+    getMetaTree().removeListener(this);
     setSavesSettingsOnDestruction(false);
     scratchFollower.reset();
     while (! samplers.isEmpty())
@@ -281,6 +284,11 @@ void VantorelProcessor::loadSettings()
     }
     for (auto* player : samplers)
         player->linkToTurntable(getDeck());
+    {
+        const juce::ScopedLock sl(getSharedData().getSettingsLock());
+        for (auto* player : samplers)
+            player->loadSettings(getSettingsTree());
+    }
     sendChangeMessage();
 }
 
@@ -291,6 +299,32 @@ void VantorelProcessor::saveSettings()
         auto& tree = getSettingsTree();
         turntableManager->saveSettings(tree);
         tree.setProperty(liveScratchId, liveScratch, nullptr);
+        for (auto* player : samplers)
+            player->saveSettings(tree);
     }
     InternalPlugin::saveSettings();
+}
+
+//==== Store answers ==================================================================================
+void VantorelProcessor::API_InfoFinished(API_Adaptor::Response answer)
+{
+    // Failed answers never arrive here: the framework drops every answer that carries "error_message".
+    if (answer.url.toString(false) == ServiceAddress::endpoint("presets/purchase/"))
+        for (auto* player : samplers)
+            player->setPresetOwned(true);
+}
+
+void VantorelProcessor::valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property)
+{
+    InternalPlugin::valueTreePropertyChanged(tree, property);
+    if (property.toString() != "owned" || tree != getCurrentMetadata())
+        return;
+    // The change may come with the metadata lock held, on any thread: the players follow on the message thread.
+    const bool owned = tree[property];
+    juce::WeakReference<InternalPlugin> weak(this);
+    juce::MessageManager::callAsync([weak, owned] {
+        if (auto* self = dynamic_cast<VantorelProcessor*>(weak.get()))
+            for (auto* player : self->samplers)
+                player->setPresetOwned(owned);
+    });
 }

@@ -48,6 +48,9 @@ public:
     void saveSettings() override;
     void loadScene(juce::ValueTree tree) override;
     void saveScene(juce::ValueTree tree) override;
+    // A bought preset is owned by every player; so is a change of the processor's "owned".
+    void API_InfoFinished(API_Adaptor::Response answer) override;
+    void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property) override;
 
     //==== The deck and its inputs ====================================================================
     TurntableManager& getTurntableManager() noexcept { return *turntableManager; }

@@ -14,6 +14,8 @@ public:
     // The deck's speed for every sample of the block it is running (source samples per output sample),
     // numSpeeds of them; audio thread, inside the deck's block.
     virtual const float* getDeckSpeedPath(int& numSpeeds) const = 0;
+    // The deck's place among the decks (0 for the first), which scenes store.
+    virtual int getDeckIndex() const { return 0; }
     // The deck's "Play Speed" in semitones, which a synced loop's tempo follows; any thread.
     virtual float getDeckPlaySpeed() const { return 0.0f; }
 };

@@ -3,6 +3,7 @@
 
 #include "framework/util/ValueRanges.h"
 #include "sampler/player/LoopRecordHelper.h"
+#include "online/LibraryManager.h"
 #include "sampler/player/SamplePlayerEffectsHost.h"
 #include "sampler/player/SamplePlayerMidiAdaptor.h"
 
@@ -74,6 +75,8 @@ SamplePlayer::SamplePlayer()
             play((int) (cues.getCuePoint(n) * clipLength()), 1.0f, true);
     };
 
+    // The store asset in the metadata follows the player's clip (see valueTreePropertyChanged).
+    getMetaTree().addListener(this);
     clip = std::make_unique<AudioClip>();
     clip->setSampleRate(getSharedData().getInternalSampleRate());
 
@@ -81,6 +84,9 @@ SamplePlayer::SamplePlayer()
     loopPoints.add(new MidiParam("Out", unit()));
     createParameters();
     initParams();
+    // A new player is a one-shot: its envelope has the shape the mode refresh of a load gives one, so that
+    // a restored player saves what a new one saves.
+    applyEnvelopeEnabled(true);
 
     auto host = std::make_unique<SamplePlayerEffectsHost>(this);
     host->setName("Sampler" + juce::String(index));
@@ -96,6 +102,8 @@ SamplePlayer::SamplePlayer()
         {
             self->clip->addChangeListener(self);
             self->recordHelper->addChangeListener(self);
+            if (auto* library = self->getSharedData().getLibrary())
+                library->api.addChangeListener(self);
         }
     };
     if (juce::MessageManager::existsAndIsCurrentThread())
@@ -114,6 +122,9 @@ SamplePlayer::~SamplePlayer()
     recordHelper->removeChangeListener(this);
     recordHelper->cancel();
     clip->removeChangeListener(this);
+    if (auto* library = getSharedData().getLibrary())
+        library->api.removeChangeListener(this);
+    getMetaTree().removeListener(this);
     clip->clear();
 }
 
@@ -370,56 +381,8 @@ void SamplePlayer::requestFocus()
     focus();
 }
 
-void SamplePlayer::changeListenerCallback(juce::ChangeBroadcaster* source)
-{
-    InternalPlugin::changeListenerCallback(source);
-    if (source == recordHelper.get())
-    {
-        recordFinished();
-        return;
-    }
-    // A finished load or a cleared clip changes what the screens show.
-    if (source == clip.get())
-        sendChangeMessage();
-}
-
 void SamplePlayer::refreshCache()
 {
     clip->refreshFullRMS();
     sendChangeMessage();
-}
-
-//==== Loading and scenes =============================================================================
-void SamplePlayer::loadAudio(juce::File file)
-{
-    if (file == juce::File())
-        return;
-    setDirty(true);
-    if (clip->getFile().existsAsFile() && clip->getFile() == file)
-        return;
-
-    resetSampler();
-    if (clip->getSampleRate() <= 0.0f)
-        clip->setSampleRate(internalRate());
-    clip->loadFileToClip(file, false);
-}
-
-void SamplePlayer::saveScene(juce::ValueTree parent)
-{
-    auto node = parent.getOrCreateChildWithName("samplePlayer", nullptr);
-    clip->saveScene(node);
-}
-
-void SamplePlayer::loadScene(juce::ValueTree parent)
-{
-    clip->clear();
-    if (auto* thread = juce::Thread::getCurrentThread(); thread != nullptr && thread->threadShouldExit())
-        return;
-    loopEntered = false;
-    loopOn = false;
-    auto node = parent.getOrCreateChildWithName("samplePlayer", nullptr);
-    if (clip->getSampleRate() <= 0.0f)
-        clip->setSampleRate(internalRate());
-    clip->loadScene(node);
-    requestStateMessage();
 }

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -99,6 +100,82 @@ public:
     void loadScene(juce::ValueTree parent) override;
     void saveScene(juce::ValueTree parent) override;
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
+
+    //==== Loading, metadata and store clips (SamplePlayerLoading.cpp, SamplePlayerStore.cpp) ==========
+    // Launches a file chooser and hands its completion the chosen file (the empty file when cancelled).
+    using FileChooserLauncher = std::function<void(juce::FileChooser&, std::function<void(const juce::File&)>)>;
+    // The previous launcher; an empty one restores the chooser's own asynchronous dialog.
+    static FileChooserLauncher setFileChooserLauncher(FileChooserLauncher launcher);
+    // Load-menu ids of their own; from 100000 they name library samples, from 200000 library tracks.
+    enum LoadMenuId
+    {
+        loadFileId = 217,
+        scanForAudioId = 219,
+        browseOnlineId = 220,
+        scanAndUploadId = 225,
+        firstLibrarySampleId = 100000,
+        firstLibraryTrackId = 200000
+    };
+    // Opens the online browser on a player; installed by the views.
+    using BrowserOpener = std::function<void(SamplePlayer&)>;
+    static BrowserOpener setOnlineBrowserOpener(BrowserOpener opener);
+
+    void triggerLoadDialog();
+    void loadAudio(juce::ValueTree item);
+    void loadAudio(juce::AudioBuffer<float>& buffer);
+    juce::PopupMenu getLoadMenu();
+    void loadMenuCallback(int id);
+    void createBasicMetaData();
+    // What createBasicMetaData writes for a file and its reader: the file's own keys, names, length and tempo.
+    static void writeFileMetaData(juce::ValueTree metadata, const juce::File& file,
+                                  const juce::AudioFormatReader& reader, float bpm);
+    void loadClipFinished();
+    bool isPresetOwned() override;
+    void setPresetOwned(bool owned) override;
+    bool loadedAudioIsPreview() const;
+    void checkOwnership();
+    void purchaseCurrentClip();
+    void refreshAssetMeta(bool wait);
+    void API_InfoFinished(API_Adaptor::Response answer) override;
+    void API_DownloadFinished(API_Adaptor::Response answer) override;
+    bool isDownloading();
+    float getDownloadProgress();
+    void uploadAssets(bool) override;
+
+    //==== Scenes, settings and state display (SamplePlayerScene.cpp, SamplePlayerState.cpp) ==========
+    // The pad's icons, as the style sheet draws them.
+    enum class Icon
+    {
+        record,
+        recordArmed,
+        folder,
+        loopPlaying,
+        loopIdle,
+        playing,
+        idle,
+        track,
+        samples,
+        tracks,
+        loadFile,
+        scan,
+        browse
+    };
+    // A copy of one of the style sheet's icons, owned by the caller; installed by the views.
+    using IconSource = std::function<std::unique_ptr<juce::DrawablePath>(Icon)>;
+    static IconSource setIconSource(IconSource source);
+    // Where a recording without a file is written when the scene is saved (inside the media folder).
+    juce::File getUnsavedRecordingFile();
+
+    void saveSettings(juce::ValueTree settingsTree);
+    void loadSettings(juce::ValueTree settingsTree);
+    using InternalPlugin::loadSettings;
+    using InternalPlugin::saveSettings;
+    bool isLoading() override;
+    void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property) override;
+    void valueTreeRedirected(juce::ValueTree& tree) override { InternalPlugin::valueTreeRedirected(tree); }
+    juce::Colour getStateColour();
+    juce::Path getStatePath();
+    juce::Colour getStateColourBeforeBlend();
 
     //==== Identity and links =========================================================================
     void setIndex(int i);
@@ -373,6 +450,12 @@ private:
     std::atomic<int> trimRequest { -1 }, usedLength { -1 };
     std::atomic<int> overviewHead { -1 }; // the last write position, for the overview that follows it
     int overviewDone = 0;                 // message thread: where the followed overview stands
+    //==== Loading, scenes and state display ==========================================================
+    static std::unique_ptr<juce::DrawablePath> iconFor(Icon which);
+    void loadAssetOrDownload();
+    void handleAssetChange(bool ownedChanged);
+    bool isPlayingForDisplay() const;
+    std::unique_ptr<juce::FileChooser> fileChooser;
 
     JUCE_DECLARE_NON_COPYABLE(SamplePlayer)
 };

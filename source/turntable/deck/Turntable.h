@@ -149,6 +149,7 @@ public:
 
     //==== The linked players (TurntableSamplers.cpp) ==================================================
     bool isDeckScratching() const override { return isScratching(); }
+    int getDeckIndex() const override { return getIndex(); }
     const float* getDeckSpeedPath(int& numSpeeds) const override
     {
         numSpeeds = speedPath.size();
