@@ -368,6 +368,62 @@ TEST_F(PlayersInProcessor, TheHostsScratchDrivesThePlayersInAutomationMode)
     EXPECT_NEAR(frequency, 500.0, bin);
 }
 
+TEST_F(PlayersInProcessor, TheHostsScratchAtMinusOnePlaysTheClipBackFromTheTurn)
+{
+    // A sweep matches itself only where it is read the same way round at the same speed. The deck's speed
+    // eases from 1 into -1 over several blocks, so the reference is the clip read along the player's own
+    // positions (taken at each block's end) rather than a mirror of the forward run.
+    const auto file = folders.getRoot().getChildFile("sweep.wav");
+    juce::AudioBuffer<float> audio(2, (int) (44100.0 * 4.0));
+    Signals::sweep(audio, 200.0, 4000.0, 44100.0, 0.25f);
+    writeWav(file, audio, 44100.0);
+    player(0).loadAudio(file);
+    ASSERT_TRUE(pumpUntil([&] { return player(0).hasSamples() && ! player(0).getClip().isLoading(); }));
+
+    processor.setToUseAutomation(true);
+    processor.getMidiParam(1)->setParamValue(1.0f); // "Scratch"
+    player(0).play(-1, 1.0f, false);
+    run(1.5);
+    const double turnedAt = player(0).getPlayPosition();
+    processor.getMidiParam(1)->setParamValue(-1.0f);
+
+    std::vector<float> out;
+    std::vector<double> reference;
+    double previous = turnedAt;
+    const auto* clip = audio.getReadPointer(0);
+    for (int b = 0; b < 40; ++b)
+    {
+        const auto block = run(512.0 / 44100.0);
+        const double position = player(0).getPlayPosition();
+        for (size_t i = 0; i < block.size(); ++i)
+        {
+            const double p = previous + (position - previous) * (double) i / (double) block.size();
+            const auto k = juce::jlimit(0, audio.getNumSamples() - 2, (int) std::floor(p));
+            reference.push_back((double) clip[k] + (p - k) * (double) (clip[k + 1] - clip[k]));
+        }
+        out.insert(out.end(), block.begin(), block.end());
+        previous = position;
+    }
+    EXPECT_LT(previous, turnedAt - 0.3 * 44100.0) << "the player went on forwards";
+
+    // From 50 ms after the turn on, at the processor's own delay (the best of the first 256 samples).
+    const size_t from = (size_t) (0.05 * 44100.0), length = (size_t) (0.35 * 44100.0);
+    double best = -1.0;
+    for (size_t delay = 0; delay < 256; ++delay)
+    {
+        double xy = 0.0, xx = 0.0, yy = 0.0;
+        for (size_t k = from; k < from + length; ++k)
+        {
+            const double x = out[k + delay], y = reference[k];
+            xy += x * y;
+            xx += x * x;
+            yy += y * y;
+        }
+        best = std::max(best, xy / std::sqrt(std::max(xx * yy, 1.0e-30)));
+    }
+    EXPECT_GE(best, 0.99);
+}
+
 TEST_F(PlayersInProcessor, TheCrossfaderClosesTheDecksPlayers)
 {
     loadSine(0);
