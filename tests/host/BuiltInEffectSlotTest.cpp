@@ -260,8 +260,6 @@ TEST(BuiltInEffectInSlot, BalvaneBellAtOneKilohertzRaisesItsToneAndLeavesTheBass
 TEST(BuiltInEffectInSlot, LumetraRaisesAQuietTone)
 {
     // No menu offers it: a saved slot brings it back by its type number alone.
-    // Heard through the bundle on sampler 0's quiet tone, the chain with it stays silent (about -72 dB).
-    GTEST_SKIP() << "the restored effect silences the quiet tone";
     SlotRun run(LumetraAP::typeNumber, {}, toneFile(toneHz, 0.01f));
     ASSERT_NE(run.fixture, nullptr);
     SlotRun empty(0, {}, toneFile(toneHz, 0.01f));
