@@ -230,11 +230,6 @@ TEST(BuiltInEffectInSlot, FlangerPutsItsFirstNotchOnNoiseNearThreeHundredAndTwen
 TEST(BuiltInEffectInSlot, BalvaneBellAtOneKilohertzRaisesItsToneAndLeavesTheBass)
 {
     // One bell at 1 kHz whose boost is +12 dB: a -24 dBFS tone there rises by 12 dB, 100 Hz stays.
-    // Heard through the bundle on sampler 0's tone, the result changes from run to run (+12 dB at 1 kHz, +2 dB
-    // at 1 kHz or at 100 Hz, +12 dB at 100 Hz, nothing) and holds for seconds, although the restored slot's
-    // parameters and band flags read as they were saved: the band's filter on a running chain does not
-    // settle on the settings its state load brings.
-    GTEST_SKIP() << "the restored bell's filter runs with other settings than its parameters hold";
     const auto configure = [](InternalPlugin& effect) {
         auto& eq = dynamic_cast<BalvaneEQAP&>(effect);
         for (int b = 0; b < eq.getNumBands(); ++b)
