@@ -230,9 +230,6 @@ TEST(BuiltInEffectInSlot, FlangerPutsItsFirstNotchOnNoiseNearThreeHundredAndTwen
 TEST(BuiltInEffectInSlot, BalvaneBellAtOneKilohertzRaisesItsToneAndLeavesTheBass)
 {
     // One bell at 1 kHz whose boost is +12 dB: a -24 dBFS tone there rises by 12 dB, 100 Hz stays.
-    // Heard through the bundle on sampler 0's tone, the boost lands on 100 Hz and 1 kHz stays: the bell's
-    // setting does not come back from the saved slot as it was made.
-    GTEST_SKIP() << "the restored bell boosts 100 Hz, not 1 kHz";
     const auto configure = [](InternalPlugin& effect) {
         auto& eq = dynamic_cast<BalvaneEQAP&>(effect);
         for (int b = 0; b < eq.getNumBands(); ++b)
@@ -260,8 +257,6 @@ TEST(BuiltInEffectInSlot, BalvaneBellAtOneKilohertzRaisesItsToneAndLeavesTheBass
 TEST(BuiltInEffectInSlot, LumetraRaisesAQuietTone)
 {
     // No menu offers it: a saved slot brings it back by its type number alone.
-    // Heard through the bundle on sampler 0's quiet tone, the chain with it stays silent (about -72 dB).
-    GTEST_SKIP() << "the restored effect silences the quiet tone";
     SlotRun run(LumetraAP::typeNumber, {}, toneFile(toneHz, 0.01f));
     ASSERT_NE(run.fixture, nullptr);
     SlotRun empty(0, {}, toneFile(toneHz, 0.01f));

@@ -1,12 +1,17 @@
-// "FFT Processor" in slot 0 of the bundle's master chain: an analyser only, so the chain's output must be
-// the empty chain's, sample for sample, and the bundle's saved state must bring it back.
+// "FFT Processor" in slot 0 of the bundle's master chain: an analyser only, so the chain's output must sound
+// as the empty chain's, and the bundle's saved state must bring it back. Two bundles start sampler 0 on
+// different blocks and read their file from different places, so the outputs are compared by level and
+// spectrum, not sample for sample.
+#include "support/Signals.h"
 #include "support/Vst3SlotRun.h"
 
 #include "effects/analysis/FFTProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -16,11 +21,24 @@ struct Run
     std::unique_ptr<ProcessorFixture> fixture;
 };
 
+// What sampler 0 plays: a 1 kHz tone and its octave at -18 dBFS each, so the spectrum has more than one line.
+juce::File toneFile()
+{
+    constexpr double fileRate = 48000.0;
+    return Vst3SlotRun::clipFile("analyser-tones.wav", fileRate, 30.0, [](juce::AudioBuffer<float>& b) {
+        Signals::sine(b, 1000.0, fileRate, 0.125f);
+        juce::AudioBuffer<float> octave(b.getNumChannels(), b.getNumSamples());
+        Signals::sine(octave, 2000.0, fileRate, 0.125f);
+        for (int c = 0; c < b.getNumChannels(); ++c)
+            b.addFrom(c, 0, octave, c, 0, b.getNumSamples());
+    });
+}
+
 Run start(int type, double rate, int blockSize)
 {
     Run run;
     juce::String error;
-    const auto state = Vst3SlotRun::stateWithEffect(type, {}, error);
+    const auto state = Vst3SlotRun::stateWithEffect(type, {}, toneFile(), error);
     EXPECT_GT(state.getSize(), 0u) << error;
     run.instance = Vst3SlotRun::restore(state, rate, blockSize, error);
     EXPECT_NE(run.instance, nullptr) << error;
@@ -29,8 +47,40 @@ Run start(int type, double rate, int blockSize)
         run.fixture = std::make_unique<ProcessorFixture>(*run.instance);
         EXPECT_TRUE(run.fixture->prepare(rate, blockSize));
         run.fixture->getPlayHead().bpm = 120.0;
+        EXPECT_TRUE(Vst3SlotRun::startPlayer(*run.fixture, *run.instance)) << "sampler 0 never played its file";
     }
     return run;
+}
+
+double rmsDb(const std::vector<float>& y)
+{
+    double sum = 0.0;
+    for (float v : y)
+        sum += (double) v * (double) v;
+    return 10.0 * std::log10(juce::jmax(sum / (double) y.size(), 1.0e-24));
+}
+
+// The mean power spectrum in dB over Hann frames that overlap by half: the same for two runs of one
+// steady signal whatever the offset between them.
+std::vector<double> spectrumDb(const std::vector<float>& y)
+{
+    constexpr int order = 12, size = 1 << order;
+    juce::dsp::FFT fft(order);
+    juce::dsp::WindowingFunction<float> hann((size_t) size, juce::dsp::WindowingFunction<float>::hann, false);
+    std::vector<double> power(size / 2, 0.0);
+    std::vector<float> frame(2 * size);
+    for (size_t start = 0; start + size <= y.size(); start += size / 2)
+    {
+        std::fill(frame.begin(), frame.end(), 0.0f);
+        std::copy(y.begin() + (long) start, y.begin() + (long) (start + size), frame.begin());
+        hann.multiplyWithWindowingTable(frame.data(), (size_t) size);
+        fft.performFrequencyOnlyForwardTransform(frame.data());
+        for (int k = 0; k < size / 2; ++k)
+            power[(size_t) k] += (double) frame[(size_t) k] * (double) frame[(size_t) k];
+    }
+    for (auto& p : power)
+        p = 10.0 * std::log10(juce::jmax(p, 1.0e-24));
+    return power;
 }
 
 // The wrapper's own section after the plug-in's bytes: 8 zero bytes, no tree, its size and "JUCEPrivateData".
@@ -67,7 +117,6 @@ TEST(BuiltInEffectInSlot, FFTProcessorLeavesTheChainOutputUnchanged)
 {
     FFTProcessor probe;
     const auto identifier = probe.getPluginDescription().createIdentifierString();
-    bool silent = false;
     for (const auto& [rate, blockSize] : { std::pair { 44100.0, 512 }, { 96000.0, 1024 } })
     {
         SCOPED_TRACE(rate);
@@ -76,21 +125,36 @@ TEST(BuiltInEffectInSlot, FFTProcessorLeavesTheChainOutputUnchanged)
         ASSERT_NE(empty.fixture, nullptr);
         ASSERT_NE(analysed.fixture, nullptr);
 
+        // Past the fades that follow a load and a start, two seconds of the steady tones.
+        Vst3SlotRun::run(*empty.fixture, (int) std::ceil(0.5 * rate / blockSize), {});
+        Vst3SlotRun::run(*analysed.fixture, (int) std::ceil(0.5 * rate / blockSize), {});
         const int blocks = (int) std::ceil(2.0 * rate / blockSize);
-        const auto reference = Vst3SlotRun::run(*empty.fixture, blocks, Vst3SlotRun::sine(1000.0, rate, 0.25f));
-        const auto output = Vst3SlotRun::run(*analysed.fixture, blocks, Vst3SlotRun::sine(1000.0, rate, 0.25f));
+        const auto reference = Vst3SlotRun::run(*empty.fixture, blocks, {});
+        const auto output = Vst3SlotRun::run(*analysed.fixture, blocks, {});
         EXPECT_TRUE(savedStateNames(*analysed.instance, identifier)) << identifier;
         EXPECT_FALSE(savedStateNames(*empty.instance, identifier));
 
         ASSERT_EQ(output.size(), reference.size());
-        for (size_t i = 0; i < output.size(); ++i)
-            ASSERT_EQ(output[i], reference[i]) << "sample " << i;
-        float loudest = 0.0f;
-        for (float v : reference)
-            loudest = juce::jmax(loudest, std::abs(v));
-        silent = silent || loudest == 0.0f;
+        EXPECT_GT(rmsDb(reference), -30.0) << "the tones do not reach the output";
+        EXPECT_NEAR(rmsDb(output), rmsDb(reference), 0.05);
+
+        // Line for line, and everywhere within 60 dB of the strongest line: an analyser that wrote into the
+        // audio (a click, a gain, a filter) shows here.
+        const auto expected = spectrumDb(reference);
+        const auto heard = spectrumDb(output);
+        const double strongest = *std::max_element(expected.begin(), expected.end());
+        const double binHz = rate / (2.0 * (double) expected.size());
+        for (double hz : { 1000.0, 2000.0 })
+        {
+            const auto k = (size_t) std::lround(hz / binHz);
+            EXPECT_GT(expected[k], strongest - 3.0) << hz << " Hz";
+        }
+        for (size_t k = 1; k < expected.size(); ++k)
+        {
+            if (expected[k] > strongest - 60.0 || heard[k] > strongest - 60.0)
+            {
+                ASSERT_NEAR(heard[k], expected[k], 0.5) << "bin " << k << " (" << (double) k * binHz << " Hz)";
+            }
+        }
     }
-    // Identical silence proves little: the comparison counts once a player can put the tone into the chain.
-    if (silent)
-        GTEST_SKIP() << "the input tone does not reach the master chain through the deck";
 }

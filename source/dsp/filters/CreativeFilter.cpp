@@ -386,6 +386,12 @@ void CreativeFilter::pullTargets()
         right->setFilterType((FilterType) type);
         applyToInstances(currentValues(), true);
     }
+    else if (jump)
+    {
+        // Jumped ramps do not move, so no sample would hand the new values to the instances: they would
+        // run on with whatever they held before (a loaded state heard with the settings it replaced).
+        applyToInstances(currentValues(), true);
+    }
     rampsMovingAtBlockStart = cutoffSmoother.isSmoothing() || resonanceSmoother.isSmoothing()
                               || driveSmoother.isSmoothing() || orderSmoother.isSmoothing();
 }

@@ -51,7 +51,11 @@ LumetraAP::LumetraAP()
         return p;
     };
 
-    add("PreGain", -24.0f, 24.0f, "dB").setDefaultValue(0.0f, false);
+    // A new value object reads 0 dB but sits at the bottom of its range, and a saved state stores that
+    // place: the gains are set, not only given their defaults.
+    auto& preGain = add("PreGain", -24.0f, 24.0f, "dB");
+    preGain.setDefaultValue(0.0f, false);
+    preGain.setParamValue(0.0f);
 
     for (const auto& [name, value] : { std::pair { "Lo Crossover", 20.0f }, std::pair { "Hi Crossover", 20000.0f } })
     {
@@ -62,7 +66,9 @@ LumetraAP::LumetraAP()
     }
 
     add("Morph", 0.0f, 100.0f, "%").setParamValue(0.0f);
-    add("Drive", -48.0f, 48.0f, "dB").setDefaultValue(0.0f, false);
+    auto& drive = add("Drive", -48.0f, 48.0f, "dB");
+    drive.setDefaultValue(0.0f, false);
+    drive.setParamValue(0.0f);
 
     auto& attack = add("Attack", 0.001f, 400.0f, "ms");
     attack.setDefaultValue(10.0f, false);

@@ -258,8 +258,23 @@ TEST(CreativeFilter, RampsSettleInFiveAndFiftyMilliseconds)
 
     // The instances land on the new slope at once, without waiting for a slow update.
     EXPECT_NEAR(p.monoGainDb(20000), toDb(f.getMagnitudeForFrequency(20000, 48000)), 0.5);
-    EXPECT_NEAR(p.monoGainDb(1000), toDb(f.getMagnitudeForFrequency(1000, 48000)), 0.1);
+    EXPECT_NEAR(p.monoGainDb(1000, 0.1f), toDb(f.getMagnitudeForFrequency(1000, 48000)), 0.1);
     EXPECT_LT(toDb(f.getMagnitudeForFrequency(20000, 48000)), -45.0);
+}
+
+TEST(CreativeFilter, AJumpToNewTargetsReachesTheInstancesAtOnce)
+{
+    // A bell at 100 Hz without boost that has run a while, then jumped to 1 kHz and +12 dB, as a loaded
+    // state does: the next block sounds the new bell, whose drawn response says +12 dB at 1 kHz.
+    PreparedFilter p(48000, Peak, 100, 0, 0, 12);
+    auto& f = p.filter;
+    std::vector<float> x(4800, 0.0f);
+    processMonoBlocks(f, x, 512);
+    f.setCutoff(1000);
+    f.setResonance(12);
+    f.jumpRampsToTargets();
+    EXPECT_NEAR(p.monoGainDb(1000, 0.1f), 12.0, 0.5);
+    EXPECT_NEAR(p.monoGainDb(1000, 0.1f), toDb(f.getMagnitudeForFrequency(1000, 48000)), 0.1);
 }
 
 TEST(CreativeFilter, ShortModulationBufferDrivesOnlyItsSamples)
