@@ -1,10 +1,11 @@
 // A jog wheel scratching the deck through the built VST3 bundle: the platter's settings are written by an
 // in-process processor, as a user's would be, and the speed is read from the sound of sampler 0's clip.
-#include "framework/util/Folders.h"
+#include "framework/shared/SettingsFile.h"
 #include "support/Meters.h"
 #include "support/ProcessorFixture.h"
 #include "support/Vst3Host.h"
 #include "support/Vst3State.h"
+#include "support/Vst3TimedMidi.h"
 #include "turntable/VantorelProcessor.h"
 #include "turntable/deck/Turntable.h"
 #include "turntable/platter/TurntableMidiAdaptor.h"
@@ -13,7 +14,6 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <numeric>
@@ -24,26 +24,33 @@ namespace
 {
 constexpr double toneHz = 1000.0;
 
-// The bundle keeps its own maker folders below the home folder: both sides use a temporary one.
-struct TemporaryHome
+// The bundle fixes its maker folders when it is first used in this process, below the test process's own
+// home: a HOME set later never reaches it. The platter's settings therefore go into the product settings of
+// that home, and the file is put back as it was afterwards so that later tests load the usual deck.
+struct PlatterSettingsScope
 {
-    TemporaryHome()
-        : root(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                   .getNonexistentChildFile(
-                       "VantorelPlatterHome_" + juce::String::toHexString(juce::Random().nextInt64()), {}, false))
+    PlatterSettingsScope()
+        : file(SettingsFile::forProduct("Vantorel")), existed(file.existsAsFile()),
+          folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
+                     .getNonexistentChildFile(
+                         "VantorelPlatter_" + juce::String::toHexString(juce::Random().nextInt64()), {}, false))
     {
-        root.getChildFile("home/.config").createDirectory();
-        setenv("HOME", root.getChildFile("home").getFullPathName().toRawUTF8(), 1);
-        setenv("XDG_CONFIG_HOME", root.getChildFile("home/.config").getFullPathName().toRawUTF8(), 1);
-        previousRoots = MakerFolders::setRoots({ root.getChildFile("home/.config"), root.getChildFile("machine") });
+        if (existed)
+            file.loadFileAsData(previous);
+        folder.createDirectory();
     }
-    ~TemporaryHome()
+    ~PlatterSettingsScope()
     {
-        MakerFolders::setRoots(previousRoots);
-        root.deleteRecursively();
+        if (existed)
+            file.replaceWithData(previous.getData(), previous.getSize());
+        else
+            file.deleteFile();
+        folder.deleteRecursively();
     }
-    juce::File root;
-    MakerFolders::Roots previousRoots;
+    juce::File file;
+    bool existed;
+    juce::MemoryBlock previous;
+    juce::File folder;
 };
 
 // 20 s of a quadrature pair (sin left, cos right) at toneHz.
@@ -106,7 +113,8 @@ struct Run
 };
 
 // Restores the state with the clip into a new instance, lets it load and settle at its motor's speed,
-// presses "Play 1", then runs the phases. Empty when the instance could not be made.
+// presses "Play 1", then runs the phases with the controller's messages at their sample offsets. Empty when
+// the instance could not be made.
 Run play(const juce::MemoryBlock& state, double rate, int block, const std::vector<Phase>& phases)
 {
     Run run;
@@ -124,6 +132,13 @@ Run play(const juce::MemoryBlock& state, double rate, int block, const std::vect
         fixture.processBlocks(static_cast<int>(0.02 * rate / block));
     }
     instance->getParameters()[2]->setValue(1.0f); // "Play 1"
+    fixture.getMidi().clear();
+    fixture.processBlock();
+
+    Vst3TimedMidi timed(*instance, block, rate);
+    EXPECT_TRUE(timed.isValid()) << timed.getError();
+    if (! timed.isValid())
+        return run;
 
     juce::int64 position = 0;
     for (const auto& phase : phases)
@@ -137,7 +152,8 @@ Run play(const juce::MemoryBlock& state, double rate, int block, const std::vect
             auto& midi = fixture.getMidi();
             midi.clear();
             phase.send(midi, position, block);
-            fixture.processBlock();
+            timed.processBlock(buffer, midi, &fixture.getPlayHead());
+            fixture.getPlayHead().advance(block);
             for (int i = 0; i < block; ++i)
             {
                 run.left.push_back(buffer.getSample(0, i));
@@ -203,17 +219,11 @@ juce::MemoryBlock stateWithClip(const juce::File& clip)
 
 constexpr const char* notStartedYet = "the sample player does not start on \"Play 1\"";
 
-// Through the bundle the deck does not follow the controller reliably, while the same setup scratches a
-// processor made in this process: run alone, the T7's counters leave the deck at its motor's speed in every
-// phase and ticks 58 samples apart read as one per 64-sample block; under load the T7 reaches part of its
-// speeds. That is the platter's path, not the player, which now plays on "Play 1".
-constexpr const char* platterNotFollowed = "the bundle's deck does not follow the controller reliably yet";
-
 } // namespace
 
 TEST(Vst3Platter, TicksScratchTheDeckAtTheirRate)
 {
-    TemporaryHome home;
+    PlatterSettingsScope settings;
     constexpr double rate = 44100.0;
     constexpr int block = 64;
     writeSettings([](Turntable& deck) {
@@ -223,7 +233,7 @@ TEST(Vst3Platter, TicksScratchTheDeckAtTheirRate)
         mapTo(deck.param(Turntable::tickBackParam), juce::MidiMessage::controllerEvent(1, 16, 127));
         deck.param(Turntable::sensitivityParam).setValue(0.472f);
     });
-    const auto clip = writeQuadratureClip(home.root, rate);
+    const auto clip = writeQuadratureClip(settings.folder, rate);
     ASSERT_TRUE(clip.existsAsFile());
 
     // Ticks every `interval` host samples (twice as many deck samples): 10 + 250 x 0.472 = 128 of them is 1.0.
@@ -242,17 +252,16 @@ TEST(Vst3Platter, TicksScratchTheDeckAtTheirRate)
                                       { 2.0, 128.0 / 116.0, ticks(58, 1, false) } };
     const auto run = play(stateWithClip(clip), rate, block, phases);
     ASSERT_FALSE(run.silent) << notStartedYet;
-    GTEST_SKIP() << platterNotFollowed;
     checkAndReport("velocity ticks at 44.1 kHz", run, phases, rate);
 }
 
 TEST(Vst3Platter, TheT7PlatterScratchesTheDeckFromItsCounters)
 {
-    TemporaryHome home;
+    PlatterSettingsScope settings;
     constexpr double rate = 48000.0;
     constexpr int block = 64;
     writeSettings([](Turntable& deck) { deck.getMidiAdaptor().platterMode = TurntableMidiAdaptor::herculesT7; });
-    const auto clip = writeQuadratureClip(home.root, rate);
+    const auto clip = writeQuadratureClip(settings.folder, rate);
     ASSERT_TRUE(clip.existsAsFile());
 
     // Every millisecond the coarse counter steps once in the direction of travel and the fine counter
@@ -278,6 +287,5 @@ TEST(Vst3Platter, TheT7PlatterScratchesTheDeckFromItsCounters)
                                       { 2.0, 1.1, platter(1.1) } };
     const auto run = play(stateWithClip(clip), rate, block, phases);
     ASSERT_FALSE(run.silent) << notStartedYet;
-    GTEST_SKIP() << platterNotFollowed;
     checkAndReport("T7 platter at 48 kHz", run, phases, rate);
 }

@@ -82,10 +82,14 @@ void ObjectWithParamArray::linkToOtherParamArray(ObjectWithParamArray* other)
     }
 }
 
+// A value kept in the settings belongs to the user, not to a scene: a restored state or preset (perhaps saved
+// before the settings had loaded) must not put it back to what it held then. Scenes still record it, as
+// stored states always have.
 void ObjectWithParamArray::loadScene(juce::ValueTree tree)
 {
     for (auto* p : params)
-        p->loadScene(tree);
+        if (p->getSettingsMode() != MidiParam::valueInSettings)
+            p->loadScene(tree);
 }
 
 void ObjectWithParamArray::saveScene(juce::ValueTree tree)

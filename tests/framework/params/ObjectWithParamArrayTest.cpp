@@ -124,3 +124,23 @@ TEST(ParamLinkableComponent, ObjectsThatAreNotPluginsListHostNames)
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].text, "a0");
 }
+
+TEST(ObjectWithParamArray, ARestoredSceneKeepsTheValuesKeptInTheSettings)
+{
+    Array saved(2), restored(2);
+    saved.getMidiParam(0)->setValue(0.25f);
+    saved.getMidiParam(1)->setValue(0.25f);
+    juce::ValueTree scene("Scene");
+    saved.saveScene(scene);
+
+    restored.getMidiParam(1)->setSettingsMode(MidiParam::valueInSettings);
+    restored.getMidiParam(0)->setValue(0.75f);
+    restored.getMidiParam(1)->setValue(0.75f);
+    restored.loadScene(scene);
+    EXPECT_FLOAT_EQ(restored.getMidiParam(0)->getValue(), 0.25f);
+    EXPECT_FLOAT_EQ(restored.getMidiParam(1)->getValue(), 0.75f) << "the user's settings value stands";
+
+    juce::ValueTree again("Scene");
+    restored.saveScene(again);
+    EXPECT_EQ(again.getNumChildren(), 2) << "scenes still record both";
+}
