@@ -73,12 +73,9 @@ void SamplePlayer::valueTreePropertyChanged(juce::ValueTree& tree, const juce::I
         return;
 
     const bool ownedChanged = property.toString().equalsIgnoreCase("owned");
-    if (juce::MessageManager::existsAndIsCurrentThread())
-    {
-        handleAssetChange(ownedChanged);
-        return;
-    }
-    // Metadata also changes on the load/save thread and the web client's: loads start on the message thread.
+    // Always later, never from inside this call: a load replaces the metadata tree whose listeners are being
+    // called now. Metadata also changes on the load/save thread and the web client's, and loads start on the
+    // message thread.
     juce::WeakReference<InternalPlugin> weak(this);
     juce::MessageManager::callAsync([weak, ownedChanged] {
         if (auto* self = dynamic_cast<SamplePlayer*>(weak.get()))
