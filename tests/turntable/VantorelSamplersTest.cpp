@@ -622,7 +622,9 @@ TEST_F(PressesInProcessor, ALoopStartedByPlayTwoEntersOnTheNextBarAndStaysOnTheG
     for (size_t k = 1; k < at.size(); ++k)
         EXPECT_NEAR((double) at[k] - (double) at[0], (double) (k * bar), 1.0) << k;
 
-    // A second press lets it play on to its exit, the end of the clip, which is the bar.
+    // A second press lets it play on to its exit, the end of the clip, which is the bar. The blocks render
+    // faster than real time, and a second press within 299 ms of the first would be a double press.
+    juce::Thread::sleep(320);
     const auto before = heard.size();
     out = press();
     heard.insert(heard.end(), out.begin(), out.end());

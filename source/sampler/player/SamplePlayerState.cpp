@@ -53,8 +53,6 @@ void SamplePlayer::changeListenerCallback(juce::ChangeBroadcaster* source)
     {
         if (! clip->isThreadRunning() && isLoaded())
             loadClipFinished();
-        // A cleared clip changes what the screens show too.
-        sendChangeMessage();
     }
     else if (library != nullptr && source == &library->api)
     {
