@@ -383,8 +383,8 @@ private:
     // Bar length M' at the player's own rate (44100 without a rate or a time signature).
     double playerMeasureLength() const;
     // Sets a parameter's plain value; on the audio thread without telling the host or the screens.
-    void setOwnParam(int index, float plainValue);
-    void setLoopPoint(int index, float value);
+    void setOwnParam(int paramIndex, float plainValue);
+    void setLoopPoint(int pointIndex, float value);
     // The envelope follows the mode on the message thread; asked elsewhere, the timer applies it.
     void setEnvelopeEnabled(bool enabled);
     void applyEnvelopeEnabled(bool enabled);

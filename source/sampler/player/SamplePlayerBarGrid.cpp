@@ -26,8 +26,8 @@ void SamplePlayer::checkRollovers(const juce::AudioPlayHead::PositionInfo& info,
 {
     const int bar = measureLength();
     const int inBar = (int) (barPhase(info) * (double) bar);
-    const double rate = getParamValue(freqParam) * std::pow(2.0, (double) getParamValue(speedParam) / 12.0);
-    const double window = getParamValue(freqParam) * (double) numSamples;
+    const double rate = (double) getParamValue(freqParam) * std::pow(2.0, (double) getParamValue(speedParam) / 12.0);
+    const double window = (double) getParamValue(freqParam) * (double) numSamples;
 
     checkRecordingStop(inBar, (float) window);
     checkStackingStop(numSamples);

@@ -85,9 +85,9 @@ void SamplePlayer::applyEnvelopeEnabled(bool enabled)
     }
 }
 
-void SamplePlayer::setOwnParam(int index, float plainValue)
+void SamplePlayer::setOwnParam(int paramIndex, float plainValue)
 {
-    auto* p = getMidiParam(index);
+    auto* p = getMidiParam(paramIndex);
     if (p == nullptr || ! std::isfinite(plainValue))
         return;
     const juce::ScopedValueSetter<int> own(ownWrites, ownWrites + 1);
@@ -97,9 +97,9 @@ void SamplePlayer::setOwnParam(int index, float plainValue)
         p->setParamValue(plainValue);
 }
 
-void SamplePlayer::setLoopPoint(int index, float value)
+void SamplePlayer::setLoopPoint(int pointIndex, float value)
 {
-    auto* p = loopPoints[index];
+    auto* p = loopPoints[pointIndex];
     if (isAudioThread() && ! juce::MessageManager::existsAndIsCurrentThread())
         p->updateValue(p->convertTo0to1(value), false, 0.0);
     else

@@ -53,7 +53,7 @@ void SamplePlayer::resync()
     else if (track)
     {
         const double host = hostTempo(getSharedPlayHead().getPosition());
-        setOwnParam(tempoParam, host == 0.0 ? 1.0f : (float) (host / trackTempo));
+        setOwnParam(tempoParam, host == 0.0 ? 1.0f : (float) (host / (double) trackTempo));
     }
     else
     {
@@ -74,7 +74,7 @@ double SamplePlayer::calculateSyncTempo()
         return 1.0;
     const auto mode = getPlayMode();
     if (mode == Track)
-        return host / trackTempo;
+        return host / (double) trackTempo;
     if (mode != Loop || ! hasSamples() || recording.load())
         return 1.0;
 
@@ -82,10 +82,10 @@ double SamplePlayer::calculateSyncTempo()
     const double measures = getParamValue(measureLengthBaseParam);
     if (bar * measures == 0.0)
         return 1.0;
-    double ratio = clipLength() / (bar * measures);
+    double ratio = (double) clipLength() / (bar * measures);
     if (auto* deck = linkedTurntable.load())
         if (const float semitones = deck->getDeckPlaySpeed(); semitones != 0.0f)
-            ratio *= std::pow(2.0, semitones / 12.0);
+            ratio *= std::pow(2.0, (double) semitones / 12.0);
     return ratio;
 }
 
@@ -118,7 +118,7 @@ void SamplePlayer::resetSlipPosToMaster()
     if (into < 0.0)
         into += loopQuarters;
     // A place a rounding error short of a whole sample is that sample, not the one before.
-    syncTarget = (float) (int) (into / loopQuarters * clipLength() + 1.0e-6);
+    syncTarget = (float) (int) (into / loopQuarters * (double) clipLength() + 1.0e-6);
 }
 
 void SamplePlayer::checkSyncing()
@@ -242,11 +242,11 @@ double SamplePlayer::getCurrentPlayLength() const
         return getParamValue(measureLengthBaseParam);
     const double bar = playerMeasureLength();
     const double tempo = getParamValue(tempoParam);
-    return bar * tempo != 0.0 ? clipLength() / bar / tempo : 0.0;
+    return bar * tempo != 0.0 ? (double) clipLength() / bar / tempo : 0.0;
 }
 
 double SamplePlayer::calculateEntryMeterPerc() const
 {
-    const double x = (double) getParamValue(measureLengthBaseParam) * loopPoints[0]->getParamValue();
+    const double x = (double) getParamValue(measureLengthBaseParam) * (double) loopPoints[0]->getParamValue();
     return x - std::floor(x);
 }

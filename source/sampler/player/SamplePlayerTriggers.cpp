@@ -45,8 +45,8 @@ void SamplePlayer::buildPlayRealTime(int)
 {
     // "Play" first, then "Launch"; a list whose lock is busy keeps its presses for the next block.
     int count = 0;
-    for (int index : { (int) playParam, (int) launchParam })
-        if (auto* p = getMidiParam(index); p != nullptr && p->getParam() != nullptr)
+    for (int paramIndex : { (int) playParam, (int) launchParam })
+        if (auto* p = getMidiParam(paramIndex); p != nullptr && p->getParam() != nullptr)
         {
             const int room = (int) pressEntries.size() - count;
             const int taken = p->getParam()->takeRealTimePoints(pressEntries.data() + count, room);
@@ -74,7 +74,7 @@ void SamplePlayer::interpretPress(const RealTimeCurve& entry, juce::uint32 now)
 
     // A late press (before the block) starts that much further into the clip; an empty cue 1 is the start.
     const double cue = std::max(cues.getCuePoint(0), 0.0f);
-    const double start = cue * length + (offset < 0.0 ? -offset : 0.0);
+    const double start = cue * (double) length + (offset < 0.0 ? -offset : 0.0);
     const double at = std::max(offset, 0.0);
 
     // A second press in a loop toggles stacking and ends there, so that it neither undoes the toggle
@@ -101,8 +101,8 @@ void SamplePlayer::interpretPress(const RealTimeCurve& entry, juce::uint32 now)
         return;
     }
 
-    const int state = playState.load();
-    if (state >= 2 && state <= 4 && isTrack())
+    const int current = playState.load();
+    if (current >= 2 && current <= 4 && isTrack())
     {
         addStopPoint(at);
         stacking = false;
