@@ -357,7 +357,9 @@ bool AudioClip::saveClipToFile(const juce::File& target)
 void AudioClip::computeBin(int index, int start, int count)
 {
     float left = 0.0f, right = 0.0f;
-    if (count >= 1 && ! buffer.hasBeenCleared())
+    // The cleared flag is not asked here: a recording writes the buffer on the audio thread while this runs
+    // on the message thread, and every write sets that flag. A cleared buffer holds zeros anyway.
+    if (count >= 1)
     {
         double sumLeft = 0.0, sumRight = 0.0;
         const float* l = buffer.getReadPointer(0, start);

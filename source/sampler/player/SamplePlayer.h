@@ -450,6 +450,9 @@ private:
     std::atomic<int> trimRequest { -1 }, usedLength { -1 };
     std::atomic<int> overviewHead { -1 }; // the last write position, for the overview that follows it
     int overviewDone = 0;                 // message thread: where the followed overview stands
+    // Published after each overview pass and taken by the audio thread before it writes: an overdub comes
+    // round to samples the overview read a lap before, and this orders that read before the new write.
+    std::atomic<int> overviewPublished { 0 };
     //==== Loading, scenes and state display ==========================================================
     static std::unique_ptr<juce::DrawablePath> iconFor(Icon which);
     void loadAssetOrDownload();

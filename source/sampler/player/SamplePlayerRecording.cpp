@@ -128,6 +128,7 @@ void SamplePlayer::recordBuffer(juce::AudioBuffer<float>& input)
 {
     const int n = input.getNumSamples();
     const int inputChannels = input.getNumChannels();
+    (void) overviewPublished.load(std::memory_order_acquire);
     const AudioClip::ScopedAudioRead read(*clip);
     if (read.canRead() && n > 0 && inputChannels > 0)
     {
@@ -383,13 +384,14 @@ void SamplePlayer::carryOutRecordRequests()
 
 void SamplePlayer::refreshRecordOverview()
 {
-    // Only whole bins behind the write position: the audio thread may be writing the bin it is in.
+    // Only whole bins a bin behind the write position: the audio thread may be writing the bin it is in, and
+    // the clip's bins are a fractional number of samples long, so its last bin may reach past a whole one.
     const int head = overviewHead.load();
     if (head < 0 || isFinishingRecording())
         return;
     const float stored = clip->getRmsBinSize();
-    const int bin = (int) (stored >= 1.0f ? stored : defaultOverviewBin);
-    const int settled = (head / bin) * bin;
+    const int bin = (int) std::ceil(stored >= 1.0f ? stored : (float) defaultOverviewBin);
+    const int settled = std::max(0, (head / bin - 1) * bin);
     if (settled > overviewDone)
     {
         clip->rebuildCacheRegion(overviewDone, settled - overviewDone);
@@ -403,4 +405,5 @@ void SamplePlayer::refreshRecordOverview()
             clip->rebuildCacheRegion(0, settled);
     }
     overviewDone = settled;
+    overviewPublished.store(settled, std::memory_order_release);
 }
