@@ -125,31 +125,8 @@ juce::File sineFile(const juce::File& folder)
     return file;
 }
 
-// The strongest frequency of a Hann-windowed 8192-point spectrum at the end of y, and the bin width.
-std::pair<double, double> dominantFrequency(const std::vector<float>& y)
-{
-    constexpr int order = 13, size = 1 << order;
-    juce::dsp::FFT fft(order);
-    std::vector<float> work(2 * size, 0.0f);
-    const size_t start = y.size() - size;
-    for (int i = 0; i < size; ++i)
-        work[(size_t) i] = y[start + (size_t) i]
-                           * (0.5f - 0.5f * std::cos(2.0f * juce::MathConstants<float>::pi * (float) i / size));
-    fft.performFrequencyOnlyForwardTransform(work.data());
-    int best = 1;
-    for (int k = 1; k < size / 2; ++k)
-        if (work[(size_t) k] > work[(size_t) best])
-            best = k;
-    return { best * rate / size, rate / size };
-}
-
-double peakDb(const std::vector<float>& y, size_t from)
-{
-    float p = 0.0f;
-    for (size_t i = from; i < y.size(); ++i)
-        p = std::max(p, std::abs(y[i]));
-    return 20.0 * std::log10(static_cast<double>(std::max(p, 1.0e-12f)));
-}
+using Meters::dominantFrequency;
+using Meters::peakDb;
 
 // One hosted instance with its fixture.
 struct Hosted
@@ -258,7 +235,7 @@ TEST_F(Vst3SamplerEndToEnd, ARestoredFilePlaysOnPlay1AtItsLevelSpeedAndCrossfade
     ASSERT_TRUE(host.restore(naming(), { { 0, file.getFullPathName() } }));
 
     auto out = host.press("Play 1");
-    auto [frequency, bin] = dominantFrequency(out);
+    auto [frequency, bin] = dominantFrequency(out, rate);
     EXPECT_NEAR(frequency, 1000.0, bin);
     EXPECT_NEAR(peakDb(out, out.size() - 8192), -12.0, 0.3);
 
@@ -270,7 +247,7 @@ TEST_F(Vst3SamplerEndToEnd, ARestoredFilePlaysOnPlay1AtItsLevelSpeedAndCrossfade
     EXPECT_LT(peakDb(out, (size_t) (0.01 * rate)), -120.0);
     host.set("Crossfade", 0.5f);
     out = host.run(0.3);
-    std::tie(frequency, bin) = dominantFrequency(out);
+    std::tie(frequency, bin) = dominantFrequency(out, rate);
     EXPECT_NEAR(frequency, 1000.0, bin);
     EXPECT_NEAR(peakDb(out, out.size() - 8192), -12.0, 0.3);
     host.set("Play 1", 0.0f);
@@ -299,7 +276,7 @@ TEST_F(Vst3SamplerEndToEnd, TheStatesSpeedAndTheDecksFastForwardReachTheTone)
         ASSERT_TRUE(host.ok());
         ASSERT_TRUE(host.restore(naming(c.edits), { { 0, file.getFullPathName() } }));
         const auto out = host.press("Play 1");
-        const auto [frequency, bin] = dominantFrequency(out);
+        const auto [frequency, bin] = dominantFrequency(out, rate);
         EXPECT_NEAR(frequency, c.frequency, bin);
         auto* scratch = parameter(*host.instance, "Scratch");
         ASSERT_NE(scratch, nullptr);
@@ -325,7 +302,7 @@ TEST_F(Vst3SamplerEndToEnd, ASavedStatePlaysTheSameInASecondInstanceAndSavesTheS
     ASSERT_TRUE(second.ok());
     ASSERT_TRUE(second.restore(first, { { 0, file.getFullPathName() } }));
     const auto out = second.press("Play 1");
-    const auto [frequency, bin] = dominantFrequency(out);
+    const auto [frequency, bin] = dominantFrequency(out, rate);
     EXPECT_NEAR(frequency, 1000.0, bin);
     EXPECT_NEAR(peakDb(out, out.size() - 8192), -12.0, 0.3);
     EXPECT_EQ(componentOf(settle(second)), componentOf(first));

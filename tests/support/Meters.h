@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 // Measurements of test output, shared by the tests and the benchmarks. Channel -1 means all channels together.
@@ -47,6 +48,10 @@ double energy(const float* x, int count);
 // Amplitude of one frequency in the tail of a signal, over a window of whole cycles.
 double toneAmplitude(const std::vector<float>& y, double frequency, double sampleRate, double windowSeconds);
 double toDb(double gain);
+// The strongest frequency of a Hann-windowed 8192-point spectrum at the end of y, and the bin width.
+std::pair<double, double> dominantFrequency(const std::vector<float>& y, double sampleRate);
+// The peak of y from the sample given on, in dB.
+double peakDb(const std::vector<float>& y, size_t from);
 // Steady-state gain in dB of a mono processor fed a sine (unit amplitude unless given) in blocks.
 double sineGainDb(const std::function<void(float*, int)>& processBlock, double frequency, double sampleRate,
                   int blockSize = 512, float amplitude = 1.0f);

@@ -49,31 +49,8 @@ bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000)
     return done();
 }
 
-// The strongest frequency of a Hann-windowed 8192-point spectrum, and the bin width.
-std::pair<double, double> dominantFrequency(const std::vector<float>& y, double rate)
-{
-    constexpr int order = 13, size = 1 << order;
-    juce::dsp::FFT fft(order);
-    std::vector<float> work(2 * size, 0.0f);
-    const size_t start = y.size() - size;
-    for (int i = 0; i < size; ++i)
-        work[(size_t) i] = y[start + (size_t) i]
-                           * (0.5f - 0.5f * std::cos(2.0f * juce::MathConstants<float>::pi * (float) i / size));
-    fft.performFrequencyOnlyForwardTransform(work.data());
-    int best = 1;
-    for (int k = 1; k < size / 2; ++k)
-        if (work[(size_t) k] > work[(size_t) best])
-            best = k;
-    return { best * rate / size, rate / size };
-}
-
-double peakDb(const std::vector<float>& y, size_t from)
-{
-    float p = 0.0f;
-    for (size_t i = from; i < y.size(); ++i)
-        p = std::max(p, std::abs(y[i]));
-    return 20.0 * std::log10(static_cast<double>(std::max(p, 1.0e-12f)));
-}
+using Meters::dominantFrequency;
+using Meters::peakDb;
 
 // The processor at 44.1 kHz and 512 samples (88.2 kHz inside), with a 1 kHz sine at 0.25 in a file.
 struct PlayersInProcessor : ::testing::Test
