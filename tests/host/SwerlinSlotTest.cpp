@@ -1,0 +1,181 @@
+// The swept filter in slot 0 of the bundle's master chain, heard on tones that sampler 0 plays and measured
+// against the same state with the slot empty; its characters are checked against the same effect run here
+// at the chain's 96 kHz internal rate.
+#include "support/EffectHarness.h"
+#include "support/Meters.h"
+#include "support/Signals.h"
+#include "support/Vst3SlotRun.h"
+
+#include "effects/dynamics/Swerlin.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <vector>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr double internalRate = 96000.0; // the master oversamples a 48 kHz host twice
+constexpr int blockSize = 512;
+constexpr double twoPi = juce::MathConstants<double>::twoPi;
+
+using Tones = std::vector<double>;
+
+void writeTones(juce::AudioBuffer<float>& b, const Tones& tones, float amplitude, double fileRate)
+{
+    b.clear();
+    for (int i = 0; i < b.getNumSamples(); ++i)
+    {
+        double v = 0.0;
+        for (double hz : tones)
+            v += std::sin(twoPi * hz * (double) i / fileRate);
+        for (int c = 0; c < b.getNumChannels(); ++c)
+            b.setSample(c, i, (float) ((double) amplitude * v));
+    }
+}
+
+juce::File toneFile(const Tones& tones, float amplitude)
+{
+    juce::String name("swerlin");
+    for (double hz : tones)
+        name << "-" << juce::String(hz);
+    name << "-" << juce::String(amplitude) << ".wav";
+    return Vst3SlotRun::clipFile(name, rate, 30.0,
+                                 [&](juce::AudioBuffer<float>& b) { writeTones(b, tones, amplitude, rate); });
+}
+
+// The level in dB of each tone in the bundle's output, once the state has loaded and the chain has faded in.
+std::map<double, double> bundleLevels(int type, const Vst3SlotRun::Configure& configure, const Tones& tones,
+                                      float amplitude)
+{
+    juce::String error;
+    const auto state = Vst3SlotRun::stateWithEffect(type, configure, toneFile(tones, amplitude), error);
+    EXPECT_GT(state.getSize(), 0u) << error;
+    auto instance = Vst3SlotRun::restore(state, rate, blockSize, error);
+    EXPECT_NE(instance, nullptr) << error;
+    if (instance == nullptr)
+        return {};
+    ProcessorFixture fixture(*instance);
+    EXPECT_TRUE(fixture.prepare(rate, blockSize));
+    fixture.getPlayHead().bpm = 120.0;
+    EXPECT_TRUE(Vst3SlotRun::startPlayer(fixture, *instance)) << "sampler 0 never played its file";
+    Vst3SlotRun::run(fixture, 150, {});
+    const auto y = Vst3SlotRun::run(fixture, 100, {});
+    std::map<double, double> levels;
+    for (double hz : tones)
+        levels[hz] = Meters::toDb(Meters::toneAmplitude(y, hz, rate, 0.5) / (double) amplitude);
+    return levels;
+}
+
+// What the chain does to the tones with slot 0 empty, once per signal.
+const std::map<double, double>& emptyLevels(const Tones& tones, float amplitude)
+{
+    static std::map<std::pair<Tones, float>, std::map<double, double>> cache;
+    const auto key = std::pair { tones, amplitude };
+    if (cache.find(key) == cache.end())
+        cache[key] = bundleLevels(0, {}, tones, amplitude);
+    return cache[key];
+}
+
+// The gain in dB of each tone through the effect run here at the internal rate.
+std::map<double, double> inProcessGains(const Vst3SlotRun::Configure& configure, const Tones& tones, float amplitude)
+{
+    SwerlinProcessor s;
+    configure(s);
+    EffectHarness harness(s);
+    harness.prepare(internalRate, 2 * blockSize);
+    juce::int64 written = 0;
+    std::vector<float> y;
+    harness.processBlocks((int) (1.0 * internalRate / (2 * blockSize)),
+                          [&](juce::AudioBuffer<float>& b, int) {
+                              for (int i = 0; i < b.getNumSamples(); ++i)
+                              {
+                                  double v = 0.0;
+                                  for (double hz : tones)
+                                      v += std::sin(twoPi * hz * (double) (written + i) / internalRate);
+                                  b.setSample(0, i, (float) ((double) amplitude * v));
+                                  b.setSample(1, i, (float) ((double) amplitude * v));
+                              }
+                              written += b.getNumSamples();
+                          },
+                          [&](const juce::AudioBuffer<float>& b, int) {
+                              y.insert(y.end(), b.getReadPointer(0), b.getReadPointer(0) + b.getNumSamples());
+                          });
+    std::map<double, double> gains;
+    for (double hz : tones)
+        gains[hz] = Meters::toDb(Meters::toneAmplitude(y, hz, internalRate, 0.5) / (double) amplitude);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    return gains;
+}
+
+Vst3SlotRun::Configure lowPassAt1k(int topology, float drive = -1.0f)
+{
+    return [=](InternalPlugin& effect) {
+        auto& s = dynamic_cast<SwerlinProcessor&>(effect);
+        s.setTopology(topology);
+        s.setFilterType(LP);
+        s.getMidiParam(SwerlinProcessor::freqIndex)->setParamValue(1000.0f);
+        if (drive >= 0.0f)
+            s.getMidiParam(SwerlinProcessor::driveIndex)->setParamValue(drive);
+    };
+}
+} // namespace
+
+TEST(SwerlinInSlot, TheDefaultLowPassAndAStoredHighPassThroughTheBundle)
+{
+    // Two tones at -18 dBFS each keep the sum within what the master leaves untouched.
+    const Tones tones { 100.0, 10000.0 };
+    constexpr float amplitude = 0.125f;
+    const auto& reference = emptyLevels(tones, amplitude);
+    ASSERT_EQ(reference.size(), 2u);
+
+    const auto configure = [](int type) {
+        return [type](InternalPlugin& effect) {
+            auto& s = dynamic_cast<SwerlinProcessor&>(effect);
+            s.setFilterType(type);
+            s.getMidiParam(SwerlinProcessor::freqIndex)->setParamValue(1000.0f);
+            s.getMidiParam(SwerlinProcessor::slopeIndex)->setParamValue(24.0f);
+        };
+    };
+
+    auto lowPass = bundleLevels(SwerlinProcessor::typeNumber, configure(LP), tones, amplitude);
+    ASSERT_EQ(lowPass.size(), 2u);
+    EXPECT_NEAR(lowPass[100.0] - reference.at(100.0), 0.0, 0.3);
+    EXPECT_LT(lowPass[10000.0] - reference.at(10000.0), -70.0);
+
+    auto highPass = bundleLevels(SwerlinProcessor::typeNumber, configure(HP), tones, amplitude);
+    ASSERT_EQ(highPass.size(), 2u);
+    EXPECT_NEAR(highPass[10000.0] - reference.at(10000.0), 0.0, 0.3);
+    EXPECT_LT(highPass[100.0] - reference.at(100.0), -70.0);
+}
+
+TEST(SwerlinInSlot, StoredCharactersSoundAsTheyDoInProcess)
+{
+    // At -40 dBFS the saturating characters run in their quiet, nearly linear region, so three tones heard
+    // at once measure each one's own gain.
+    const Tones tones { 100.0, 1000.0, 5000.0 };
+    constexpr float amplitude = 0.01f;
+    const auto& reference = emptyLevels(tones, amplitude);
+    ASSERT_EQ(reference.size(), 3u);
+
+    struct Case
+    {
+        int topology;
+        float drive;
+    };
+    const Case cases[] = {
+        { SaturatedSVFType, -1.0f }, { LadderFilterType, -1.0f }, { MirrorSVFType, -1.0f }, { FormantFilterType, 0.1f }
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.topology);
+        const auto configure = lowPassAt1k(c.topology, c.drive);
+        const auto expected = inProcessGains(configure, tones, amplitude);
+        auto heard = bundleLevels(SwerlinProcessor::typeNumber, configure, tones, amplitude);
+        ASSERT_EQ(heard.size(), 3u);
+        for (double hz : tones)
+            EXPECT_NEAR(heard[hz] - reference.at(hz), expected.at(hz), 1.0) << hz << " Hz";
+    }
+}
