@@ -4,6 +4,7 @@
 #include "modulation/sources/WaveGenMod.h"
 
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -11,13 +12,26 @@ juce::NormalisableRange<float> linear(float low, float high) { return { low, hig
 
 bool isNamedFilterType(int type) noexcept { return type >= LP && type <= LsPeakHs && type != 8; }
 
-// A stored number as an int, or fallback for anything that is not a finite number within int range.
+// A stored number: a number, or the text of one (presets are XML, where every property is text). Empty
+// for anything else and for values that are not finite.
+std::optional<double> storedNumber(const juce::var& v)
+{
+    double d = 0.0;
+    if (v.isInt() || v.isInt64() || v.isDouble() || v.isBool())
+        d = (double) v;
+    else if (const auto text = v.toString().trim();
+             v.isString() && text.isNotEmpty() && text.containsOnly("0123456789.-+eE"))
+        d = text.getDoubleValue();
+    else
+        return {};
+    return std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
+}
+
+// A stored number as an int, or fallback when it is none or lies outside any int a caller could mean.
 int storedInt(const juce::var& v, int fallback)
 {
-    if (! (v.isInt() || v.isInt64() || v.isDouble() || v.isBool()))
-        return fallback;
-    const auto d = (double) v;
-    return std::isfinite(d) && std::abs(d) < 1.0e9 ? (int) d : fallback;
+    const auto d = storedNumber(v);
+    return d.has_value() && std::abs(*d) < 1.0e9 ? (int) *d : fallback;
 }
 } // namespace
 
@@ -326,9 +340,8 @@ void SwerlinProcessor::loadScene(juce::ValueTree tree)
         sendChangeMessage();
     }
 
-    if (tree.hasProperty("order"))
-        if (const auto order = (double) tree.getProperty("order"); std::isfinite(order))
-            getMidiParam(slopeIndex)->setParamValue((float) order);
+    if (const auto order = storedNumber(tree.getProperty("order")))
+        getMidiParam(slopeIndex)->setParamValue((float) juce::jlimit(-1.0e6, 1.0e6, *order));
 
     filter.reset();
     sendChangeMessage();

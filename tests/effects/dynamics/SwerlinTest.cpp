@@ -176,6 +176,7 @@ TEST(Swerlin, ScenesKeepTheCharacterAndTypeAndMendDamagedNumbers)
         { 1.0e300, -7, LinearSVFType, LP },
         { 11, 11, LadderFilterType, LsPeakHs },
         { juce::var(), juce::var(), LinearSVFType, LP },
+        { "11", " 6 ", LadderFilterType, HighShelf },
     };
     for (const auto& c : cases)
     {
@@ -199,9 +200,16 @@ TEST(Swerlin, ScenesKeepTheCharacterAndTypeAndMendDamagedNumbers)
     legacy.setProperty("order", 60.0f, nullptr);
     loaded.loadScene(legacy);
     EXPECT_NEAR(slot(loaded, 3).getParamValue(), 60.0f, 1e-3f);
-    legacy.setProperty("order", "nonsense", nullptr);
+    // Presets are XML: numbers arrive as text. Text that is no number leaves Slope alone.
+    legacy.setProperty("order", "36", nullptr);
     loaded.loadScene(legacy);
-    EXPECT_TRUE(std::isfinite(slot(loaded, 3).getParamValue()));
+    EXPECT_NEAR(slot(loaded, 3).getParamValue(), 36.0f, 1e-3f);
+    for (const auto& bad : { juce::var("nonsense"), juce::var(std::nan("")), juce::var("") })
+    {
+        legacy.setProperty("order", bad, nullptr);
+        loaded.loadScene(legacy);
+        EXPECT_NEAR(slot(loaded, 3).getParamValue(), 36.0f, 1e-3f) << bad.toString();
+    }
     pump();
 }
 
