@@ -114,12 +114,14 @@ SwerlinProcessor::SwerlinProcessor()
                 self->getMidiParam(i)->addChangeListener(self);
     });
 
+    audioThreadChanges.startTimer(ChangePoll::intervalMs);
     masterScope.reset();
 }
 
 SwerlinProcessor::~SwerlinProcessor()
 {
     stopLoadThreads();
+    audioThreadChanges.stopTimer();
     cancelPendingUpdate();
     for (int i = 0; i < getNumParams(); ++i)
         getMidiParam(i)->removeChangeListener(this);
@@ -285,11 +287,21 @@ void SwerlinProcessor::pushSlotValues()
 //==== Parameter changes ==============================================================================
 void SwerlinProcessor::parameterValueChanged(int index, float newValue)
 {
-    // May arrive on the audio thread (host automation): nothing here but the coalescing post.
     if (getSharedData().getDeviceSampleRate() <= 0.0)
         return;
     InternalPlugin::parameterValueChanged(index, newValue);
-    triggerAsyncUpdate();
+    // A post from the audio thread (a change made while processing) would take the message queue's lock and
+    // grow its storage: there only a flag is raised, which the message thread's poll turns into the update.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        triggerAsyncUpdate();
+    else
+        audioThreadChanges.pending.store(true, std::memory_order_release);
+}
+
+void SwerlinProcessor::ChangePoll::timerCallback()
+{
+    if (pending.exchange(false, std::memory_order_acq_rel))
+        owner.triggerAsyncUpdate();
 }
 
 void SwerlinProcessor::changeListenerCallback(juce::ChangeBroadcaster* source)

@@ -4,6 +4,7 @@
 #include "effects/analysis/FFTProcessor.h"
 #include "framework/plugin/InternalPlugin.h"
 
+#include <atomic>
 #include <optional>
 
 // "Swerlin": one CreativeFilter whose character and response type the user picks, four filter slots whose
@@ -101,10 +102,21 @@ private:
     void pushSlotValues();
     void feedAnalyser(const juce::AudioBuffer<float>& block); // audio thread
 
+    // Parameter changes made on other threads, picked up on the message thread.
+    struct ChangePoll : juce::Timer
+    {
+        static constexpr int intervalMs = 30;
+        explicit ChangePoll(SwerlinProcessor& p) : owner(p) {}
+        void timerCallback() override;
+        SwerlinProcessor& owner;
+        std::atomic<bool> pending { false };
+    };
+
     juce::Path responsePath;
     juce::AudioBuffer<float> analyserBlock;
     juce::MidiBuffer analyserMidi;
     int preparedBlockSize = 0;
+    ChangePoll audioThreadChanges { *this };
 
     JUCE_DECLARE_NON_COPYABLE(SwerlinProcessor)
 };

@@ -217,27 +217,50 @@ TEST(SwerlinAudio, AnAudioSourceOnFreqMovesTheCutoffWithinTheBlock)
 
 TEST(SwerlinAudio, SteadyBlocksAllocateNothingWhileTheHostAutomatesFreq)
 {
+    // The blocks run on a thread of their own, as a host's audio thread: a change made there must reach the
+    // message thread without a post.
     SwerlinProcessor s;
     EffectHarness harness(s);
+    auto& freq = *s.getMidiParam(SwerlinProcessor::freqIndex);
+    struct Counter : juce::ChangeListener
+    {
+        void changeListenerCallback(juce::ChangeBroadcaster*) override { ++count; }
+        int count = 0;
+    } listener;
+    pump(50);
+    s.addChangeListener(&listener);
     for (double rate : { 48000.0, 96000.0 }) // a new rate prepares everything again
     {
         SCOPED_TRACE(rate);
         harness.prepare(rate, 512);
         auto& buffer = harness.getBuffer();
-        juce::MidiBuffer midi;
-        auto& freq = *s.getMidiParam(SwerlinProcessor::freqIndex);
         std::size_t worst = 0;
-        for (int b = 0; b < 60; ++b)
-        {
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                for (int c = 0; c < 2; ++c)
-                    buffer.setSample(c, i, 0.2f * (float) std::sin(0.05 * (double) (b * 512 + i)));
-            AllocationCounter::Scope scope;
-            freq.setValue(0.3f + 0.4f * (float) (b % 7) / 7.0f); // the host's write, on the audio thread
-            s.processBlock(buffer, midi);
-            worst = juce::jmax(worst, scope.count());
-        }
+        std::thread audio([&] {
+            juce::MidiBuffer midi;
+            midi.ensureSize(256);
+            for (int b = 0; b < 60; ++b)
+            {
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    for (int c = 0; c < 2; ++c)
+                        buffer.setSample(c, i, 0.2f * (float) std::sin(0.05 * (double) (b * 512 + i)));
+                AllocationCounter::Scope scope;
+                // The host's write; every other block as a change the parameter's listeners hear of.
+                const float v = 0.3f + 0.4f * (float) (b % 7) / 7.0f;
+                if (b % 2 == 0)
+                    freq.setValue(v);
+                else
+                    freq.setValueNotifyingHost(v);
+                s.processBlock(buffer, midi);
+                worst = juce::jmax(worst, scope.count());
+            }
+        });
+        audio.join();
         EXPECT_EQ(worst, 0u);
-        pump();
+
+        // The changes still reach the effect's listeners (the graph, the editor) on the message thread.
+        pump(80);
+        EXPECT_GE(listener.count, 1);
+        listener.count = 0;
     }
+    s.removeChangeListener(&listener);
 }
