@@ -206,10 +206,18 @@ void SwerlinProcessor::startTopologySwap(int topology)
     filter.setTopology(topology);
     describeSlots(topology, filter.getFilterType(), ! isLoadingOrSaving());
     pushSlotValues();
+    handOverTopology(topology);
+    sendChangeMessage();
+}
+
+void SwerlinProcessor::handOverTopology(int topology)
+{
+    // The new instances are built at the rate of the last preparation: a preparation on another thread (a
+    // host preparing while a state loads) waits, so that no instance is built for the rate it replaces.
+    const juce::ScopedLock sl(getCallbackLock());
     filter.prepareSwap(topology);
     filter.swapPending.store(true, std::memory_order_release);
     filter.responseDirty.store(true);
-    sendChangeMessage();
 }
 
 void SwerlinProcessor::setTopology(int topology)
@@ -336,9 +344,7 @@ void SwerlinProcessor::loadScene(juce::ValueTree tree)
         filter.setTopology(topology);
         describeSlots(topology, filter.getFilterType(), false);
         pushSlotValues();
-        filter.prepareSwap(topology);
-        filter.swapPending.store(true, std::memory_order_release);
-        filter.responseDirty.store(true);
+        handOverTopology(topology);
         sendChangeMessage();
     }
 

@@ -98,6 +98,7 @@ private:
     MidiParam& addAliasNamed(const juce::String& creationName, MidiParam& target);
     void installLfo();
     void startTopologySwap(int topology);
+    void handOverTopology(int topology);
     void describeSlots(int topology, int filterType, bool mayReset);
     void pushSlotValues();
     void feedAnalyser(const juce::AudioBuffer<float>& block); // audio thread

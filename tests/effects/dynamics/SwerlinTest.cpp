@@ -353,13 +353,13 @@ TEST(Swerlin, AStateSavedUnderItsOlderNameLoadsStandaloneAndInASlot)
 
     // In an effects chain the slot's own node holds the effect's child.
     juce::SharedResourcePointer<KnownPlugins> known;
-    const juce::PluginDescription* description = nullptr;
+    juce::PluginDescription description;
     for (const auto& d : known->getEffectsList())
         if (d.uniqueId == SwerlinProcessor::typeNumber)
-            description = &d;
-    ASSERT_NE(description, nullptr);
+            description = d;
+    ASSERT_EQ(description.uniqueId, SwerlinProcessor::typeNumber);
     EffectsHost chain;
-    chain.getPluginRef(0)->loadPlugin(*description, true);
+    chain.getPluginRef(0)->loadPlugin(description, true);
     pump();
     auto* inSlot = dynamic_cast<SwerlinProcessor*>(chain.getEffect(0)->getBuiltIn());
     ASSERT_NE(inSlot, nullptr);
