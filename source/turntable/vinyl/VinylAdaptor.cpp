@@ -127,7 +127,7 @@ void VinylAdaptor::prepareToPlay(double newSampleRate, int blockSize)
         const juce::ScopedLock sl(lock);
         reader->prepareToPlay(rate, size);
         sampleRate = static_cast<int>(rate);
-        reader->rebuildFilters();
+        rebuildBandFilters();
     }
 
     if (vinylBuffer.getNumChannels() != 2 || vinylBuffer.getNumSamples() != size)
@@ -244,7 +244,24 @@ void VinylAdaptor::rebuildFilters()
 {
     const juce::ScopedLock cl(configLock);
     if (sampleRate.load() != 0)
-        reader->rebuildFilters();
+        rebuildBandFilters();
+}
+
+void VinylAdaptor::setNoiseFilter(bool shouldUse)
+{
+    useNoiseF = shouldUse;
+    const juce::ScopedLock cl(configLock);
+    if (sampleRate.load() == 0)
+        return;
+    // The audio thread only try-locks: while the filters are rebuilt it holds the speed for a block.
+    const juce::ScopedLock sl(lock);
+    rebuildBandFilters();
+}
+
+void VinylAdaptor::rebuildBandFilters()
+{
+    reader->rebuildFilters();
+    ++bandFilterRebuilds;
 }
 
 void VinylAdaptor::rebuildControlFilter()
@@ -336,5 +353,3 @@ void VinylAdaptor::saveSettings(juce::ValueTree settings)
     freq.saveSettings(node);
     bw.saveSettings(node);
 }
-
-juce::Component* VinylAdaptor::createControlPanel() { return nullptr; }
