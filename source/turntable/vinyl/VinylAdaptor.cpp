@@ -243,8 +243,11 @@ void VinylAdaptor::applyType(TimecodeReader::VinylType type)
 void VinylAdaptor::rebuildFilters()
 {
     const juce::ScopedLock cl(configLock);
-    if (sampleRate.load() != 0)
-        rebuildBandFilters();
+    if (sampleRate.load() == 0)
+        return;
+    // The filters are the audio thread's: it only try-locks, and holds the speed while they change.
+    const juce::ScopedLock sl(lock);
+    rebuildBandFilters();
 }
 
 void VinylAdaptor::setNoiseFilter(bool shouldUse)
