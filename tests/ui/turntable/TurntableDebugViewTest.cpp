@@ -2,6 +2,7 @@
 #include "support/TemporaryMakerFolders.h"
 #include "turntable/VantorelProcessor.h"
 #include "turntable/deck/DeckFixture.h"
+#include "turntable/timecode/TimecodeCarrier.h"
 #include "turntable/timecode/TimecodeReader.h"
 #include "turntable/vinyl/VinylAdaptor.h"
 #include "ui/toolkit/ToolkitEvents.h"
@@ -105,11 +106,23 @@ TEST(TurntableDebugView, WithoutADeckOnlyTheFrameIsDrawn)
     EXPECT_EQ(tracePixels(frame), 0);
     EXPECT_EQ(frame.getPixelAt(350, 150).getAlpha(), 255) << "opaque";
 
+    // The deck decodes a record that slows down, stops and runs backwards.
     DeckFixture f;
+    auto& adaptor = f.deck->getVinylAdaptor();
+    adaptor.setChannel(0);
+    adaptor.setType(TimecodeReader::serato);
+    TimecodeCarrier carrier;
+    carrier.sampleRate = f.sampleRate;
+    carrier.noiseRms = 0.01f;
+    int block = 0;
+    f.input = [&](juce::AudioBuffer<float>& b) {
+        carrier.setSpeed(TimecodeReader::serato, std::cos((double) block++ / 12.0));
+        carrier.render(b.getWritePointer(0), b.getWritePointer(1), b.getNumSamples());
+    };
     TurntableDebugView view(f.deck);
-    for (int round = 0; round < 6; ++round)
+    for (int round = 0; round < 40; ++round)
     {
-        queueEvents(*f.deck, 100, 0.2f * (float) round - 0.5f);
+        f.run(2);
         paintOf(view);
     }
     const auto traces = paintOf(view);
