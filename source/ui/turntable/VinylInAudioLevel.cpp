@@ -24,11 +24,12 @@ void VinylInAudioLevel::paint(juce::Graphics& g)
         { accent.withAlpha(0.3f), 0.0f, y, juce::Colour(gateShadeColour).withAlpha(0.55f), 0.0f, y + 25.0f, false });
     g.fillRect(0.0f, y, w, h - y);
 
-    // The line stays inside the outline, so a gate at either end of the scale is still seen.
-    const auto lineTop = juce::jlimit(1.0f, juce::jmax(1.0f, h - 3.0f), y - 1.0f);
-    g.setColour(accent);
-    g.fillRect(0.0f, lineTop, w, 2.0f);
-
     g.setColour(findColour(StyleSheet::panelColorId, true));
     g.drawRect(getLocalBounds(), 1);
+
+    // The line goes over the outline and stays inside the meter, so a gate at either end of the scale
+    // (the bottom row at -80 dB) is still seen.
+    const auto lineTop = juce::jlimit(0.0f, juce::jmax(0.0f, h - 2.0f), y - 1.0f);
+    g.setColour(accent);
+    g.fillRect(0.0f, lineTop, w, 2.0f);
 }

@@ -66,8 +66,8 @@ TEST(VinylInAudioLevel, TheGateLineAndItsShadeFollowTheCutoff)
         float cutoffDb;
         int lineTop; // the first of the line's two rows
     };
-    // -80 dB: the gate at the bottom, its line on the last rows inside the outline; -20 dB: a quarter down.
-    for (const auto& c : { Case { -80.0f, 320 - 3 }, Case { -20.0f, 320 / 4 - 1 } })
+    // -80 dB: the gate at the bottom, its line on the meter's last two rows; -20 dB: a quarter down.
+    for (const auto& c : { Case { -80.0f, 320 - 2 }, Case { -20.0f, 320 / 4 - 1 } })
     {
         SCOPED_TRACE(c.cutoffDb);
         adaptor.cutoff.setParamValue(c.cutoffDb);
@@ -80,7 +80,7 @@ TEST(VinylInAudioLevel, TheGateLineAndItsShadeFollowTheCutoff)
         }
         // Inside the outline nothing is drawn above the line; the zone below it is shaded.
         EXPECT_EQ(firstDrawnRow(image, x, 1), c.lineTop);
-        if (c.lineTop + 12 < 319)
+        if (c.lineTop + 12 < 318)
         {
             EXPECT_GT(image.getPixelAt(x, c.lineTop + 12).getAlpha(), 0);
         }
