@@ -26,7 +26,7 @@ MidiControlUI::MidiControlUI(Turntable* d) : deck(d)
     addAndMakeVisible(*monitor);
     addAndMakeVisible(advancedButton);
 
-    centreWithSize(screenWidth, screenHeight);
+    centreAtSize(screenWidth, screenHeight);
     // The size may already be the screen's (the first panel's layout set it): the parts built since
     // still need their places.
     resized();
@@ -36,6 +36,15 @@ MidiControlUI::~MidiControlUI()
 {
     devicePicker.removeListener(this);
     advancedButton.removeListener(this);
+}
+
+void MidiControlUI::centreAtSize(int width, int height)
+{
+    // JUCE centres a parentless component on the main display, which a process without one lacks.
+    if (getParentComponent() != nullptr || juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
+        centreWithSize(width, height);
+    else
+        setSize(width, height);
 }
 
 bool MidiControlUI::isHostedAsPlugin() { return ! TurntableMidiAdaptor::isStandaloneProgram(); }
@@ -109,7 +118,7 @@ void MidiControlUI::resized()
 
     // Growing by 50 pixels uncovers the bottom of the deck panel, where its control-filter row sits. A
     // change of size lays the screen out again from inside this call.
-    centreWithSize(screenWidth, advanced ? advancedHeight : screenHeight);
+    centreAtSize(screenWidth, advanced ? advancedHeight : screenHeight);
     advancedButton.toFront(false);
     repaint();
 }

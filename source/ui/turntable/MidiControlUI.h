@@ -56,6 +56,7 @@ public:
 
 private:
     void fillDevicePicker();
+    void centreAtSize(int width, int height);
 
     juce::SharedResourcePointer<MySharedData> sharedData;
 
