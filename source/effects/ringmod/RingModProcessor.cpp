@@ -13,8 +13,6 @@ MidiParam& addNamedAlias(ObjectWithParamArray& owner, const juce::String& name, 
     return alias;
 }
 
-// How long a scene load waits for the carrier's own load before it corrects the carrier.
-constexpr int carrierLoadWaitMs = 6000;
 } // namespace
 
 RingModProcessor::RingModProcessor()
@@ -185,10 +183,9 @@ void RingModProcessor::saveScene(juce::ValueTree tree)
 
 void RingModProcessor::loadScene(juce::ValueTree tree)
 {
+    // The carrier applies its node on its own thread; its block turns the stereo flag off again should
+    // that node have turned it on.
     carrier.loadFromTree(tree);
-    // The carrier loads on its own thread; its stereo flag is corrected once that load has applied.
-    for (int waited = 0; waited < carrierLoadWaitMs && (carrier.isStateLoadPending() || carrier.isLoading()); ++waited)
-        juce::Thread::sleep(1);
     carrier.getGenerator()->setStereo(false);
     flanger.loadScene(tree);
     chorus.loadScene(tree);

@@ -249,10 +249,12 @@ TEST(RingModProcessor, ASceneLoadGivesTheSectionRatesTheirFullRanges)
     auto& flangerRate = param(r, RingModProcessor::flangerFreqIndex);
     auto& chorusRate = param(r, RingModProcessor::chorusFreqIndex);
     const auto flangerFull = flangerRate.getMaxRange(), chorusFull = chorusRate.getMaxRange();
-    param(r, RingModProcessor::stereoWidthIndex).setParamValue(0.75f);
+    auto& phase = param(r, RingModProcessor::phaseIndex);
+    phase.setParamValue(90.0f);
 
     juce::ValueTree scene("scene");
     r.saveScene(scene);
+    phase.setParamValue(0.0f);
     EXPECT_TRUE(scene.getChildWithName(r.getCarrier().getNodeName()).isValid());
     EXPECT_TRUE(scene.getChildWithName(WaveGenProcessor::sceneChildId).isValid());
 
@@ -266,6 +268,13 @@ TEST(RingModProcessor, ASceneLoadGivesTheSectionRatesTheirFullRanges)
         EXPECT_EQ(p->getCurrentRange().end, p->getMaxRange().end);
     }
     EXPECT_FALSE(r.getCarrier().getGenerator()->isStereo());
+
+    // The carrier's node comes back through its own load.
+    for (int wait = 0; wait < 200 && std::abs(phase.getParamValue() - 90.0f) > 0.5f; ++wait)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    EXPECT_NEAR(phase.getParamValue(), 90.0f, 0.5f);
+    for (int wait = 0; wait < 200 && r.isLoading(); ++wait)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
     EXPECT_FALSE(r.isLoading());
 }
 
