@@ -129,6 +129,9 @@ CompressorProcessor::CompressorProcessor()
 
     auto& enableEq = *addParam(new MidiParam("Enable EQ", sidechainEQ.getEnabledParam()));
     enableEq.setName("Enable EQ");
+    // The equaliser's own switch keeps its value with the settings, as every object's "Enabled" does; the
+    // compressor's states and presets must keep whether its detector is filtered.
+    enableEq.setSettingsMode(MidiParam::sceneOnly);
     sidechainEQ.setLoadDefaultPreset(false);
 
     for (auto* queue : { &historyInputQueue, &historyOutputQueue, &detectorInputQueue, &detectorOutputQueue,

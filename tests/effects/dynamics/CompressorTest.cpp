@@ -223,3 +223,26 @@ TEST(CompressorScene, SavesAndRestoresTheRoutingAndTheDetectorEqualiser)
     EXPECT_EQ((int) restored.compressorMode.load(), 9);
     EXPECT_EQ(restored.getGainTargetFor(1.0f), 0.0f);
 }
+
+TEST(CompressorScene, TheStateKeepsWhetherTheDetectorIsFiltered)
+{
+    // The equaliser's switch is an object's "Enabled", which keeps its value with the settings; through
+    // the compressor it belongs to the compressor's state.
+    for (const float on : { 0.0f, 1.0f })
+    {
+        CompressorProcessor saved;
+        saved.getMidiParam(CompressorProcessor::enableEqIndex)->setParamValue(on);
+        saved.getMidiParam(CompressorProcessor::thresholdIndex)->setParamValue(-30.0f);
+        juce::ValueTree root("root");
+        saved.saveToTree(root);
+
+        CompressorProcessor restored;
+        restored.getMidiParam(CompressorProcessor::enableEqIndex)->setParamValue(1.0f - on);
+        restored.loadFromTree(root);
+        for (int i = 0; i < 200 && restored.isStateLoadPending(); ++i)
+            pumpMessages();
+        EXPECT_EQ(restored.getMidiParam(CompressorProcessor::enableEqIndex)->getParamValue(), on);
+        EXPECT_EQ(restored.sidechainEQ.getEnabledParam().getParamValue(), on);
+        EXPECT_NEAR(restored.getMidiParam(CompressorProcessor::thresholdIndex)->getParamValue(), -30.0f, 1.0e-4f);
+    }
+}
