@@ -1,7 +1,7 @@
 #pragma once
 
+#include "effects/dynamics/DetectorWindow.h"
 #include "effects/eq/BalvaneEQAP.h"
-#include "framework/nodes/RunningRMS.h"
 #include "framework/plugin/InternalPlugin.h"
 #include "framework/util/LockFreeQueue.h"
 
@@ -117,9 +117,9 @@ public:
     LockFreeQueue::Ptr historyInputQueue, historyOutputQueue;
 
 private:
-    RunningRMS inputMeterRms { 1024 }, outputMeterRms { 1024 };
+    DetectorWindow inputMeterRms, outputMeterRms;
     int publishCounter = 0;
-    std::array<RunningRMS, 2> detectorRms { RunningRMS(1024), RunningRMS(1024) };
+    std::array<DetectorWindow, 2> detectorRms;
 
 public:
     LockFreeQueue::Ptr detectorInputQueue, detectorOutputQueue, historyGainQueue, curveInputQueue, curveOutputQueue;
@@ -157,7 +157,7 @@ private:
     int preparedBlockSize = 0;
     // H and fs / historyRate for the block the detector works on, read once per block.
     int historyPeriod = 441;
-    float historyStep = 441.0f;
+    float historyDecay = 1.0f / 441.0f; // 1 / (fs / historyRate)
     float releaseInUseMs = 0.0f;
     bool playing = false;
 

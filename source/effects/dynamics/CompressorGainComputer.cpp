@@ -9,6 +9,8 @@ constexpr int chunkLength = 16;
 // 10^(-g/20) = 2^(g * -log2(10)/20).
 constexpr float minusLog2TenOver20 = -0.16609640f;
 constexpr float silenceDb = -100.0f;
+constexpr float dbPerOctave = 6.0205999f; // 20 log10(2)
+constexpr int curveDecimation = 20;
 // Far above any signal, yet its square stays finite in single precision: a detector sample beyond it
 // would leave the running sums infinite, and then not a number, for good.
 constexpr float largestDetectorSample = 1.0e9f;
@@ -97,9 +99,15 @@ void CompressorProcessor::calculateGainArray(juce::AudioBuffer<float>& detector)
     const int mode = compressorMode.load(std::memory_order_relaxed);
     const bool midSide = useMidSideMode.load(std::memory_order_relaxed);
     const auto [y0, y1] = kneeEnds(mode, threshold, ratio, knee);
+    // Where the curve is flat the gain is 1 without a logarithm: below the knee in the modes that act above
+    // the threshold, above it in the others, everywhere in an unknown mode.
+    const bool actsAbove = mode == CompressDown || mode == ExpandUp;
+    const bool actsBelow = mode == CompressUp || mode == ExpandDown;
+    const float flatBelow = actsAbove ? std::pow(10.0f, (threshold - knee) / 20.0f) : (actsBelow ? -1.0f : 1.0e30f);
+    const float flatAbove = actsBelow ? std::pow(10.0f, (threshold + knee) / 20.0f) : 1.0e30f;
     const int window = juce::jmax(1, (int) (fs / 1000.0));
     historyPeriod = getHistoryPeriod();
-    historyStep = juce::jmax(1.0f, (float) (fs / (double) getHistoryRate()));
+    historyDecay = 1.0f / juce::jmax(1.0f, (float) (fs / (double) getHistoryRate()));
 
     detector.setNotClear();
     const int channels = juce::jmin(2, detector.getNumChannels());
@@ -118,7 +126,8 @@ void CompressorProcessor::calculateGainArray(juce::AudioBuffer<float>& detector)
         const float* s = detector.getReadPointer(c);
         const float* d0 = detector.getReadPointer(0);
         const float* d1 = linked ? detector.getReadPointer(1) : d0;
-        float& envelope = detectorEnvelope[(size_t) c];
+        // Kept in a local across the block: the gains written below could otherwise alias it.
+        float envelope = detectorEnvelope[(size_t) c];
 
         for (int begin = 0; begin < n; begin += chunkLength)
         {
@@ -130,11 +139,11 @@ void CompressorProcessor::calculateGainArray(juce::AudioBuffer<float>& detector)
                 if (linked)
                     x = x * (1.0f - link) + link * juce::jmax(std::abs(d0[i]), std::abs(d1[i]));
                 gains[i] = cleanSample(x);
-                rms.accumulate(gains[i]);
             }
+            rms.addSamples(gains + begin, length);
 
-            const float r = rms.getRMS();
-            const float p = rms.getPeak();
+            const float r = rms.getRms();
+            const float p = usePeak || autoRelease ? rms.getPeak() : 0.0f;
             const float level = usePeak ? p : r;
 
             if (autoRelease && r > 0.0f)
@@ -157,20 +166,46 @@ void CompressorProcessor::calculateGainArray(juce::AudioBuffer<float>& detector)
 
                 envelope = (float) ((double) level + coefficient * ((double) envelope - (double) level));
                 float gain = 1.0f;
-                if (std::isfinite(envelope))
-                {
-                    const float x = envelope > 0.00001f ? 20.0f * std::log10(envelope) : silenceDb;
-                    gain = std::exp2(getGainTargetFast(x, threshold, ratio, knee, y0, y1) * minusLog2TenOver20);
-                }
-                else
+                if (! std::isfinite(envelope))
                 {
                     envelope = 0.0f; // one bad sample restarts the envelope rather than latching
+                }
+                else if (envelope > flatBelow && envelope < flatAbove)
+                {
+                    const float x = envelope > 0.00001f ? dbPerOctave * std::log2(envelope) : silenceDb;
+                    const float g = getGainTargetFast(x, threshold, ratio, knee, y0, y1);
+                    gain = g == 0.0f ? 1.0f : std::exp2(g * minusLog2TenOver20);
                 }
                 gains[i] = gain;
                 if (c == 0)
                     publishDetectorSample(level, envelope, gain);
             }
         }
-        rms.publish();
+        detectorEnvelope[(size_t) c] = envelope;
+    }
+}
+
+void CompressorProcessor::publishDetectorSample(float level, float envelope, float gain) noexcept
+{
+    if (++publishCounter >= historyPeriod)
+        publishCounter = 0;
+
+    // Holds rise at once and fall back over one history step: fs / historyRate samples.
+    inputLevelHold = level > inputLevelHold ? envelope : inputLevelHold + (level - inputLevelHold) * historyDecay;
+    const float out = level * gain;
+    outputLevelHold = out > outputLevelHold ? out : outputLevelHold + (out - outputLevelHold) * historyDecay;
+    // More reduction shows at once, recovery decays.
+    gainHold = gain < gainHold ? gain : gainHold + (gain - gainHold) * historyDecay;
+
+    if (publishCounter == 0 && playing)
+    {
+        push(detectorInputQueue.get(), juce::jlimit(-60.0f, 0.0f, levelDb(inputLevelHold)));
+        push(detectorOutputQueue.get(), juce::jlimit(-60.0f, 0.0f, levelDb(outputLevelHold)));
+        push(historyGainQueue.get(), juce::jlimit(-60.0f, 60.0f, levelDb(gainHold)));
+    }
+    if (publishCounter % curveDecimation == 0)
+    {
+        push(curveInputQueue.get(), inputLevelHold);
+        push(curveOutputQueue.get(), gain * envelope);
     }
 }

@@ -9,7 +9,6 @@ namespace
 constexpr int maxChannels = 4; // main pair and sidechain pair
 constexpr double makeupRampSeconds = 0.2;
 constexpr double longestLookaheadSeconds = 0.01;
-constexpr int curveDecimation = 20;
 // The slowest history the zoom offers: the meter windows are sized for it at preparation.
 constexpr float slowestHistoryRate = 20.0f;
 
@@ -65,12 +64,7 @@ void CompressorProcessor::prepareToPlay_internal(double sampleRate, int maximumB
         rms.setWinSize(detectorWindow);
     const int slowest = 2 * juce::jmax(1, (int) (sampleRate / (double) slowestHistoryRate));
     for (auto* rms : { &inputMeterRms, &outputMeterRms })
-        if (rms->getCapacity() < slowest)
-        {
-            const int current = rms->getWinSize();
-            rms->setWinSize(slowest);
-            rms->setWinSize(current);
-        }
+        rms->setCapacity(slowest);
 
     makeupSmoother.reset((int) std::floor(makeupRampSeconds * sampleRate));
     makeupSmoother.setCurrentAndTargetValue(makeupSmoother.getTargetValue());
@@ -260,17 +254,18 @@ void CompressorProcessor::runMeters(const juce::AudioBuffer<float>& block, int n
     meterCounter %= period;
     for (int i = 0; i < n; ++i)
     {
-        inputMeterRms.accumulate(finite(0.5f * std::abs(dry0[i]) + 0.5f * std::abs(dry1[i])));
-        outputMeterRms.accumulate(finite(0.5f * std::abs(out0[i]) + 0.5f * std::abs(out1[i])));
+        const float in = finite(0.5f * std::abs(dry0[i]) + 0.5f * std::abs(dry1[i]));
+        const float out = finite(0.5f * std::abs(out0[i]) + 0.5f * std::abs(out1[i]));
+        inputMeterRms.addSamples(&in, 1);
+        outputMeterRms.addSamples(&out, 1);
         if (meterCounter == 0)
         {
-            push(historyInputQueue.get(), juce::jlimit(-60.0f, 20.0f, toDb(inputMeterRms.getRMS())));
-            push(historyOutputQueue.get(), juce::jlimit(-60.0f, 20.0f, toDb(outputMeterRms.getRMS())));
+            push(historyInputQueue.get(), juce::jlimit(-60.0f, 20.0f, toDb(inputMeterRms.getRms())));
+            push(historyOutputQueue.get(), juce::jlimit(-60.0f, 20.0f, toDb(outputMeterRms.getRms())));
         }
-        meterCounter = (meterCounter + 1) % period;
+        if (++meterCounter >= period)
+            meterCounter = 0;
     }
-    inputMeterRms.publish();
-    outputMeterRms.publish();
 }
 
 void CompressorProcessor::applyMakeup(juce::AudioBuffer<float>& block, int offset, int n) noexcept
@@ -303,29 +298,5 @@ void CompressorProcessor::applyMakeup(juce::AudioBuffer<float>& block, int offse
         float* x = block.getWritePointer(c);
         for (int i = 0; i < n; ++i)
             x[i] *= start + (float) i * step;
-    }
-}
-
-void CompressorProcessor::publishDetectorSample(float level, float envelope, float gain) noexcept
-{
-    const float hf = historyStep;
-    publishCounter = (publishCounter + 1) % historyPeriod;
-
-    inputLevelHold = level > inputLevelHold ? envelope : ((hf - 1.0f) * inputLevelHold + level) / hf;
-    const float out = level * gain;
-    outputLevelHold = out > outputLevelHold ? out : ((hf - 1.0f) * outputLevelHold + out) / hf;
-    // More reduction shows at once, recovery decays.
-    gainHold = gain < gainHold ? gain : ((hf - 1.0f) * gainHold + gain) / hf;
-
-    if (publishCounter == 0 && playing)
-    {
-        push(detectorInputQueue.get(), juce::jlimit(-60.0f, 0.0f, toDb(inputLevelHold)));
-        push(detectorOutputQueue.get(), juce::jlimit(-60.0f, 0.0f, toDb(outputLevelHold)));
-        push(historyGainQueue.get(), juce::jlimit(-60.0f, 60.0f, toDb(gainHold)));
-    }
-    if (publishCounter % curveDecimation == 0)
-    {
-        push(curveInputQueue.get(), inputLevelHold);
-        push(curveOutputQueue.get(), gain * envelope);
     }
 }

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -422,4 +424,35 @@ TEST(CompressorSignalPath, SteadyBlocksAllocateNothingWithEverythingOn)
     rig.run(96000, 4, noise);
     rig.run(4096, 3, noise);
     EXPECT_EQ(rig.allocations, 0u);
+}
+
+TEST(CompressorThreads, EditorAndHostChangesWhileTheAudioThreadRunsStayCleanAndAllocateNothing)
+{
+    // The harness checks every block for bad samples and allocations; another thread plays editor and host.
+    CompressorProcessor comp;
+    EffectHarness harness(comp);
+    std::atomic<bool> done { false };
+    std::thread editor([&] {
+        juce::Random random(9);
+        while (! done)
+        {
+            for (auto* p : comp.getParamArray())
+                p->setValue(random.nextFloat());
+            comp.setMode((C::CompressorMode) random.nextInt(4));
+            comp.useMidSideMode = random.nextBool();
+            comp.midCompBy = random.nextInt(3);
+            comp.sideCompBy = random.nextInt(3);
+            comp.audition = random.nextInt(8) == 0;
+            comp.historyRate = 20.0f + 1980.0f * random.nextFloat();
+            std::this_thread::yield();
+        }
+    });
+    for (const auto& [rate, block] : { std::pair { 44100.0, 256 }, std::pair { 96000.0, 1024 } })
+    {
+        harness.prepare(rate, block);
+        harness.processBlocks(300, [](juce::AudioBuffer<float>& b, int i) { Signals::whiteNoise(b, i, 0.25f); });
+    }
+    done = true;
+    editor.join();
+    EXPECT_EQ(harness.getBlocksRun(), 600);
 }
