@@ -428,31 +428,32 @@ TEST(CompressorSignalPath, SteadyBlocksAllocateNothingWithEverythingOn)
 
 TEST(CompressorThreads, EditorAndHostChangesWhileTheAudioThreadRunsStayCleanAndAllocateNothing)
 {
-    // The harness checks every block for bad samples and allocations; another thread plays editor and host.
+    // The harness checks every block for bad samples and allocations; another thread plays the message
+    // thread of editor and host. A host prepares on that thread, so it pauses while the rate changes.
     CompressorProcessor comp;
     EffectHarness harness(comp);
-    std::atomic<bool> done { false };
-    std::thread editor([&] {
-        juce::Random random(9);
-        while (! done)
-        {
-            for (auto* p : comp.getParamArray())
-                p->setValue(random.nextFloat());
-            comp.setMode((C::CompressorMode) random.nextInt(4));
-            comp.useMidSideMode = random.nextBool();
-            comp.midCompBy = random.nextInt(3);
-            comp.sideCompBy = random.nextInt(3);
-            comp.audition = random.nextInt(8) == 0;
-            comp.historyRate = 20.0f + 1980.0f * random.nextFloat();
-            std::this_thread::yield();
-        }
-    });
     for (const auto& [rate, block] : { std::pair { 44100.0, 256 }, std::pair { 96000.0, 1024 } })
     {
         harness.prepare(rate, block);
+        std::atomic<bool> done { false };
+        std::thread editor([&] {
+            juce::Random random(9);
+            while (! done)
+            {
+                for (auto* p : comp.getParamArray())
+                    p->setValue(random.nextFloat());
+                comp.setMode((C::CompressorMode) random.nextInt(4));
+                comp.useMidSideMode = random.nextBool();
+                comp.midCompBy = random.nextInt(3);
+                comp.sideCompBy = random.nextInt(3);
+                comp.audition = random.nextInt(8) == 0;
+                comp.historyRate = 20.0f + 1980.0f * random.nextFloat();
+                std::this_thread::yield();
+            }
+        });
         harness.processBlocks(300, [](juce::AudioBuffer<float>& b, int i) { Signals::whiteNoise(b, i, 0.25f); });
+        done = true;
+        editor.join();
     }
-    done = true;
-    editor.join();
     EXPECT_EQ(harness.getBlocksRun(), 600);
 }
