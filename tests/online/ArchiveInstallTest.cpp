@@ -164,3 +164,21 @@ TEST(ArchiveInstaller, TooManyEntriesOrTooManyDeclaredBytesRefuseTheArchive)
     ASSERT_TRUE(archiveFile.replaceWithText("PK not really"));
     EXPECT_TRUE(ArchiveInstaller::install(archiveFile, target).failed());
 }
+
+TEST(ArchiveInstaller, AFolderThatIsALinkOnDiskIsNeverWrittenThrough)
+{
+    TemporaryMakerFolders folders;
+    const auto target = appDir();
+    const auto outside = folders.getRoot().getChildFile("outside");
+    ASSERT_TRUE(outside.createDirectory());
+    ASSERT_TRUE(target.getChildFile("Presets").createDirectory());
+    ASSERT_TRUE(outside.createSymbolicLink(target.getChildFile("Presets/Linked"), true));
+
+    const auto data = TestArchive().add("Presets/Own/Fine.fx", "fine").add("Presets/Linked/x.fx", "through").build();
+    const auto archiveFile = folders.getRoot().getChildFile("a.zip");
+    ASSERT_TRUE(archiveFile.replaceWithData(data.getData(), data.getSize()));
+
+    EXPECT_TRUE(ArchiveInstaller::install(archiveFile, target).failed());
+    EXPECT_EQ(outside.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
+    EXPECT_FALSE(target.getChildFile("Presets/Own").exists()); // nothing of the archive stays
+}
