@@ -207,7 +207,7 @@ private:
     void startScan(const juce::StringArray& folders);
     void writeIndexes();
 
-    std::unique_ptr<PackDownloader> packDownloader; // made first; stopped before the indexes are written
+    std::unique_ptr<PackDownloader> packDownloader; // stopped before the indexes are written
     juce::CriticalSection lock;
     juce::FileSearchPath libraryPaths;
     std::array<std::atomic<bool>, 5> reached {};
