@@ -21,7 +21,11 @@ protected:
     LibraryDispatch()
     {
         pumpMessagesUntil([this] { return library->loaded.load(); });
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        // The reader's own announcement is out once it has let go of the lock.
+        {
+            const juce::ScopedLock sl(library->getLock());
+        }
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
         library->addChangeListener(&changes);
     }
     ~LibraryDispatch() override

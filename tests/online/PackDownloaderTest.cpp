@@ -55,6 +55,11 @@ protected:
     PackDownloads()
     {
         pumpMessagesUntil([this] { return library->loaded.load(); });
+        // The reader's own announcement is out once it has let go of the lock.
+        {
+            const juce::ScopedLock sl(library->getLock());
+        }
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
         // The library's own client stays silent, so every change message of the library is the
         // downloader's (the dispatch sends one after each answer of that client).
         library->api.shutDown();
