@@ -92,6 +92,7 @@ thread_tests_regex+='|PresetsComboBoxTest\.ABusyPresetLockLeavesTheMenuEmptyWith
 thread_tests_regex+='|AudioClipTest\.(LoaderThreadLoadsAndAnnouncesIt|ClearDuringALongLoadReturnsPromptly|BufferNeverChangesUnderAnOpenAudioRead)'
 thread_tests_regex+='|CreativeFilter\.SwapsFromTheMessageThreadWhileAudioRuns'
 thread_tests_regex+='|FFTProcessorThreads\..*|MultiReaderSnapshotExchange\..*'
+thread_tests_regex+='|FFTHistory\..*|AudioVisualAP\..*'
 thread_tests_regex+='|DisplayMessageWindow\.FromAnotherThreadPostsWithoutWaiting'
 thread_tests_regex+='|LibraryThreads\..*|LibraryScan\..*|LibraryPacksWhileLoading\..*'
 thread_tests_regex+='|WebClient(Queue|Downloads|DownloadSlots)\..*|WebClientAnswers\.AWaitingCallReturnsItsOwnAnswerWhileOthersArrive|HeldRequests/WebClientShutdown\..*'

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/analysis/AudioVisualAP.h"
 #include "effects/analysis/FFTProcessor.h"
 #include "framework/plugin/InternalPlugin.h"
 
@@ -38,7 +39,6 @@ VANTOREL_PASS_THROUGH_EFFECT(ReverbProcessor, 10, "Reverb")
 VANTOREL_PASS_THROUGH_EFFECT(GlitchProcessor, 11, "Glitch Machine")
 VANTOREL_PASS_THROUGH_EFFECT(BitCrusherProcessor, 17, "BitCrusher")
 VANTOREL_PASS_THROUGH_EFFECT(OverdriveProcessor, 18, "Grittel")
-VANTOREL_PASS_THROUGH_EFFECT(AudioVisualAP, 21, "AudioVisual")
 VANTOREL_PASS_THROUGH_EFFECT(Vocoder, 31, "Vocoder")
 VANTOREL_PASS_THROUGH_EFFECT(GaterProcessor, 32, "Chance Gate")
 VANTOREL_PASS_THROUGH_EFFECT(RingModProcessor, 35, "RingMod")
