@@ -134,7 +134,7 @@ void FFT_Frame::setSpectrum(juce::Array<std::complex<float>>& source)
     for (int k = 0; k < filled; ++k)
     {
         auto& bin = bins.getReference(k);
-        bin.magnitude = std::abs(spectrum[k]);
+        bin.magnitude = FFTCore::magnitude(spectrum[k]);
         bin.phase = std::arg(spectrum[k]);
     }
     calculateConjugate();
