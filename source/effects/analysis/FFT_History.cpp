@@ -107,4 +107,8 @@ FFT_History::ScopedFrameRead::ScopedFrameRead(FFT_History& history, int index)
       frame(index >= 0 && index < history.frames.size() ? history.frames.getUnchecked(index) : nullptr)
 {}
 
-int FFT_History::getNumFrames() const { return frames.size(); }
+int FFT_History::getNumFrames() const
+{
+    const juce::ScopedLock frameLock(frames.getLock());
+    return frames.size();
+}
