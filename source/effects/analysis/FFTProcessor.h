@@ -98,9 +98,8 @@ public:
     float* getCurrentFFT();
 
     //==== Measure ring ================================================================================
-    // The audio thread never builds a ring: a bar of another length is only noted, and the thread that
-    // reads the ring (the frame history's worker, or the message thread through handleAsyncUpdate) builds
-    // it with serviceRingRequest.
+    // The audio thread never builds a ring, nor posts for one: a bar of another length is only noted, and
+    // the thread that reads the ring (the frame history's worker) builds it with serviceRingRequest.
     void writeToSTFTBuffer(juce::AudioBuffer<float>& buffer); // audio thread
     // False while the write position lies in the region, or while the audio thread still writes another
     // ring than the newest one.
