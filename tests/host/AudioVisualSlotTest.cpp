@@ -1,6 +1,9 @@
-// "AudioVisual" in slot 0 of the bundle's master chain: an analyser only, so the chain's output must be the
-// empty chain's sample for sample, and the bundle's saved state must bring it back. Sampler 0 plays noise,
-// so the two runs (whose players start on different blocks) line up at their first sound and nowhere else.
+// "AudioVisual" in slot 0 of the bundle's master chain, with the transport running for 20 s: an analyser
+// only, so the chain's output must sound as the empty chain's, and the bundle's saved state must bring it
+// back. Two bundles' players do not play the same samples (even two empty chains differ sample for sample
+// once the machine is busy: each press waits for its bundle's own file load), so the runs are compared
+// by level and by the spectrum of steady tones, which any change to the audio (a click, a gain, a filter)
+// shows.
 #include "support/Signals.h"
 #include "support/Vst3SlotRun.h"
 
@@ -17,10 +20,16 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
 
-juce::File noiseFile()
+// A 1 kHz tone and 3 kHz a third as loud, -18 dBFS at most.
+juce::File toneFile()
 {
-    return Vst3SlotRun::clipFile("audiovisual-noise.wav", rate, 30.0,
-                                 [](juce::AudioBuffer<float>& b) { Signals::whiteNoise(b, 21, 0.125f); });
+    return Vst3SlotRun::clipFile("audiovisual-tones.wav", rate, 30.0, [](juce::AudioBuffer<float>& b) {
+        Signals::sine(b, 1000.0, rate, 0.09f);
+        juce::AudioBuffer<float> third(b.getNumChannels(), b.getNumSamples());
+        Signals::sine(third, 3000.0, rate, 0.03f);
+        for (int c = 0; c < b.getNumChannels(); ++c)
+            b.addFrom(c, 0, third, c, 0, b.getNumSamples());
+    });
 }
 
 struct Run
@@ -36,7 +45,7 @@ Run play(int type, double seconds)
 {
     Run run;
     juce::String error;
-    const auto state = Vst3SlotRun::stateWithEffect(type, {}, noiseFile(), error);
+    const auto state = Vst3SlotRun::stateWithEffect(type, {}, toneFile(), error);
     EXPECT_GT(state.getSize(), 0u) << error;
     run.instance = Vst3SlotRun::restore(state, rate, blockSize, error);
     if (run.instance == nullptr)
@@ -110,14 +119,38 @@ bool savedStateNames(juce::AudioPluginInstance& bundle, const juce::String& iden
                        identifier);
 }
 
-std::vector<float> fromFirstSound(const std::vector<float>& y)
+double rmsDb(const std::vector<float>& y, size_t from)
 {
-    const auto first = std::find_if(y.begin(), y.end(), [](float v) { return v != 0.0f; });
-    return { first, y.end() };
+    double sum = 0.0;
+    for (size_t i = from; i < y.size(); ++i)
+        sum += (double) y[i] * (double) y[i];
+    return 10.0 * std::log10(juce::jmax(sum / (double) (y.size() - from), 1.0e-24));
+}
+
+// The mean power spectrum in dB over Hann frames that overlap by half, from sample `from` on.
+std::vector<double> spectrumDb(const std::vector<float>& y, size_t from)
+{
+    constexpr int order = 12, size = 1 << order;
+    juce::dsp::FFT fft(order);
+    juce::dsp::WindowingFunction<float> hann((size_t) size, juce::dsp::WindowingFunction<float>::hann, false);
+    std::vector<double> power(size / 2, 0.0);
+    std::vector<float> frame(2 * size);
+    for (size_t start = from; start + size <= y.size(); start += size / 2)
+    {
+        std::fill(frame.begin(), frame.end(), 0.0f);
+        std::copy(y.begin() + (long) start, y.begin() + (long) (start + size), frame.begin());
+        hann.multiplyWithWindowingTable(frame.data(), (size_t) size);
+        fft.performFrequencyOnlyForwardTransform(frame.data());
+        for (int k = 0; k < size / 2; ++k)
+            power[(size_t) k] += (double) frame[(size_t) k] * (double) frame[(size_t) k];
+    }
+    for (auto& p : power)
+        p = 10.0 * std::log10(juce::jmax(p, 1.0e-24));
+    return power;
 }
 } // namespace
 
-TEST(BuiltInEffectInSlot, AudioVisualLeavesTheChainOutputSampleForSample)
+TEST(BuiltInEffectInSlot, AudioVisualLeavesTheChainOutputUnchangedWhileTheTransportRuns)
 {
     AudioVisualAP probe;
     const auto identifier = probe.getPluginDescription().createIdentifierString();
@@ -125,19 +158,23 @@ TEST(BuiltInEffectInSlot, AudioVisualLeavesTheChainOutputSampleForSample)
     const auto empty = play(0, 20.0);
     const auto analysed = play(AudioVisualAP::typeNumber, 20.0);
     ASSERT_NE(analysed.instance, nullptr);
-    const auto reference = fromFirstSound(empty.output);
-    const auto output = fromFirstSound(analysed.output);
-    const size_t length = std::min(reference.size(), output.size());
-    ASSERT_GT(length, (size_t) (19.0 * rate));
-
-    size_t differing = 0, firstDifference = length;
-    for (size_t i = 0; i < length; ++i)
-        if (output[i] != reference[i])
+    ASSERT_FALSE(empty.output.empty());
+    ASSERT_FALSE(analysed.output.empty());
+    ASSERT_GT(analysed.output.size(), (size_t) (20.0 * rate));
+    // Past the fades that follow the start.
+    const size_t from = (size_t) rate;
+    EXPECT_GT(rmsDb(empty.output, from), -30.0) << "the tones do not reach the output";
+    EXPECT_NEAR(rmsDb(analysed.output, from), rmsDb(empty.output, from), 0.05);
+    const auto expected = spectrumDb(empty.output, from);
+    const auto heard = spectrumDb(analysed.output, from);
+    const double strongest = *std::max_element(expected.begin(), expected.end());
+    const double binHz = rate / (2.0 * (double) expected.size());
+    EXPECT_GT(expected[(size_t) std::lround(1000.0 / binHz)], strongest - 3.0);
+    for (size_t k = 1; k < expected.size(); ++k)
+        if (expected[k] > strongest - 60.0 || heard[k] > strongest - 60.0)
         {
-            ++differing;
-            firstDifference = std::min(firstDifference, i);
+            ASSERT_NEAR(heard[k], expected[k], 0.5) << "bin " << k << " (" << (double) k * binHz << " Hz)";
         }
-    EXPECT_EQ(differing, 0u) << "first at sample " << firstDifference;
 
     // The bundle saves the analyser in its slot, and a bundle restored from that state has it there again.
     EXPECT_TRUE(savedStateNames(*analysed.instance, identifier)) << identifier;
