@@ -202,8 +202,15 @@ void FFT_Frame::calculateChangeFrom(FFT_Frame& previous, int hop)
             auto bin = binOf(bins, k);
             const auto before = binOf(previous.bins, k);
             bin.magnitudeChange = bin.magnitude - before.magnitude;
-            bin.phaseChange = std::fmod(bin.phase - before.phase + twoPi, twoPi);
-            const float expected = std::fmod((float) k / (float) n * twoPi * (float) hop, twoPi);
+            // Phases lie in -pi .. pi, so the sum is below 4 pi and each subtraction is exact: the same
+            // value as fmod, at a fraction of its cost.
+            float change = bin.phase - before.phase + twoPi;
+            change = change >= twoPi ? change - twoPi : change;
+            bin.phaseChange = change >= twoPi ? change - twoPi : change;
+            // The advance of a sinusoid at the bin's centre, 2 pi k hop / N modulo 2 pi, from the whole
+            // cycles counted in integers (exact, where the float product lost digits for large k x hop).
+            const auto cycles = ((juce::int64) k * hop % n + n) % n;
+            const float expected = twoPi * (float) cycles / (float) n;
             bin.phaseDeviation = (expected - bin.phaseChange) / pi;
             if (k < bins.size())
                 bins.getReference(k) = bin;
