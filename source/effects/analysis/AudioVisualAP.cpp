@@ -15,6 +15,7 @@ AudioVisualAP::AudioVisualAP()
 
 AudioVisualAP::~AudioVisualAP()
 {
+    workerStarter.stopTimer();
     history.stopWorker();
     stopLoadThreads();
 }
@@ -33,6 +34,17 @@ void AudioVisualAP::prepareToPlay_internal(double sampleRate, int maximumBlockSi
     if (analyserBlock.getNumChannels() != channels || analyserBlock.getNumSamples() != block)
         analyserBlock.setSize(channels, block, false, false, true);
     analyserMidi.ensureSize(256);
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        history.startWorker();
+    else if (! history.hasStarted())
+        workerStarter.startTimer(10);
+}
+
+void AudioVisualAP::WorkerStarter::timerCallback()
+{
+    history.startWorker();
+    if (history.hasStarted())
+        stopTimer();
 }
 
 void AudioVisualAP::processBlock_internal(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -52,13 +64,4 @@ void AudioVisualAP::processBlock_internal(juce::AudioBuffer<float>& buffer, juce
         analyserMidi.clear();
         analyser.processBlock(analysed, analyserMidi);
     }
-    if (! history.hasStarted() && ! startRequested.exchange(true))
-        triggerAsyncUpdate();
-}
-
-void AudioVisualAP::handleAsyncUpdate()
-{
-    InternalPlugin::handleAsyncUpdate();
-    if (startRequested.exchange(false))
-        history.startWorker();
 }

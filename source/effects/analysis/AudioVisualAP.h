@@ -4,13 +4,12 @@
 #include "effects/analysis/FFT_History.h"
 #include "framework/plugin/InternalPlugin.h"
 
-#include <atomic>
-
 // "AudioVisual": passes its audio through untouched and analyses it for its views: a spectrum, and one bar
 // of frames that the history cuts from the analyser's measure ring. Stores no state of its own.
 //
-// Threads: the audio thread runs the analyser on a copy of the block and, while the history's worker has
-// never run, asks the message thread to start it; it never starts a thread itself.
+// Threads: the audio thread runs the analyser on a copy of the block and never starts, asks for or waits
+// on the history's worker (a post to the message thread may allocate): the preparation starts it on the
+// message thread, or, when a host prepares elsewhere, has a message-thread timer start it.
 class AudioVisualAP : public InternalPlugin
 {
 public:
@@ -31,7 +30,6 @@ public:
     void saveScene(juce::ValueTree) override {}
     // The analyser's editor arrives later.
     juce::Component* createNativeUI() override { return nullptr; }
-    void handleAsyncUpdate() override;
 
     FFTProcessor& getAnalyser() noexcept { return analyser; }
     FFT_History& getHistory() noexcept { return history; }
@@ -41,7 +39,14 @@ private:
     FFT_History history { &analyser };
     juce::AudioBuffer<float> analyserBlock; // the analyser's pipeline (its fades) runs on a copy
     juce::MidiBuffer analyserMidi;
-    std::atomic<bool> startRequested { false };
+    // Message thread: starts the worker for a preparation made on another thread, then stops.
+    struct WorkerStarter : juce::Timer
+    {
+        explicit WorkerStarter(FFT_History& h) : history(h) {}
+        void timerCallback() override;
+        FFT_History& history;
+    };
+    WorkerStarter workerStarter { history };
 
     JUCE_DECLARE_NON_COPYABLE(AudioVisualAP)
 };

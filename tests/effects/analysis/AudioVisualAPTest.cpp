@@ -91,7 +91,7 @@ TEST(AudioVisualAP, BeforeASampleRateItLeavesTheAudioAndStartsNothing)
             ASSERT_EQ(block.getSample(c, i), input.getSample(c, i));
 }
 
-TEST(AudioVisualAP, PassesTheAudioBitForBitAndStartsItsWorkerFromTheMessageThread)
+TEST(AudioVisualAP, PassesTheAudioBitForBit)
 {
     AudioVisualAP effect;
     EffectHarness harness(effect);
@@ -111,8 +111,36 @@ TEST(AudioVisualAP, PassesTheAudioBitForBitAndStartsItsWorkerFromTheMessageThrea
                     differing += b.getSample(c, i) != input.getSample(c, i) ? 1 : 0;
         });
     EXPECT_EQ(differing, 0);
+}
+
+TEST(AudioVisualAP, ThePreparationStartsTheWorkerAndNoBlockAsksForIt)
+{
+    AudioVisualAP effect;
+    pump(30); // the constructor's resolution message: no rate yet, so nothing starts
+    EXPECT_FALSE(effect.getHistory().isThreadRunning());
+    // At 32 kHz the 100 ms of the preparation is 4096, the size the analyser already has: no change message
+    // starts it, the preparation does.
+    EffectHarness harness(effect);
+    harness.prepare(32000.0, blockSize);
+    ASSERT_EQ(effect.getAnalyser().fftSize.load(), 4096);
+    EXPECT_TRUE(effect.getHistory().isThreadRunning());
+    // The harness counts every block's allocations, the first one's included.
+    harness.processBlocks(20);
+    EXPECT_EQ(effect.getHistory().getStartsOffMessageThread(), 0);
+}
+
+TEST(AudioVisualAP, APreparationOffTheMessageThreadHasTheMessageThreadStartTheWorker)
+{
+    AudioVisualAP effect;
+    effect.setLoadDefaultPreset(false);
+    auto& shared = effect.getSharedData();
+    const double deviceRate = shared.getDeviceSampleRate();
+    shared.setDeviceSampleRate(rate);
+    std::thread host([&] { effect.prepareToPlay(rate, blockSize); });
+    host.join();
     EXPECT_TRUE(pumpUntil([&] { return effect.getHistory().isThreadRunning(); }, 100));
     EXPECT_EQ(effect.getHistory().getStartsOffMessageThread(), 0);
+    shared.setDeviceSampleRate(deviceRate);
 }
 
 TEST(AudioVisualAP, ASceneLoadSendsOneChangeMessageAndKeepsTheAnalysis)
