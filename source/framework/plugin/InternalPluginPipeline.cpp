@@ -7,6 +7,7 @@
 #include "sampler/AudioPlayer.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -76,11 +77,17 @@ void silenceNonFinite(juce::AudioBuffer<float>& buffer)
     const int n = buffer.getNumSamples();
     for (int c = 0; c < buffer.getNumChannels(); ++c)
     {
+        // The exponent test on the bits runs over the block in vector lanes, where std::isfinite per sample
+        // does not.
         const float* read = buffer.getReadPointer(c);
-        bool clean = true;
+        int nonFinite = 0;
         for (int i = 0; i < n; ++i)
-            clean &= std::isfinite(read[i]);
-        if (clean)
+        {
+            uint32_t bits;
+            std::memcpy(&bits, read + i, sizeof bits);
+            nonFinite |= (int32_t) (bits & 0x7fffffffu) > 0x7f7fffff ? 1 : 0;
+        }
+        if (nonFinite == 0)
             continue;
         float* write = buffer.getWritePointer(c);
         for (int i = 0; i < n; ++i)
