@@ -69,6 +69,12 @@ void LadderCore<Modern>::computeCoefficients()
     const double gd = g, a = gd / (1.0 + gd);
     loopGainNow = a * a * a * a;
     invOnePlusG = 1.0 / (1.0 + gd);
+    const double c = gd * invOnePlusG;
+    for (size_t j = 0; j < inputPowers.size(); ++j)
+    {
+        inputPowers[j] = j == 0 ? 1.0 : inputPowers[j - 1] * c;
+        stagePowers[j] = inputPowers[j] * invOnePlusG;
+    }
 
     if constexpr (! Modern)
     {
@@ -151,7 +157,7 @@ template <bool Modern>
 float LadderCore<Modern>::processSample(float x)
 {
     const float k = feedbackK;
-    const double gd = g, loopGain = loopGainNow, inv = invOnePlusG;
+    const double loopGain = loopGainNow, inv = invOnePlusG;
     const double xs = 0.75 * (double) rationalSoftClip(driveGain * x);
 
     // A noise floor in the loop, as a real ladder has: it lets a resonant ladder start from silence.
@@ -163,14 +169,19 @@ float LadderCore<Modern>::processSample(float x)
         if (! (std::isfinite(z[0]) && std::isfinite(z[1]) && std::isfinite(z[2]) && std::isfinite(z[3])))
             z.fill(0.0);
 
-    // What the ladder would put out with no input this sample.
-    const double y1Free = z[0] * inv, y2Free = (gd * y1Free + z[1]) * inv, y3Free = (gd * y2Free + z[2]) * inv;
-    const double zeroInput = (gd * y3Free + z[3]) * inv;
+    // Stage j puts out c^j u plus what the states alone give it (c = g / (1 + g)). Both parts are sums
+    // formed apart, so the chain from one sample's states to the next is a multiply and an add per stage
+    // rather than four stages in a row, once for the free output and once after the solve.
+    const auto& e = stagePowers;
+    const double y1Free = inv * z[0];
+    const double y2Free = e[1] * z[0] + inv * z[1];
+    const double y3Free = (e[2] * z[0] + e[1] * z[1]) + inv * z[2];
+    const double zeroInput = (e[3] * z[0] + e[2] * z[1]) + (e[1] * z[2] + inv * z[3]); // the output with no input
 
     const double y = solveOutput(zeroInput, loopGain, in, (double) k);
     const double u = in - saturate((double) k * y);
-    const double y1 = (gd * u + z[0]) * inv, y2 = (gd * y1 + z[1]) * inv, y3 = (gd * y2 + z[2]) * inv;
-    const double y4 = (gd * y3 + z[3]) * inv;
+    const auto& p = inputPowers;
+    const double y1 = p[1] * u + y1Free, y2 = p[2] * u + y2Free, y3 = p[3] * u + y3Free, y4 = p[4] * u + zeroInput;
     z[0] = 0.999999 * (2.0 * y1 - z[0]);
     z[1] = 0.999999 * (2.0 * y2 - z[1]);
     z[2] = 0.999999 * (2.0 * y3 - z[2]);

@@ -52,7 +52,9 @@ private:
     float g = 0.0f, activeResonance = 0.707f;
     float feedbackK = feedbackFor(0.707f);
     double loopGainNow = 0.0, invOnePlusG = 1.0;
-    juce::uint32 noiseSeed = 987654321u; // never reset, so the noise runs on across resets
+    std::array<double, 5> inputPowers { 1.0, 0.0, 0.0, 0.0, 0.0 }; // c^j, c = g / (1 + g)
+    std::array<double, 5> stagePowers { 1.0, 0.0, 0.0, 0.0, 0.0 }; // c^j / (1 + g)
+    juce::uint32 noiseSeed = 987654321u;                           // never reset, so the noise runs on across resets
 };
 
 extern template class LadderCore<false>;
