@@ -98,6 +98,7 @@ thread_tests_regex+='|WebClient(Queue|Downloads|DownloadSlots)\..*|WebClientAnsw
 thread_tests_regex+='|MidiControllerProfile\.SwappingProfilesWhileTheAudioThreadProcessesIsSafe'
 thread_tests_regex+='|VinylAdaptorThreads\..*'
 thread_tests_regex+='|TurntableThreads\..*|PlatterThreads\..*'
+thread_tests_regex+='|VinylScreensThreads\..*'
 thread_tests_regex+='|SamplerTest\.(PlayFromAnotherThreadWhileRenderingIsSafe|ClearOffTheMessageThreadIsOnlyRequested|LaunchPressesFromTheMessageThreadWhileRenderingAreSafe)'
 thread_tests_regex+='|ModesTest\.RefreshingKeepsLongClipsTracksAndTheEnvelopeFollowsTheMode'
 thread_tests_regex+='|CueControl\.AChangeOffTheMessageThreadIsMarkedForTheOwner|SamplePlayerRealTime\..*'
