@@ -3,6 +3,7 @@
 #include "framework/util/ExactLerp.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -21,6 +22,32 @@ forcedinline int wrapIndex(int i, int length) noexcept
     if (i >= 0)
         return i < length ? i : i % length;
     return i >= -length ? i + length : ((i % length) + length) % length;
+}
+
+forcedinline float selectFloat(bool condition, float whenTrue, float whenFalse) noexcept
+{
+    uint32_t t, f;
+    std::memcpy(&t, &whenTrue, sizeof t);
+    std::memcpy(&f, &whenFalse, sizeof f);
+    const uint32_t mask = 0u - (uint32_t) condition;
+    const uint32_t bits = (t & mask) | (f & ~mask);
+    float result;
+    std::memcpy(&result, &bits, sizeof result);
+    return result;
+}
+
+// exactLerp, value for value, with every case computed and the answer picked by masks: the samples of a
+// noisy line change sign at random, and a branch on their signs would be mispredicted every other sample.
+forcedinline float exactLerpWithoutBranches(float a, float b, float t) noexcept
+{
+    const float across = t * b + (1.0f - t) * a;
+    const float x = a + t * (b - a);
+    const float larger = b < x ? x : b;  // std::max(b, x)
+    const float smaller = x < b ? x : b; // std::min(b, x)
+    const bool opposite = ((a <= 0.0f) & (b >= 0.0f)) | ((a >= 0.0f) & (b <= 0.0f));
+    const bool towardsLarger = (t > 1.0f) == (b > a);
+    const float along = selectFloat(t == 1.0f, b, selectFloat(towardsLarger, larger, smaller));
+    return selectFloat(opposite, across, along);
 }
 
 // std::fmod(p, length) for a position that is usually already within one length of 0, where it is p itself.
@@ -190,8 +217,8 @@ forcedinline float SimpleResampler::interpolateFilteredPair(const Neighbours& n,
         return currentValue; // held at an end of the source
 
     // Forwards the walk ends on B, backwards on A: in both cases the output lies between A and B at `fraction`.
-    return forward ? exactLerp(previousValue, currentValue, fraction)
-                   : exactLerp(currentValue, previousValue, fraction);
+    return forward ? exactLerpWithoutBranches(previousValue, currentValue, fraction)
+                   : exactLerpWithoutBranches(currentValue, previousValue, fraction);
 }
 
 template <typename SpeedAt>
@@ -251,7 +278,7 @@ double SimpleResampler::process(float* dest, const float* source, int sourceLeng
         {
             filteredUntil = forward ? ab.indexB : ab.indexA;
             pairFiltered = false;
-            y = exactLerp(source[ab.indexA], source[ab.indexB], fraction);
+            y = exactLerpWithoutBranches(source[ab.indexA], source[ab.indexB], fraction);
         }
 
         p += v;
