@@ -84,6 +84,7 @@ thread_tests_regex+='|MidiLearnerMatching\.(LearningOnTheAudioThreadIsCommittedO
 thread_tests_regex+='|CurveTest\.(AudioThreadNeverWaitsForAnEditAndKeepsItsLastValue|EvaluationWhileAnEditorDeletesNodesReadsOnlyLiveNodes)'
 thread_tests_regex+='|CurveModTest\.ABusyCurveHoldsTheLastValueWithoutWaiting'
 thread_tests_regex+='|SeqModTest\.ABusyEditHoldsTheLastValueWithoutWaiting'
+thread_tests_regex+='|StftEffectsRealTime\..*'
 # The other render-thread tests wait at most 10 s for each grid, and an instrumented render of one grid
 # takes 4 to 10 s, so only the stop of a busy render thread runs here.
 thread_tests_regex+='|WavetableManager\.DestructorStopsTheRenderThreadQuickly'
@@ -91,10 +92,12 @@ thread_tests_regex+='|WaveformComboBox\.(AToneChangeStartsOneRenderAndNoneWhileI
 thread_tests_regex+='|PresetsComboBoxTest\.ABusyPresetLockLeavesTheMenuEmptyWithoutWaiting'
 thread_tests_regex+='|AudioClipTest\.(LoaderThreadLoadsAndAnnouncesIt|ClearDuringALongLoadReturnsPromptly|BufferNeverChangesUnderAnOpenAudioRead)'
 thread_tests_regex+='|CreativeFilter\.SwapsFromTheMessageThreadWhileAudioRuns'
+thread_tests_regex+='|CompressorThreads\..*'
 thread_tests_regex+='|FFTProcessorThreads\..*|MultiReaderSnapshotExchange\..*'
 thread_tests_regex+='|DisplayMessageWindow\.FromAnotherThreadPostsWithoutWaiting'
 thread_tests_regex+='|LibraryThreads\..*|LibraryScan\..*|LibraryPacksWhileLoading\..*'
 thread_tests_regex+='|WebClient(Queue|Downloads|DownloadSlots)\..*|WebClientAnswers\.AWaitingCallReturnsItsOwnAnswerWhileOthersArrive|HeldRequests/WebClientShutdown\..*'
+thread_tests_regex+='|PackDownloads\..*|WhileWaiting/PackDownloadCancel\..*'
 thread_tests_regex+='|MidiControllerProfile\.SwappingProfilesWhileTheAudioThreadProcessesIsSafe'
 thread_tests_regex+='|VinylAdaptorThreads\..*'
 thread_tests_regex+='|TurntableThreads\..*|PlatterThreads\..*'
