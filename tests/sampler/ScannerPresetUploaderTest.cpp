@@ -194,3 +194,19 @@ TEST_F(ScannerTest, DestroyingTheSamplerMidScanStopsTheScanFirst)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
     EXPECT_EQ(service.count("clip/upload_audio/"), 1);
 }
+
+TEST_F(ScannerTest, TheWalkTakesAudioFilesFollowsLinksAndEntersNoFolderTwice)
+{
+    const auto sub = folder.getChildFile("Loops");
+    ASSERT_TRUE(sub.createDirectory());
+    for (const auto* name : { "a.wav", ".hidden.aiff", "Loops/b.mp3", "Loops/c.AIF", "d.flac", "notes.txt" })
+        folder.getChildFile(name).replaceWithText("x");
+    ASSERT_TRUE(folder.createSymbolicLink(sub.getChildFile("back to the top"), true));
+    ASSERT_TRUE(sub.createSymbolicLink(folder.getChildFile("loops again"), true));
+
+    juce::StringArray names;
+    for (const auto& f : ScannerPresetUploader::findAudioFiles(folder))
+        names.add(f.getFileName());
+    names.sort(true);
+    EXPECT_EQ(names.joinIntoString(","), ".hidden.aiff,a.wav,b.mp3,c.AIF");
+}
