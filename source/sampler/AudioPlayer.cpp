@@ -10,6 +10,21 @@ constexpr int jobStopTimeoutMs = 20000;
 // A reader claiming a rate far below the player's would make a preview many times the sample limit.
 constexpr double maxLengthening = 16.0;
 
+// The MP3 reader looks for a frame header anywhere in the first 32 KB, so it takes most random data for
+// audio. A real MP3 begins with an ID3 tag or with a frame header.
+bool looksLikeMpeg(const juce::uint8* b, size_t size)
+{
+    if (size >= 3 && b[0] == 'I' && b[1] == 'D' && b[2] == '3')
+        return true;
+    return size >= 2 && b[0] == 0xff && (b[1] & 0xe0) == 0xe0;
+}
+
+bool isPlausible(const juce::AudioFormatReader& reader, const void* start, size_t size)
+{
+    return ! reader.getFormatName().containsIgnoreCase("MP3")
+           || looksLikeMpeg(static_cast<const juce::uint8*>(start), size);
+}
+
 bool isFetchable(const juce::URL& address)
 {
     const auto scheme = address.getScheme().toLowerCase();
@@ -187,6 +202,11 @@ void AudioPlayer::loadFile(const juce::File& file)
         const juce::ScopedLock sl(formatLock);
         preview.reader.reset(formatManager.createReaderFor(file));
     }
+    juce::uint8 start[4] {};
+    if (preview.reader != nullptr)
+        if (juce::FileInputStream in(file); in.openedOk())
+            if (! isPlausible(*preview.reader, start, (size_t) juce::jmax(0, in.read(start, (int) sizeof(start)))))
+                preview.reader.reset();
     if (preview.reader != nullptr && buildPreview(*preview.reader, preview.buffer))
     {
         install(preview);
@@ -277,7 +297,8 @@ void AudioPlayer::runDownload(const juce::URL& source, juce::uint64 request)
         preview.reader.reset(formatManager.createReaderFor(
             std::make_unique<juce::MemoryInputStream>(bytes.getData(), bytes.getSize(), true)));
     }
-    if (preview.reader == nullptr || ! isCurrent(request) || ! buildPreview(*preview.reader, preview.buffer))
+    if (preview.reader == nullptr || ! isPlausible(*preview.reader, bytes.getData(), bytes.getSize())
+        || ! isCurrent(request) || ! buildPreview(*preview.reader, preview.buffer))
         return;
 
     {

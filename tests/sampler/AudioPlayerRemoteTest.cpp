@@ -93,7 +93,9 @@ TEST_F(AudioPlayerRemoteTest, BodiesNoFormatReadsInstallNothing)
         LoopbackWebService::Reply reply;
     };
     const Case cases[] = {
-        { "noise.bin", LoopbackWebService::Reply::bytes(PreviewTestFiles::randomBytes(3000, 7)) },
+        // Large enough that the MP3 reader finds frame headers in it.
+        { "noise.bin", LoopbackWebService::Reply::bytes(PreviewTestFiles::randomBytes(100000, 1)) },
+        { "noise.mp3", LoopbackWebService::Reply::bytes(PreviewTestFiles::randomBytes(100000, 2)) },
         { "missing.wav", LoopbackWebService::Reply::json("{}", 404) },
         { "empty.wav", LoopbackWebService::Reply::bytes({}) },
     };

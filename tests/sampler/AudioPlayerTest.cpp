@@ -126,14 +126,18 @@ TEST_F(AudioPlayerTest, QueriesAndPlayFromAPosition)
 
 TEST_F(AudioPlayerTest, UnreadableFilesPlayNothingAndAreForgotten)
 {
-    const auto noise = folders.getRoot().getChildFile("noise.wav");
-    const auto bytes = PreviewTestFiles::randomBytes(5000, 3);
-    noise.replaceWithData(bytes.getData(), bytes.getSize());
-    player.play(noise.getFullPathName());
-    EXPECT_FALSE(player.isPlaying());
-    EXPECT_FALSE(player.isFileLoaded());
-    player.play(noise.getFullPathName());
-    EXPECT_FALSE(player.isPlaying()) << "asking again does not replay an empty preview";
+    for (const auto* name : { "noise.wav", "noise.mp3" })
+    {
+        SCOPED_TRACE(name);
+        const auto noise = folders.getRoot().getChildFile(name);
+        const auto bytes = PreviewTestFiles::randomBytes(100000, 3);
+        noise.replaceWithData(bytes.getData(), bytes.getSize());
+        player.play(noise.getFullPathName());
+        EXPECT_FALSE(player.isPlaying());
+        EXPECT_FALSE(player.isFileLoaded());
+        player.play(noise.getFullPathName());
+        EXPECT_FALSE(player.isPlaying()) << "asking again does not replay an empty preview";
+    }
 }
 
 TEST_F(AudioPlayerTest, NothingLoadsBeforeThePlayerIsPrepared)
