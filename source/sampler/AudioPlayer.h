@@ -53,7 +53,7 @@ public:
     bool isFileLoaded() const;
     int getPlayPosition() const noexcept { return position.load(); }
 
-    //==== What the browser's tests and the benchmarks read ============================================
+    //==== Read-outs (not for the audio thread: some take the lock) ===================================
     int getPreviewLength() const;
     int getPreviewChannels() const;
     float getPreviewSample(int channel, int index) const;
