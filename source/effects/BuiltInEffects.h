@@ -39,14 +39,11 @@ VANTOREL_PASS_THROUGH_EFFECT(GlitchProcessor, 11, "Glitch Machine")
 VANTOREL_PASS_THROUGH_EFFECT(BitCrusherProcessor, 17, "BitCrusher")
 VANTOREL_PASS_THROUGH_EFFECT(OverdriveProcessor, 18, "Grittel")
 VANTOREL_PASS_THROUGH_EFFECT(AudioVisualAP, 21, "AudioVisual")
-VANTOREL_PASS_THROUGH_EFFECT(Vocoder, 31, "Vocoder")
 VANTOREL_PASS_THROUGH_EFFECT(GaterProcessor, 32, "Chance Gate")
-VANTOREL_PASS_THROUGH_EFFECT(RingModProcessor, 35, "RingMod")
 VANTOREL_PASS_THROUGH_EFFECT(TessarineProcessor, 39, "Tessarine")
 VANTOREL_PASS_THROUGH_EFFECT(CompressorProcessor, 40, "Compressor")
 VANTOREL_PASS_THROUGH_EFFECT(ZindoraProcessor, 41, "Zindora")
 VANTOREL_PASS_THROUGH_EFFECT(StutterProcessor, 52, "Stutter")
-VANTOREL_PASS_THROUGH_EFFECT(StereoizerProcessor, 54, "Stereoizer")
 
 #undef VANTOREL_PASS_THROUGH_EFFECT
 

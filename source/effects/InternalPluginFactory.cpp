@@ -7,7 +7,10 @@
 #include "effects/modulation/FlangerProcessor.h"
 #include "effects/modulation/TremoloProcessor.h"
 #include "effects/modulation/VibratoProcessor.h"
+#include "effects/ringmod/RingModProcessor.h"
+#include "effects/stereo/StereoizerProcessor.h"
 #include "effects/utility/GainProcessor.h"
+#include "effects/vocoder/Vocoder.h"
 
 #include <algorithm>
 #include <iterator>

@@ -41,6 +41,8 @@ public:
     void prepareToPlay_internal(double sampleRate, int internalBlockSize) override;
     void processBlock_internal(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override; // audio thread
     juce::Component* createNativeUI() override { return nullptr; } // the main screen arrives with the screens
+    // A new timecode debug view on the first deck (on none without one), owned by the caller; made by the views.
+    juce::Component* getDebugView() override;
 
     // Gives the file to the first player that holds nothing and focuses it; any thread.
     void loadAudio(juce::File file) override;

@@ -88,6 +88,20 @@ juce::MemoryBlock pluginPartOf(const juce::MemoryBlock& component)
     return { component.getData(), component.getSize() - emptyPrivateSectionSize };
 }
 
+// A component state without the host's "Scratch": the deck writes its momentary speed there with every block
+// (and a write still pending from the last block may land after a restore), so only the other values and the
+// scenes say whether two instances hold the same state.
+juce::MemoryBlock withoutDeckSpeed(const juce::MemoryBlock& component)
+{
+    const auto own = pluginPartOf(component);
+    auto tree = juce::ValueTree::readFromData(own.getData(), own.getSize());
+    auto values = tree.getChildWithName("Vantorel").getChildWithName("hostParameters");
+    values.removeChild(values.getChildWithProperty("name", "Scratch"), nullptr);
+    juce::MemoryOutputStream out;
+    tree.writeToStream(out);
+    return out.getMemoryBlock();
+}
+
 // Runs blocks and delivers messages until done() holds (false after about three seconds): the plug-in applies
 // a state on its own thread after a message-thread post, and the wrapper hands the new values to the host with
 // the next processed block.
@@ -164,9 +178,8 @@ TEST(Vst3Harness, ParameterTextRoundTrips)
         }
 }
 
-// "Crossfade" is a setting (the crossfader starts in the middle) and "Scratch" reads back the deck's speed:
-// the other values come back as they were, and a restored state, once settled, saves the same bytes after
-// a second restore.
+// "Scratch" reads back the deck's speed once blocks run: the other values come back as they were, and a
+// restored state, once settled, saves the same bytes after a second restore.
 TEST(Vst3Harness, StateRestoresTheValuesAndSavesAgainByteForByte)
 {
     auto source = load();
@@ -202,7 +215,7 @@ TEST(Vst3Harness, StateRestoresTheValuesAndSavesAgainByteForByte)
         for (int i = 2; i < parameters.size(); ++i)
             EXPECT_NEAR(restoredParameters[i]->getValue(), parameters[i]->getValue(), 0.001)
                 << parameters[i]->getName(64);
-        EXPECT_FLOAT_EQ(restoredParameters[0]->getValue(), 0.5f) << "Crossfade";
+        EXPECT_NEAR(restoredParameters[0]->getValue(), parameters[0]->getValue(), 0.001) << "Crossfade";
         return stateOf(into);
     };
 
@@ -211,7 +224,34 @@ TEST(Vst3Harness, StateRestoresTheValuesAndSavesAgainByteForByte)
     const auto settled = restoreAndSettle(saved, *first);
     auto second = load();
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(restoreAndSettle(settled, *second), settled) << "a restored, settled instance saves the same bytes";
+    EXPECT_EQ(withoutDeckSpeed(componentStateOf(restoreAndSettle(settled, *second))),
+              withoutDeckSpeed(componentStateOf(settled)))
+        << "a restored, settled instance saves the same bytes";
+}
+
+// A host reads its parameters back right after restoring a state, before any block or load job has run:
+// all seven, the crossfader (a setting no scene keeps) and the launch buttons included, are as they were.
+TEST(Vst3Harness, EveryHostParameterReadsBackAtOnceAfterARestore)
+{
+    auto source = load();
+    ASSERT_NE(source, nullptr);
+    const auto parameters = hostParameters(*source);
+    juce::Random random(77);
+    for (auto* p : parameters)
+    {
+        auto value = random.nextFloat();
+        if (const auto steps = p->getNumSteps(); p->isDiscrete() && steps > 1)
+            value = std::round(value * static_cast<float>(steps - 1)) / static_cast<float>(steps - 1);
+        p->setValue(value);
+    }
+    const auto saved = stateOf(*source);
+
+    auto restored = load();
+    ASSERT_NE(restored, nullptr);
+    restored->setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    const auto restoredParameters = hostParameters(*restored);
+    for (int i = 0; i < parameters.size(); ++i)
+        EXPECT_NEAR(restoredParameters[i]->getValue(), parameters[i]->getValue(), 0.001) << parameters[i]->getName(64);
 }
 
 TEST(Vst3Harness, DamagedStateIsSurvived)
@@ -260,7 +300,7 @@ TEST(Vst3Harness, DamagedStateIsSurvived)
 
     // A good state still loads afterwards.
     instance->setStateInformation(goodHostState.getData(), static_cast<int>(goodHostState.getSize()));
-    EXPECT_EQ(componentStateOf(stateOf(*instance)), good);
+    EXPECT_EQ(withoutDeckSpeed(componentStateOf(stateOf(*instance))), withoutDeckSpeed(good));
 }
 
 // "Bypass" is a host parameter like the seven: the state keeps it, and a state saved before it was kept
@@ -308,7 +348,8 @@ TEST(Vst3Harness, StateRestoresBypassOnAndOffAndAnOlderStateRestoresItOff)
         restored->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
         const float expected = c.after ? 1.0f : 0.0f;
         EXPECT_TRUE(processUntil(fixture, [&] { return bypass->getValue() == expected; })) << bypass->getValue();
-        EXPECT_EQ(componentStateOf(stateOf(*restored)), componentStateOf(stateWithBypass(c.after)));
+        EXPECT_EQ(withoutDeckSpeed(componentStateOf(stateOf(*restored))),
+                  withoutDeckSpeed(componentStateOf(stateWithBypass(c.after))));
     }
 }
 

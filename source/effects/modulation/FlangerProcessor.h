@@ -46,6 +46,12 @@ public:
     double getLastReadPosition() const noexcept { return lastReadPosition; }
     int getQueuePhase() const noexcept { return queuePhase; }
     const juce::AudioBuffer<float>& getWet() const noexcept { return wet; }
+    // Audio thread: forgets the line's audio without reallocating (an owner switching the flanger back on).
+    void clearAudio() noexcept
+    {
+        line.clear();
+        wet.clear();
+    }
 
 private:
     void pinLfoAmplitudeRange();

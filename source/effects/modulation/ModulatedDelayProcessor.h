@@ -15,6 +15,8 @@ public:
 
     WaveGenProcessor& getLFO() noexcept { return lfo; }
     const ResampledDelayLine& getDelayLine() const noexcept { return delayLine; }
+    // Audio thread: forgets the line's audio without reallocating (an owner switching the effect back on).
+    void clearAudio() noexcept { delayLine.clearAudio(); }
 
 protected:
     // The indices of the effect's "Delay" (ms) and "Depth" (%) parameters.

@@ -36,6 +36,20 @@ void ResampledDelayLine::prepare(int lineLength, int maxBlockSize, bool antiAlia
     lastLength = 0;
 }
 
+void ResampledDelayLine::clearAudio() noexcept
+{
+    line.clear();
+    wet.clear();
+    filtering = antiAlias;
+    for (auto& r : resamplers)
+    {
+        r.setAntiAliasing(antiAlias);
+        r.reset(0.0f);
+    }
+    writePosition = readPosition = previousDepth = 0.0;
+    lastLength = 0;
+}
+
 void ResampledDelayLine::write(const juce::AudioBuffer<float>& input, int n) noexcept
 {
     const int length = line.getNumSamples();

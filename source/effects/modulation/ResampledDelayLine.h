@@ -23,6 +23,8 @@ public:
     // Feeds the block's first two channels into the line and renders the delayed signal into the wet buffer.
     // lfo holds one value in -1 .. 1 per sample; targetDepth is in samples. n is at most the prepared size.
     void process(const juce::AudioBuffer<float>& input, const float* lfo, double targetDepth, int n) noexcept;
+    // Back to the state prepare leaves, without reallocating: silent line and wet buffer, positions at 0.
+    void clearAudio() noexcept;
 
     // The first n samples of channels 0 and 1 are the last block's delayed signal.
     const juce::AudioBuffer<float>& getWet() const noexcept { return wet; }

@@ -1,5 +1,6 @@
 #include "framework/plugin/InternalPlugin.h"
 
+#include "framework/plugin/HostParameterValues.h"
 #include "framework/state/PlugLoadSave.h"
 
 // Settings are what the user sets up once per product: favourites, learnt MIDI and keys, parameters kept
@@ -33,6 +34,7 @@ void InternalPlugin::startSettingsLoad()
     if (loadSaveThread->isCurrentThread())
     {
         loadSettings();
+        HostParameterValues::restoreAfterSettings(*this, stateNode, stateHandlesLock);
         return;
     }
 

@@ -1,5 +1,6 @@
 #include "framework/plugin/InternalPlugin.h"
 
+#include "framework/plugin/HostParameterValues.h"
 #include "framework/state/PlugLoadSave.h"
 #include "framework/state/SafeValueTreeReader.h"
 #include "framework/util/Folders.h"
@@ -101,9 +102,10 @@ juce::ValueTree InternalPlugin::writeStateRoot()
 void InternalPlugin::getStateInformation(juce::MemoryBlock& destData)
 {
     auto root = writeStateRoot();
+    auto node = root.getOrCreateChildWithName(getPlugID(), nullptr);
     if (auto* bypass = getBypassParameter())
-        root.getOrCreateChildWithName(getPlugID(), nullptr)
-            .setProperty(StateIds::ownBypass, bypass->getValue() >= 0.5f, nullptr);
+        node.setProperty(StateIds::ownBypass, bypass->getValue() >= 0.5f, nullptr);
+    HostParameterValues::save(*this, node);
     juce::MemoryOutputStream out(destData, false);
     root.writeToStream(out);
 }
@@ -132,8 +134,10 @@ void InternalPlugin::setStateInformation(const void* data, int sizeInBytes)
     if (loadSaveThread != nullptr && loadSaveThread->isRunning(PlugLoadSave::loadStateJob))
         loadSaveThread->stopJob(stateLoadStopTimeoutMs);
     setMetadata(tree);
-    restoreOwnBypass(chooseStateNode(tree));
+    const auto node = chooseStateNode(tree);
+    restoreOwnBypass(node);
     LoadStateNode(tree, false);
+    HostParameterValues::restore(*this, node);
 }
 
 void InternalPlugin::restoreOwnBypass(const juce::ValueTree& node)
@@ -291,8 +295,10 @@ void InternalPlugin::tellHostAboutLoadedState()
 void InternalPlugin::runLoadSettingsJob()
 {
     loadSettings();
-    if (! shouldExit())
-        sendChangeMessage();
+    if (shouldExit())
+        return;
+    HostParameterValues::restoreAfterSettings(*this, stateNode, stateHandlesLock);
+    sendChangeMessage();
 }
 
 bool InternalPlugin::waitForLoadingFade()
@@ -337,6 +343,9 @@ bool InternalPlugin::applyStateNode(juce::ValueTree tree)
     if (session.isValid())
         loadSession(session);
     loadScene(tree);
+    // The scenes just loaded re-expose some host values (the deck's nominal speed in "Scratch"): the host
+    // state's own values have the last word, as they had the first in setStateInformation.
+    HostParameterValues::restore(*this, tree);
     if (shouldExit())
         return false;
 

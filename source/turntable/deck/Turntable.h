@@ -124,6 +124,7 @@ public:
     // Any thread: the screens' and the MIDI platter's inputs.
     void setMouseScratch(float factor) noexcept { mouseScratch.store(factor); }
     void setMouseScratching(bool on);
+    bool isMouseScratching() const noexcept { return mouseScratching.load(); }
     void setMidiScratching(bool on);
     bool isMidiScratching() const noexcept { return midiScratching.load(); }
     // A one-block speed factor, used when its length equals the next block's (message thread).

@@ -127,7 +127,7 @@ void VinylAdaptor::prepareToPlay(double newSampleRate, int blockSize)
         const juce::ScopedLock sl(lock);
         reader->prepareToPlay(rate, size);
         sampleRate = static_cast<int>(rate);
-        reader->rebuildFilters();
+        rebuildBandFilters();
     }
 
     if (vinylBuffer.getNumChannels() != 2 || vinylBuffer.getNumSamples() != size)
@@ -243,8 +243,28 @@ void VinylAdaptor::applyType(TimecodeReader::VinylType type)
 void VinylAdaptor::rebuildFilters()
 {
     const juce::ScopedLock cl(configLock);
-    if (sampleRate.load() != 0)
-        reader->rebuildFilters();
+    if (sampleRate.load() == 0)
+        return;
+    // The filters are the audio thread's: it only try-locks, and holds the speed while they change.
+    const juce::ScopedLock sl(lock);
+    rebuildBandFilters();
+}
+
+void VinylAdaptor::setNoiseFilter(bool shouldUse)
+{
+    useNoiseF = shouldUse;
+    const juce::ScopedLock cl(configLock);
+    if (sampleRate.load() == 0)
+        return;
+    // The audio thread only try-locks: while the filters are rebuilt it holds the speed for a block.
+    const juce::ScopedLock sl(lock);
+    rebuildBandFilters();
+}
+
+void VinylAdaptor::rebuildBandFilters()
+{
+    reader->rebuildFilters();
+    ++bandFilterRebuilds;
 }
 
 void VinylAdaptor::rebuildControlFilter()
@@ -336,5 +356,3 @@ void VinylAdaptor::saveSettings(juce::ValueTree settings)
     freq.saveSettings(node);
     bw.saveSettings(node);
 }
-
-juce::Component* VinylAdaptor::createControlPanel() { return nullptr; }

@@ -72,6 +72,11 @@ public:
     bool isUsingControlFilter() const noexcept { return useControlFilter; }
 
     void rebuildFilters();
+    // The setup panel's switch: once prepared, the band filters start afresh with the new setting, rebuilt
+    // under the audio thread's lock; before that only the flag changes.
+    void setNoiseFilter(bool shouldUse);
+    // How often the adaptor rebuilt the band filters itself (preparation, rebuildFilters, the switch).
+    int getBandFilterRebuildCount() const noexcept { return bandFilterRebuilds.load(); }
     // The control filter from "Freq" (Hz) and "BW" (percent).
     void rebuildControlFilter();
 
@@ -81,7 +86,7 @@ public:
     void loadSettings(juce::ValueTree settings);
     void saveSettings(juce::ValueTree settings);
 
-    // The vinyl setup panel for this adaptor, owned by the caller; null while the panel does not exist.
+    // The vinyl setup panel for this adaptor, owned by the caller (made by the views).
     juce::Component* createControlPanel();
 
     TimecodeReader& getReader() noexcept { return *reader; }
@@ -101,6 +106,7 @@ private:
     void applyType(TimecodeReader::VinylType type);
     void copyInputPair(const juce::AudioBuffer<float>& buffer, int numSamples);
     void holdSpeedFor(int numSamples);
+    void rebuildBandFilters(); // under configLock
 
     std::unique_ptr<TimecodeReader> reader;
     Turntable* const deck;
@@ -116,6 +122,7 @@ private:
     std::atomic<bool> useControlFilter { true };
     juce::AudioBuffer<float> vinylBuffer;
     std::atomic<bool> enabled { true };
+    std::atomic<int> bandFilterRebuilds { 0 };
 
     std::atomic<TimecodeReader::VinylType> vinylType { TimecodeReader::none };
     juce::MidiBuffer unusedMidi;

@@ -152,7 +152,6 @@ TEST(VinylAdaptor, ControlsHaveTheirRangesUnitsDefaultsAndStartingValues)
     EXPECT_EQ(adaptor.vinylNode.volume.getNodeId().toString(), "Volume");
     EXPECT_EQ(adaptor.getChannel(), -1);
     EXPECT_TRUE(adaptor.isEnabled());
-    EXPECT_EQ(adaptor.createControlPanel(), nullptr);
 }
 
 //==========================================================================================================

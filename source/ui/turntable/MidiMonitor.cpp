@@ -1,0 +1,64 @@
+#include "ui/turntable/MidiMonitor.h"
+
+#include "ui/toolkit/StyleSheet.h"
+
+MidiMonitor::MidiMonitor() { startTimer(refreshIntervalMs); }
+
+MidiMonitor::~MidiMonitor() { stopTimer(); }
+
+juce::MidiMessage MidiMonitor::getRowMessage(int row) const
+{
+    if (! juce::isPositiveAndBelow(row, RecentMidi::size))
+        return {};
+    // The ring entry is one atomic word: the copy is whole even while the audio thread writes.
+    return sharedData->getRecentMidi().getRow(row).toMidiMessage();
+}
+
+bool MidiMonitor::matches(const juce::MidiMessage& row, const juce::MidiMessage& selection)
+{
+    if (row.isController() && selection.isController())
+        return row.getChannel() == selection.getChannel()
+               && row.getControllerNumber() == selection.getControllerNumber();
+    if (row.isNoteOnOrOff() && selection.isNoteOnOrOff())
+        return row.getChannel() == selection.getChannel() && row.getNoteNumber() == selection.getNoteNumber();
+    return false;
+}
+
+void MidiMonitor::mouseDown(const juce::MouseEvent& e)
+{
+    const int row = e.y / rowPitch;
+    // The next timer tick shows the new highlight.
+    if (e.y >= 0 && juce::isPositiveAndBelow(row, RecentMidi::size))
+        selected = getRowMessage(row);
+}
+
+void MidiMonitor::paint(juce::Graphics& g)
+{
+    const auto w = getWidth(), h = getHeight();
+    const auto text = findColour(StyleSheet::textColorId, true);
+    g.fillAll(findColour(StyleSheet::deepBackgroundColorId, true));
+
+    // The ring always holds its 20 entries (placeholders until messages arrive), so the empty text of a
+    // monitor without messages is never needed here.
+    if (h < tallHeight)
+    {
+        g.setColour(text);
+        g.setFont(juce::Font(13.0f));
+        g.drawFittedText(getRowMessage(0).getDescription(), getLocalBounds(), juce::Justification::centred, 1);
+    }
+    else
+    {
+        const auto accent = findColour(StyleSheet::accentColorId, true);
+        g.setFont(juce::Font(13.0f));
+        for (int k = 0; k < numRows; ++k)
+        {
+            const auto message = getRowMessage(k);
+            g.setColour(matches(message, selected) ? accent : text);
+            g.drawFittedText(message.getDescription(), { 4, rowPitch * k, w - 8, rowPitch },
+                             juce::Justification::centredLeft, 1);
+        }
+    }
+
+    g.setColour(findColour(StyleSheet::raisedColorId, true));
+    g.drawRect(getLocalBounds(), 2);
+}
