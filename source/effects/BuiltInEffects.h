@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/analysis/FFTProcessor.h"
+#include "effects/dynamics/Compressor.h"
 #include "framework/plugin/InternalPlugin.h"
 
 // The built-in effects the factory makes by type number whose own DSP has not landed yet: each one passes
@@ -41,7 +42,6 @@ VANTOREL_PASS_THROUGH_EFFECT(OverdriveProcessor, 18, "Grittel")
 VANTOREL_PASS_THROUGH_EFFECT(AudioVisualAP, 21, "AudioVisual")
 VANTOREL_PASS_THROUGH_EFFECT(GaterProcessor, 32, "Chance Gate")
 VANTOREL_PASS_THROUGH_EFFECT(TessarineProcessor, 39, "Tessarine")
-VANTOREL_PASS_THROUGH_EFFECT(CompressorProcessor, 40, "Compressor")
 VANTOREL_PASS_THROUGH_EFFECT(ZindoraProcessor, 41, "Zindora")
 VANTOREL_PASS_THROUGH_EFFECT(StutterProcessor, 52, "Stutter")
 
