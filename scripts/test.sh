@@ -93,6 +93,7 @@ thread_tests_regex+='|PresetsComboBoxTest\.ABusyPresetLockLeavesTheMenuEmptyWith
 thread_tests_regex+='|AudioClipTest\.(LoaderThreadLoadsAndAnnouncesIt|ClearDuringALongLoadReturnsPromptly|BufferNeverChangesUnderAnOpenAudioRead)'
 thread_tests_regex+='|CreativeFilter\.SwapsFromTheMessageThreadWhileAudioRuns'
 thread_tests_regex+='|CompressorThreads\..*'
+thread_tests_regex+='|SwerlinThreads\..*'
 thread_tests_regex+='|FFTProcessorThreads\..*|MultiReaderSnapshotExchange\..*'
 thread_tests_regex+='|DisplayMessageWindow\.FromAnotherThreadPostsWithoutWaiting'
 thread_tests_regex+='|LibraryThreads\..*|LibraryScan\..*|LibraryPacksWhileLoading\..*'

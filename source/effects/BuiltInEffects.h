@@ -2,6 +2,7 @@
 
 #include "effects/analysis/FFTProcessor.h"
 #include "effects/dynamics/Compressor.h"
+#include "effects/dynamics/Swerlin.h"
 #include "framework/plugin/InternalPlugin.h"
 
 // The built-in effects the factory makes by type number whose own DSP has not landed yet: each one passes
@@ -31,7 +32,6 @@ private:
     };
 
 VANTOREL_PASS_THROUGH_EFFECT(EnvFollowerProcessor, 1, "Envelope Follower")
-VANTOREL_PASS_THROUGH_EFFECT(SwerlinProcessor, 2, "Swerlin")
 VANTOREL_PASS_THROUGH_EFFECT(MBandCompressorProcessor, 3, "Multiband Compressor")
 VANTOREL_PASS_THROUGH_EFFECT(DelayProcessor, 4, "Delay")
 VANTOREL_PASS_THROUGH_EFFECT(MultiBandEQProcessor, 5, "MultiBand EQ")
