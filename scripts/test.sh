@@ -110,6 +110,7 @@ thread_tests_regex+='|CueControl\.AChangeOffTheMessageThreadIsMarkedForTheOwner|
 thread_tests_regex+='|RecorderTest\.(NoBlockAllocatesWhileRecordingFoldingOrStacking|ScreenPressesDuringARecordingMeetTheAudioThreadSafely)'
 thread_tests_regex+='|RecorderTest\.(RecordOnTheAudioThreadBeginsAtTheFirstBlockAfterTheClipIsSized|ClearOnTheAudioThreadIsOnlyRequestedAndDoneAtTheNextMessageTurn)'
 thread_tests_regex+='|RecorderTest\.ALoopStoppedASixteenthPastTwoMeasuresFoldsItsOverhangWithFades'
+thread_tests_regex+='|AudioPlayerTest\.TheAudioThreadNeverWaitsForTheLock|AudioPlayerRemoteTest\..*|ScannerTest\..*'
 thread_tests_regex+='|SamplerScene\.ALoadAskedToExitLeavesAnEmptyClipAndSendsNoChange|SamplerDownloads\..*'
 thread_tests_regex+=')$'
 
