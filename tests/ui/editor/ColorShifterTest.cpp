@@ -96,8 +96,8 @@ TEST_F(ColorShifterTest, EverySliderChangeRebuildsThePaletteAndTheWindowFollows)
     const Step steps[] = { { &panel.getHueSlider(), 0.3 },
                            { &panel.getHueSlider(), 0.65 },
                            { &panel.getSaturationSlider(), 0.3 },
-                           { &panel.getBrightnessSlider(), 0.8 } };
-    juce::StringArray hues;
+                           { &panel.getBrightnessSlider(), 0.8 },
+                           { &panel.getHueSlider(), 0.95 } };
     for (const auto& step : steps)
     {
         step.slider->setValue(step.value, juce::sendNotificationSync);
@@ -112,10 +112,8 @@ TEST_F(ColorShifterTest, EverySliderChangeRebuildsThePaletteAndTheWindowFollows)
         EXPECT_LT(hueDistance(pixel.getHue(), palettePanel.getHue()), 0.06f) << step.value;
         EXPECT_NEAR(pixel.getBrightness(), palettePanel.getBrightness(), 0.08f) << step.value;
         if (step.slider == &panel.getHueSlider())
-            ReviewImages::write(paintOf(panel).rescaled(300, 300), "colour-shifter-" + juce::String(hues.size()));
-        hues.add(juce::String(step.value));
+            ReviewImages::write(paintOf(panel).rescaled(300, 300), "colour-shifter-hue-" + juce::String(step.value));
     }
-    ReviewImages::write(paintOf(panel).rescaled(300, 300), "colour-shifter-2");
     window.removeChildComponent(&panel);
 }
 

@@ -5,6 +5,7 @@
 
 #include "framework/shared/MySharedData.h"
 #include "support/ReviewImages.h"
+#include "support/ScriptedPlayHead.h"
 #include "ui/editor/MetronomeWidget.h"
 #include "ui/toolkit/StyleSheet.h"
 
@@ -141,8 +142,12 @@ TEST_F(MetronomeTest, LaysOutTapLabelAndDisplayAndPaintsItsCaption)
     EXPECT_TRUE(widget->getBpmLabel().isEditableOnSingleClick());
     EXPECT_FALSE(widget->getBpmLabel().isEditableOnDoubleClick());
 
-    shared->getPlayHead().setBpm(128.0f);
+    // A host at 120 bpm, two and a half quarter notes in: three cells lit.
+    ScriptedPlayHead host;
+    host.timeInSamples = 55125;
+    shared->getPlayHead().updateFromDAW(&host);
     widget->timerCallback();
+    EXPECT_EQ(widget->getBpmLabel().getText(), "120");
     juce::Image image(juce::Image::ARGB, 130, 21, true);
     {
         juce::Graphics g(image);
