@@ -296,11 +296,12 @@ void InternalPlugin::tellHostAboutLoadedState()
 
 void InternalPlugin::runLoadSettingsJob()
 {
+    // No host value is restored here: a state restored before this job runs is applied after it, by its own
+    // job, and one applied before it loaded the settings inline. A restore here would undo what the host
+    // set since.
     loadSettings();
-    if (shouldExit())
-        return;
-    HostParameterValues::restoreAfterSettings(*this, stateNode, stateHandlesLock);
-    sendChangeMessage();
+    if (! shouldExit())
+        sendChangeMessage();
 }
 
 bool InternalPlugin::waitForLoadingFade()
