@@ -157,3 +157,50 @@ TEST_F(ModRowLayout, ReviewImageOfFocusedPinnedAndCollapsedContainers)
     }
     EXPECT_TRUE(ReviewImages::write(image, "modulation-strip").existsAsFile());
 }
+
+namespace
+{
+struct StubPanel : ModRow::SidePanel
+{
+    bool isCollapsed() const override { return collapsed; }
+    int getNumKnobs() const override { return knobs; }
+    void rebuild() override { ++rebuilds; }
+    bool collapsed = false;
+    int knobs = 2, rebuilds = 0;
+};
+} // namespace
+
+TEST_F(ModRowLayout, SideSlotsTakeWidthOnlyWhenTheyHoldAPanelAndThePluginHasSuchSources)
+{
+    auto& row = openStrip();
+    auto meta = std::make_unique<StubPanel>();
+    auto midi = std::make_unique<StubPanel>();
+    auto* left = meta.get();
+    auto* right = midi.get();
+    row.setMetaPanel(std::move(meta));
+    EXPECT_EQ(row.getViewport().getBounds(), juce::Rectangle<int>(124, 0, 430 - 120 - 8, 210));
+    EXPECT_EQ(left->getBounds(), juce::Rectangle<int>(0, 0, 120, 210));
+
+    // No MIDI sources: the right slot stays empty even with a panel in it.
+    row.setMidiPanel(std::move(midi));
+    EXPECT_FALSE(right->isVisible());
+    EXPECT_EQ(row.getViewport().getRight(), 430 - 4);
+
+    plugin->addMidiMod();
+    settle(150);
+    EXPECT_EQ(right->getBounds(), juce::Rectangle<int>(430 - 180, 0, 180, 210));
+    EXPECT_EQ(row.getViewport().getBounds(), juce::Rectangle<int>(124, 0, 430 - 120 - 180 - 8, 210));
+    EXPECT_GT(left->rebuilds, 0);
+    EXPECT_GT(right->rebuilds, 0);
+
+    left->collapsed = right->collapsed = true;
+    row.resized();
+    EXPECT_EQ(left->getWidth(), 20);
+    EXPECT_EQ(right->getBounds(), juce::Rectangle<int>(410, 0, 20, 210));
+
+    // A knob count that no longer matches the meta sources makes the next tick rebuild.
+    const int rebuilds = row.getNumRebuilds();
+    left->knobs = 1;
+    row.timerCallback();
+    EXPECT_EQ(row.getNumRebuilds(), rebuilds + 1);
+}

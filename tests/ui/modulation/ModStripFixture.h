@@ -8,6 +8,7 @@
 #include "support/ProcessorFixture.h"
 #include "ui/modulation/ModRow.h"
 #include "ui/modulation/ModRowModContainer.h"
+#include "ui/modulation/ModRowSidePanel.h"
 #include "ui/toolkit/RefreshReadiness.h"
 
 #include <gtest/gtest.h>
