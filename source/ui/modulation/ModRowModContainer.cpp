@@ -233,9 +233,18 @@ void ModRow::ModContainer::pinClicked()
     row->resized();
 }
 
+void ModRow::ModContainer::notePointer(const juce::MouseEvent& e)
+{
+    // Read from the event rather than from the pointer itself: no query of the window system on every
+    // move, and the same answer for every container of the same move.
+    auto* c = e.eventComponent;
+    pointerOver = c != nullptr && (c == this || isParentOf(c))
+                  && getLocalBounds().contains(getLocalPoint(c, e.getPosition()));
+}
+
 void ModRow::ModContainer::updateButtonVisibility()
 {
-    if (isMouseOver(true))
+    if (pointerOver && isShowing())
     {
         cancelFades();
         const bool shown = isExpanded();
@@ -304,13 +313,30 @@ void ModRow::ModContainer::timerCallback()
 }
 
 //==== Mouse ==========================================================================================
-void ModRow::ModContainer::mouseMove(const juce::MouseEvent&) { updateButtonVisibility(); }
-void ModRow::ModContainer::mouseEnter(const juce::MouseEvent&) { updateButtonVisibility(); }
-void ModRow::ModContainer::mouseExit(const juce::MouseEvent&) { updateButtonVisibility(); }
+void ModRow::ModContainer::mouseMove(const juce::MouseEvent& e)
+{
+    notePointer(e);
+    updateButtonVisibility();
+}
+
+void ModRow::ModContainer::mouseEnter(const juce::MouseEvent& e)
+{
+    notePointer(e);
+    updateButtonVisibility();
+}
+
+void ModRow::ModContainer::mouseExit(const juce::MouseEvent& e)
+{
+    // The exit of a component inside the container comes with the enter of the next one, so only the
+    // pointer's place says whether it left the container.
+    notePointer(e);
+    updateButtonVisibility();
+}
 
 void ModRow::ModContainer::mouseDown(const juce::MouseEvent& e)
 {
     // Every click of the desktop arrives here; only one on the container itself focuses it.
+    notePointer(e);
     if (e.originalComponent == this && source != nullptr && findParentComponentOfClass<ModRow>() != nullptr
         && ! isFocused())
         sharedData->setFocusedMod(source.get());

@@ -54,6 +54,7 @@ public:
     void changeListenerCallback(juce::ChangeBroadcaster* broadcaster) override;
 
 private:
+    void notePointer(const juce::MouseEvent& e);
     void buildButtonImages(juce::Colour colour);
     void ioClicked();
     void clearClicked();
@@ -76,6 +77,7 @@ private:
     std::unique_ptr<StyleSheet> styleSheet;
     std::unique_ptr<juce::Component> editor;
     std::array<double, 5> fadeStarts {}; // 0: not fading
+    bool pointerOver = false;            // where the last mouse event of the desktop was
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(ModContainer)
     JUCE_DECLARE_NON_COPYABLE(ModContainer)

@@ -59,8 +59,6 @@ protected:
         auto* peer = c.getPeer();
         ASSERT_NE(peer, nullptr);
         const auto position = peer->getComponent().getLocalPoint(&c, local).toFloat();
-        // Hover tests read the pointer itself, as the views do, so it goes where the event says.
-        juce::Desktop::setMousePosition(c.localPointToGlobal(local));
         peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, position, mods,
                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                                juce::Time::currentTimeMillis());
