@@ -45,11 +45,11 @@ void BlankModUI::ModTypeSelector::paint(juce::Graphics& g)
     if (w < 20 || h < 20)
         return;
 
-    g.setColour(findColour(StyleSheet::panelColorId));
+    g.setColour(StyleSheet::paletteColour(*this, StyleSheet::panelColorId, juce::Colours::darkgrey));
     g.fillRect(getLocalBounds().reduced(2));
 
     const int third = h / 3;
-    g.setColour(findColour(StyleSheet::textColorId));
+    g.setColour(StyleSheet::paletteColour(*this, StyleSheet::textColorId, juce::Colours::white));
     g.drawText(getButtonText().toUpperCase(), 0, 0, w, third, juce::Justification::centred, true);
 
     auto iconArea = getLocalBounds().withTrimmedTop(juce::jmin(third, h)).reduced(6);
@@ -60,7 +60,7 @@ void BlankModUI::ModTypeSelector::paint(juce::Graphics& g)
 
     if (isOver())
     {
-        g.setColour(findColour(StyleSheet::accentColorId).withAlpha(0.5f));
+        g.setColour(StyleSheet::paletteColour(*this, StyleSheet::accentColorId, juce::Colours::orange).withAlpha(0.5f));
         g.drawRect(getLocalBounds(), 3);
     }
 }
