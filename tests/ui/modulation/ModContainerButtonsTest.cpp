@@ -18,6 +18,29 @@ Shown shownOf(ModRow::ModContainer& c)
 }
 
 juce::Image paintOf(juce::Component& c) { return c.createComponentSnapshot(c.getLocalBounds(), false); }
+
+// The pixels of a collapsed container's trace. The fill is a vertical gradient, so anything else on a row
+// below the header is the trace, and it must lie between h/2 - 6 and h - 14.
+int tracedPixels(ModRow::ModContainer& c)
+{
+    const auto image = paintOf(c);
+    const int h = c.getHeight();
+    const auto differs = [](juce::Colour a, juce::Colour b) {
+        return std::abs(a.getRed() - b.getRed()) + std::abs(a.getGreen() - b.getGreen())
+                   + std::abs(a.getBlue() - b.getBlue())
+               > 24;
+    };
+    int traced = 0;
+    for (int y = 20; y < h - 4; ++y)
+        for (int x = 8; x < c.getWidth() - 8; ++x)
+            if (differs(image.getPixelAt(x, y), image.getPixelAt(3, y)))
+            {
+                EXPECT_GE(y, h / 2 - 7);
+                EXPECT_LE(y, h - 13);
+                ++traced;
+            }
+    return traced;
+}
 } // namespace
 
 using ModContainerButtons = ModStripFixture;
@@ -179,23 +202,12 @@ TEST_F(ModContainerButtons, UnpinningCollapsesToATraceAndDropsTheFocusWithoutABr
     const auto trace = ModRow::ModContainer::buildTrace({ 0.5f, -0.25f, 1.0f }, c->getWidth(), h);
     EXPECT_FLOAT_EQ(trace.getBounds().getY(), static_cast<float>(h / 2 - 6));
     EXPECT_FLOAT_EQ(trace.getBounds().getBottom(), static_cast<float>(h - 14));
-    const auto image = paintOf(*c);
-    // The fill is a vertical gradient, so anything else on a row below the header is the trace.
-    const auto differs = [](juce::Colour a, juce::Colour b) {
-        return std::abs(a.getRed() - b.getRed()) + std::abs(a.getGreen() - b.getGreen())
-                   + std::abs(a.getBlue() - b.getBlue())
-               > 24;
-    };
-    int traced = 0;
-    for (int y = 20; y < h - 4; ++y)
-        for (int x = 8; x < c->getWidth() - 8; ++x)
-            if (differs(image.getPixelAt(x, y), image.getPixelAt(3, y)))
-            {
-                EXPECT_GE(y, h / 2 - 7);
-                EXPECT_LE(y, h - 13);
-                ++traced;
-            }
-    EXPECT_GT(traced, 0);
+    EXPECT_GT(tracedPixels(*c), 0);
+
+    // Switched off, it draws no trace.
+    c->getSource()->enabled = false;
+    EXPECT_EQ(tracedPixels(*c), 0);
+    c->getSource()->enabled = true;
 
     // Focused: unpinning drops the focus quietly.
     c->getPinButton().triggerClick();
