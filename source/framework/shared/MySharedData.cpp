@@ -179,12 +179,13 @@ void MySharedData::setFocused(InternalPlugin* p)
 
 InternalPlugin* MySharedData::getFocused() const { return focused.get(); }
 
-void MySharedData::setFocusedMod(AutoMod* source)
+void MySharedData::setFocusedMod(AutoMod* source, bool notify)
 {
     if (focusedMod.get() == source)
         return;
     focusedMod = source;
-    sendChangeMessage();
+    if (notify)
+        sendChangeMessage();
 }
 
 AutoMod* MySharedData::getFocusedMod() const { return focusedMod.get(); }

@@ -104,8 +104,8 @@ public:
     // Makes p the focused plug-in object and tells every registered object that the focus moved.
     void setFocused(InternalPlugin* p);
     InternalPlugin* getFocused() const;
-    // Sends a change message when the source changes.
-    void setFocusedMod(AutoMod* source);
+    // Sends a change message when the source changes, unless told not to.
+    void setFocusedMod(AutoMod* source, bool notify = true);
     AutoMod* getFocusedMod() const;
     void setFocusedParam(MidiParam* p);
     MidiParam* getFocusedParam() const;

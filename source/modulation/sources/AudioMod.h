@@ -32,7 +32,7 @@ public:
 
     void loadScene(juce::ValueTree tree) override;
     void saveScene(juce::ValueTree tree) override;
-    juce::Component* getEditor() override { return nullptr; } // the panel arrives with the modulation editors
+    juce::Component* getEditor() override; // owned by the caller; defined beside the view, in ui/modulation/
 
     // The signal a negative-safe log mapping gives a sample: -80 dB and below 0, 0 dB 1, sign kept.
     static float logMap(float x) noexcept;

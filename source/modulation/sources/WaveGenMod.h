@@ -20,7 +20,7 @@ public:
     void loadScene(juce::ValueTree tree) override;
     void saveScene(juce::ValueTree tree) override;
     // The editor panel arrives with the modulation editors.
-    juce::Component* getEditor() override { return nullptr; }
+    juce::Component* getEditor() override; // owned by the caller; defined beside the view, in ui/modulation/
 
     // The frequency of one cycle in Hz: "Freq" itself, or its length in measures at the given tempo.
     double getCycleFrequency(const ModTransport& transport) const;
