@@ -61,7 +61,7 @@ double referenceToneDb()
 {
     static const double db = [] {
         const auto y = outputOnceLoaded(
-            0, {}, [](const std::vector<float>& y) { return amplitudeDb(y, 1000.0) > -3.0; }, 0.5);
+            0, {}, [](const std::vector<float>& out) { return amplitudeDb(out, 1000.0) > -3.0; }, 0.5);
         return y.empty() ? 0.0 : amplitudeDb(y, 1000.0);
     }();
     return db;
@@ -93,6 +93,7 @@ TEST(StftEffectInSlot, TheVocoderAnOctaveUpMovesAToneToTwiceItsFrequency)
     ASSERT_FALSE(y.empty()) << "the vocoder never took over";
     const auto [strongest, binWidth] = Meters::dominantFrequency(y, rate);
     EXPECT_NEAR(strongest, 2000.0, 94.0) << "bin width " << binWidth;
-    EXPECT_LT(amplitudeDb(y, 1000.0) - Meters::toDb(Meters::toneAmplitude(y, strongest, rate, 0.1) / toneAmplitude),
+    EXPECT_LT(amplitudeDb(y, 1000.0)
+                  - Meters::toDb(Meters::toneAmplitude(y, strongest, rate, 0.1) / static_cast<double>(toneAmplitude)),
               -20.0);
 }
