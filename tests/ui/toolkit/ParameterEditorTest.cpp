@@ -252,7 +252,7 @@ TEST_F(ParameterEditorFixture, WithItsParameterGoneTheControlsDoNothing)
     SUCCEED();
 }
 
-TEST_F(ParameterEditorFixture, DISABLED_ANarrowedRangeIsInTheHostStateAndSurvivesTheBundle)
+TEST_F(ParameterEditorFixture, ANarrowedRangeIsInTheHostStateAndSurvivesTheBundle)
 {
     auto* editor = open();
     ASSERT_NE(editor, nullptr);
@@ -284,6 +284,11 @@ TEST_F(ParameterEditorFixture, DISABLED_ANarrowedRangeIsInTheHostStateAndSurvive
     const auto inProcess = findRange(juce::ValueTree::readFromData(state.getData(), state.getSize()));
     EXPECT_NEAR(inProcess.first, narrowed.start, 1.0e-4f);
     EXPECT_NEAR(inProcess.second, narrowed.end, 1.0e-4f);
+
+    // The deck keeps this parameter in the product settings, which the processor saves as it goes: the
+    // bundle's instance starts from them and then takes the host state.
+    slider.reset();
+    processor.reset();
 
     juce::String error;
     auto instance = Vst3Host::createInstance(48000.0, 256, error);
