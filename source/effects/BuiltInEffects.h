@@ -1,6 +1,8 @@
 #pragma once
 
 #include "effects/analysis/FFTProcessor.h"
+#include "effects/dynamics/Compressor.h"
+#include "effects/dynamics/Swerlin.h"
 #include "framework/plugin/InternalPlugin.h"
 
 // The built-in effects the factory makes by type number whose own DSP has not landed yet: each one passes
@@ -30,7 +32,6 @@ private:
     };
 
 VANTOREL_PASS_THROUGH_EFFECT(EnvFollowerProcessor, 1, "Envelope Follower")
-VANTOREL_PASS_THROUGH_EFFECT(SwerlinProcessor, 2, "Swerlin")
 VANTOREL_PASS_THROUGH_EFFECT(MBandCompressorProcessor, 3, "Multiband Compressor")
 VANTOREL_PASS_THROUGH_EFFECT(DelayProcessor, 4, "Delay")
 VANTOREL_PASS_THROUGH_EFFECT(MultiBandEQProcessor, 5, "MultiBand EQ")
@@ -41,7 +42,6 @@ VANTOREL_PASS_THROUGH_EFFECT(OverdriveProcessor, 18, "Grittel")
 VANTOREL_PASS_THROUGH_EFFECT(AudioVisualAP, 21, "AudioVisual")
 VANTOREL_PASS_THROUGH_EFFECT(GaterProcessor, 32, "Chance Gate")
 VANTOREL_PASS_THROUGH_EFFECT(TessarineProcessor, 39, "Tessarine")
-VANTOREL_PASS_THROUGH_EFFECT(CompressorProcessor, 40, "Compressor")
 VANTOREL_PASS_THROUGH_EFFECT(ZindoraProcessor, 41, "Zindora")
 VANTOREL_PASS_THROUGH_EFFECT(StutterProcessor, 52, "Stutter")
 

@@ -46,6 +46,8 @@ void API_Adaptor::shutDown()
     deleteTasks(tasks);
 }
 
+void API_Adaptor::cancelOpenRequests() { streams.cancelOpen(); }
+
 void API_Adaptor::setUserData(juce::ValueTree userTree) { sharedUserData() = userTree; }
 
 juce::ValueTree API_Adaptor::getUserData() { return sharedUserData(); }

@@ -66,6 +66,10 @@ public:
     // client sends nothing afterwards.
     void shutDown();
 
+    // Cancels the requests open at this moment (the worker's and waiting callers'): each ends as a failed
+    // answer. The client goes on serving what comes later.
+    void cancelOpenRequests();
+
     //==== Requests and answers =======================================================================
     // Synchronous: sends with a 5000 ms time-out, stores the answer, sends a change message and returns
     // this call's own answer. Otherwise queues the request and returns an empty answer at once.
@@ -118,6 +122,8 @@ public:
     // Cancels the unfinished downloads of file (all of them for an empty file): nothing is announced and
     // no part of the file is left.
     void cancelDownload(juce::File file);
+    // The downloads whose task has not ended yet.
+    int getNumUnfinishedDownloads() const;
     // The worker's step for a queued download.
     void startDownload(juce::URL url, juce::File target);
 
@@ -175,6 +181,10 @@ public:
     // Downloads into presetDir / product / pack / name ".fx". Names become single path components, so
     // nothing lands outside the presets folder.
     void downloadPreset(const juce::String& name, const juce::String& product, const juce::String& pack);
+    // The file downloadPreset writes; none when a name has no legal form or the file would lie outside
+    // the presets folder.
+    static juce::File presetDownloadTarget(const juce::String& name, const juce::String& product,
+                                           const juce::String& pack);
 
     //==== Clips, clip packs and producers ============================================================
     void purchaseAudioClip(int clipId);

@@ -135,6 +135,16 @@ bool API_Adaptor::isDownloading(juce::File file)
     return false;
 }
 
+int API_Adaptor::getNumUnfinishedDownloads() const
+{
+    const juce::ScopedLock sl(downloadLock);
+    int unfinished = 0;
+    for (auto* task : downloads)
+        if (isRunning(task))
+            ++unfinished;
+    return unfinished;
+}
+
 void API_Adaptor::cancelDownload(juce::File file)
 {
     juce::OwnedArray<juce::URL::DownloadTask> cancelled;

@@ -96,18 +96,30 @@ void API_Adaptor::setPresetPurchased(int assetId)
     addRequest(url, RequestType::apiCall, {});
 }
 
-void API_Adaptor::downloadPreset(const juce::String& name, const juce::String& product, const juce::String& pack)
+juce::File API_Adaptor::presetDownloadTarget(const juce::String& name, const juce::String& product,
+                                             const juce::String& pack)
 {
     const auto proper = toProperName(name);
     const auto productName = withoutProductPrefix(product);
-    const auto url = endpoint("presets/download_preset/")
-                         .withParameter("preset_name", proper)
-                         .withParameter("product_name", productName);
+    if (toLegalPathComponent(proper).isEmpty() || toLegalPathComponent(productName).isEmpty())
+        return {};
 
     auto folder = presetDir().getChildFile(toPathComponentName(productName));
     if (pack.isNotEmpty())
         folder = folder.getChildFile(toPathComponentName(pack));
-    addDownload(url, folder.getChildFile(toPathComponentName(proper) + ".fx"));
+    const auto target = folder.getChildFile(toPathComponentName(proper) + ".fx");
+    return target.isAChildOf(presetDir()) ? target : juce::File();
+}
+
+void API_Adaptor::downloadPreset(const juce::String& name, const juce::String& product, const juce::String& pack)
+{
+    const auto target = presetDownloadTarget(name, product, pack);
+    if (target == juce::File())
+        return;
+    const auto url = endpoint("presets/download_preset/")
+                         .withParameter("preset_name", toProperName(name))
+                         .withParameter("product_name", withoutProductPrefix(product));
+    addDownload(url, target);
 }
 
 void API_Adaptor::checkOnlineForMidiMap(const juce::String&) {}

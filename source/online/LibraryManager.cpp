@@ -5,6 +5,7 @@
 #include "framework/util/SharedHelpers.h"
 #include "online/AudioScanner.h"
 #include "online/LibraryReader.h"
+#include "online/PackDownloader.h"
 
 namespace
 {
@@ -88,7 +89,7 @@ bool LibraryManager::isPresetOwned(const juce::ValueTree& preset, int userId)
            || static_cast<int>(asset.getProperty(producerId, -11)) == userId;
 }
 
-LibraryManager::LibraryManager()
+LibraryManager::LibraryManager() : packDownloader(std::make_unique<PackDownloader>(this))
 {
     auto sampleDownloads = appDir().getChildFile("Samples").getChildFile("Downloads");
     sampleDownloads.createDirectory();
@@ -112,18 +113,12 @@ LibraryManager::LibraryManager()
 
 LibraryManager::~LibraryManager()
 {
-    scanner.reset(); // stops the scan: the trees are written as it left them
+    packDownloader->stop(-1); // its waits are all cancellable: it ends without being killed
+    scanner.reset();          // stops the scan: the trees are written as it left them
     reader->stopThread(10000);
     api.removeChangeListener(this);
     api.shutDown();
     writeIndexes();
-}
-
-void LibraryManager::changeListenerCallback(juce::ChangeBroadcaster* source)
-{
-    // The client's own announcements are its stored answers, which the answer dispatch handles.
-    if (source != &api)
-        sendChangeMessage();
 }
 
 namespace

@@ -15,6 +15,7 @@
 
 class AudioScanner;
 class LibraryReader;
+class PackDownloader;
 
 // The content library, one per process, owned by the shared data. Its trees (Samples, Tracks, Presets,
 // Packs, AudioPacks under the root "Library") are read from the index files of the same names in the
@@ -25,8 +26,9 @@ class LibraryReader;
 // records) is answered from those trees and the preset folders; the first look-up of a pack in a run asks
 // the web service for its details through the library's own web client, and the answers are merged into
 // the pack records. Audio files come in through the "Audio Scanner" (the sample downloads at start, and
-// the folders a deck or the "Scan for Audio" window hands over). A change message from any broadcaster
-// but its own web client is passed on.
+// the folders a deck or the "Scan for Audio" window hands over). Whole preset packs come through the
+// "Pack Downloader". Each change message of its own web client runs the answer dispatch over the client's
+// stored answers; a change message from any other broadcaster is passed on.
 class LibraryManager : public juce::ChangeBroadcaster,
                        public juce::ChangeListener,
                        public juce::ValueTree::Listener,
@@ -145,8 +147,19 @@ public:
     void updatePackMeta(const juce::String& plugin, const juce::ValueTree& answer);
     void updateAudioPackMeta(const juce::ValueTree& answer);
 
-    // Has the library's web client fetch a web address into its local download file.
+    // Has the library's web client fetch a web address into its local download file. A ".zip" that
+    // arrives in the downloads folder is installed into the maker folder by the answer dispatch.
     void downloadFile(const juce::URL& address);
+
+    //==== Pack downloads ============================================================================
+    // Stops a running pack download (up to 1000 ms); then, for a plug-in name, looks the pack up, queues
+    // a refresh of its details and fetches the presets it lists now.
+    void downloadPack(const juce::String& plugin, int packId);
+    bool isDownloadingPack(int packId) const;
+    void cancelPackDownload();
+    float getPackDLProgress() const;
+    PackDownloader& getPackDownloader() noexcept;
+    static constexpr int packStopTimeoutMs = 1000;
 
     // Deep copies of the samples and tracks whose title, artist, album or tempo text contains the search
     // text, ignoring case (each also appended to searchResults); invalid when the record skips local search.
@@ -166,6 +179,9 @@ public:
     juce::AudioThumbnailCache thumbnailCache { 40 };
     juce::AudioFormatManager formatManager;
 
+    // The answer dispatch for the library's own client, newest answer first: pack and clip-pack details
+    // are merged, a bought clip is marked owned, a downloaded archive is installed. Then one change
+    // message. Other broadcasters' messages are passed on.
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
 
     // Each change of a tree the library listens to is announced; nothing registers it yet.
@@ -177,6 +193,10 @@ public:
     void valueTreeRedirected(juce::ValueTree&) override { sendChangeMessage(); }
 
 private:
+    // One stored answer of the dispatch; false ends the pass without a change message.
+    bool dispatch(const API_Adaptor::Response& answer);
+    void installArchive(const API_Adaptor::Response& answer);
+
     juce::ValueTree packsOf(const juce::String& plugin);
     juce::ValueTree findOrMakeByName(juce::ValueTree parent, const juce::String& name);
     static void merge(juce::ValueTree parent, const juce::ValueTree& answer);
@@ -187,6 +207,7 @@ private:
     void startScan(const juce::StringArray& folders);
     void writeIndexes();
 
+    std::unique_ptr<PackDownloader> packDownloader; // stopped before the indexes are written
     juce::CriticalSection lock;
     juce::FileSearchPath libraryPaths;
     std::array<std::atomic<bool>, 5> reached {};

@@ -24,6 +24,13 @@ void OpenStreams::closeAndCancelAll()
         stream->cancel();
 }
 
+void OpenStreams::cancelOpen()
+{
+    const juce::ScopedLock sl(lock);
+    for (auto* stream : streams)
+        stream->cancel();
+}
+
 bool OpenStreams::isClosed() const
 {
     const juce::ScopedLock sl(lock);

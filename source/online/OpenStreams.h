@@ -14,6 +14,8 @@ public:
 
     // Cancels the open streams and refuses new ones from now on.
     void closeAndCancelAll();
+    // Cancels the streams open now; later ones connect as usual.
+    void cancelOpen();
     bool isClosed() const;
 
 private:

@@ -203,7 +203,7 @@ TEST(LibraryIndexes, AnUnwritableLibraryFolderKeepsThePreviousFiles)
     EXPECT_EQ(after, before); // every file whole, and no temporary file left beside them
 }
 
-TEST(LibraryIndexes, PassesOnChangeMessagesOfOtherBroadcastersButNotOfItsWebClient)
+TEST(LibraryIndexes, PassesOnChangeMessagesOfOtherBroadcastersAndAnnouncesOnePassOverItsClientsAnswers)
 {
     TemporaryMakerFolders folders;
     auto library = loadedLibrary();
@@ -211,14 +211,17 @@ TEST(LibraryIndexes, PassesOnChangeMessagesOfOtherBroadcastersButNotOfItsWebClie
     ChangeCounter counter;
     library->addChangeListener(&counter);
 
+    // The client's own message is not passed on: the answer dispatch runs and sends its one message.
     library->api.sendChangeMessage();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
-    EXPECT_EQ(counter.changes, 0);
+    EXPECT_EQ(counter.changes, 1);
 
     juce::ChangeBroadcaster other;
     other.addChangeListener(library.get());
     other.sendChangeMessage();
-    EXPECT_TRUE(pumpMessagesUntil([&] { return counter.changes == 1; }));
+    EXPECT_TRUE(pumpMessagesUntil([&] { return counter.changes == 2; }));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_EQ(counter.changes, 2);
     other.removeChangeListener(library.get());
     library->removeChangeListener(&counter);
 }

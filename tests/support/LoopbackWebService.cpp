@@ -353,7 +353,7 @@ void LoopbackWebService::serve(juce::StreamingSocket& socket)
     {}
 
     request.time = juce::Time::getMillisecondCounter();
-    const auto reply = replyFor(request.path);
+    const auto reply = replyFor(request);
     {
         const juce::ScopedLock sl(lock);
         log.push_back(request);
@@ -391,18 +391,27 @@ void LoopbackWebService::serve(juce::StreamingSocket& socket)
     --answering;
 }
 
-LoopbackWebService::Reply LoopbackWebService::replyFor(const juce::String& path)
+LoopbackWebService::Reply LoopbackWebService::replyFor(const Request& request)
 {
-    const juce::ScopedLock sl(lock);
-    if (auto next = nextReplies.find(path); next != nextReplies.end() && ! next->second.empty())
+    Responder responder;
     {
-        auto reply = next->second.front();
-        next->second.pop_front();
-        return reply;
+        const juce::ScopedLock sl(lock);
+        const auto& path = request.path;
+        if (auto next = nextReplies.find(path); next != nextReplies.end() && ! next->second.empty())
+        {
+            auto reply = next->second.front();
+            next->second.pop_front();
+            return reply;
+        }
+        if (auto found = responders.find(path); found != responders.end())
+            responder = found->second;
+        else if (auto set = replies.find(path); set != replies.end())
+            return set->second;
+        else
+            return defaultReply;
     }
-    if (auto found = replies.find(path); found != replies.end())
-        return found->second;
-    return defaultReply;
+    // Outside the lock: a responder may ask the service for its log.
+    return responder(request);
 }
 
 //==== Control and log ================================================================================
@@ -410,6 +419,12 @@ void LoopbackWebService::setReply(const juce::String& path, Reply reply)
 {
     const juce::ScopedLock sl(lock);
     replies[path] = std::move(reply);
+}
+
+void LoopbackWebService::setResponder(const juce::String& path, Responder responder)
+{
+    const juce::ScopedLock sl(lock);
+    responders[path] = std::move(responder);
 }
 
 void LoopbackWebService::setDefaultReply(Reply reply)

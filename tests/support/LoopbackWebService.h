@@ -86,6 +86,10 @@ public:
 
     // The reply to every request for path; setNextReply's replies go first, one request each.
     void setReply(const juce::String& path, Reply reply);
+    // Makes the reply to each request for path from the request itself, on the service's thread, in
+    // place of a set reply (setNextReply's replies still go first).
+    using Responder = std::function<Reply(const Request&)>;
+    void setResponder(const juce::String& path, Responder responder);
     // The reply for paths without one of their own (404 with "{}" unless set).
     void setDefaultReply(Reply reply);
     void setNextReply(const juce::String& path, Reply reply);
@@ -105,7 +109,7 @@ private:
 
     void acceptLoop();
     void serve(juce::StreamingSocket& socket);
-    Reply replyFor(const juce::String& path);
+    Reply replyFor(const Request& request);
     bool pause(int ms, bool holding) const;
 
     Options options;
@@ -116,6 +120,7 @@ private:
     mutable juce::CriticalSection lock;
     std::vector<Request> log;
     std::map<juce::String, Reply> replies;
+    std::map<juce::String, Responder> responders;
     Reply defaultReply;
     std::map<juce::String, std::deque<Reply>> nextReplies;
     std::vector<std::unique_ptr<Connection>> connections;

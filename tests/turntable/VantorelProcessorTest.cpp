@@ -65,10 +65,10 @@ TEST(VantorelProcessor, HostParameterRanges)
     }
 }
 
-// "Crossfade" is a setting of the deck manager, not part of the state: a restored processor keeps its own.
-// "Scratch" is the deck's speed, which the deck writes once it plays. "Play 1" to "Play 5" are the players'
-// launch triggers: a state never presses them.
-TEST(VantorelProcessor, HostStateRestoresEveryValueButTheCrossfaderAndTheDecksSpeed)
+// The host state keeps what the host sees: "Crossfade" (a setting of the deck manager that no scene keeps)
+// and "Play 1" to "Play 5" come back as saved, at once and after the load. "Scratch" is the deck's speed, which
+// the deck writes again once it plays.
+TEST(VantorelProcessor, HostStateRestoresEveryHostValue)
 {
     juce::MemoryBlock saved;
     juce::Array<float> values;
@@ -78,7 +78,7 @@ TEST(VantorelProcessor, HostStateRestoresEveryValueButTheCrossfaderAndTheDecksSp
         for (auto* p : source.getParameters())
         {
             p->setValue(values.size() < 2 ? random.nextFloat() : 1.0f);
-            values.add(values.size() < 2 ? p->getValue() : 0.0f);
+            values.add(p->getValue());
         }
         source.getStateInformation(saved);
     }
@@ -86,10 +86,13 @@ TEST(VantorelProcessor, HostStateRestoresEveryValueButTheCrossfaderAndTheDecksSp
     VantorelProcessor restored;
     restored.getParameters()[0]->setValue(0.25f);
     restored.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    const auto expectSaved = [&](const char* when) {
+        for (int i = 0; i < values.size(); ++i)
+            EXPECT_NEAR(restored.getParameters()[i]->getValue(), values[i], 1.0e-5f) << when << " " << i;
+    };
+    expectSaved("at once");
     ASSERT_TRUE(waitForStateLoad(restored));
-    EXPECT_EQ(restored.getParameters()[0]->getValue(), 0.25f);
-    for (int i = 2; i < values.size(); ++i)
-        EXPECT_NEAR(restored.getParameters()[i]->getValue(), values[i], 1.0e-5f) << i;
+    expectSaved("after the load");
 
     // Under host automation "Scratch" is the host's value, and the state keeps it.
     juce::MemoryBlock automated;

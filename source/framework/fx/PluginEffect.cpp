@@ -9,6 +9,15 @@ namespace
 const juce::NormalisableRange<float> unitRange { 0.0f, 1.0f };
 
 bool isPlainNumber(const juce::String& s) { return s.isNotEmpty() && s.containsOnly("0123456789.-"); }
+
+// Whether a slot's tree holds the built-in's own node: under its name, or under the name the swept filter
+// was saved with before it was renamed (the object's own state loading accepts the same pair).
+bool hasOwnNode(InternalPlugin& builtIn, const juce::ValueTree& tree)
+{
+    const auto id = builtIn.getPlugID();
+    return tree.getChildWithName(id).isValid()
+           || (id == juce::Identifier("Swerlin") && tree.getChildWithName("Tirfalden").isValid());
+}
 } // namespace
 
 //==== Message thread =================================================================================
@@ -247,7 +256,7 @@ void PluginEffect::loadScene(juce::ValueTree tree)
     mix.loadScene(tree);
     live.loadScene(tree);
     applyLiveMode();
-    if (auto* builtIn = getBuiltIn(); builtIn != nullptr && tree.getChildWithName(builtIn->getPlugID()).isValid())
+    if (auto* builtIn = getBuiltIn(); builtIn != nullptr && hasOwnNode(*builtIn, tree))
     {
         builtIn->loadFromTree(tree);
         return;

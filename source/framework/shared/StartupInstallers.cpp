@@ -1,47 +1,11 @@
 #include "framework/shared/StartupInstallers.h"
 
+#include "framework/util/ArchiveEntryNames.h"
 #include "framework/util/Folders.h"
-
-namespace
-{
-const juce::StringArray& allowedTopFolders()
-{
-    static const juce::StringArray folders { "Presets", "Downloads", "SampleBanks" };
-    return folders;
-}
-
-const juce::String& controlCharacters()
-{
-    static const juce::String characters = [] {
-        juce::String s;
-        for (juce::juce_wchar c = 1; c < 0x20; ++c)
-            s += juce::String::charToString(c);
-        return s;
-    }();
-    return characters;
-}
-} // namespace
 
 namespace StartupInstallers
 {
-bool isAllowedEntry(const juce::String& entryName)
-{
-    const auto name = entryName.replaceCharacter('\\', '/');
-    if (name.startsWithChar('/') || name.startsWithChar('~') || name.containsChar(':'))
-        return false;
-
-    auto components = juce::StringArray::fromTokens(name, "/", {});
-    if (name.endsWithChar('/'))
-        components.remove(components.size() - 1); // a folder entry's trailing separator
-    if (components.size() < 2 || ! allowedTopFolders().contains(components[0]))
-        return false;
-
-    for (const auto& component : components)
-        if (component.isEmpty() || component == "." || component == ".."
-            || component.containsAnyOf(controlCharacters()))
-            return false;
-    return true;
-}
+bool isAllowedEntry(const juce::String& entryName) { return ArchiveEntryNames::isAllowed(entryName); }
 
 int unpack(const juce::File& archive, const juce::File& makerFolder)
 {

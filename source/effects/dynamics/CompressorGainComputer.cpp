@@ -1,0 +1,211 @@
+// The compressor's static curve with its soft knee, and the detector that turns a block into gains.
+#include "effects/dynamics/Compressor.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int chunkLength = 16;
+// 10^(-g/20) = 2^(g * -log2(10)/20).
+constexpr float minusLog2TenOver20 = -0.16609640f;
+constexpr float silenceDb = -100.0f;
+constexpr float dbPerOctave = 6.0205999f; // 20 log10(2)
+constexpr int curveDecimation = 20;
+// Far above any signal, yet its square stays finite in single precision: a detector sample beyond it
+// would leave the running sums infinite, and then not a number, for good.
+constexpr float largestDetectorSample = 1.0e9f;
+
+double timeCoefficient(double ms, double rate)
+{
+    const double k = (1000.0 / ms) / rate;
+    return ms > 0.0 && rate > 0.0 && std::isfinite(k) ? std::exp(-k) : 0.0;
+}
+
+float levelDb(float level) { return level > 0.0f ? juce::jmax(20.0f * std::log10(level), silenceDb) : silenceDb; }
+
+float cleanSample(float x) noexcept
+{
+    return std::abs(x) <= largestDetectorSample ? x
+                                                : (std::isfinite(x) ? std::copysign(largestDetectorSample, x) : 0.0f);
+}
+} // namespace
+
+//==== Static curve (any thread) ======================================================================
+float CompressorProcessor::hardCurve(int mode, float x, float threshold, float ratio) noexcept
+{
+    switch (mode)
+    {
+        case CompressDown: return x > threshold ? (x - threshold) * ratio : 0.0f;
+        case CompressUp: return x < threshold ? -(threshold - x) * ratio : 0.0f;
+        case ExpandDown: return x < threshold ? (threshold - x) * ratio : 0.0f;
+        case ExpandUp: return x > threshold ? (threshold - x) * ratio : 0.0f;
+        default: return 0.0f;
+    }
+}
+
+std::pair<float, float> CompressorProcessor::kneeEnds(int mode, float threshold, float ratio, float knee) noexcept
+{
+    if (knee == 0.0f)
+        return { 0.0f, 0.0f };
+    const float x0 = threshold - knee, x1 = threshold + knee;
+    return { x0 + hardCurve(mode, x0, threshold, ratio), x1 + hardCurve(mode, x1, threshold, ratio) };
+}
+
+float CompressorProcessor::getGainTargetFast(float x, float threshold, float ratio, float knee, float kneeStartLevel,
+                                             float kneeEndLevel) const noexcept
+{
+    const int mode = compressorMode.load(std::memory_order_relaxed);
+    // Within 0.1 dB of either knee edge the hard curve holds, so a knee narrower than that is a hard one.
+    if (knee > 0.0f && std::abs(x - threshold) < knee - 0.1f)
+    {
+        const float t = juce::jlimit(0.0f, 1.0f, (x - (threshold - knee)) / (2.0f * knee));
+        const float u = 1.0f - t;
+        // The quadratic Bezier through the knee's start, the threshold and the knee's end.
+        const float b = u * (u * kneeStartLevel + t * threshold) + t * (u * threshold + t * kneeEndLevel);
+        return b - x;
+    }
+    return hardCurve(mode, x, threshold, ratio);
+}
+
+float CompressorProcessor::getGainTargetFor(float level) const noexcept
+{
+    const float threshold = paramValue(thresholdIndex);
+    const float ratio = paramValue(ratioIndex);
+    const float knee = paramValue(kneeIndex) * 24.0f;
+    const auto [y0, y1] = kneeEnds(compressorMode.load(std::memory_order_relaxed), threshold, ratio, knee);
+    return getGainTargetFast(levelDb(level), threshold, ratio, knee, y0, y1);
+}
+
+double CompressorProcessor::getSaturationGain() const
+{
+    return (double) paramValue(ratioIndex) * (1.0 - (double) getMidiParam(thresholdIndex)->getParamValueProp());
+}
+
+//==== Detector (audio thread) ========================================================================
+void CompressorProcessor::calculateGainArray(juce::AudioBuffer<float>& detector)
+{
+    const double fs = getSampleRate();
+    const double attack = timeCoefficient((double) paramValue(attackIndex), fs);
+    const float releaseMs = paramValue(releaseIndex);
+    double release = timeCoefficient((double) releaseMs, fs);
+    releaseInUseMs = releaseMs;
+
+    const float threshold = paramValue(thresholdIndex);
+    const float ratio = paramValue(ratioIndex);
+    const float knee = paramValue(kneeIndex) * 24.0f;
+    const float link = juce::jlimit(0.0f, 1.0f, getMidiParam(stereoLinkIndex)->getParamValueProp());
+    const bool usePeak = paramValue(usePeakIndex) != 0.0f;
+    const bool autoRelease = paramValue(autoReleaseIndex) != 0.0f;
+    const int mode = compressorMode.load(std::memory_order_relaxed);
+    const bool midSide = useMidSideMode.load(std::memory_order_relaxed);
+    const auto [y0, y1] = kneeEnds(mode, threshold, ratio, knee);
+    // Where the curve is flat the gain is 1 without a logarithm: below the knee in the modes that act above
+    // the threshold, above it in the others, everywhere in an unknown mode.
+    const bool actsAbove = mode == CompressDown || mode == ExpandUp;
+    const bool actsBelow = mode == CompressUp || mode == ExpandDown;
+    const float flatBelow = actsAbove ? std::pow(10.0f, (threshold - knee) / 20.0f) : (actsBelow ? -1.0f : 1.0e30f);
+    const float flatAbove = actsBelow ? std::pow(10.0f, (threshold + knee) / 20.0f) : 1.0e30f;
+    const int window = juce::jmax(1, (int) (fs / 1000.0));
+    historyPeriod = getHistoryPeriod();
+    historyDecay = 1.0f / juce::jmax(1.0f, (float) (fs / (double) getHistoryRate()));
+
+    detector.setNotClear();
+    const int channels = juce::jmin(2, detector.getNumChannels());
+    const int n = detector.getNumSamples();
+    const bool linked = link > 0.0f && detector.getNumChannels() >= 2 && ! midSide;
+
+    for (int c = 0; c < channels; ++c)
+    {
+        auto& rms = detectorRms[(size_t) c];
+        if (rms.getWinSize() != window)
+            rms.setWinSize(window);
+        auto& gainsArray = gainArrays[(size_t) c];
+        if (gainsArray.size() < n)
+            gainsArray.resize(n);
+        float* gains = gainsArray.data();
+        const float* s = detector.getReadPointer(c);
+        const float* d0 = detector.getReadPointer(0);
+        const float* d1 = linked ? detector.getReadPointer(1) : d0;
+        // Kept in a local across the block: the gains written below could otherwise alias it.
+        float envelope = detectorEnvelope[(size_t) c];
+
+        for (int begin = 0; begin < n; begin += chunkLength)
+        {
+            const int length = juce::jmin(chunkLength, n - begin);
+            // The chunk's detector samples, linked in the level domain; the gains overwrite them below.
+            for (int i = begin; i < begin + length; ++i)
+            {
+                float x = s[i];
+                if (linked)
+                    x = x * (1.0f - link) + link * juce::jmax(std::abs(d0[i]), std::abs(d1[i]));
+                gains[i] = cleanSample(x);
+            }
+            rms.addSamples(gains + begin, length);
+
+            const float r = rms.getRms();
+            const float p = usePeak || autoRelease ? rms.getPeak() : 0.0f;
+            const float level = usePeak ? p : r;
+
+            if (autoRelease && r > 0.0f)
+            {
+                // Twenty times the crest factor, in ms: a sine releases in about 28 ms, a square in 20.
+                const float q = 20.0f * p / r;
+                const float ms = juce::jmin(q, 5000.0f);
+                const float k = q < 0.005f ? 200000.0f : 1000.0f / ms;
+                release = (double) std::exp(-k / (float) fs);
+                releaseInUseMs = ms;
+            }
+
+            for (int i = begin; i < begin + length; ++i)
+            {
+                double coefficient = 0.0;
+                if (mode == CompressDown || mode == ExpandUp)
+                    coefficient = level > envelope ? attack : release;
+                else if (mode == CompressUp || mode == ExpandDown)
+                    coefficient = level < envelope ? attack : release;
+
+                envelope = (float) ((double) level + coefficient * ((double) envelope - (double) level));
+                float gain = 1.0f;
+                if (! std::isfinite(envelope))
+                {
+                    envelope = 0.0f; // one bad sample restarts the envelope rather than latching
+                }
+                else if (envelope > flatBelow && envelope < flatAbove)
+                {
+                    const float x = envelope > 0.00001f ? dbPerOctave * std::log2(envelope) : silenceDb;
+                    const float g = getGainTargetFast(x, threshold, ratio, knee, y0, y1);
+                    gain = g == 0.0f ? 1.0f : std::exp2(g * minusLog2TenOver20);
+                }
+                gains[i] = gain;
+                if (c == 0)
+                    publishDetectorSample(level, envelope, gain);
+            }
+        }
+        detectorEnvelope[(size_t) c] = envelope;
+    }
+}
+
+void CompressorProcessor::publishDetectorSample(float level, float envelope, float gain) noexcept
+{
+    if (++publishCounter >= historyPeriod)
+        publishCounter = 0;
+
+    // Holds rise at once and fall back over one history step: fs / historyRate samples.
+    inputLevelHold = level > inputLevelHold ? envelope : inputLevelHold + (level - inputLevelHold) * historyDecay;
+    const float out = level * gain;
+    outputLevelHold = out > outputLevelHold ? out : outputLevelHold + (out - outputLevelHold) * historyDecay;
+    // More reduction shows at once, recovery decays.
+    gainHold = gain < gainHold ? gain : gainHold + (gain - gainHold) * historyDecay;
+
+    if (publishCounter == 0 && playing)
+    {
+        push(detectorInputQueue.get(), juce::jlimit(-60.0f, 0.0f, levelDb(inputLevelHold)));
+        push(detectorOutputQueue.get(), juce::jlimit(-60.0f, 0.0f, levelDb(outputLevelHold)));
+        push(historyGainQueue.get(), juce::jlimit(-60.0f, 60.0f, levelDb(gainHold)));
+    }
+    if (publishCounter % curveDecimation == 0)
+    {
+        push(curveInputQueue.get(), inputLevelHold);
+        push(curveOutputQueue.get(), gain * envelope);
+    }
+}

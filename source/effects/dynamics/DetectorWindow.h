@@ -1,0 +1,90 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cmath>
+
+// The compressor's level windows over the last W samples: the RMS (sum of squares in double precision) and
+// the largest magnitude. The RMS is kept sample by sample; the peak is looked up only when asked, since the
+// detector needs it only for peak detection and the automatic release. One thread uses it.
+class DetectorWindow
+{
+public:
+    // Room for windows up to the given length; allocates, so call it while preparing.
+    void setCapacity(int length)
+    {
+        if (length > samples.size())
+        {
+            samples.resize(length);
+            squares.resize(length);
+        }
+    }
+    int getCapacity() const noexcept { return samples.size(); }
+
+    // Restarts over a new window when it differs; allocates only beyond the capacity.
+    void setWinSize(int newWindow)
+    {
+        if (newWindow < 1 || newWindow == window)
+            return;
+        setCapacity(newWindow);
+        window = newWindow;
+        clear();
+    }
+    int getWinSize() const noexcept { return window; }
+
+    void clear() noexcept
+    {
+        juce::FloatVectorOperations::clear(samples.data(), window);
+        std::fill(squares.begin(), squares.begin() + window, 0.0);
+        position = 0;
+        sumOfSquares = 0.0;
+    }
+
+    void addSamples(const float* x, int n) noexcept
+    {
+        const int w = window;
+        if (w == 0)
+            return;
+        float* ring = samples.data();
+        double* squareRing = squares.data();
+        double sum = sumOfSquares;
+        int at = position;
+        for (int i = 0; i < n; ++i)
+        {
+            const double square = (double) x[i] * (double) x[i];
+            sum += square - squareRing[at];
+            squareRing[at] = square;
+            ring[at] = x[i];
+            if (++at == w)
+            {
+                // Once per window the sum is taken afresh, so rounding never builds up nor leaves a
+                // remainder after silence.
+                at = 0;
+                sum = 0.0;
+                for (int k = 0; k < w; ++k)
+                    sum += squareRing[k];
+            }
+        }
+        sumOfSquares = sum;
+        position = at;
+    }
+
+    float getRms() const noexcept
+    {
+        return window > 0 ? (float) std::sqrt(juce::jmax(sumOfSquares, 0.0) / (double) window) : 0.0f;
+    }
+
+    float getPeak() const noexcept
+    {
+        if (window == 0)
+            return 0.0f;
+        const auto range = juce::FloatVectorOperations::findMinAndMax(samples.data(), window);
+        return juce::jmax(-range.getStart(), range.getEnd());
+    }
+
+private:
+    juce::Array<float> samples;
+    juce::Array<double> squares;
+    int window = 0, position = 0;
+    double sumOfSquares = 0.0;
+};

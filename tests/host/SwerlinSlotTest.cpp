@@ -1,0 +1,236 @@
+// The swept filter in slot 0 of the bundle's master chain, heard on tones that sampler 0 plays and measured
+// against the same state with the slot empty; its characters are checked against the same effect run here
+// at the chain's 96 kHz internal rate.
+#include "support/EffectHarness.h"
+#include "support/Meters.h"
+#include "support/Signals.h"
+#include "support/Vst3SlotRun.h"
+
+#include "effects/dynamics/Swerlin.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <vector>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr double internalRate = 96000.0; // the master oversamples a 48 kHz host twice
+constexpr int blockSize = 512;
+constexpr double twoPi = juce::MathConstants<double>::twoPi;
+
+using Tones = std::vector<double>;
+
+void writeTones(juce::AudioBuffer<float>& b, const Tones& tones, float amplitude, double fileRate)
+{
+    b.clear();
+    for (int i = 0; i < b.getNumSamples(); ++i)
+    {
+        double v = 0.0;
+        for (double hz : tones)
+            v += std::sin(twoPi * hz * (double) i / fileRate);
+        for (int c = 0; c < b.getNumChannels(); ++c)
+            b.setSample(c, i, (float) ((double) amplitude * v));
+    }
+}
+
+juce::File toneFile(const Tones& tones, float amplitude)
+{
+    juce::String name("swerlin");
+    for (double hz : tones)
+        name << "-" << juce::String(hz);
+    name << "-" << juce::String(amplitude) << ".wav";
+    // Written at the internal rate: the player then reads whole samples, and the level of a high tone does
+    // not depend on where between two samples a run happens to start.
+    return Vst3SlotRun::clipFile(name, internalRate, 30.0,
+                                 [&](juce::AudioBuffer<float>& b) { writeTones(b, tones, amplitude, internalRate); });
+}
+
+// The level in dB of each tone in y relative to its input, by its projection over 0.1 s: whole cycles of
+// every tone here, and short enough that a deck playing a hair off speed costs the highest tone nothing.
+std::map<double, double> levelsOf(const std::vector<float>& y, const Tones& tones, float amplitude, double atRate)
+{
+    std::map<double, double> levels;
+    for (double hz : tones)
+        levels[hz] = Meters::toDb(Meters::toneAmplitude(y, hz, atRate, 0.1) / (double) amplitude);
+    return levels;
+}
+
+// The level in dB of each tone in the bundle's output once it has settled: the state loads on the bundle's
+// threads and the chain fades in after it, so stretches are measured until two in a row agree.
+std::map<double, double> bundleLevels(int type, const Vst3SlotRun::Configure& configure, const Tones& tones,
+                                      float amplitude)
+{
+    juce::String error;
+    const auto state = Vst3SlotRun::stateWithEffect(type, configure, toneFile(tones, amplitude), error);
+    EXPECT_GT(state.getSize(), 0u) << error;
+    auto instance = Vst3SlotRun::restore(state, rate, blockSize, error);
+    EXPECT_NE(instance, nullptr) << error;
+    if (instance == nullptr)
+        return {};
+    ProcessorFixture fixture(*instance);
+    EXPECT_TRUE(fixture.prepare(rate, blockSize));
+    fixture.getPlayHead().bpm = 120.0;
+    EXPECT_TRUE(Vst3SlotRun::startPlayer(fixture, *instance)) << "sampler 0 never played its file";
+    Vst3SlotRun::run(fixture, 100, {});
+    auto previous = levelsOf(Vst3SlotRun::run(fixture, 50, {}), tones, amplitude, rate);
+    for (int stretch = 0; stretch < 20; ++stretch)
+    {
+        const auto levels = levelsOf(Vst3SlotRun::run(fixture, 50, {}), tones, amplitude, rate);
+        bool settled = true;
+        for (double hz : tones)
+            settled = settled && std::abs(levels.at(hz) - previous.at(hz)) < 0.05;
+        if (settled)
+            return levels;
+        previous = levels;
+    }
+    return {}; // never settled: no level to agree on
+}
+
+// One bundle run now and then starts its chain off (a slot heard as if prepared for another rate, a reference
+// run without its signal), each time differently: runs are repeated until two agree on every tone, and the
+// mean of those two is the level.
+bool agreeOn(double a, double b, double tolerance)
+{
+    // Far down in a stop band the last dB is the tone's own tail: a few dB there are the same result.
+    return std::abs(a - b) < tolerance || (a < -60.0 && b < -60.0 && std::abs(a - b) < 3.0);
+}
+
+// A character whose instances differ by design (the analog model's component tolerances) asks for a wider
+// tolerance than a run-to-run difference of the chain.
+std::map<double, double> agreedLevels(int type, const Vst3SlotRun::Configure& configure, const Tones& tones,
+                                      float amplitude, double tolerance = 0.1)
+{
+    std::vector<std::map<double, double>> runs;
+    for (int attempt = 0; attempt < 6; ++attempt)
+    {
+        runs.push_back(bundleLevels(type, configure, tones, amplitude));
+        for (size_t k = 0; k + 1 < runs.size(); ++k)
+        {
+            bool agree = runs[k].size() == tones.size() && runs.back().size() == tones.size();
+            for (double hz : tones)
+                agree = agree && agreeOn(runs[k].at(hz), runs.back().at(hz), tolerance);
+            if (agree)
+            {
+                std::map<double, double> mean;
+                for (double hz : tones)
+                    mean[hz] = 0.5 * (runs[k].at(hz) + runs.back().at(hz));
+                return mean;
+            }
+        }
+    }
+    ADD_FAILURE() << "no two bundle runs agreed";
+    return runs.back();
+}
+
+// What the chain does to the tones with slot 0 empty, once per signal.
+const std::map<double, double>& emptyLevels(const Tones& tones, float amplitude)
+{
+    static std::map<std::pair<Tones, float>, std::map<double, double>> cache;
+    const auto key = std::pair { tones, amplitude };
+    if (cache.find(key) == cache.end())
+        cache[key] = agreedLevels(0, {}, tones, amplitude);
+    return cache[key];
+}
+
+// The gain in dB of each tone through the effect run here at the internal rate.
+std::map<double, double> inProcessGains(const Vst3SlotRun::Configure& configure, const Tones& tones, float amplitude)
+{
+    SwerlinProcessor s;
+    configure(s);
+    EffectHarness harness(s);
+    harness.prepare(internalRate, 2 * blockSize);
+    juce::int64 written = 0;
+    std::vector<float> y;
+    harness.processBlocks((int) (1.0 * internalRate / (2 * blockSize)),
+                          [&](juce::AudioBuffer<float>& b, int) {
+                              for (int i = 0; i < b.getNumSamples(); ++i)
+                              {
+                                  double v = 0.0;
+                                  for (double hz : tones)
+                                      v += std::sin(twoPi * hz * (double) (written + i) / internalRate);
+                                  b.setSample(0, i, (float) ((double) amplitude * v));
+                                  b.setSample(1, i, (float) ((double) amplitude * v));
+                              }
+                              written += b.getNumSamples();
+                          },
+                          [&](const juce::AudioBuffer<float>& b, int) {
+                              y.insert(y.end(), b.getReadPointer(0), b.getReadPointer(0) + b.getNumSamples());
+                          });
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    y.erase(y.begin(), y.end() - (long) (0.5 * internalRate));
+    return levelsOf(y, tones, amplitude, internalRate);
+}
+
+Vst3SlotRun::Configure lowPassAt1k(int topology, float drive = -1.0f)
+{
+    return [=](InternalPlugin& effect) {
+        auto& s = dynamic_cast<SwerlinProcessor&>(effect);
+        s.setTopology(topology);
+        s.setFilterType(LP);
+        s.getMidiParam(SwerlinProcessor::freqIndex)->setParamValue(1000.0f);
+        if (drive >= 0.0f)
+            s.getMidiParam(SwerlinProcessor::driveIndex)->setParamValue(drive);
+    };
+}
+} // namespace
+
+TEST(SwerlinInSlot, TheDefaultLowPassAndAStoredHighPassThroughTheBundle)
+{
+    // Two tones at -18 dBFS each keep the sum within what the master leaves untouched; the one that passes
+    // also tells that the player runs.
+    const Tones tones { 100.0, 10000.0 };
+    constexpr float amplitude = 0.125f;
+    const auto& reference = emptyLevels(tones, amplitude);
+    ASSERT_EQ(reference.size(), 2u);
+
+    const auto configure = [](int type) {
+        return [type](InternalPlugin& effect) {
+            auto& s = dynamic_cast<SwerlinProcessor&>(effect);
+            s.setFilterType(type);
+            s.getMidiParam(SwerlinProcessor::freqIndex)->setParamValue(1000.0f);
+            s.getMidiParam(SwerlinProcessor::slopeIndex)->setParamValue(24.0f);
+        };
+    };
+
+    auto lowPass = agreedLevels(SwerlinProcessor::typeNumber, configure(LP), tones, amplitude);
+    ASSERT_EQ(lowPass.size(), 2u);
+    EXPECT_NEAR(lowPass[100.0] - reference.at(100.0), 0.0, 0.3);
+    EXPECT_LT(lowPass[10000.0] - reference.at(10000.0), -70.0);
+
+    auto highPass = agreedLevels(SwerlinProcessor::typeNumber, configure(HP), tones, amplitude);
+    ASSERT_EQ(highPass.size(), 2u);
+    EXPECT_NEAR(highPass[10000.0] - reference.at(10000.0), 0.0, 0.3);
+    EXPECT_LT(highPass[100.0] - reference.at(100.0), -70.0);
+}
+
+TEST(SwerlinInSlot, StoredCharactersSoundAsTheyDoInProcess)
+{
+    // At -40 dBFS the saturating characters run in their quiet, nearly linear region, so three tones heard
+    // at once measure each one's own gain.
+    const Tones tones { 100.0, 1000.0, 5000.0 };
+    constexpr float amplitude = 0.01f;
+    const auto& reference = emptyLevels(tones, amplitude);
+    ASSERT_EQ(reference.size(), 3u);
+
+    struct Case
+    {
+        int topology;
+        float drive;
+    };
+    const Case cases[] = {
+        { SaturatedSVFType, -1.0f }, { LadderFilterType, -1.0f }, { MirrorSVFType, -1.0f }, { FormantFilterType, 0.1f }
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.topology);
+        const auto configure = lowPassAt1k(c.topology, c.drive);
+        const auto expected = inProcessGains(configure, tones, amplitude);
+        auto heard = agreedLevels(SwerlinProcessor::typeNumber, configure, tones, amplitude, 0.5);
+        ASSERT_EQ(heard.size(), 3u);
+        for (double hz : tones)
+            EXPECT_NEAR(heard[hz] - reference.at(hz), expected.at(hz), 1.0) << hz << " Hz";
+    }
+}
