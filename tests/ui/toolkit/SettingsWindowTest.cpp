@@ -146,7 +146,14 @@ TEST_F(SettingsWindowFixture, InTheForegroundWithAFocusedChildThePanelStays)
     if (juce::Component::getCurrentlyFocusedComponent() == nullptr)
         GTEST_SKIP() << "the X server gives no keyboard focus";
 
-    PeerMouse::pump(300);
+    // Other programs' windows on a shared X server may take the focus away meanwhile; the rule is about
+    // ticks that find it here.
+    for (int tick = 0; tick < 15; ++tick)
+    {
+        PeerMouse::pump(20);
+        if (juce::Component::getCurrentlyFocusedComponent() == nullptr)
+            GTEST_SKIP() << "another window took the keyboard focus";
+    }
     ASSERT_NE(window.getComponent(), nullptr);
     EXPECT_FALSE(w->isOnDesktop());
     EXPECT_TRUE(w->isPopOutTimerRunning());
