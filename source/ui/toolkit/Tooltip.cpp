@@ -23,6 +23,14 @@ void Tooltip::sliderValueChanged(juce::Slider* slider)
     setVisible(true);
     repaint();
 
+    // Its place is in screen coordinates: it floats as a window of its own. Without a display there is
+    // nothing to fade.
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        return;
+    if (! isOnDesktop())
+        addToDesktop(juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresMouseClicks
+                     | juce::ComponentPeer::windowIgnoresKeyPresses);
+
     const auto b = getBounds();
     const juce::Rectangle<int> target(b.getX() + b.getWidth() / 4, b.getY() + b.getHeight() / 4, b.getWidth() / 2,
                                       b.getHeight() / 2);
