@@ -110,7 +110,9 @@ thread_tests_regex+='|CueControl\.AChangeOffTheMessageThreadIsMarkedForTheOwner|
 thread_tests_regex+='|RecorderTest\.(NoBlockAllocatesWhileRecordingFoldingOrStacking|ScreenPressesDuringARecordingMeetTheAudioThreadSafely)'
 thread_tests_regex+='|RecorderTest\.(RecordOnTheAudioThreadBeginsAtTheFirstBlockAfterTheClipIsSized|ClearOnTheAudioThreadIsOnlyRequestedAndDoneAtTheNextMessageTurn)'
 thread_tests_regex+='|RecorderTest\.ALoopStoppedASixteenthPastTwoMeasuresFoldsItsOverhangWithFades'
+thread_tests_regex+='|AudioPlayerTest\.TheAudioThreadNeverWaitsForTheLock|AudioPlayerRemoteTest\..*|ScannerTest\..*'
 thread_tests_regex+='|SamplerScene\.ALoadAskedToExitLeavesAnEmptyClipAndSendsNoChange|SamplerDownloads\..*'
+thread_tests_regex+='|PresetQuickLaunchTest\.AChangeFromAnotherThreadRepaintsOnTheMessageThreadAndAGoneButtonIsSafe'
 thread_tests_regex+=')$'
 
 if [ "$sanitizer_pass" = "1" ]; then
