@@ -596,14 +596,17 @@ void MidiParam::loadScene(juce::ValueTree parent)
     if (juce::Thread::currentThreadShouldExit())
         return;
 
-    if (settingsMode != valueInSettings)
+    const auto readRange = [&node](juce::NormalisableRange<float> r, const juce::Identifier& minId,
+                                   const juce::Identifier& maxId) {
+        r.start = readFinite(node, minId, r.start);
+        r.end = readFinite(node, maxId, r.end);
+        return r;
+    };
+
+    if (settingsMode == valueInSettings)
+        loadNarrowedRange(node);
+    else
     {
-        const auto readRange = [&node](juce::NormalisableRange<float> r, const juce::Identifier& minId,
-                                       const juce::Identifier& maxId) {
-            r.start = readFinite(node, minId, r.start);
-            r.end = readFinite(node, maxId, r.end);
-            return r;
-        };
 
         const auto noneMax = readRange(pvo.getQProps(QuantizeNone).maxRange, unqMaxMinId, unqMaxMaxId);
         pvo.setKindRanges(QuantizeNone, noneMax, readRange(noneMax, unqCurMinId, unqCurMaxId));
@@ -644,6 +647,27 @@ void MidiParam::loadScene(juce::ValueTree parent)
 
     updateValue(convertTo0to1(readFinite(node, valueId, getParamValue())), true, 0.0);
     sendChangeMessage();
+}
+
+void MidiParam::loadCurrentRange(juce::ValueTree parent)
+{
+    if (parent.isValid() && valueObject != nullptr && ! metaParameter)
+        loadNarrowedRange(parent.getChildWithName(getNodeId()));
+}
+
+void MidiParam::loadNarrowedRange(const juce::ValueTree& node)
+{
+    if (! node.isValid() || valueObject == nullptr)
+        return;
+    // The maximum range and quantisation stay the object's own, but a current range the user narrowed is
+    // saved with the parameter and comes back with it, inside the maximum range.
+    auto& pvo = *valueObject;
+    const auto noneMax = pvo.getQProps(QuantizeNone).maxRange;
+    auto current = noneMax;
+    current.start = juce::jlimit(noneMax.start, noneMax.end, readFinite(node, unqCurMinId, noneMax.start));
+    current.end = juce::jlimit(noneMax.start, noneMax.end, readFinite(node, unqCurMaxId, noneMax.end));
+    if (current.start < current.end)
+        pvo.setKindRanges(QuantizeNone, noneMax, current);
 }
 
 void MidiParam::saveScene(juce::ValueTree parent)

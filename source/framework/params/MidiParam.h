@@ -120,6 +120,9 @@ public:
     bool isAutomating() const;
 
     void loadScene(juce::ValueTree parent);
+    // Only the narrowed current range of the parameter's node in parent: for a parameter whose value lives in
+    // the settings, so that a scene does not move its value but keeps the range the user set.
+    void loadCurrentRange(juce::ValueTree parent);
     void saveScene(juce::ValueTree parent);
     void loadSettings(juce::ValueTree settingsTree);
     void saveSettings(juce::ValueTree settingsTree);
@@ -165,6 +168,7 @@ private:
     MidiParam* learnTarget();
     void listenTo(ParameterValueObject* p);
     void stopListening();
+    void loadNarrowedRange(const juce::ValueTree& node);
     static float snapToRange(const juce::NormalisableRange<float>& r, float v);
 
     juce::ValueTree sceneCopy;

@@ -90,6 +90,8 @@ void ObjectWithParamArray::loadScene(juce::ValueTree tree)
     for (auto* p : params)
         if (p->getSettingsMode() != MidiParam::valueInSettings)
             p->loadScene(tree);
+        else
+            p->loadCurrentRange(tree);
 }
 
 void ObjectWithParamArray::saveScene(juce::ValueTree tree)

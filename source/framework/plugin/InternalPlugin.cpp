@@ -28,7 +28,43 @@ void makeSwitch(MidiParam& p, juce::Colour colour, int buttonMode)
     p.getParam()->setWholeStep();
     p.getParam()->setColor(colour, true);
 }
+
+juce::CriticalSection& tearDownHookLock()
+{
+    static juce::CriticalSection lock;
+    return lock;
+}
+
+InternalPlugin::TearDownHook& tearDownHook()
+{
+    static InternalPlugin::TearDownHook hook;
+    return hook;
+}
+
+void runMasterTearDownHook()
+{
+    // Windows may only be deleted on the message thread; a host that destroys the plug-in elsewhere
+    // has closed its editor and the panels' own owners first.
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager == nullptr || ! messageManager->currentThreadHasLockedMessageManager())
+        return;
+
+    InternalPlugin::TearDownHook hook;
+    {
+        const juce::ScopedLock sl(tearDownHookLock());
+        hook = tearDownHook();
+    }
+    if (hook)
+        hook();
+}
 } // namespace
+
+InternalPlugin::TearDownHook InternalPlugin::setMasterTearDownHook(TearDownHook hook)
+{
+    const juce::ScopedLock sl(tearDownHookLock());
+    std::swap(tearDownHook(), hook);
+    return hook;
+}
 
 //==== Construction and tear-down =====================================================================
 InternalPlugin::InternalPlugin(const juce::AudioProcessor::BusesProperties& buses) : juce::AudioPluginInstance(buses)
@@ -138,6 +174,9 @@ InternalPlugin::~InternalPlugin()
     meta.removeListener(this);
     state.removeListener(this);
     cancelPendingUpdate();
+
+    if (isMaster)
+        runMasterTearDownHook();
 
     if (isMaster && savesSettingsOnDestruction)
         saveSettings();

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 // Base of every processing object: the main processor, the deck, each sample player and every built-in
@@ -433,6 +434,10 @@ public:
     // Whether the destructor of the base saves a master's settings; an owner that saved them itself, or
     // that must not save while a load runs, turns it off.
     void setSavesSettingsOnDestruction(bool shouldSave) noexcept { savesSettingsOnDestruction = shouldSave; }
+    // Run by the master's destructor, on the message thread, before its last settings save: the views close
+    // the floating panels that still point into it. Installed by ui/; returns the hook it replaced.
+    using TearDownHook = std::function<void()>;
+    static TearDownHook setMasterTearDownHook(TearDownHook hook);
 
     // Activity levels for the MIDI level indicator, 0..1, and the notes held now.
     float getMidiInputLevel() const noexcept { return midiInLevel.load(); }

@@ -40,6 +40,8 @@ public:
     {
         linkViewerResult = 11,
         invertResult = 12,
+        // No menu entry carries it: the parameter editor in its overlay.
+        parameterEditorResult = 13,
         debugFlagResult = 1120
     };
 

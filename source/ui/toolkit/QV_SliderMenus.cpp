@@ -2,6 +2,8 @@
 #include "ui/toolkit/QV_Slider.h"
 
 #include "framework/params/Q_Functions.h"
+#include "ui/editor/Screen.h"
+#include "ui/toolkit/ParameterEditor.h"
 
 namespace
 {
@@ -54,6 +56,11 @@ void myMenuCallback(int result, QV_Slider* slider)
             QV_Slider::openLinkViewer(*slider, *p, { screen.getCentreX(), screen.getBottom() + 2 },
                                       juce::Justification::centredTop);
         }
+        return;
+    }
+    else if (result == QV_Slider::parameterEditorResult)
+    {
+        Screen::show(new ParameterEditor(p), "Parameter");
         return;
     }
     else if (result == QV_Slider::invertResult)
