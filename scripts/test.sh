@@ -95,6 +95,7 @@ thread_tests_regex+='|CreativeFilter\.SwapsFromTheMessageThreadWhileAudioRuns'
 thread_tests_regex+='|CompressorThreads\..*'
 thread_tests_regex+='|SwerlinThreads\..*'
 thread_tests_regex+='|FFTProcessorThreads\..*|MultiReaderSnapshotExchange\..*'
+thread_tests_regex+='|FFTHistory\..*|AudioVisualAP\..*'
 thread_tests_regex+='|DisplayMessageWindow\.FromAnotherThreadPostsWithoutWaiting'
 thread_tests_regex+='|LibraryThreads\..*|LibraryScan\..*|LibraryPacksWhileLoading\..*'
 thread_tests_regex+='|WebClient(Queue|Downloads|DownloadSlots)\..*|WebClientAnswers\.AWaitingCallReturnsItsOwnAnswerWhileOthersArrive|HeldRequests/WebClientShutdown\..*'
@@ -109,7 +110,9 @@ thread_tests_regex+='|CueControl\.AChangeOffTheMessageThreadIsMarkedForTheOwner|
 thread_tests_regex+='|RecorderTest\.(NoBlockAllocatesWhileRecordingFoldingOrStacking|ScreenPressesDuringARecordingMeetTheAudioThreadSafely)'
 thread_tests_regex+='|RecorderTest\.(RecordOnTheAudioThreadBeginsAtTheFirstBlockAfterTheClipIsSized|ClearOnTheAudioThreadIsOnlyRequestedAndDoneAtTheNextMessageTurn)'
 thread_tests_regex+='|RecorderTest\.ALoopStoppedASixteenthPastTwoMeasuresFoldsItsOverhangWithFades'
+thread_tests_regex+='|AudioPlayerTest\.TheAudioThreadNeverWaitsForTheLock|AudioPlayerRemoteTest\..*|ScannerTest\..*'
 thread_tests_regex+='|SamplerScene\.ALoadAskedToExitLeavesAnEmptyClipAndSendsNoChange|SamplerDownloads\..*'
+thread_tests_regex+='|PresetQuickLaunchTest\.AChangeFromAnotherThreadRepaintsOnTheMessageThreadAndAGoneButtonIsSafe'
 thread_tests_regex+=')$'
 
 if [ "$sanitizer_pass" = "1" ]; then

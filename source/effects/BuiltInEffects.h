@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/analysis/AudioVisualAP.h"
 #include "effects/analysis/FFTProcessor.h"
 #include "effects/dynamics/Compressor.h"
 #include "effects/dynamics/Swerlin.h"
@@ -39,7 +40,6 @@ VANTOREL_PASS_THROUGH_EFFECT(ReverbProcessor, 10, "Reverb")
 VANTOREL_PASS_THROUGH_EFFECT(GlitchProcessor, 11, "Glitch Machine")
 VANTOREL_PASS_THROUGH_EFFECT(BitCrusherProcessor, 17, "BitCrusher")
 VANTOREL_PASS_THROUGH_EFFECT(OverdriveProcessor, 18, "Grittel")
-VANTOREL_PASS_THROUGH_EFFECT(AudioVisualAP, 21, "AudioVisual")
 VANTOREL_PASS_THROUGH_EFFECT(GaterProcessor, 32, "Chance Gate")
 VANTOREL_PASS_THROUGH_EFFECT(TessarineProcessor, 39, "Tessarine")
 VANTOREL_PASS_THROUGH_EFFECT(ZindoraProcessor, 41, "Zindora")

@@ -181,7 +181,12 @@ void API_Adaptor::run()
             case RequestType::apiCall:
             {
                 const auto timeout = request.type == RequestType::upload ? uploadTimeoutMs : queuedCallTimeoutMs;
+                const bool isUpload = request.type == RequestType::upload;
+                if (isUpload)
+                    uploading = true;
                 const auto answer = WebRequest::post(request.url, timeout, streams);
+                if (isUpload)
+                    uploading = false;
                 // Asked to exit meanwhile (getImageAtUrl, or the client closing): the answer is dropped.
                 if (threadShouldExit())
                     return;

@@ -119,6 +119,8 @@ public:
     // Whether an unfinished download writes file (its final or its ".tmp" name); with an empty file,
     // whether any download runs.
     bool isDownloading(juce::File file);
+    // Whether the worker is sending an upload request right now.
+    bool isUploading() const noexcept { return uploading.load(); }
     // Cancels the unfinished downloads of file (all of them for an empty file): nothing is announced and
     // no part of the file is left.
     void cancelDownload(juce::File file);
@@ -258,6 +260,7 @@ private:
     juce::uint32 now() const;
 
     std::atomic<bool> closing { false };
+    std::atomic<bool> uploading { false };
     juce::CriticalSection workerStartLock; // no worker starts once closing is set
     OpenStreams streams;
     std::function<juce::uint32()> millisecondCounter;

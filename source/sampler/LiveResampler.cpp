@@ -131,14 +131,23 @@ float LiveResampler::resample_Using_Freq_Array(const juce::AudioBuffer<float>* s
                                                juce::AudioBuffer<float>& destination, const juce::Array<float>& speeds,
                                                float startPosition, float)
 {
-    double p = finiteOrZero(startPosition);
-    const int numOutput = std::min(speeds.size(), destination.getNumSamples());
-    if (source == nullptr || numOutput == 0)
+    return (float) resample_Using_Freq_Array(source, destination, speeds.begin(), speeds.size(),
+                                             (double) finiteOrZero(startPosition));
+}
+
+double LiveResampler::resample_Using_Freq_Array(const juce::AudioBuffer<float>* source,
+                                                juce::AudioBuffer<float>& destination, const float* speedArray,
+                                                int numSpeeds, double startPosition)
+{
+    double p = std::isfinite(startPosition) ? startPosition : 0.0;
+    const int numOutput = speedArray == nullptr ? 0 : std::min(numSpeeds, destination.getNumSamples());
+    if (source == nullptr || numOutput <= 0)
     {
-        for (const auto v : speeds)
-            p += (double) finiteOrZero(v);
-        return (float) p;
+        for (int n = 0; speedArray != nullptr && n < numSpeeds; ++n)
+            p += (double) finiteOrZero(speedArray[n]);
+        return p;
     }
+    const float* speeds = speedArray;
 
     const int length = source->getNumSamples();
     const int channels = std::min({ 2, destination.getNumChannels(), source->getNumChannels() });
@@ -150,7 +159,7 @@ float LiveResampler::resample_Using_Freq_Array(const juce::AudioBuffer<float>* s
 
     for (int n = 0; n < numOutput; ++n)
     {
-        const float v = finiteOrZero(speeds.getUnchecked(n));
+        const float v = finiteOrZero(speeds[n]);
         if (std::abs(speed - std::abs(v)) >= 0.005f && std::abs(v) >= 0.01f)
             refreshCoefficients(std::abs(v));
 
@@ -216,7 +225,7 @@ float LiveResampler::resample_Using_Freq_Array(const juce::AudioBuffer<float>* s
     for (auto& f : antiAliasFilters)
         juce::dsp::util::snapToZero(f.state);
 
-    return (float) p;
+    return p;
 }
 
 void LiveResampler::resampleFromCircularBuffer(const juce::AudioBuffer<float>& source,

@@ -31,6 +31,10 @@ public:
     // not wrapped. The last argument is kept for callers and has no effect.
     float resample_Using_Freq_Array(const juce::AudioBuffer<float>* source, juce::AudioBuffer<float>& destination,
                                     const juce::Array<float>& speeds, float startPosition, float reserved = 0.0f);
+    // The same read with positions in double precision, for sources long enough that a float position
+    // would move in steps of a sample or more; takes numSpeeds speeds and returns the end position.
+    double resample_Using_Freq_Array(const juce::AudioBuffer<float>* source, juce::AudioBuffer<float>& destination,
+                                     const float* speeds, int numSpeeds, double startPosition);
 
     // Reads a circular buffer, writing into destination; a speed above 64 is a jump: the output mutes and
     // fades back in over 1000 samples, and the output index is noted in getJumpMarkers().

@@ -3,6 +3,7 @@
 #include "framework/util/ExactLerp.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -13,6 +14,47 @@ constexpr double downsamplingThreshold = 1.0001;
 int longestWalkFor(double speed) noexcept { return 64 + 4 * (int) std::ceil(std::abs(speed)); }
 
 double sanitised(double value) noexcept { return std::isfinite(value) ? value : 0.0; }
+
+// ((i % length) + length) % length, without the divisions for the indices a circular read meets (within one
+// length either side of the source).
+forcedinline int wrapIndex(int i, int length) noexcept
+{
+    if (i >= 0)
+        return i < length ? i : i % length;
+    return i >= -length ? i + length : ((i % length) + length) % length;
+}
+
+forcedinline float selectFloat(bool condition, float whenTrue, float whenFalse) noexcept
+{
+    uint32_t t, f;
+    std::memcpy(&t, &whenTrue, sizeof t);
+    std::memcpy(&f, &whenFalse, sizeof f);
+    const uint32_t mask = 0u - (uint32_t) condition;
+    const uint32_t bits = (t & mask) | (f & ~mask);
+    float result;
+    std::memcpy(&result, &bits, sizeof result);
+    return result;
+}
+
+// exactLerp, value for value, with every case computed and the answer picked by masks: the samples of a
+// noisy line change sign at random, and a branch on their signs would be mispredicted every other sample.
+forcedinline float exactLerpWithoutBranches(float a, float b, float t) noexcept
+{
+    const float across = t * b + (1.0f - t) * a;
+    const float x = a + t * (b - a);
+    const float larger = b < x ? x : b;  // std::max(b, x)
+    const float smaller = x < b ? x : b; // std::min(b, x)
+    const bool opposite = ((a <= 0.0f) & (b >= 0.0f)) | ((a >= 0.0f) & (b <= 0.0f));
+    const bool towardsLarger = (t > 1.0f) == (b > a);
+    const float along = selectFloat(t == 1.0f, b, selectFloat(towardsLarger, larger, smaller));
+    return selectFloat(opposite, across, along);
+}
+
+// std::fmod(p, length) for a position that is usually already within one length of 0, where it is p itself.
+forcedinline double wrapPosition(double p, double length) noexcept
+{
+    return p < length && p > -length ? p : std::fmod(p, length);
+}
 } // namespace
 
 SimpleResampler::SimpleResampler()
@@ -57,8 +99,8 @@ void SimpleResampler::refreshCoefficients(float speed)
         retune(lastSpeed, cutoffHz, stageOne, stageTwo, speed);
 }
 
-void SimpleResampler::retune(double& lastSpeed, float& cutoffHz, LowpassStage& stageOne, LowpassStage& stageTwo,
-                             float speed) noexcept
+forcedinline void SimpleResampler::retune(double& lastSpeed, float& cutoffHz, LowpassStage& stageOne,
+                                          LowpassStage& stageTwo, float speed) noexcept
 {
     if (! std::isfinite(speed))
         return;
@@ -73,8 +115,9 @@ void SimpleResampler::retune(double& lastSpeed, float& cutoffHz, LowpassStage& s
     const double ratio = r > 1.0 ? 0.5 / r : 0.5 * r;
     cutoffHz = (float) (ratio < 0.025 ? 1200.0 : std::min(ratio, 0.45) * nominalRate);
 
+    // Both stages share one tuning: designed once.
     stageOne.setCutoff(cutoffHz);
-    stageTwo.setCutoff(cutoffHz);
+    stageTwo = stageOne;
 }
 
 float SimpleResampler::filterSample(float x) { return filterWith(states, x); }
@@ -103,8 +146,8 @@ forcedinline void SimpleResampler::walk(int target, const float* source, int sou
 
     if (loop)
     {
-        target = ((target % sourceLength) + sourceLength) % sourceLength;
-        k = ((k % sourceLength) + sourceLength) % sourceLength;
+        target = wrapIndex(target, sourceLength);
+        k = wrapIndex(k, sourceLength);
         while (k != target)
         {
             k += step;
@@ -140,9 +183,8 @@ forcedinline SimpleResampler::Neighbours SimpleResampler::neighboursOf(double po
     if (loop)
     {
         // Callers pass positions already wrapped into (-L, L); the double wrap keeps any other value legal.
-        const auto i = (int) std::floor(std::fmod(position, (double) sourceLength));
-        return { ((i % sourceLength) + sourceLength) % sourceLength,
-                 (((i + 1) % sourceLength) + sourceLength) % sourceLength };
+        const auto i = (int) std::floor(wrapPosition(position, (double) sourceLength));
+        return { wrapIndex(i, sourceLength), wrapIndex(i + 1, sourceLength) };
     }
 
     const auto i = (int) std::floor(juce::jlimit(-2.0, (double) sourceLength, position));
@@ -168,14 +210,15 @@ void SimpleResampler::seedPair(const float* source, const Neighbours& n) noexcep
     }
 }
 
-float SimpleResampler::interpolateFilteredPair(const Neighbours& n, bool forward, float fraction) const noexcept
+forcedinline float SimpleResampler::interpolateFilteredPair(const Neighbours& n, bool forward,
+                                                            float fraction) const noexcept
 {
     if (n.indexA == n.indexB)
         return currentValue; // held at an end of the source
 
     // Forwards the walk ends on B, backwards on A: in both cases the output lies between A and B at `fraction`.
-    return forward ? exactLerp(previousValue, currentValue, fraction)
-                   : exactLerp(currentValue, previousValue, fraction);
+    return forward ? exactLerpWithoutBranches(previousValue, currentValue, fraction)
+                   : exactLerpWithoutBranches(currentValue, previousValue, fraction);
 }
 
 template <typename SpeedAt>
@@ -197,7 +240,7 @@ double SimpleResampler::process(float* dest, const float* source, int sourceLeng
     const double length = sourceLength;
     double p = sanitised(startPosition);
     if (loop)
-        p = std::fmod(p, length);
+        p = wrapPosition(p, length);
 
     bool lastDownsampling = false;
     auto local = states; // in registers for the loop, stored back once
@@ -218,7 +261,7 @@ double SimpleResampler::process(float* dest, const float* source, int sourceLeng
             const int target = forward ? ab.indexB : ab.indexA;
             int gap = forward ? target - filteredUntil : filteredUntil - target;
             if (loop)
-                gap = ((gap % sourceLength) + sourceLength) % sourceLength;
+                gap = wrapIndex(gap, sourceLength);
 
             if (! pairFiltered || forward != forwardFlag || gap < 0 || gap > longestWalkFor(v))
             {
@@ -235,12 +278,12 @@ double SimpleResampler::process(float* dest, const float* source, int sourceLeng
         {
             filteredUntil = forward ? ab.indexB : ab.indexA;
             pairFiltered = false;
-            y = exactLerp(source[ab.indexA], source[ab.indexB], fraction);
+            y = exactLerpWithoutBranches(source[ab.indexA], source[ab.indexB], fraction);
         }
 
         p += v;
         if (loop)
-            p = std::fmod(p, length);
+            p = wrapPosition(p, length);
 
         if (! downsampling)
             y = filterWith(local, y);
@@ -256,7 +299,7 @@ double SimpleResampler::process(float* dest, const float* source, int sourceLeng
     {
         int next = (int) std::floor(loop ? p : juce::jlimit(-2.0, length, p)) + (forwardFlag ? 1 : 0);
         if (loop)
-            next = ((next % sourceLength) + sourceLength) % sourceLength;
+            next = wrapIndex(next, sourceLength);
 
         if (filteredUntil != next)
             walk(next, source, sourceLength, forwardFlag, loop, local);

@@ -119,7 +119,7 @@ void FFTCore::buildMelSpec(const juce::Array<std::complex<float>>& spectrum, flo
                 }
                 if (weight <= 0.0)
                     continue;
-                sum += weight * (double) std::abs(x[k]);
+                sum += weight * (double) magnitude(x[k]);
                 weighted += weight * std::complex<double>(x[k]);
             }
             setPhase(i, (float) std::atan2(weighted.imag(), weighted.real()));

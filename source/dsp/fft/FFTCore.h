@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <cmath>
 #include <complex>
 #include <vector>
 
@@ -16,6 +17,12 @@ public:
     explicit FFTCore(int size, bool hannWindow = true);
 
     static int roundUpToPowerOfTwo(int size) noexcept;
+    // |x| without std::abs's guard against overflow, which costs more than the rest of a frame's analysis:
+    // a spectrum value of float audio is nowhere near the range where the squares would overflow.
+    static float magnitude(const std::complex<float>& x) noexcept
+    {
+        return std::sqrt(x.real() * x.real() + x.imag() * x.imag());
+    }
     // The periodic Hann window (1 - cos(2 pi i / S)) / 2, not normalised, or ones.
     static void fillWindow(float* window, int size, bool hann) noexcept;
 

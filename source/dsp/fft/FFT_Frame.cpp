@@ -16,6 +16,17 @@ void copyOver(juce::Array<T>& destination, const juce::Array<T>& source)
     std::copy_n(source.begin(), juce::jmin(source.size(), destination.size()), destination.begin());
 }
 
+// A resize that leaves no growth reserve: a history keeps 128 frames of up to 2 x 16384 values per array,
+// and the array's usual half again on top of each would cost more than a third of its memory.
+template <typename T>
+void resizeExactly(juce::Array<T>& array, int size)
+{
+    if (array.size() == size)
+        return;
+    array.resize(size);
+    array.minimiseStorageOverheads();
+}
+
 template <typename T>
 void fillWith(juce::Array<T>& array, T value)
 {
@@ -30,24 +41,24 @@ void FFT_Frame::set_FFT_Res(int size, int melBins)
 {
     const int n = juce::jmax(0, size);
     const int m = juce::jmax(0, melBins);
-    timeData.resize(2 * n);
-    onsetCurve.resize(2 * n);
-    spectrum.resize(n);
-    changeSpectrum.resize(n / 2);
-    bins.resize(n);
-    melSpectrum.resize(m);
-    melChange.resize(m);
-    melPhase.resize(m);
-    mfcc.resize(m / 2);
-    mfccChange.resize(m / 2);
+    resizeExactly(timeData, 2 * n);
+    resizeExactly(onsetCurve, 2 * n);
+    resizeExactly(spectrum, n);
+    resizeExactly(changeSpectrum, n / 2);
+    resizeExactly(bins, n);
+    resizeExactly(melSpectrum, m);
+    resizeExactly(melChange, m);
+    resizeExactly(melPhase, m);
+    resizeExactly(mfcc, m / 2);
+    resizeExactly(mfccChange, m / 2);
     if (! grain.isEmpty())
     {
-        grain.resize(4 * n);
-        grainSpectrum.resize(2 * n);
-        grainConjugate.resize(2 * n);
+        resizeExactly(grain, 4 * n);
+        resizeExactly(grainSpectrum, 2 * n);
+        resizeExactly(grainConjugate, 2 * n);
     }
     if (! correlation.isEmpty())
-        correlation.resize(2 * n);
+        resizeExactly(correlation, 2 * n);
     resetContents();
 }
 
@@ -123,7 +134,7 @@ void FFT_Frame::setSpectrum(juce::Array<std::complex<float>>& source)
     for (int k = 0; k < filled; ++k)
     {
         auto& bin = bins.getReference(k);
-        bin.magnitude = std::abs(spectrum[k]);
+        bin.magnitude = FFTCore::magnitude(spectrum[k]);
         bin.phase = std::arg(spectrum[k]);
     }
     calculateConjugate();
@@ -191,8 +202,15 @@ void FFT_Frame::calculateChangeFrom(FFT_Frame& previous, int hop)
             auto bin = binOf(bins, k);
             const auto before = binOf(previous.bins, k);
             bin.magnitudeChange = bin.magnitude - before.magnitude;
-            bin.phaseChange = std::fmod(bin.phase - before.phase + twoPi, twoPi);
-            const float expected = std::fmod((float) k / (float) n * twoPi * (float) hop, twoPi);
+            // Phases lie in -pi .. pi, so the sum is below 4 pi and each subtraction is exact: the same
+            // value as fmod, at a fraction of its cost.
+            float change = bin.phase - before.phase + twoPi;
+            change = change >= twoPi ? change - twoPi : change;
+            bin.phaseChange = change >= twoPi ? change - twoPi : change;
+            // The advance of a sinusoid at the bin's centre, 2 pi k hop / N modulo 2 pi, from the whole
+            // cycles counted in integers (exact, where the float product lost digits for large k x hop).
+            const auto cycles = ((juce::int64) k * hop % n + n) % n;
+            const float expected = twoPi * (float) cycles / (float) n;
             bin.phaseDeviation = (expected - bin.phaseChange) / pi;
             if (k < bins.size())
                 bins.getReference(k) = bin;

@@ -137,7 +137,7 @@ void FFT_Frame::refreshSpectrumStats(juce::Array<std::complex<float>>& source, F
 {
     const int s = source.size();
     const int h = spectrum.size() / 2;
-    const auto magnitudeAt = [&source, s](int k) { return k < s ? (double) std::abs(source[k]) : 0.0; };
+    const auto magnitudeAt = [&source, s](int k) { return k < s ? (double) FFTCore::magnitude(source[k]) : 0.0; };
 
     CompensatedSum sum, sumOfSquares;
     double energy = 0.0, largest = 0.0;
@@ -169,7 +169,7 @@ void FFT_Frame::refreshSpectrumStats(juce::Array<std::complex<float>>& source, F
     int q1 = 0, q2 = 0, q3 = 0, q4 = 0;
     for (int k = 0; k < s; ++k)
     {
-        running += (double) std::abs(source[k]);
+        running += (double) FFTCore::magnitude(source[k]);
         if (q1 == 0 && running >= 0.25 * norm)
             q1 = k;
         else if (q2 == 0 && running >= 0.5 * norm)

@@ -64,6 +64,18 @@ void LadderCore<Modern>::computeCoefficients()
     g = FilterMath::prewarpCutoff(cutoff, (float) sampleRate);
     activeResonance = resonance;
 
+    // The per-sample constants, with their divisions, once per change.
+    feedbackK = feedbackFor(activeResonance);
+    const double gd = g, a = gd / (1.0 + gd);
+    loopGainNow = a * a * a * a;
+    invOnePlusG = 1.0 / (1.0 + gd);
+    const double c = gd * invOnePlusG;
+    for (size_t j = 0; j < inputPowers.size(); ++j)
+    {
+        inputPowers[j] = j == 0 ? 1.0 : inputPowers[j - 1] * c;
+        stagePowers[j] = inputPowers[j] * invOnePlusG;
+    }
+
     if constexpr (! Modern)
     {
         const double pc = juce::jlimit(1.0, 4.0, (double) poles);
@@ -73,13 +85,23 @@ void LadderCore<Modern>::computeCoefficients()
 }
 
 // Solves y = zeroInput + loopGain (in - clip(k y)) for the ladder output y.
+//
+// With t = k y clamped to +/-20, the clip is N / D, N = t (27 + t^2), D = 27 + 9 t^2 + t^4 > 0. The residual
+// f = y - zeroInput - loopGain (in - N / D) has the sign of F = (y - zeroInput - loopGain in) D + loopGain N,
+// and the Newton step f / (1 + loopGain k (1 - (N / D)^2)) is F D / (D^2 + loopGain k (D^2 - N^2)): one
+// division per step instead of two, on the path every sample waits on.
 template <bool Modern>
 double LadderCore<Modern>::solveOutput(double zeroInput, double loopGain, double in, double k) const noexcept
 {
-    double s = 0.0;
+    const double offset = zeroInput + loopGain * in;
+    const double lk = loopGain * k;
+    double numerator = 0.0, denominator = 1.0, scaled = 0.0;
     auto residual = [&](double y) {
-        s = saturate(juce::jlimit(-20.0, 20.0, k * y));
-        return y - zeroInput - loopGain * (in - s);
+        const double t = juce::jlimit(-20.0, 20.0, k * y), t2 = t * t;
+        numerator = t * (27.0 + t2);
+        denominator = 27.0 + t2 * (9.0 + t2);
+        scaled = (y - offset) * denominator + loopGain * numerator;
+        return scaled;
     };
 
     constexpr int maxSteps = Modern ? 16 : 4;
@@ -88,7 +110,7 @@ double LadderCore<Modern>::solveOutput(double zeroInput, double loopGain, double
     for (int step = 0; step < maxSteps; ++step)
     {
         if constexpr (Modern)
-            if (std::abs(f) < 1e-7)
+            if (std::abs(f) < 1e-7 * denominator)
                 break;
 
         (f >= 0.0 ? hi : lo) = y;
@@ -96,10 +118,14 @@ double LadderCore<Modern>::solveOutput(double zeroInput, double loopGain, double
             if (hi - lo < 1e-10)
                 break;
 
-        double slope = 1.0 + loopGain * k * (1.0 - s * s);
-        if (std::abs(slope) < 1e-6)
-            slope = slope >= 0.0 ? 1e-6 : -1e-6;
-        y -= juce::jlimit(-0.25, 0.25, f / slope);
+        const double d2 = denominator * denominator;
+        const double slopeTimesD2 = d2 + lk * (d2 - numerator * numerator);
+        double delta;
+        if (std::abs(slopeTimesD2) >= 1e-6 * d2)
+            delta = f * denominator / slopeTimesD2;
+        else
+            delta = f / denominator / (slopeTimesD2 >= 0.0 ? 1e-6 : -1e-6);
+        y -= juce::jlimit(-0.25, 0.25, delta);
         if (y < lo || y > hi)
             y = 0.5 * (lo + hi);
 
@@ -130,8 +156,8 @@ float LadderCore<Modern>::blendPoles(const double (&perPole)[5]) const noexcept
 template <bool Modern>
 float LadderCore<Modern>::processSample(float x)
 {
-    const float k = feedbackFor(activeResonance);
-    const double gd = g, a = gd / (1.0 + gd), loopGain = a * a * a * a, inv = 1.0 / (1.0 + gd);
+    const float k = feedbackK;
+    const double loopGain = loopGainNow, inv = invOnePlusG;
     const double xs = 0.75 * (double) rationalSoftClip(driveGain * x);
 
     // A noise floor in the loop, as a real ladder has: it lets a resonant ladder start from silence.
@@ -143,14 +169,19 @@ float LadderCore<Modern>::processSample(float x)
         if (! (std::isfinite(z[0]) && std::isfinite(z[1]) && std::isfinite(z[2]) && std::isfinite(z[3])))
             z.fill(0.0);
 
-    // What the ladder would put out with no input this sample.
-    const double y1Free = z[0] * inv, y2Free = (gd * y1Free + z[1]) * inv, y3Free = (gd * y2Free + z[2]) * inv;
-    const double zeroInput = (gd * y3Free + z[3]) * inv;
+    // Stage j puts out c^j u plus what the states alone give it (c = g / (1 + g)). Both parts are sums
+    // formed apart, so the chain from one sample's states to the next is a multiply and an add per stage
+    // rather than four stages in a row, once for the free output and once after the solve.
+    const auto& e = stagePowers;
+    const double y1Free = inv * z[0];
+    const double y2Free = e[1] * z[0] + inv * z[1];
+    const double y3Free = (e[2] * z[0] + e[1] * z[1]) + inv * z[2];
+    const double zeroInput = (e[3] * z[0] + e[2] * z[1]) + (e[1] * z[2] + inv * z[3]); // the output with no input
 
     const double y = solveOutput(zeroInput, loopGain, in, (double) k);
     const double u = in - saturate((double) k * y);
-    const double y1 = (gd * u + z[0]) * inv, y2 = (gd * y1 + z[1]) * inv, y3 = (gd * y2 + z[2]) * inv;
-    const double y4 = (gd * y3 + z[3]) * inv;
+    const auto& p = inputPowers;
+    const double y1 = p[1] * u + y1Free, y2 = p[2] * u + y2Free, y3 = p[3] * u + y3Free, y4 = p[4] * u + zeroInput;
     z[0] = 0.999999 * (2.0 * y1 - z[0]);
     z[1] = 0.999999 * (2.0 * y2 - z[1]);
     z[2] = 0.999999 * (2.0 * y3 - z[2]);

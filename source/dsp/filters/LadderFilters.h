@@ -50,7 +50,11 @@ private:
     float cutoff = 1000.0f, resonance = 0.707f, driveGain = 1.0f, poles = 1.0f, shelfGain = 1.0f;
     std::array<double, 4> z {};
     float g = 0.0f, activeResonance = 0.707f;
-    juce::uint32 noiseSeed = 987654321u; // never reset, so the noise runs on across resets
+    float feedbackK = feedbackFor(0.707f);
+    double loopGainNow = 0.0, invOnePlusG = 1.0;
+    std::array<double, 5> inputPowers { 1.0, 0.0, 0.0, 0.0, 0.0 }; // c^j, c = g / (1 + g)
+    std::array<double, 5> stagePowers { 1.0, 0.0, 0.0, 0.0, 0.0 }; // c^j / (1 + g)
+    juce::uint32 noiseSeed = 987654321u;                           // never reset, so the noise runs on across resets
 };
 
 extern template class LadderCore<false>;

@@ -1,5 +1,6 @@
 #include "dsp/filters/ResonatorFilters.h"
 
+#include <algorithm>
 #include <cmath>
 
 using FilterMath::prewarpCutoff;
@@ -133,7 +134,8 @@ void CombCore::prepareLine(const juce::dsp::ProcessSpec& spec)
     delay.setMaximumDelayInSamples(maxDelaySamples);
     delay.prepare({ spec.sampleRate, spec.maximumBlockSize, 1 });
     delay.reset();
-    dcBlocker.coefficients = juce::dsp::IIR::Coefficients<float>::makeHighPass(sampleRate, 20.0f);
+    const auto blocker = juce::dsp::IIR::Coefficients<float>::makeHighPass(sampleRate, 20.0f);
+    std::copy_n(blocker->getRawCoefficients(), dcBlocker.c.size(), dcBlocker.c.begin());
     dcBlocker.reset();
 }
 
@@ -164,9 +166,7 @@ void CombCore::setTargetPitch(float hz)
 
 std::complex<double> CombCore::dcBlockerResponse(double omega) const noexcept
 {
-    if (dcBlocker.coefficients == nullptr)
-        return 1.0;
-    const auto* c = dcBlocker.coefficients->getRawCoefficients();
+    const auto& c = dcBlocker.c;
     const auto z = std::polar(1.0, -omega);
     return ((double) c[0] + z * ((double) c[1] + z * (double) c[2])) / (1.0 + z * ((double) c[3] + z * (double) c[4]));
 }
@@ -340,7 +340,14 @@ void AdvancedComb::updateReadDelay() noexcept
     compensateLoop(svfResponse(ratio) * dcBlockerResponse(omega), omega, 3.0f);
 }
 
-float AdvancedComb::processSample(float x)
+AdvancedComb::LoopMix AdvancedComb::loopMix() const noexcept
+{
+    const auto& c = outputMix;
+    const double lift = (double) stageGain[0] - 1.0;
+    return { c[0], c[1] + lift * c[4], c[2] + lift * c[5], c[3] + lift * c[6] };
+}
+
+forcedinline float AdvancedComb::processWith(float x, const LoopMix& mix) noexcept
 {
     const double y = delay.popSample(0);
     const double g = svfG;
@@ -354,9 +361,7 @@ float AdvancedComb::processSample(float x)
     if (! std::isfinite(svfS2) || std::abs(svfS2) >= 10.0)
         svfS2 = 0.0;
 
-    const auto& c = outputMix;
-    const double lift = (double) stageGain[0] - 1.0;
-    const double mixed = c[0] * y + c[1] * lp + c[2] * bp + c[3] * hp + lift * (c[4] * lp + c[5] * bp + c[6] * hp);
+    const double mixed = mix.read * y + mix.lp * lp + mix.bp * bp + mix.hp * hp;
     const float m = juce::jlimit(-2.0f, 2.0f, (float) mixed);
     // The blocker can overshoot the clamped mix by a little; what is heard and fed back stays within it.
     float out = dcBlocker.processSample(std::isfinite(m) ? m : 0.0f);
@@ -364,6 +369,14 @@ float AdvancedComb::processSample(float x)
 
     delay.pushSample(0, rationalSoftClip(inputGain * x + feedback * out));
     return out;
+}
+
+float AdvancedComb::processSample(float x) { return processWith(x, loopMix()); }
+
+void AdvancedComb::processBlock(float* samples, int numSamples)
+{
+    const auto mix = loopMix();
+    guardedLoop(samples, numSamples, [this, &mix](float x) { return processWith(x, mix); });
 }
 
 float AdvancedComb::getMagnitudeForFrequency(float frequency, float rate) const

@@ -56,11 +56,28 @@ protected:
     std::complex<double> dcBlockerResponse(double omega) const noexcept;
     virtual void clearLoopState() = 0;
 
+    // The 20 Hz blocker: a second-order section computed exactly as juce::dsp::IIR::Filter computes it (raw
+    // coefficients b0, b1, b2, a1, a2), kept inline so the loop spends no call on it per sample.
+    struct DcBlocker
+    {
+        std::array<float, 5> c { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+        float s0 = 0.0f, s1 = 0.0f;
+
+        void reset() noexcept { s0 = s1 = 0.0f; }
+        forcedinline float processSample(float x) noexcept
+        {
+            const float out = (c[0] * x) + s0;
+            s0 = (c[1] * x) - (c[3] * out) + s1;
+            s1 = (c[2] * x) - (c[4] * out);
+            return out;
+        }
+    };
+
     using Line = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Lagrange3rd>;
     double sampleRate = 44100.0;
     int maxDelaySamples = 44100;
     Line delay;
-    juce::dsp::IIR::Filter<float> dcBlocker;
+    DcBlocker dcBlocker;
     float pitchHz = 440.0f, delaySamples = 100.0f, feedback = 0.5f, readDelay = 100.0f;
 };
 
@@ -111,10 +128,7 @@ public:
     void computeCoefficients() override {}
     void setFilterType(FilterType type) override;
     float getMagnitudeForFrequency(float frequency, float sampleRate) const override;
-    void processBlock(float* samples, int numSamples) override
-    {
-        guardedLoop(samples, numSamples, [this](float x) { return AdvancedComb::processSample(x); });
-    }
+    void processBlock(float* samples, int numSamples) override;
 
     float getToneAmount() const noexcept { return toneAmount; }
     float getSvfK() const noexcept { return svfK; }
@@ -123,6 +137,13 @@ private:
     void clearLoopState() override { svfS1 = svfS2 = 0.0; }
     void updateReadDelay() noexcept;
     std::complex<double> svfResponse(double omegaRatio) const noexcept;
+    // The response type's mix folded with the shelf lift: weights of the loop read, lp, bp and hp.
+    struct LoopMix
+    {
+        double read, lp, bp, hp;
+    };
+    LoopMix loopMix() const noexcept;
+    float processWith(float x, const LoopMix& mix) noexcept;
 
     float inputGain = 1.0f, toneAmount = 0.5f;
     double svfS1 = 0.0, svfS2 = 0.0;

@@ -37,6 +37,7 @@ void CleanSVF::setFilterType(FilterType type)
 {
     filterType = type;
     outputMix = FilterMath::fullMixRow(type);
+    matricesDirty = true;
 }
 
 void CleanSVF::setFilterParams(float newCutoff, float newResonance, float drive, float order)
@@ -61,6 +62,7 @@ void CleanSVF::setFilterParams(float newCutoff, float newResonance, float drive,
 
 void CleanSVF::updateSlowCoefficients()
 {
+    matricesDirty = true;
     const auto layout = FilterMath::layoutSections(stageCount, butterworthQ);
     activeSections = layout.activeSections;
     sectionQ = layout.q;
@@ -88,6 +90,7 @@ void CleanSVF::updateSlowCoefficients()
 
 void CleanSVF::computeCoefficients()
 {
+    matricesDirty = true;
     const float f = cutoff * spreadMultiplier;
     const float limited = f < 20.0f ? 20.0f : std::min(f, maxCutoff);
     const float g = prewarpTan(limited * invSampleRate);
@@ -125,28 +128,117 @@ void CleanSVF::computeCoefficients()
         setSection(k, std::max(0.5f / (resonanceGain * sectionQ[k]), 0.01f));
 }
 
+void CleanSVF::refreshMatrices() noexcept
+{
+    matricesDirty = false;
+    const double c0 = (float) outputMix[0];
+    constexpr double leak = 0.999999; // a slow leak keeps the low-pass state from holding an offset forever
+
+    for (size_t k = 0; k < (size_t) std::max(activeSections, 0); ++k)
+    {
+        // The trapezoidal section written out: hp = h (u - s2 - k2 s1), bp = g hp + s1, lp = g bp + s2,
+        // s1' = 2 bp - s1, s2' = leak (2 lp - s2), y = c0 u + lpMix lp + bpOut bp + hpMix hp, out = u + wet (y - u).
+        const double g = sectionG[k], kk = k2[k], hh = h[k];
+        const double hpU = hh, hpS1 = -hh * kk, hpS2 = -hh;
+        const double bpU = g * hpU, bpS1 = g * hpS1 + 1.0, bpS2 = g * hpS2;
+        const double lpU = g * bpU, lpS1 = g * bpS1, lpS2 = g * bpS2 + 1.0;
+        const double mLp = lpMix[k], mBp = bpOut[k], mHp = hpMix[k], w = wet[k];
+
+        auto& m = matrices[k];
+        m.s1U = 2.0 * bpU;
+        m.s1S1 = 2.0 * bpS1 - 1.0;
+        m.s1S2 = 2.0 * bpS2;
+        m.s2U = leak * 2.0 * lpU;
+        m.s2S1 = leak * 2.0 * lpS1;
+        m.s2S2 = leak * (2.0 * lpS2 - 1.0);
+        const double yU = c0 + mLp * lpU + mBp * bpU + mHp * hpU;
+        const double yS1 = mLp * lpS1 + mBp * bpS1 + mHp * hpS1;
+        const double yS2 = mLp * lpS2 + mBp * bpS2 + mHp * hpS2;
+        m.outU = 1.0 + w * (yU - 1.0);
+        m.outS1 = w * yS1;
+        m.outS2 = w * yS2;
+    }
+}
+
+forcedinline float CleanSVF::processWithMatrices(float x) noexcept
+{
+    double u = x;
+    for (size_t k = 0; k < (size_t) activeSections; ++k)
+    {
+        const auto& m = matrices[k];
+        const double a = s1[k], b = s2[k];
+        s1[k] = m.s1U * u + m.s1S1 * a + m.s1S2 * b;
+        s2[k] = m.s2U * u + m.s2S1 * a + m.s2S2 * b;
+        u = m.outU * u + m.outS1 * a + m.outS2 * b;
+    }
+    return (float) u;
+}
+
 float CleanSVF::processSample(float x)
 {
     if (activeSections < 1)
         return x;
+    if (matricesDirty)
+        refreshMatrices();
+    return processWithMatrices(x);
+}
 
-    const double c0 = (float) outputMix[0];
-    double u = x;
+// The block loop for a fixed number of sections: the states live in registers for the whole run instead of
+// going through memory every sample, which would add a store-to-load delay to each step of the recursion.
+template <size_t... Section>
+void CleanSVF::runSections(float* samples, int numSamples, std::index_sequence<Section...>) noexcept
+{
+    double a[] = { s1[Section]... }, b[] = { s2[Section]... };
+    const SectionMatrix m[] = { matrices[Section]... };
 
-    for (size_t k = 0; k < (size_t) activeSections; ++k)
+    for (int i = 0; i < numSamples; ++i)
     {
-        const double g = sectionG[k];
-        const double hp = (u - s2[k] - (double) k2[k] * s1[k]) * (double) h[k];
-        const double bp = g * hp + s1[k];
-        const double lp = g * bp + s2[k];
-        s1[k] = 2.0 * bp - s1[k];
-        // A slow leak keeps the low-pass state from holding a constant offset forever.
-        s2[k] = (2.0 * lp - s2[k]) * 0.999999;
+        double u = samples[i];
+        const auto step = [&](size_t k) {
+            const double sa = a[k], sb = b[k];
+            a[k] = m[k].s1U * u + m[k].s1S1 * sa + m[k].s1S2 * sb;
+            b[k] = m[k].s2U * u + m[k].s2S1 * sa + m[k].s2S2 * sb;
+            u = m[k].outU * u + m[k].outS1 * sa + m[k].outS2 * sb;
+        };
+        (step(Section), ...);
 
-        const double y = c0 * u + (double) lpMix[k] * lp + (double) bpOut[k] * bp + (double) hpMix[k] * hp;
-        u += (double) wet[k] * (y - u);
+        const auto y = (float) u;
+        if (std::isfinite(y))
+        {
+            samples[i] = y;
+        }
+        else
+        {
+            samples[i] = 0.0f;
+            reset();
+            ((a[Section] = s1[Section], b[Section] = s2[Section]), ...);
+        }
     }
-    return (float) u;
+    ((s1[Section] = a[Section], s2[Section] = b[Section]), ...);
+}
+
+void CleanSVF::processBlock(float* samples, int numSamples)
+{
+    if (activeSections < 1)
+    {
+        guardedLoop(samples, numSamples, [](float x) { return x; });
+        return;
+    }
+    if (matricesDirty)
+        refreshMatrices();
+
+    // One dispatch per block on the section count.
+    switch (activeSections)
+    {
+        case 1: runSections(samples, numSamples, std::make_index_sequence<1>()); break;
+        case 2: runSections(samples, numSamples, std::make_index_sequence<2>()); break;
+        case 3: runSections(samples, numSamples, std::make_index_sequence<3>()); break;
+        case 4: runSections(samples, numSamples, std::make_index_sequence<4>()); break;
+        case 5: runSections(samples, numSamples, std::make_index_sequence<5>()); break;
+        case 6: runSections(samples, numSamples, std::make_index_sequence<6>()); break;
+        case 7: runSections(samples, numSamples, std::make_index_sequence<7>()); break;
+        default: runSections(samples, numSamples, std::make_index_sequence<8>()); break;
+    }
 }
 
 float CleanSVF::getMagnitudeForFrequency(float frequency, float rate) const

@@ -2,6 +2,8 @@
 
 #include "dsp/filters/FilterTopology.h"
 
+#include <utility>
+
 // Cascade of up to eight trapezoidal state-variable sections in a Butterworth alignment, with a fractional
 // slope (12 to 96 dB per octave), every response type of the full mix table and a stereo cutoff spread.
 // Drive carries the spread in percent; resonance is the boost in dB for the shelf and bell types.
@@ -19,10 +21,7 @@ public:
     void forceFullUpdate() override { slowCounter = 0; }
     float getMagnitudeForFrequency(float frequency, float sampleRate) const override;
     void setFilterType(FilterType type) override;
-    void processBlock(float* samples, int numSamples) override
-    {
-        guardedLoop(samples, numSamples, [this](float x) { return CleanSVF::processSample(x); });
-    }
+    void processBlock(float* samples, int numSamples) override;
 
     int getActiveSections() const noexcept { return activeSections; }
     float getSectionQ(int k) const noexcept { return sectionQ[(size_t) k]; }
@@ -51,6 +50,23 @@ protected:
     std::array<float, 8> wet {}, sectionG {}, sectionGain { 1.0f }, sectionR { 0.707f }, k2 {}, h { 1.0f }, lpMix {},
         bpOut {}, hpMix {};
     float gainResonance = -1.0f, gainInvOrder = -1.0f, resonanceGainCache = 1.0f;
+
+private:
+    // Each section is linear in (input, s1, s2), so its sample folds into three dot products whose
+    // coefficients change only with the parameters. The recursion then waits on two multiply-adds per sample
+    // rather than on the six dependent steps of the trapezoidal form; in double precision the two forms differ
+    // only by rounding far below the float output.
+    struct SectionMatrix
+    {
+        double outU, outS1, outS2, s1U, s1S1, s1S2, s2U, s2S1, s2S2;
+    };
+    void refreshMatrices() noexcept;
+    float processWithMatrices(float x) noexcept;
+    template <size_t... Section>
+    void runSections(float* samples, int numSamples, std::index_sequence<Section...>) noexcept;
+
+    std::array<SectionMatrix, 8> matrices {};
+    bool matricesDirty = true;
 };
 
 // The default character: a CleanSVF that is fully set up by prepare, applies a new response type at once and

@@ -76,13 +76,9 @@ void FFTProcessor::prepareToPlay_internal(double sampleRate, int maximumBlock)
 
 void FFTProcessor::handleAsyncUpdate()
 {
+    serviceRingRequest();
     const juce::ScopedLock sl(processLock);
-    const int length = requestedRingLength.load();
-    const auto* ring = rings.getPublished();
-    if (length > 0 && (ring == nullptr || ring->buffer.getNumSamples() != length))
-        publishRing(length);
     resolutions.reclaim();
-    rings.reclaim();
 }
 
 //==== Size and window ================================================================================

@@ -98,13 +98,23 @@ public:
     float* getCurrentFFT();
 
     //==== Measure ring ================================================================================
+    // The audio thread never builds a ring, nor posts for one: a bar of another length is only noted, and
+    // the thread that reads the ring (the frame history's worker) builds it with serviceRingRequest.
     void writeToSTFTBuffer(juce::AudioBuffer<float>& buffer); // audio thread
-    bool is_STFT_available(int start, int length);            // history worker
-    void read_STFT(int start, int length, FFT_Frame* frame);  // history worker
-    void calculateFrameSpectrum(FFT_Frame* frame);            // history worker
-    void resetSTFT();                                         // any thread; the audio thread clears
-    int getSTFTLength();                                      // history worker: the ring it reads
+    // False while the write position lies in the region, or while the audio thread still writes another
+    // ring than the newest one.
+    bool is_STFT_available(int start, int length); // history worker
+    // False, leaving the frame as it was, when the audio thread is writing into the region right now: a
+    // block never lands in a region while it is read (its samples there are dropped instead).
+    bool read_STFT(int start, int length, FFT_Frame* frame); // history worker
+    void calculateFrameSpectrum(FFT_Frame* frame);           // history worker
+    void resetSTFT();                                        // any thread; the audio thread clears
+    int getSTFTLength();                                     // history worker: the ring it reads
     int getSTFTWritePosition() const noexcept { return stftWritePosition.load(); }
+    // The ring length the shared play head's bar asks for now (any thread).
+    int getMeasureRingLength();
+    // Builds the ring the audio thread asked for, if any (any thread but the audio thread; allocates).
+    void serviceRingRequest();
 
     static void buildMelSpec(const juce::Array<std::complex<float>>& spectrum, float* output, int bands,
                              float sampleRate, float, float, juce::Array<float>* phases, bool logarithmic);
@@ -158,6 +168,17 @@ private:
     std::atomic<int> requestedRingLength { 0 };
     std::atomic<int> stftWritePosition { 0 };
     std::atomic<bool> resetRequested { false };
+    // The ring span being read (history worker) and the one being written (audio thread), packed by
+    // packSpan; noSpan when idle. Each side announces its own before it looks at the other's, so at least
+    // one of two overlapping accesses sees the other and keeps out of it.
+    static constexpr juce::int64 noSpan = -1;
+    static juce::int64 packSpan(int start, int length) noexcept
+    {
+        return ((juce::int64) start << 32) | (juce::int64)(juce::uint32) length;
+    }
+    static bool spanHolds(juce::int64 span, int index, int ringLength) noexcept;
+    static bool spansOverlap(juce::int64 a, juce::int64 b, int ringLength) noexcept;
+    std::atomic<juce::int64> readSpan { noSpan }, writeSpan { noSpan };
 
     juce::AudioBuffer<float> monoBuffer;         // audio thread
     juce::Array<float> magnitudes, diffSpectrum; // spectrum reader

@@ -115,34 +115,47 @@ void ActiveBleps::render(Slot& s, float* channel0, float* channel1, int numSampl
     }
     const bool withSlope = s.slopeHeight0 != 0.0f || s.slopeHeight1 != 0.0f;
 
-    for (int j = 0; j < numSamples; ++j)
+    int j = 0;
+    if (s.isPending())
     {
-        if (s.isPending())
+        // Whole samples of waiting are taken at once: subtracting whole numbers from the position is exact,
+        // so this lands where one subtraction per sample would.
+        if (s.position >= (double) numSamples)
         {
-            if (s.position >= 1.0)
-            {
-                s.position -= 1.0;
-                continue;
-            }
-            s.readPosition = 1.0 - s.position;
-            s.position = -1.0;
+            s.position -= (double) numSamples;
+            return;
         }
+        const auto wait = (int) s.position;
+        j = wait;
+        s.readPosition = 1.0 - (s.position - (double) wait);
+        s.position = -1.0;
+    }
 
+    // A slow correction reads the same pair of kernel samples for many outputs: the pair is blended once.
+    int pairIndex = -1;
+    float a0 = 0.0f, a1 = 0.0f, b0 = 0.0f, b1 = 0.0f;
+    for (; j < numSamples; ++j)
+    {
         const auto k = (int) s.readPosition;
         if (k >= m - 1)
         {
             s.makeIdle();
             return;
         }
-        const auto u = (float) (s.readPosition - (double) k);
-        const float a0 = kernel.step(k);
-        const float a = a0 + (kernel.step(k + 1) - a0) * u;
-        float b = 0.0f;
-        if (withSlope)
+        if (k != pairIndex)
         {
-            const float b0 = kernel.slope(k);
-            b = b0 + (kernel.slope(k + 1) - b0) * u;
+            pairIndex = k;
+            a0 = kernel.step(k);
+            a1 = kernel.step(k + 1);
+            if (withSlope)
+            {
+                b0 = kernel.slope(k);
+                b1 = kernel.slope(k + 1);
+            }
         }
+        const auto u = (float) (s.readPosition - (double) k);
+        const float a = a0 + (a1 - a0) * u;
+        const float b = withSlope ? b0 + (b1 - b0) * u : 0.0f;
         channel0[j] += s.slopeHeight0 * b + s.stepHeight0 * a;
         channel1[j] += s.slopeHeight1 * b + s.stepHeight1 * a;
         s.readPosition += readStep;

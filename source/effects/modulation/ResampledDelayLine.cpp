@@ -89,9 +89,11 @@ void ResampledDelayLine::process(const juce::AudioBuffer<float>& input, const fl
     const double depth = finiteOrZero(targetDepth);
     double read = readPosition;
 
+    // A depth at rest needs no ramp: the ramp's term is then exactly 0, and its division is spared.
+    const bool ramping = depth != previousDepth;
     for (int i = 0; i < n; ++i)
     {
-        const double d = previousDepth + (depth - previousDepth) * i / n;
+        const double d = ramping ? previousDepth + (depth - previousDepth) * i / n : previousDepth;
         const double target = d * finiteOrZero((double) lfo[i]) + (writePosition + i - d);
         // Each speed is stored as a float; the read advances by what the resampler will add, so the rounding
         // of one speed is made good by the next instead of piling up over the block.

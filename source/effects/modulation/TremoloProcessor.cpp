@@ -75,9 +75,12 @@ void TremoloProcessor::processBlock_internal(juce::AudioBuffer<float>& buffer, j
         for (int c = 0; c < juce::jmin(2, buffer.getNumChannels()); ++c)
         {
             float* gain = wave.getWritePointer(c);
+            float* x = buffer.getWritePointer(c, start);
             for (int i = 0; i < length; ++i)
+            {
                 gain[i] = 0.5f * (gain[i] + 1.0f - depth);
-            juce::FloatVectorOperations::multiply(buffer.getWritePointer(c, start), gain, length);
+                x[i] *= gain[i];
+            }
         }
         start += length;
     }

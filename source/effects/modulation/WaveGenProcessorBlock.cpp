@@ -4,6 +4,7 @@
 #include "modulation/oscillators/WaveMath.h"
 
 #include <cmath>
+#include <type_traits>
 
 // The LFO's rate and block: audio thread, apart from the rate queries that the message thread makes too.
 namespace
@@ -16,7 +17,13 @@ constexpr double shortestMeasures = 1.0 / 256.0;
 
 // Into 0 .. 2 pi; the sums of the block (an offset within half a turn of a phase within a turn) need one
 // correction at most, anything else a division.
-float wrapPhase(float x) noexcept
+float wrapFarPhase(float x) noexcept
+{
+    x = std::fmod(x + twoPi, twoPi);
+    return x < 0.0f ? x + twoPi : x;
+}
+
+forcedinline float wrapPhase(float x) noexcept
 {
     if (x >= 0.0f && x < twoPi)
         return x;
@@ -24,8 +31,7 @@ float wrapPhase(float x) noexcept
         return x + twoPi;
     if (x >= twoPi && x < 2.0f * twoPi)
         return x - twoPi;
-    x = std::fmod(x + twoPi, twoPi);
-    return x < 0.0f ? x + twoPi : x;
+    return wrapFarPhase(x);
 }
 } // namespace
 
@@ -197,44 +203,101 @@ void WaveGenProcessor::buildWaveform(int n)
     float* out0 = outputBuffer.getWritePointer(0);
     float* out1 = outputBuffer.getWritePointer(1);
     const float amplitudeAtStart = amplitudeSmoothers[0].getCurrentValue();
-    for (int i = 0; i < n; ++i)
-    {
-        const float offset = offsetSmoother.getNextValue();
-        const float inc = incrementSmoother.getNextValue();
+    // With both amplitudes at rest (the usual case) the loop only finds the phases; the wave is read over the
+    // whole block afterwards and scaled in one pass. A moving amplitude keeps the read inside the loop.
+    const bool steadyAmplitude = ! amplitudeSmoothers[0].isSmoothing() && ! amplitudeSmoothers[1].isSmoothing();
 
-        const double oldMaster = masterPhase;
-        const double s = masterPhase + (double) inc;
-        masterPhase = s >= twoPiD ? std::fmod(s, twoPiD) : s;
-
-        const double oldSync = syncPhase;
-        syncPhase += (double) (ratio * inc);
-
-        if (synced && s >= twoPiD)
+    // The phases are kept in registers through the loop and stored once after it.
+    const auto run = [&](auto steady) {
+        double master = masterPhase, sync = syncPhase;
+        for (int i = 0; i < n; ++i)
         {
-            const auto f = (float) ((twoPiD - oldMaster) / (double) inc);
-            const float before = value(wrapPhase(offset + (float) (oldSync + (double) (ratio * inc * f))));
-            const float after = value(wrapPhase(offset));
-            const float height = (before - after) * amplitudeSmoothers[0].getCurrentValue();
-            pushActiveBlep((float) i + f, height, height, 0.0f, 0.0f, depth);
-            syncPhase = (double) ratio * masterPhase;
-        }
+            const float offset = offsetSmoother.getNextValue();
+            const float inc = incrementSmoother.getNextValue();
 
-        if (syncPhase >= twoPiD && inc > 0.0f)
-        {
-            syncPhase = std::fmod(syncPhase, twoPiD);
-            if (synced)
+            const double oldMaster = master;
+            const double s = master + (double) inc;
+            master = s >= twoPiD ? std::fmod(s, twoPiD) : s;
+
+            const double oldSync = sync;
+            sync += (double) (ratio * inc);
+
+            if (synced && s >= twoPiD)
             {
-                const float before = value(wrapPhase(offset + (float) oldSync));
-                const float after = value(wrapPhase(offset + (float) syncPhase));
+                const auto f = (float) ((twoPiD - oldMaster) / (double) inc);
+                const float before = value(wrapPhase(offset + (float) (oldSync + (double) (ratio * inc * f))));
+                const float after = value(wrapPhase(offset));
                 const float height = (before - after) * amplitudeSmoothers[0].getCurrentValue();
-                pushActiveBlep((float) i + 1.0f - (float) (syncPhase / (double) (ratio * inc)), height, height, 0.0f,
-                               0.0f, depth);
+                pushActiveBlep((float) i + f, height, height, 0.0f, 0.0f, depth);
+                sync = (double) ratio * master;
+            }
+
+            if (sync >= twoPiD && inc > 0.0f)
+            {
+                sync = std::fmod(sync, twoPiD);
+                if (synced)
+                {
+                    const float before = value(wrapPhase(offset + (float) oldSync));
+                    const float after = value(wrapPhase(offset + (float) sync));
+                    const float height = (before - after) * amplitudeSmoothers[0].getCurrentValue();
+                    pushActiveBlep((float) i + 1.0f - (float) (sync / (double) (ratio * inc)), height, height, 0.0f,
+                                   0.0f, depth);
+                }
+            }
+
+            const float phase = wrapPhase(offset + (float) (synced ? sync : master));
+            if constexpr (decltype(steady)::value)
+            {
+                out0[i] = phase;
+            }
+            else
+            {
+                const float v = value(phase);
+                out0[i] = v * amplitudeSmoothers[0].getNextValue();
+                out1[i] = v * amplitudeSmoothers[1].getNextValue();
             }
         }
+        masterPhase = master;
+        syncPhase = sync;
+    };
 
-        const float v = value(wrapPhase(offset + (float) (synced ? syncPhase : masterPhase)));
-        out0[i] = v * amplitudeSmoothers[0].getNextValue();
-        out1[i] = v * amplitudeSmoothers[1].getNextValue();
+    if (steadyAmplitude && ! synced && ! offsetSmoother.isSmoothing() && ! incrementSmoother.isSmoothing())
+    {
+        // Nothing moves and nothing restarts: the loop above with its constants taken out.
+        const float offset = offsetSmoother.getCurrentValue();
+        const float inc = incrementSmoother.getCurrentValue();
+        const auto syncStep = (double) (ratio * inc);
+        double master = masterPhase, sync = syncPhase;
+        for (int i = 0; i < n; ++i)
+        {
+            const double s = master + (double) inc;
+            master = s >= twoPiD ? std::fmod(s, twoPiD) : s;
+            sync += syncStep;
+            if (sync >= twoPiD && inc > 0.0f)
+                sync = std::fmod(sync, twoPiD);
+            out0[i] = wrapPhase(offset + (float) master);
+        }
+        masterPhase = master;
+        syncPhase = sync;
+    }
+    else if (steadyAmplitude)
+    {
+        run(std::true_type());
+    }
+    else
+    {
+        run(std::false_type());
+    }
+
+    if (steadyAmplitude)
+    {
+        generator->getValuesAt(grid, out0, n);
+        const float a0 = amplitudeSmoothers[0].getCurrentValue(), a1 = amplitudeSmoothers[1].getCurrentValue();
+        for (int i = 0; i < n; ++i)
+        {
+            out1[i] = out0[i] * a1;
+            out0[i] *= a0;
+        }
     }
 
     lastOutput[0] = out0[n - 1];

@@ -47,16 +47,15 @@ void SimpleLimiter::prepareRamp(int lengthInSamples, bool willFall)
 
 float SimpleLimiter::nextGain(float peak)
 {
-    const auto level = peak > silencePeak ? 20.0f * std::log10(peak) : silenceLevel;
+    const auto levelOf = [](float p) { return p > silencePeak ? 20.0f * std::log10(p) : silenceLevel; };
 
-    if (level > heldLevel)
+    // The level is a rising function of the peak, so a peak no higher than the one the held level came from
+    // cannot raise it: the logarithm is taken only where its value can matter.
+    const bool rises = peak > heldPeak && levelOf(peak) > heldLevel;
+    if (rises || ++holdCounter >= holdLength.load(std::memory_order_relaxed))
     {
-        heldLevel = level;
-        holdCounter = 0;
-    }
-    else if (++holdCounter >= holdLength.load(std::memory_order_relaxed))
-    {
-        heldLevel = level;
+        heldLevel = levelOf(peak);
+        heldPeak = peak;
         holdCounter = 0;
     }
 

@@ -50,6 +50,7 @@ private:
     float gain = 1.0f;
     bool falling = true;
     float heldLevel = 0.0f;
+    float heldPeak = 1.0f; // the peak whose level is heldLevel
     int holdCounter = 0;
     std::atomic<int> holdLength { 50 };
 

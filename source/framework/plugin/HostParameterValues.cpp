@@ -8,7 +8,7 @@ namespace
 {
 const juce::Identifier hostValuesId { "hostParameters" }, parameterId { "parameter" }, nameId { "name" },
     valueId { "value" };
-constexpr int nameLength = 64;
+constexpr int nameLength = 64, clearTries = 1000;
 // Values are kept to a millionth. A value that a scene sets again comes back through the parameter's own
 // mapping, a rounding step away from where a new instance starts; without this resolution a restored
 // instance would save other bytes than the state it came from.
@@ -58,7 +58,14 @@ void restore(juce::AudioProcessor& processor, const juce::ValueTree& node)
         // A host write is dropped while the value is in a gesture (the deck moves "Scratch" itself); a
         // restored state is not automation and always applies.
         if (auto* param = dynamic_cast<MidiParam*>(p))
+        {
+            // A value the audio thread takes from time-stamped points (the crossfader) keeps the first point
+            // of an instant: one still pending from the settings (the middle) would win over this one.
+            if (auto* object = param->getParam(); object != nullptr && object->realTimeRecording)
+                for (int tries = 0; tries < clearTries && ! object->clearRealTimeData(0.0, 0.0); ++tries)
+                    juce::Thread::yield(); // the audio thread holds the points for a bounded moment
             param->updateValue(normalised, true, 0.0);
+        }
         else
             p->setValue(normalised);
         p->sendValueChangedMessageToListeners(normalised);

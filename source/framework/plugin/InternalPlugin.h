@@ -148,6 +148,11 @@ public:
     SimpleLimiter& getLimiter() noexcept { return limiter; }
     MySharedData& getSharedData() noexcept { return *sharedData; }
     API_Adaptor& getWebClient() noexcept { return apiAdaptor; }
+    // A status line and its progress (percent) for the editor's busy veil; empty and 0 while idle.
+    // Message thread.
+    const juce::String& getStatusMessage() const noexcept { return statusMessage; }
+    float getStatusProgress() const noexcept { return statusProgress; }
+    void setStatus(const juce::String& message, float progressPercent);
     int getUniqueId() const noexcept { return uniqueId; }
     int getNumModSources() const { return modSources.size(); }
     AutoMod* getModSource(int i) const { return modSources[i].get(); }
@@ -496,6 +501,8 @@ private:
     bool presetLoadRequested = false;
 
     API_Adaptor apiAdaptor;
+    juce::String statusMessage;
+    float statusProgress = 0.0f;
     juce::SharedResourcePointer<MySharedData> sharedData;
     std::unique_ptr<MidiParam> enabledParam, gainParam, mixParam, liveParam;
     SimpleLimiter limiter;

@@ -7,6 +7,11 @@
 #include "sampler/AudioPlayer.h"
 
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -76,16 +81,32 @@ void silenceNonFinite(juce::AudioBuffer<float>& buffer)
     const int n = buffer.getNumSamples();
     for (int c = 0; c < buffer.getNumChannels(); ++c)
     {
+        // An exponent of all ones marks a non-finite sample; the test on the bits runs four samples at a time.
         const float* read = buffer.getReadPointer(c);
-        bool clean = true;
-        for (int i = 0; i < n; ++i)
-            clean &= std::isfinite(read[i]);
-        if (clean)
+        int nonFinite = 0;
+        int i = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+        const __m128i magnitude = _mm_set1_epi32(0x7fffffff), largestFinite = _mm_set1_epi32(0x7f7fffff);
+        __m128i any = _mm_setzero_si128();
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128i bits = _mm_castps_si128(_mm_loadu_ps(read + i));
+            any = _mm_or_si128(any, _mm_cmpgt_epi32(_mm_and_si128(bits, magnitude), largestFinite));
+        }
+        nonFinite = _mm_movemask_epi8(any);
+#endif
+        for (; i < n; ++i)
+        {
+            uint32_t bits;
+            std::memcpy(&bits, read + i, sizeof bits);
+            nonFinite |= (int32_t) (bits & 0x7fffffffu) > 0x7f7fffff ? 1 : 0;
+        }
+        if (nonFinite == 0)
             continue;
         float* write = buffer.getWritePointer(c);
-        for (int i = 0; i < n; ++i)
-            if (! std::isfinite(write[i]))
-                write[i] = 0.0f;
+        for (int k = 0; k < n; ++k)
+            if (! std::isfinite(write[k]))
+                write[k] = 0.0f;
     }
 }
 

@@ -6,6 +6,8 @@
 #include "framework/util/Folders.h"
 #include "framework/util/SharedHelpers.h"
 
+#include <cmath>
+
 // Host state: the "state" tree (the metadata's properties, its "asset" and this object's node), written
 // on the caller's thread and applied on the load/save thread behind the loading fade.
 
@@ -417,4 +419,11 @@ juce::String InternalPlugin::getCurrentPresetName() const
     const juce::ScopedLock sl(stateHandlesLock);
     const auto name = meta[StateIds::name].toString();
     return name.isNotEmpty() ? name : stateNode[StateIds::loadedPreset].toString();
+}
+
+void InternalPlugin::setStatus(const juce::String& message, float progressPercent)
+{
+    statusMessage = message;
+    // The veil draws a bar of this many percent; a value from outside 0..100 would draw past its frame.
+    statusProgress = std::isfinite(progressPercent) ? juce::jlimit(0.0f, 100.0f, progressPercent) : 0.0f;
 }

@@ -218,6 +218,52 @@ float WaveGenerator::getValueAt(const WavetableGrid* table, float phase, float p
     return analyticValue(WaveMath::modAngle(warp ? phase + skew * std::cos(phase) : phase));
 }
 
+void WaveGenerator::getValuesAt(const WavetableGrid* table, float* v, int n) const noexcept
+{
+    const auto inTurn = [](float x) { return x >= 0.0f && x < WaveMath::twoPi ? x : WaveMath::modAngle(x); };
+
+    if (table != nullptr && table->ready && table->samples > 0 && table->rows > 0)
+    {
+        const int size = table->samples;
+        const int row = rowForSkew(skew, table->rows);
+        const int level = juce::jlimit(0, WavetableGrid::numLevels - 1, (int) (blepOvertoneDepth * 10.0f / 100.0f));
+        const float* samples = table->getRow(level, row);
+        const float mean = table->getRowMean(row);
+        const auto scale = (float) size;
+        if ((size & (size - 1)) != 0)
+        {
+            for (int i = 0; i < n; ++i)
+                v[i] = getValueAt(table, v[i], 1.0f);
+            return;
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            const float position = inTurn(v[i]) / WaveMath::twoPi * scale;
+            const auto k = (uint32_t) position;
+            v[i] = WaveMath::readRow(samples, k, (uint32_t) size - 1, position - (float) k) + mean;
+        }
+        return;
+    }
+
+    // The analytic shapes: an angle already within the turn is its own fmod.
+    if (skew != 0.0f)
+    {
+        for (int i = 0; i < n; ++i)
+            v[i] = analyticValue(WaveMath::modAngle(v[i] + skew * std::cos(v[i])));
+        return;
+    }
+    const bool otherShape = waveType == fallingSaw || waveType == risingSaw || waveType == triangle
+                            || waveType == square;
+    if (! otherShape)
+    {
+        for (int i = 0; i < n; ++i)
+            v[i] = std::sin(inTurn(v[i]));
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+        v[i] = analyticValue(inTurn(v[i]));
+}
+
 float WaveGenerator::analyticValue(float x) const noexcept
 {
     switch (waveType)

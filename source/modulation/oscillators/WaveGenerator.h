@@ -93,6 +93,9 @@ public:
     std::shared_ptr<WavetableGrid> getGridForCurrentWaveType();
     float getValueAt(float phase, float pitchRatio);
     float getValueAt(const WavetableGrid* grid, float phase, float pitchRatio) const;
+    // getValueAt(grid, phase, 1) for each of n phases in 0 .. 2 pi, in place, with the per-read choices made
+    // once for the run.
+    void getValuesAt(const WavetableGrid* grid, float* phasesToValues, int n) const noexcept;
     float skewAngle(float x) const noexcept;
 
     // A picture of one and a half cycles for icons and graphs (message thread: may resize the buffer).

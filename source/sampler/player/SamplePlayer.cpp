@@ -4,6 +4,7 @@
 #include "framework/util/ValueRanges.h"
 #include "sampler/player/LoopRecordHelper.h"
 #include "online/LibraryManager.h"
+#include "sampler/ScannerPresetUploader.h"
 #include "sampler/player/SamplePlayerEffectsHost.h"
 #include "sampler/player/SamplePlayerMidiAdaptor.h"
 
@@ -116,6 +117,8 @@ SamplePlayer::SamplePlayer()
 
 SamplePlayer::~SamplePlayer()
 {
+    // A scan works through this player from its own thread: it stops before anything here goes.
+    presetUploader.reset();
     stopTimer();
     stopLoadThreads();
     midiAdaptor.reset();

@@ -18,6 +18,7 @@
 
 class LoopRecordHelper;
 class SamplePlayerMidiAdaptor;
+class ScannerPresetUploader;
 
 // One sampler pad: a plug-in object that plays one stereo clip along the speed of the deck it follows,
 // with eight cues and click-free jumps. The deck runs its pipeline on a copy of the deck's input every
@@ -141,6 +142,11 @@ public:
     bool isDownloading();
     float getDownloadProgress();
     void uploadAssets(bool) override;
+    // The administrator's bulk upload of the desktop's "Sample Player" folder through this player (message
+    // thread). One scan at a time: asked again while one runs, nothing happens.
+    void scanAndUploadPresets();
+    bool isScanningPresets() const;
+    ScannerPresetUploader* getPresetUploader() const noexcept { return presetUploader.get(); }
 
     //==== Scenes, settings and state display (SamplePlayerScene.cpp, SamplePlayerState.cpp) ==========
     // The pad's icons, as the style sheet draws them.
@@ -459,6 +465,7 @@ private:
     void handleAssetChange(bool ownedChanged);
     bool isPlayingForDisplay() const;
     std::unique_ptr<juce::FileChooser> fileChooser;
+    std::unique_ptr<ScannerPresetUploader> presetUploader;
 
     JUCE_DECLARE_NON_COPYABLE(SamplePlayer)
 };

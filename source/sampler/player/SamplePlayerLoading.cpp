@@ -4,6 +4,7 @@
 
 #include "framework/util/SharedHelpers.h"
 #include "online/LibraryManager.h"
+#include "sampler/ScannerPresetUploader.h"
 
 namespace
 {
@@ -215,8 +216,19 @@ void SamplePlayer::loadMenuCallback(int id)
         if (auto& open = browserOpener())
             open(*this);
     }
-    // 225 (the preset scanner and uploader) and every other id do nothing yet.
+    else if (id == scanAndUploadId)
+        scanAndUploadPresets();
 }
+
+void SamplePlayer::scanAndUploadPresets()
+{
+    if (isScanningPresets())
+        return;
+    presetUploader.reset();
+    presetUploader = std::make_unique<ScannerPresetUploader>(this);
+}
+
+bool SamplePlayer::isScanningPresets() const { return presetUploader != nullptr && presetUploader->isThreadRunning(); }
 
 //==== After a load ===================================================================================
 void SamplePlayer::loadClipFinished()

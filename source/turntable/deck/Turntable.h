@@ -12,6 +12,7 @@
 
 class LibraryManager;
 class SamplePlayer;
+class ScratchableStream;
 class TurntableManager;
 class TurntableMidiAdaptor;
 class VinylAdaptor;
@@ -165,6 +166,10 @@ public:
     // The overview the deck screens draw (message thread): numPoints levels 0..1 over measures bars around
     // each playing player's position.
     void updateArray(int numPoints, float measures);
+    // A live stream that follows this deck: it re-syncs with the deck and adds its level to the overview.
+    // Not owned; unlink (nullptr) before the stream goes.
+    void linkStream(ScratchableStream* stream);
+    ScratchableStream* getLinkedStream() const noexcept { return linkedStream.load(); }
     const juce::Array<float>& getOverview() const noexcept { return overview; }
 
     //==== What screens and tests read ================================================================
@@ -176,6 +181,12 @@ public:
     float getNearBaseSamples() const noexcept { return nearBaseSamples; }
     const DeckRamp& getSpeedSmoother() const noexcept { return speedSmoother; }
     const SampleArray& getSpeedPath() const noexcept { return speedPath; }
+    // The block's speeds, which a linked stream may overwrite within the deck's block (audio thread).
+    float* getWritableSpeedPath(int& numSpeeds) noexcept
+    {
+        numSpeeds = speedPath.size();
+        return speedPath.data();
+    }
     const SampleArray& getGainCurve() const noexcept { return gainCurve; }
     const SpeedHistory& getSpeedHistory() const noexcept { return speedHistory; }
     LockFreeQueue& getSpeedQueue() noexcept { return *speedQueue; }
@@ -229,6 +240,7 @@ private:
     std::atomic<double> insetPosition { 0.0 };
     juce::Array<float> overview;
     float overviewMeasures = 0.0f;
+    std::atomic<ScratchableStream*> linkedStream { nullptr };
 
     juce::MidiBuffer vinylMidi;
     float lastGainSent = -1.0f;

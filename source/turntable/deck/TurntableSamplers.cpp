@@ -3,6 +3,7 @@
 #include "turntable/deck/Turntable.h"
 
 #include "sampler/player/SamplePlayer.h"
+#include "turntable/ScratchableStream.h"
 
 #include <cmath>
 
@@ -121,6 +122,14 @@ void Turntable::timerCallback()
     sendChangeMessage();
 }
 
+void Turntable::linkStream(ScratchableStream* stream)
+{
+    if (auto* previous = linkedStream.exchange(stream); previous != nullptr && previous != stream)
+        previous->linkToTurntable(nullptr);
+    if (stream != nullptr)
+        stream->linkToTurntable(this);
+}
+
 void Turntable::updateArray(int numPoints, float measures)
 {
     overviewMeasures = measures;
@@ -157,6 +166,9 @@ void Turntable::updateArray(int numPoints, float measures)
             overview.getReference(k) += player->getCachedRMS(j, step, -1);
         }
     }
+
+    if (auto* stream = linkedStream.load())
+        stream->addToRMSArray(&overview, window);
 
     for (auto& v : overview)
     {

@@ -1,6 +1,8 @@
 // The deck's place in the host's bar: the slice window, auto-sync and resync.
 #include "turntable/deck/Turntable.h"
 
+#include "turntable/ScratchableStream.h"
+
 #include <cmath>
 
 namespace
@@ -114,6 +116,8 @@ void Turntable::resync()
     if (valueOf(syncParam) != 0.0f)
         setParam(syncParam, 1.0f);
     resyncLoopSamplers();
+    if (auto* stream = linkedStream.load())
+        stream->resync();
     if (isSynced())
         return;
 

@@ -306,24 +306,20 @@ TEST(FFTProcessor, TheMeasureRingFollowsThePlayHeadAndGivesFrames)
     EXPECT_NEAR(frame.bins[128].magnitude, 0.5f * 8192.0f / 4.0f, 0.01f * 1024.0f);
     EXPECT_GT(frame.bins[128].magnitude, 100.0f * frame.bins[140].magnitude);
 
-    // 3/4 makes a bar of 72000: the message thread builds that ring, the audio thread goes on meanwhile.
-    // Asking for it posts a message, which may allocate: the one allocation the callback is allowed.
+    // 3/4 makes a bar of 72000: the reader builds that ring, the audio thread goes on meanwhile and only
+    // notes the length (the harness counts every block's allocations: there are none).
     harness.getPlayHead().numerator = 3;
-    harness.checkBlocks = false;
-    harness.processBlocks(1);
-    harness.checkBlocks = true;
-    harness.processBlocks(1);
+    harness.processBlocks(2);
     EXPECT_EQ(fft.getSTFTLength(), 96000);
-    pump();
+    EXPECT_EQ(fft.getMeasureRingLength(), 72000);
+    fft.serviceRingRequest();
     harness.processBlocks(1);
     EXPECT_EQ(fft.getSTFTLength(), 72000);
 
     // A host's tempo near zero asks for a ring of 64 s, not of a bar that long.
     harness.getPlayHead().bpm = 1.0e-6;
-    harness.checkBlocks = false;
     harness.processBlocks(1);
-    harness.checkBlocks = true;
-    pump();
+    fft.serviceRingRequest();
     harness.processBlocks(1);
     EXPECT_EQ(fft.getSTFTLength(), 64 * 48000);
 

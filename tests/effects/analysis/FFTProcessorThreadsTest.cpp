@@ -2,12 +2,14 @@
 // message thread switching the resolution under them.
 #include "effects/analysis/FFTProcessor.h"
 #include "support/AllocationCounter.h"
+#include "support/ScriptedPlayHead.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
+#include <iostream>
 #include <thread>
 
 TEST(FFTProcessorThreads, ResizingWhileTheAudioThreadAndAReaderRunIsSafe)
@@ -67,4 +69,69 @@ TEST(FFTProcessorThreads, ResizingWhileTheAudioThreadAndAReaderRunIsSafe)
     EXPECT_GT(reads.load(), 0);
     EXPECT_EQ(audioAllocations.load(), 0u);
     EXPECT_TRUE(readsFinite.load());
+}
+
+// A host that keeps jumping back to one place writes its blocks, each of one value, over the very region the
+// history reader cuts: a read that succeeds must hold one block whole, never the start of one block and the
+// end of another.
+TEST(FFTProcessorThreads, AFrameIsNeverReadWhileABlockLandsInIt)
+{
+    FFTProcessor fft;
+    fft.setLoadDefaultPreset(false);
+    fft.stftEnabled = true;
+    auto& shared = fft.getSharedData();
+    const double deviceRate = shared.getDeviceSampleRate();
+    shared.setDeviceSampleRate(48000.0); // the host position is the ring position
+    shared.setInternalSampleRate(48000.0f);
+    fft.prepareToPlay(48000.0, 512);
+    fft.setResolution(512, true);
+    ScriptedPlayHead stopped;
+    stopped.sampleRate = 48000.0;
+    stopped.playing = false;
+    stopped.timeInSamples = 1000;
+    fft.getSharedPlayHead().updateFromDAW(&stopped);
+
+    std::atomic<bool> done { false };
+    std::atomic<int> blocks { 0 };
+    std::atomic<size_t> audioAllocations { 0 };
+    std::thread audio([&] {
+        juce::AudioBuffer<float> block(2, 512);
+        juce::MidiBuffer midi;
+        for (int value = 1; ! done; ++value)
+        {
+            block.clear();
+            for (int c = 0; c < 2; ++c)
+                juce::FloatVectorOperations::fill(block.getWritePointer(c), (float) (value % 1000), 512);
+            AllocationCounter::Scope scope;
+            fft.processBlock_internal(block, midi);
+            audioAllocations += scope.count();
+            ++blocks;
+        }
+    });
+
+    FFT_Frame frame(512);
+    int reads = 0, refused = 0, torn = 0;
+    const auto end = juce::Time::getMillisecondCounter() + 1000;
+    while (juce::Time::getMillisecondCounter() < end || reads == 0)
+    {
+        if (! fft.read_STFT(1000, 512, &frame))
+        {
+            ++refused;
+            continue;
+        }
+        ++reads;
+        for (int i = 1; i < 512; ++i)
+            if (frame.timeData[i] != frame.timeData[0])
+            {
+                ++torn;
+                break;
+            }
+    }
+    done = true;
+    audio.join();
+    shared.setDeviceSampleRate(deviceRate);
+    std::cout << reads << " reads, " << refused << " refused, " << blocks.load() << " blocks\n";
+    EXPECT_GT(blocks.load(), 0);
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(audioAllocations.load(), 0u);
 }
