@@ -120,8 +120,9 @@ float* FFTProcessor::getMelSpectrum(int bands, bool logarithmic)
     if (set != nullptr && set->outputPipe.queue->getNumReady() > set->size / 8)
     {
         readerSpectrumOf(*set, set->outputPipe);
-        FFTCore::buildMelSpec(set->readerSpectrum, magnitudes.begin(), bands, getSharedData().getInternalSampleRate(),
-                              nullptr, logarithmic);
+        // The spectrum is of this object's own blocks: its prepared rate, not another instance's.
+        FFTCore::buildMelSpec(set->readerSpectrum, magnitudes.begin(), bands, (float) getInternalSampleRate(), nullptr,
+                              logarithmic);
     }
     return magnitudes.begin();
 }
@@ -136,7 +137,7 @@ float* FFTProcessor::getMelDiffSpec(int bands)
     if (set == nullptr || bands <= 0)
         return magnitudes.begin();
 
-    const float rate = getSharedData().getInternalSampleRate();
+    const auto rate = (float) getInternalSampleRate();
     if (set->outputPipe.queue->getNumReady() > set->size / 8)
     {
         readerSpectrumOf(*set, set->outputPipe);

@@ -162,8 +162,12 @@ void StereoizerProcessor::phaseStereoize(juce::AudioBuffer<float>& buffer)
     }
 
     const float width = getMidiParam(widthIndex)->getParamValue();
+    // The rate this object was prepared at (a slot's is its chain's), not the one another instance in the
+    // process published last; that only stands in before any preparation.
     const float sharedRate = getSharedData().getInternalSampleRate();
-    const double sr = sharedRate > 0.0f ? (double) sharedRate : getSampleRate();
+    const double sr = getInternalSampleRate() > 0.0 ? getInternalSampleRate()
+                      : sharedRate > 0.0f           ? (double) sharedRate
+                                                    : getSampleRate();
     const int capacity = mono.getNumSamples();
 
     for (int start = 0; start < total; start += capacity)

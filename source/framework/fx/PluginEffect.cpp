@@ -1,5 +1,6 @@
 #include "framework/fx/PluginEffect.h"
 
+#include "framework/fx/EffectsHost.h"
 #include "framework/fx/KnownPlugins.h"
 #include "framework/plugin/InternalPlugin.h"
 #include "framework/shared/MySharedData.h"
@@ -17,6 +18,34 @@ bool hasOwnNode(InternalPlugin& builtIn, const juce::ValueTree& tree)
     const auto id = builtIn.getPlugID();
     return tree.getChildWithName(id).isValid()
            || (id == juce::Identifier("Swerlin") && tree.getChildWithName("Tirfalden").isValid());
+}
+
+struct SlotRates
+{
+    double sampleRate;
+    int blockSize;
+    bool operator!=(const SlotRates& o) const noexcept
+    {
+        return sampleRate != o.sampleRate || blockSize != o.blockSize;
+    }
+};
+
+// What a new instance in a slot is prepared for: the rate and block its chain was prepared with, which are
+// its owner's internal ones (a deck's, a sampler's, the master's oversampled pair). The shared internal rate
+// is whichever plug-in object of any instance in the process was prepared last, so it only stands in while
+// the owner has not been prepared yet, or for a chain without an owner.
+SlotRates ratesForNewInstance(const EffectsHost* chain)
+{
+    SlotRates r { 0.0, 0 };
+    if (auto* chainOwner = chain != nullptr ? chain->getOwner() : nullptr;
+        chainOwner != nullptr && chainOwner->getSampleRate() > 0.0)
+        r = { chainOwner->getInternalSampleRate(), chainOwner->getInternalBlockSize() };
+    else
+    {
+        juce::SharedResourcePointer<MySharedData> shared;
+        r = { (double) shared->getInternalSampleRate(), shared->getInternalBlockSize() };
+    }
+    return { juce::jmax(r.sampleRate, 44100.0), juce::jmax(1, r.blockSize) };
 }
 } // namespace
 
@@ -140,13 +169,20 @@ void PluginEffect::setPlugin(juce::AudioPluginInstance* newInstance, const juce:
         return;
 
     juce::SharedResourcePointer<MySharedData> shared;
-    const auto rate = juce::jmax((double) shared->getInternalSampleRate(), 44100.0);
-    const auto block = juce::jmax(1, shared->getInternalBlockSize());
-    taken->prepareToPlay(rate, block);
+    auto rates = ratesForNewInstance(owner);
+    taken->prepareToPlay(rates.sampleRate, rates.blockSize);
     taken->setPlayHead(&shared->getPlayHead());
     taken->addListener(this);
     {
         const juce::ScopedLock sl(lock);
+        // The chain may have been prepared since (the host's thread, while this one loaded): the instance
+        // is then prepared again here, since that preparation found none in the slot.
+        if (const auto now = ratesForNewInstance(owner); now != rates)
+        {
+            rates = now;
+            taken->prepareToPlay(rates.sampleRate, rates.blockSize);
+        }
+        const int block = rates.blockSize;
         enabled.setEnabled(true);
         identifier = pendingIdentifier.isNotEmpty() ? pendingIdentifier
                                                     : taken->getPluginDescription().createIdentifierString();
@@ -212,11 +248,9 @@ void PluginEffect::createPluginInstance()
         return;
     }
 
-    juce::SharedResourcePointer<MySharedData> shared;
-    const auto rate = juce::jmax((double) shared->getInternalSampleRate(), 44100.0);
-    const auto block = juce::jmax(1, shared->getInternalBlockSize());
+    const auto rates = ratesForNewInstance(owner);
     juce::String error;
-    auto created = known->createInstance(*type, rate, block, error);
+    auto created = known->createInstance(*type, rates.sampleRate, rates.blockSize, error);
     if (error.isNotEmpty() || created == nullptr)
     {
         // The present instance keeps running; only the message thread may show the box.
