@@ -60,8 +60,10 @@ double rmsDb(const std::vector<float>& y)
     return 10.0 * std::log10(juce::jmax(sum / (double) y.size(), 1.0e-24));
 }
 
-// The mean power spectrum in dB over Hann frames that overlap by half: the same for two runs of one
-// steady signal whatever the offset between them.
+// The mean power spectrum in dB over Hann frames that overlap by half, each bin summed with its two neighbours
+// on either side: the same for two runs of one steady signal whatever the offset between them, and whether
+// the deck, which reaches its speed a little differently in each run, leaves a line on one bin or its
+// neighbour.
 std::vector<double> spectrumDb(const std::vector<float>& y)
 {
     constexpr int order = 12, size = 1 << order;
@@ -78,9 +80,15 @@ std::vector<double> spectrumDb(const std::vector<float>& y)
         for (int k = 0; k < size / 2; ++k)
             power[(size_t) k] += (double) frame[(size_t) k] * (double) frame[(size_t) k];
     }
-    for (auto& p : power)
-        p = 10.0 * std::log10(juce::jmax(p, 1.0e-24));
-    return power;
+    constexpr int spread = 2;
+    std::vector<double> banded(power.size(), 0.0);
+    for (size_t k = 0; k < power.size(); ++k)
+    {
+        for (size_t j = k >= spread ? k - spread : 0; j <= k + spread && j < power.size(); ++j)
+            banded[k] += power[j];
+        banded[k] = 10.0 * std::log10(juce::jmax(banded[k], 1.0e-24));
+    }
+    return banded;
 }
 
 // The wrapper's own section after the plug-in's bytes: 8 zero bytes, no tree, its size and "JUCEPrivateData".

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <thread>
 
 namespace
@@ -174,7 +176,19 @@ TEST(VantorelSamplers, ScenesNestTheFivePlayersAndRestoreTheClipFile)
     EXPECT_EQ(restored.getSampler(0)->getClip().getFile(), file);
     EXPECT_FALSE(restored.getSampler(3)->isLoaded());
 
-    // The players' part of the state is saved again as it was restored.
+    // The players' part of the state is saved again as it was restored. "Resync" is left out: a player raises
+    // it by itself while it syncs to the deck and drops it once in step, so it reads as whichever the save
+    // happened to meet.
+    const std::function<void(juce::ValueTree)> dropResync = [&dropResync](juce::ValueTree node) {
+        node.removeChild(node.getChildWithName("Resync"), nullptr);
+        for (auto child : node)
+            dropResync(child);
+    };
+    const auto withoutResync = [&dropResync](const juce::ValueTree& player) {
+        auto copy = player.createCopy();
+        dropResync(copy);
+        return copy.toXmlString();
+    };
     juce::MemoryBlock again;
     restored.getStateInformation(again);
     const auto before = juce::ValueTree::readFromData(saved.getData(), saved.getSize());
@@ -185,7 +199,7 @@ TEST(VantorelSamplers, ScenesNestTheFivePlayersAndRestoreTheClipFile)
         const auto a = before.getChildWithName(restored.getPlugID()).getChildWithName(node);
         const auto b = after.getChildWithName(restored.getPlugID()).getChildWithName(node);
         ASSERT_TRUE(a.isValid()) << i;
-        EXPECT_EQ(a.toXmlString(), b.toXmlString()) << i;
+        EXPECT_EQ(withoutResync(a), withoutResync(b)) << i;
     }
 }
 

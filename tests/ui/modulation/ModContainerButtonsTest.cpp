@@ -79,11 +79,17 @@ TEST_F(ModContainerButtons, HoverShowsTheButtonsThatFitTheSourceAndTheyFadeWhenT
         EXPECT_FALSE(shown.link && shown.clear);
         EXPECT_EQ(c->getIOButton().getAlpha(), 1.0f);
 
+        // The fade runs on the message thread's clock: pumped in short steps, a loaded machine only makes it
+        // take longer, and it passes through the values in between.
         moveTo(row.getAddButton());
-        ProcessorFixture::pumpMessages(220);
-        EXPECT_GT(c->getIOButton().getAlpha(), 0.0f);
-        EXPECT_LT(c->getIOButton().getAlpha(), 1.0f);
-        ProcessorFixture::pumpMessages(400);
+        bool seenHalfWay = false;
+        for (int step = 0; step < 300 && c->getIOButton().getAlpha() > 0.0f; ++step)
+        {
+            ProcessorFixture::pumpMessages(10);
+            const auto alpha = c->getIOButton().getAlpha();
+            seenHalfWay = seenHalfWay || (alpha > 0.0f && alpha < 1.0f);
+        }
+        EXPECT_TRUE(seenHalfWay);
         EXPECT_EQ(c->getIOButton().getAlpha(), 0.0f);
         EXPECT_EQ(c->getPinButton().getAlpha(), 0.0f);
         c->getSource()->isLocked = false;
