@@ -2,6 +2,7 @@
 // as the empty chain's, and the bundle's saved state must bring it back. Two bundles start sampler 0 on
 // different blocks and read their file from different places, so the outputs are compared by level and
 // spectrum, not sample for sample.
+#include "support/Meters.h"
 #include "support/Signals.h"
 #include "support/Vst3SlotRun.h"
 
@@ -133,9 +134,21 @@ TEST(BuiltInEffectInSlot, FFTProcessorLeavesTheChainOutputUnchanged)
         ASSERT_NE(empty.fixture, nullptr);
         ASSERT_NE(analysed.fixture, nullptr);
 
-        // Past the fades that follow a load and a start, two seconds of the steady tones.
-        Vst3SlotRun::run(*empty.fixture, (int) std::ceil(0.5 * rate / blockSize), {});
-        Vst3SlotRun::run(*analysed.fixture, (int) std::ceil(0.5 * rate / blockSize), {});
+        // Past the fades that follow a load and a start, and once the deck has brought the clip up to its
+        // speed (which takes longer on a slow machine), two seconds of the steady tones.
+        const auto settle = [&](ProcessorFixture& fixture) {
+            const int quarterSecond = (int) std::ceil(0.25 * rate / blockSize);
+            Vst3SlotRun::run(fixture, 2 * quarterSecond, {});
+            for (int wait = 0; wait < 40; ++wait)
+            {
+                const auto [hz, binWidth] = Meters::dominantFrequency(Vst3SlotRun::run(fixture, quarterSecond, {}),
+                                                                      rate);
+                if (std::abs(hz - 1000.0) <= binWidth || std::abs(hz - 2000.0) <= binWidth)
+                    return;
+            }
+        };
+        settle(*empty.fixture);
+        settle(*analysed.fixture);
         const int blocks = (int) std::ceil(2.0 * rate / blockSize);
         const auto reference = Vst3SlotRun::run(*empty.fixture, blocks, {});
         const auto output = Vst3SlotRun::run(*analysed.fixture, blocks, {});
