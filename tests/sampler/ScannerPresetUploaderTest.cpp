@@ -110,6 +110,8 @@ TEST_F(ScannerTest, WithoutAFolderOrFilesNothingIsSent)
 
     ASSERT_TRUE(folder.createDirectory());
     ASSERT_TRUE(scan());
+    // The scan's one change message is delivered on a later message turn, which a slow build reaches late.
+    pumpMessagesUntil([this] { return changes.count > 0; }, 5000);
     EXPECT_EQ(changes.count, 1);
     EXPECT_EQ(service.getNumRequests(), 0);
 }
