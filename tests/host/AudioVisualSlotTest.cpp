@@ -4,8 +4,10 @@
 // once the machine is busy: each press waits for its bundle's own file load), so the runs are compared
 // by level and by the spectrum of steady tones, which any change to the audio (a click, a gain, a filter)
 // shows.
+#include "support/Meters.h"
 #include "support/Signals.h"
 #include "support/Vst3SlotRun.h"
+#include "support/Vst3State.h"
 
 #include "effects/analysis/AudioVisualAP.h"
 
@@ -86,39 +88,6 @@ Run play(int type, double seconds)
     return run;
 }
 
-// The wrapper's own section after the plug-in's bytes: 8 zero bytes, no tree, its size and "JUCEPrivateData".
-constexpr size_t wrapperSectionSize = 8 + 8 + 15;
-
-bool namesPlugin(const juce::ValueTree& tree, const juce::String& identifier)
-{
-    if (tree["pluginName"].toString() == identifier)
-        return true;
-    for (const auto& child : tree)
-        if (namesPlugin(child, identifier))
-            return true;
-    return false;
-}
-
-// The component state inside the host's XML of the bundle's own saved state.
-juce::MemoryBlock componentStateOf(juce::AudioPluginInstance& bundle)
-{
-    juce::MemoryBlock hostState, component;
-    bundle.getStateInformation(hostState);
-    const auto xml = juce::AudioProcessor::getXmlFromBinary(hostState.getData(), (int) hostState.getSize());
-    if (xml != nullptr && xml->getChildByName("IComponent") != nullptr)
-        component.fromBase64Encoding(xml->getChildByName("IComponent")->getAllSubText());
-    return component;
-}
-
-bool savedStateNames(juce::AudioPluginInstance& bundle, const juce::String& identifier)
-{
-    const auto component = componentStateOf(bundle);
-    if (component.getSize() <= wrapperSectionSize)
-        return false;
-    return namesPlugin(juce::ValueTree::readFromData(component.getData(), component.getSize() - wrapperSectionSize),
-                       identifier);
-}
-
 double rmsDb(const std::vector<float>& y, size_t from)
 {
     double sum = 0.0;
@@ -130,20 +99,7 @@ double rmsDb(const std::vector<float>& y, size_t from)
 // The mean power spectrum in dB over Hann frames that overlap by half, from sample `from` on.
 std::vector<double> spectrumDb(const std::vector<float>& y, size_t from)
 {
-    constexpr int order = 12, size = 1 << order;
-    juce::dsp::FFT fft(order);
-    juce::dsp::WindowingFunction<float> hann((size_t) size, juce::dsp::WindowingFunction<float>::hann, false);
-    std::vector<double> power(size / 2, 0.0);
-    std::vector<float> frame(2 * size);
-    for (size_t start = from; start + size <= y.size(); start += size / 2)
-    {
-        std::fill(frame.begin(), frame.end(), 0.0f);
-        std::copy(y.begin() + (long) start, y.begin() + (long) (start + size), frame.begin());
-        hann.multiplyWithWindowingTable(frame.data(), (size_t) size);
-        fft.performFrequencyOnlyForwardTransform(frame.data());
-        for (int k = 0; k < size / 2; ++k)
-            power[(size_t) k] += (double) frame[(size_t) k] * (double) frame[(size_t) k];
-    }
+    auto power = Meters::meanPowerSpectrum(y, 12, from);
     for (auto& p : power)
         p = 10.0 * std::log10(juce::jmax(p, 1.0e-24));
     return power;
@@ -177,13 +133,13 @@ TEST(BuiltInEffectInSlot, AudioVisualLeavesTheChainOutputUnchangedWhileTheTransp
         }
 
     // The bundle saves the analyser in its slot, and a bundle restored from that state has it there again.
-    EXPECT_TRUE(savedStateNames(*analysed.instance, identifier)) << identifier;
-    EXPECT_FALSE(savedStateNames(*empty.instance, identifier));
+    EXPECT_TRUE(Vst3State::savedStateNames(*analysed.instance, identifier)) << identifier;
+    EXPECT_FALSE(Vst3State::savedStateNames(*empty.instance, identifier));
     juce::String error;
-    auto again = Vst3SlotRun::restore(componentStateOf(*analysed.instance), rate, blockSize, error);
+    auto again = Vst3SlotRun::restore(Vst3State::componentOf(*analysed.instance), rate, blockSize, error);
     ASSERT_NE(again, nullptr) << error;
     ProcessorFixture fixture(*again);
     ASSERT_TRUE(fixture.prepare(rate, blockSize));
     Vst3SlotRun::run(fixture, 20, {});
-    EXPECT_TRUE(savedStateNames(*again, identifier)) << identifier;
+    EXPECT_TRUE(Vst3State::savedStateNames(*again, identifier)) << identifier;
 }

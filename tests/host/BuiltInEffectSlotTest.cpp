@@ -1,5 +1,6 @@
 // Built-in effects in slot 0 of the bundle's master chain, heard on the file that sampler 0 plays and measured
 // against the same state with the slot empty.
+#include "support/Meters.h"
 #include "support/Signals.h"
 #include "support/Vst3SlotRun.h"
 
@@ -64,18 +65,9 @@ struct SlotRun
 
     explicit SlotRun(int type, const Vst3SlotRun::Configure& configure = {}, const juce::File& clip = toneFile())
     {
-        juce::String error;
-        const auto state = Vst3SlotRun::stateWithEffect(type, configure, clip, error);
-        EXPECT_GT(state.getSize(), 0u) << error;
-        instance = Vst3SlotRun::restore(state, rate, blockSize, error);
-        EXPECT_NE(instance, nullptr) << error;
-        if (instance != nullptr)
-        {
-            fixture = std::make_unique<ProcessorFixture>(*instance);
-            EXPECT_TRUE(fixture->prepare(rate, blockSize));
-            fixture->getPlayHead().bpm = 120.0;
-            EXPECT_TRUE(Vst3SlotRun::startPlayer(*fixture, *instance)) << "sampler 0 never played its file";
-        }
+        auto playing = Vst3SlotRun::startWithEffect(type, configure, clip, rate, blockSize);
+        instance = std::move(playing.instance);
+        fixture = std::move(playing.fixture);
     }
 
     // Runs stretches of chunkBlocks blocks until one shows the effect at work (loaded reads the window
@@ -205,19 +197,7 @@ TEST(BuiltInEffectInSlot, FlangerPutsItsFirstNotchOnNoiseNearThreeHundredAndTwen
     const auto y = Vst3SlotRun::run(*run.fixture, (int) (4.0 * rate / blockSize), {});
 
     constexpr int order = 13, size = 1 << order;
-    juce::dsp::FFT fft(order);
-    juce::dsp::WindowingFunction<float> hann((size_t) size, juce::dsp::WindowingFunction<float>::hann, false);
-    std::vector<double> power(size / 2, 0.0);
-    std::vector<float> frame(2 * size);
-    for (size_t start = 0; start + size <= y.size(); start += size / 2)
-    {
-        std::fill(frame.begin(), frame.end(), 0.0f);
-        std::copy(y.begin() + (long) start, y.begin() + (long) (start + size), frame.begin());
-        hann.multiplyWithWindowingTable(frame.data(), (size_t) size);
-        fft.performFrequencyOnlyForwardTransform(frame.data());
-        for (int k = 0; k < size / 2; ++k)
-            power[(size_t) k] += (double) frame[(size_t) k] * (double) frame[(size_t) k];
-    }
+    const auto power = Meters::meanPowerSpectrum(y, order);
     const double binHz = rate / size;
     int lowest = (int) (150.0 / binHz);
     for (int k = lowest; k < (int) (600.0 / binHz); ++k)

@@ -5,6 +5,7 @@
 #include "support/Meters.h"
 #include "support/Signals.h"
 #include "support/Vst3SlotRun.h"
+#include "support/Vst3State.h"
 
 #include "effects/analysis/FFTProcessor.h"
 
@@ -16,12 +17,6 @@
 
 namespace
 {
-struct Run
-{
-    std::unique_ptr<juce::AudioPluginInstance> instance;
-    std::unique_ptr<ProcessorFixture> fixture;
-};
-
 // What sampler 0 plays: a 1 kHz tone and its octave at -18 dBFS each, so the spectrum has more than one line.
 juce::File toneFile()
 {
@@ -35,22 +30,9 @@ juce::File toneFile()
     });
 }
 
-Run start(int type, double rate, int blockSize)
+Vst3SlotRun::Playing start(int type, double rate, int blockSize)
 {
-    Run run;
-    juce::String error;
-    const auto state = Vst3SlotRun::stateWithEffect(type, {}, toneFile(), error);
-    EXPECT_GT(state.getSize(), 0u) << error;
-    run.instance = Vst3SlotRun::restore(state, rate, blockSize, error);
-    EXPECT_NE(run.instance, nullptr) << error;
-    if (run.instance != nullptr)
-    {
-        run.fixture = std::make_unique<ProcessorFixture>(*run.instance);
-        EXPECT_TRUE(run.fixture->prepare(rate, blockSize));
-        run.fixture->getPlayHead().bpm = 120.0;
-        EXPECT_TRUE(Vst3SlotRun::startPlayer(*run.fixture, *run.instance)) << "sampler 0 never played its file";
-    }
-    return run;
+    return Vst3SlotRun::startWithEffect(type, {}, toneFile(), rate, blockSize);
 }
 
 double rmsDb(const std::vector<float>& y)
@@ -67,20 +49,7 @@ double rmsDb(const std::vector<float>& y)
 // neighbour.
 std::vector<double> spectrumDb(const std::vector<float>& y)
 {
-    constexpr int order = 12, size = 1 << order;
-    juce::dsp::FFT fft(order);
-    juce::dsp::WindowingFunction<float> hann((size_t) size, juce::dsp::WindowingFunction<float>::hann, false);
-    std::vector<double> power(size / 2, 0.0);
-    std::vector<float> frame(2 * size);
-    for (size_t start = 0; start + size <= y.size(); start += size / 2)
-    {
-        std::fill(frame.begin(), frame.end(), 0.0f);
-        std::copy(y.begin() + (long) start, y.begin() + (long) (start + size), frame.begin());
-        hann.multiplyWithWindowingTable(frame.data(), (size_t) size);
-        fft.performFrequencyOnlyForwardTransform(frame.data());
-        for (int k = 0; k < size / 2; ++k)
-            power[(size_t) k] += (double) frame[(size_t) k] * (double) frame[(size_t) k];
-    }
+    const auto power = Meters::meanPowerSpectrum(y, 12);
     constexpr int spread = 2;
     std::vector<double> banded(power.size(), 0.0);
     for (size_t k = 0; k < power.size(); ++k)
@@ -92,34 +61,6 @@ std::vector<double> spectrumDb(const std::vector<float>& y)
     return banded;
 }
 
-// The wrapper's own section after the plug-in's bytes: 8 zero bytes, no tree, its size and "JUCEPrivateData".
-constexpr size_t wrapperSectionSize = 8 + 8 + 15;
-
-bool namesPlugin(const juce::ValueTree& tree, const juce::String& identifier)
-{
-    if (tree["pluginName"].toString() == identifier)
-        return true;
-    for (const auto& child : tree)
-        if (namesPlugin(child, identifier))
-            return true;
-    return false;
-}
-
-// Whether the bundle's own saved state (the component state inside the host's XML) names the effect.
-bool savedStateNames(juce::AudioPluginInstance& bundle, const juce::String& identifier)
-{
-    juce::MemoryBlock hostState;
-    bundle.getStateInformation(hostState);
-    const auto xml = juce::AudioProcessor::getXmlFromBinary(hostState.getData(), (int) hostState.getSize());
-    if (xml == nullptr || xml->getChildByName("IComponent") == nullptr)
-        return false;
-    juce::MemoryBlock component;
-    component.fromBase64Encoding(xml->getChildByName("IComponent")->getAllSubText());
-    if (component.getSize() <= wrapperSectionSize)
-        return false;
-    return namesPlugin(juce::ValueTree::readFromData(component.getData(), component.getSize() - wrapperSectionSize),
-                       identifier);
-}
 } // namespace
 
 TEST(BuiltInEffectInSlot, FFTProcessorLeavesTheChainOutputUnchanged)
@@ -157,8 +98,8 @@ TEST(BuiltInEffectInSlot, FFTProcessorLeavesTheChainOutputUnchanged)
         const int blocks = (int) std::ceil(2.0 * rate / blockSize);
         const auto reference = Vst3SlotRun::run(*empty.fixture, blocks, {});
         const auto output = Vst3SlotRun::run(*analysed.fixture, blocks, {});
-        EXPECT_TRUE(savedStateNames(*analysed.instance, identifier)) << identifier;
-        EXPECT_FALSE(savedStateNames(*empty.instance, identifier));
+        EXPECT_TRUE(Vst3State::savedStateNames(*analysed.instance, identifier)) << identifier;
+        EXPECT_FALSE(Vst3State::savedStateNames(*empty.instance, identifier));
 
         ASSERT_EQ(output.size(), reference.size());
         EXPECT_GT(rmsDb(reference), -30.0) << "the tones do not reach the output";

@@ -35,17 +35,10 @@ double amplitudeDb(const std::vector<float>& y, double hz)
 std::vector<float> outputOnceLoaded(int type, const Vst3SlotRun::Configure& configure,
                                     const std::function<bool(const std::vector<float>&)>& loaded, double seconds)
 {
-    juce::String error;
-    const auto state = Vst3SlotRun::stateWithEffect(type, configure, toneFile(), error);
-    EXPECT_GT(state.getSize(), 0u) << error;
-    auto instance = Vst3SlotRun::restore(state, rate, blockSize, error);
-    EXPECT_NE(instance, nullptr) << error;
-    if (instance == nullptr)
+    auto playing = Vst3SlotRun::startWithEffect(type, configure, toneFile(), rate, blockSize);
+    if (playing.fixture == nullptr)
         return {};
-    ProcessorFixture fixture(*instance);
-    EXPECT_TRUE(fixture.prepare(rate, blockSize));
-    fixture.getPlayHead().bpm = 120.0;
-    EXPECT_TRUE(Vst3SlotRun::startPlayer(fixture, *instance)) << "sampler 0 never played its file";
+    auto& fixture = *playing.fixture;
     const auto blocksFor = [](double s) { return (int) std::ceil(s * rate / blockSize); };
     Vst3SlotRun::run(fixture, blocksFor(0.2), {});
     for (int attempt = 0; attempt < 40; ++attempt)

@@ -63,17 +63,10 @@ std::map<double, double> levelsOf(const std::vector<float>& y, const Tones& tone
 std::map<double, double> bundleLevels(int type, const Vst3SlotRun::Configure& configure, const Tones& tones,
                                       float amplitude)
 {
-    juce::String error;
-    const auto state = Vst3SlotRun::stateWithEffect(type, configure, toneFile(tones, amplitude), error);
-    EXPECT_GT(state.getSize(), 0u) << error;
-    auto instance = Vst3SlotRun::restore(state, rate, blockSize, error);
-    EXPECT_NE(instance, nullptr) << error;
-    if (instance == nullptr)
+    auto playing = Vst3SlotRun::startWithEffect(type, configure, toneFile(tones, amplitude), rate, blockSize);
+    if (playing.fixture == nullptr)
         return {};
-    ProcessorFixture fixture(*instance);
-    EXPECT_TRUE(fixture.prepare(rate, blockSize));
-    fixture.getPlayHead().bpm = 120.0;
-    EXPECT_TRUE(Vst3SlotRun::startPlayer(fixture, *instance)) << "sampler 0 never played its file";
+    auto& fixture = *playing.fixture;
     Vst3SlotRun::run(fixture, 100, {});
     auto previous = levelsOf(Vst3SlotRun::run(fixture, 50, {}), tones, amplitude, rate);
     for (int stretch = 0; stretch < 20; ++stretch)

@@ -193,6 +193,25 @@ std::vector<double> quadratureSpeed(const float* left, const float* right, int n
     return speeds;
 }
 
+std::vector<double> meanPowerSpectrum(const std::vector<float>& y, int order, size_t from)
+{
+    const int size = 1 << order;
+    juce::dsp::FFT fft(order);
+    juce::dsp::WindowingFunction<float> hann((size_t) size, juce::dsp::WindowingFunction<float>::hann, false);
+    std::vector<double> power((size_t) size / 2, 0.0);
+    std::vector<float> frame(2 * (size_t) size);
+    for (size_t start = from; start + (size_t) size <= y.size(); start += (size_t) size / 2)
+    {
+        std::fill(frame.begin(), frame.end(), 0.0f);
+        std::copy(y.begin() + (long) start, y.begin() + (long) (start + (size_t) size), frame.begin());
+        hann.multiplyWithWindowingTable(frame.data(), (size_t) size);
+        fft.performFrequencyOnlyForwardTransform(frame.data());
+        for (size_t k = 0; k < power.size(); ++k)
+            power[k] += (double) frame[k] * (double) frame[k];
+    }
+    return power;
+}
+
 std::pair<double, double> dominantFrequency(const std::vector<float>& y, double sampleRate)
 {
     constexpr int order = 13, size = 1 << order;

@@ -48,6 +48,9 @@ double energy(const float* x, int count);
 // Amplitude of one frequency in the tail of a signal, over a window of whole cycles.
 double toneAmplitude(const std::vector<float>& y, double frequency, double sampleRate, double windowSeconds);
 double toDb(double gain);
+// The mean power of each bin over Hann frames of 2^order samples that overlap by half, from sample `from` on:
+// the same for two runs of one steady signal whatever the offset between them.
+std::vector<double> meanPowerSpectrum(const std::vector<float>& y, int order, size_t from = 0);
 // The strongest frequency of a Hann-windowed 8192-point spectrum at the end of y, and the bin width.
 std::pair<double, double> dominantFrequency(const std::vector<float>& y, double sampleRate);
 // The peak of y from the sample given on, in dB.

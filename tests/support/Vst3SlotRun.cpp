@@ -2,6 +2,8 @@
 
 #include "support/Vst3Host.h"
 
+#include <gtest/gtest.h>
+
 #include "framework/fx/KnownPlugins.h"
 #include "sampler/player/SamplePlayer.h"
 #include "turntable/VantorelProcessor.h"
@@ -120,6 +122,23 @@ bool startPlayer(ProcessorFixture& fixture, juce::AudioPluginInstance& instance)
             return true;
     }
     return false;
+}
+
+Playing startWithEffect(int type, const Configure& configure, const juce::File& clip, double sampleRate, int blockSize)
+{
+    Playing playing;
+    juce::String error;
+    const auto state = stateWithEffect(type, configure, clip, error);
+    EXPECT_GT(state.getSize(), 0u) << error;
+    playing.instance = restore(state, sampleRate, blockSize, error);
+    EXPECT_NE(playing.instance, nullptr) << error;
+    if (playing.instance == nullptr)
+        return playing;
+    playing.fixture = std::make_unique<ProcessorFixture>(*playing.instance);
+    EXPECT_TRUE(playing.fixture->prepare(sampleRate, blockSize));
+    playing.fixture->getPlayHead().bpm = 120.0;
+    EXPECT_TRUE(startPlayer(*playing.fixture, *playing.instance)) << "sampler 0 never played its file";
+    return playing;
 }
 
 juce::File clipFile(const juce::String& name, double sampleRate, double seconds,

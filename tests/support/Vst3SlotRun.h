@@ -37,6 +37,16 @@ std::unique_ptr<juce::AudioPluginInstance> restore(const juce::MemoryBlock& comp
 // false when it never does.
 bool startPlayer(ProcessorFixture& fixture, juce::AudioPluginInstance& instance);
 
+// A bundle whose slot 0 holds the effect (stateWithEffect) and whose sampler 0 plays clip, prepared for the
+// rate and block size at 120 bpm, with "Play 1" pressed until it sounds. A failed step is reported as a
+// test failure; the fixture is null when no instance came up.
+struct Playing
+{
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    std::unique_ptr<ProcessorFixture> fixture; // declared after the instance, so it goes first
+};
+Playing startWithEffect(int type, const Configure& configure, const juce::File& clip, double sampleRate, int blockSize);
+
 // A stereo WAV of the signal at the rate, written once per process and path.
 juce::File clipFile(const juce::String& name, double sampleRate, double seconds,
                     const std::function<void(juce::AudioBuffer<float>&)>& write);

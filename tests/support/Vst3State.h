@@ -38,6 +38,35 @@ inline juce::ValueTree findNode(const juce::ValueTree& tree, const juce::Identif
     return {};
 }
 
+// Whether a node of tree, or the tree itself, names the plug-in identifier as a slot's "pluginName".
+inline bool namesPlugin(const juce::ValueTree& tree, const juce::String& identifier)
+{
+    if (tree["pluginName"].toString() == identifier)
+        return true;
+    for (const auto& child : tree)
+        if (namesPlugin(child, identifier))
+            return true;
+    return false;
+}
+
+// The component state of the bundle's own saved state.
+inline juce::MemoryBlock componentOf(juce::AudioPluginInstance& bundle)
+{
+    juce::MemoryBlock hostState;
+    bundle.getStateInformation(hostState);
+    return componentOf(hostState);
+}
+
+// Whether the bundle's own saved state names the effect.
+inline bool savedStateNames(juce::AudioPluginInstance& bundle, const juce::String& identifier)
+{
+    const auto component = componentOf(bundle);
+    if (component.getSize() <= wrapperSectionSize)
+        return false;
+    return namesPlugin(juce::ValueTree::readFromData(component.getData(), component.getSize() - wrapperSectionSize),
+                       identifier);
+}
+
 // The host state of instance with sampler 0's clip path replaced.
 inline juce::MemoryBlock withPlayerPath(juce::AudioPluginInstance& instance, const juce::String& path)
 {

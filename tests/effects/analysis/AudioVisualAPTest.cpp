@@ -1,4 +1,5 @@
 #include "effects/analysis/AudioVisualAP.h"
+#include "effects/analysis/MelBandNearest.h"
 #include "support/AllocationCounter.h"
 #include "support/EffectHarness.h"
 #include "support/Signals.h"
@@ -41,16 +42,6 @@ bool pumpUntil(const std::function<bool()>& condition, int milliseconds)
 }
 
 void pump(int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds); }
-
-int melBandNearest(double hz)
-{
-    int best = 0;
-    for (int i = 1; i < FFT_History::numMelBands; ++i)
-        if (std::abs((double) AudioSpectrumMel.convertFrom0to1((float) i / FFT_History::numMelBands) - hz)
-            < std::abs((double) AudioSpectrumMel.convertFrom0to1((float) best / FFT_History::numMelBands) - hz))
-            best = i;
-    return best;
-}
 
 EffectHarness::Fill tone(double hz)
 {

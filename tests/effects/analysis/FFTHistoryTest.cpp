@@ -1,6 +1,7 @@
 // The frame history driven by hand: the test thread plays the audio thread (the harness) and calls the
 // worker's pass itself, so every step of the frame rule is seen in order.
 #include "effects/analysis/FFTProcessor.h"
+#include "effects/analysis/MelBandNearest.h"
 #include "effects/analysis/FFT_History.h"
 #include "support/EffectHarness.h"
 #include "support/Signals.h"
@@ -22,17 +23,6 @@ constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
 constexpr double toneHz = 1000.0;
 constexpr float toneLevel = 0.5f;
-
-// The mel band whose centre lies nearest the frequency.
-int melBandNearest(double hz)
-{
-    int best = 0;
-    for (int i = 1; i < FFT_History::numMelBands; ++i)
-        if (std::abs((double) AudioSpectrumMel.convertFrom0to1((float) i / FFT_History::numMelBands) - hz)
-            < std::abs((double) AudioSpectrumMel.convertFrom0to1((float) best / FFT_History::numMelBands) - hz))
-            best = i;
-    return best;
-}
 
 // A source analyser prepared at 48 kHz (S = 8192 from its 100 ms), a 120 bpm 4/4 transport and the history
 // on it. Messages are never pumped here, so the worker stays stopped.

@@ -5,6 +5,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cmath>
 #include <functional>
 
 // A deck manager with its decks, prepared at one internal rate and block size and run block by block on
@@ -50,6 +51,20 @@ struct DeckFixture
             host.advance(n);
             shared->getPlayHead().updateFromDAW(&host);
         }
+    }
+
+    // A carrier on the vinyl input from now on: a sine on the left and its cosine on the right, the pair a
+    // control record plays forwards at its nominal speed.
+    void playCarrier(double frequency, float level)
+    {
+        input = [this, frequency, level, phase = 0.0](juce::AudioBuffer<float>& block) mutable {
+            for (int i = 0; i < block.getNumSamples(); ++i)
+            {
+                phase += juce::MathConstants<double>::twoPi * frequency / sampleRate;
+                block.setSample(0, i, level * static_cast<float>(std::sin(phase)));
+                block.setSample(1, i, level * static_cast<float>(std::cos(phase)));
+            }
+        };
     }
 
     MidiParam& param(Turntable::Param p) const { return deck->param(p); }

@@ -7,6 +7,7 @@
 #include "support/ReviewImages.h"
 #include "support/ScriptedPlayHead.h"
 #include "ui/editor/MetronomeWidget.h"
+#include "ui/lookandfeel/LookAndFeelFixture.h"
 #include "ui/toolkit/StyleSheet.h"
 
 namespace
@@ -53,14 +54,7 @@ juce::Image paintBeats(MetronomeDisplay& display, const Position& position)
     return image;
 }
 
-bool isBlank(const juce::Image& image)
-{
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            if (image.getPixelAt(x, y).getAlpha() != 0)
-                return false;
-    return true;
-}
+using LookAndFeelFixture::isBlank;
 } // namespace
 
 TEST_F(MetronomeTest, TwoTapsSetTheTempoClampedAndAThirdStartsANewMeasurement)

@@ -3,6 +3,7 @@
 #include "support/ReviewImages.h"
 #include "support/TemporaryMakerFolders.h"
 #include "ui/editor/NotificationScreen.h"
+#include "ui/lookandfeel/LookAndFeelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -35,14 +36,7 @@ bool near(juce::Colour a, juce::Colour b)
            <= 6;
 }
 
-bool isBlank(const juce::Image& image)
-{
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            if (image.getPixelAt(x, y).getAlpha() != 0)
-                return false;
-    return true;
-}
+using LookAndFeelFixture::isBlank;
 } // namespace
 
 class NotificationScreenTest : public ::testing::Test

@@ -17,15 +17,7 @@ TEST(VinylScreensThreads, TheDeckProcessesWhileTheGraphAndTheDebugViewPaint)
     auto& adaptor = f.deck->getVinylAdaptor();
     adaptor.setChannel(0);
     adaptor.setType(TimecodeReader::serato);
-    double phase = 0.0;
-    f.input = [&](juce::AudioBuffer<float>& block) {
-        for (int i = 0; i < block.getNumSamples(); ++i)
-        {
-            phase += juce::MathConstants<double>::twoPi * 1000.0 / f.sampleRate;
-            block.setSample(0, i, 0.5f * (float) std::sin(phase));
-            block.setSample(1, i, 0.5f * (float) std::cos(phase));
-        }
-    };
+    f.playCarrier(1000.0, 0.5f);
 
     TT_FreqGraph graph(f.deck);
     graph.setSize(200, 100);

@@ -204,15 +204,7 @@ TEST(VinylSetupLayout, ReviewPictureWithAMovingSpeedAndAMeteredCarrier)
     auto& adaptor = f.deck->getVinylAdaptor();
     adaptor.setChannel(0);
     adaptor.setType(TimecodeReader::serato);
-    double phase = 0.0;
-    f.input = [&](juce::AudioBuffer<float>& block) {
-        for (int i = 0; i < block.getNumSamples(); ++i)
-        {
-            phase += juce::MathConstants<double>::twoPi * 1000.0 / f.sampleRate;
-            block.setSample(0, i, 0.5f * (float) std::sin(phase));
-            block.setSample(1, i, 0.5f * (float) std::cos(phase));
-        }
-    };
+    f.playCarrier(1000.0, 0.5f);
     adaptor.getVinylNode().getOutputLevel(-1);
     f.run(60);
     fillHistory(*f.deck, [](int i) { return 1.0f + 0.6f * std::sin((float) i / 30.0f); });
