@@ -38,8 +38,11 @@ void walk(const juce::File& folder, std::set<juce::String>& visited, juce::Array
 }
 } // namespace
 
-ScannerPresetUploader::ScannerPresetUploader(SamplePlayer* owner) : juce::Thread("SP Scanner"), sampler(owner)
+ScannerPresetUploader::ScannerPresetUploader(SamplePlayer* owner, juce::ChangeListener* scanEndListener)
+    : juce::Thread("SP Scanner"), sampler(owner)
 {
+    if (scanEndListener != nullptr)
+        addChangeListener(scanEndListener);
     startThread();
 }
 

@@ -24,8 +24,9 @@ public:
     static constexpr int loadPollMs = 50;
     static constexpr int stopTimeoutMs = 10000;
 
-    // Starts the scan at once.
-    explicit ScannerPresetUploader(SamplePlayer* sampler);
+    // Starts the scan at once. A broadcaster only posts to listeners it already has, and a scan of an empty
+    // folder can end before the creator gets to add one: the listener given here is added before the start.
+    explicit ScannerPresetUploader(SamplePlayer* sampler, juce::ChangeListener* scanEndListener = nullptr);
     ~ScannerPresetUploader() override;
 
     void run() override;

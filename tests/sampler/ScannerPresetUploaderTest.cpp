@@ -51,12 +51,14 @@ struct ScannerTest : ::testing::Test
         return PreviewTestFiles::writeWav(folder.getChildFile(name), 44100.0, 22050, 440.0, 0.5f);
     }
 
-    // Starts a scan through the load menu and waits for its thread to end.
-    bool scan()
+    // Starts a scan, through the load menu or with the change counter listening, and waits for its thread
+    // to end.
+    bool scan(bool throughLoadMenu = false)
     {
-        player->loadMenuCallback(SamplePlayer::scanAndUploadId);
-        if (auto* scanner = player->getPresetUploader())
-            scanner->addChangeListener(&changes);
+        if (throughLoadMenu)
+            player->loadMenuCallback(SamplePlayer::scanAndUploadId);
+        else
+            player->scanAndUploadPresets(&changes);
         const bool done = pumpMessagesUntil([this] { return ! player->isScanningPresets(); }, 30000);
         auto& client = player->getWebClient();
         pumpMessagesUntil([&client] { return client.getNumQueuedRequests() == 0 && ! client.isThreadRunning(); });
@@ -93,7 +95,7 @@ TEST_F(ScannerTest, OnlyTheAdministratorMayScan)
         if (juce::String(email).isNotEmpty())
             signIn(email);
         const int before = windows.getMessages().size();
-        ASSERT_TRUE(scan());
+        ASSERT_TRUE(scan(juce::String(email).isEmpty())); // the load menu's id starts a scan too
         const auto messages = windows.getMessages();
         ASSERT_EQ(messages.size(), before + 1);
         EXPECT_EQ(messages[before], "Not Logged in");
@@ -110,8 +112,6 @@ TEST_F(ScannerTest, WithoutAFolderOrFilesNothingIsSent)
 
     ASSERT_TRUE(folder.createDirectory());
     ASSERT_TRUE(scan());
-    // The scan's one change message is delivered on a later message turn, which a slow build reaches late.
-    pumpMessagesUntil([this] { return changes.count > 0; }, 5000);
     EXPECT_EQ(changes.count, 1);
     EXPECT_EQ(service.getNumRequests(), 0);
 }

@@ -143,8 +143,9 @@ public:
     float getDownloadProgress();
     void uploadAssets(bool) override;
     // The administrator's bulk upload of the desktop's "Sample Player" folder through this player (message
-    // thread). One scan at a time: asked again while one runs, nothing happens.
-    void scanAndUploadPresets();
+    // thread). One scan at a time: asked again while one runs, nothing happens. The listener, if any, hears
+    // the end of the scan.
+    void scanAndUploadPresets(juce::ChangeListener* scanEndListener = nullptr);
     bool isScanningPresets() const;
     ScannerPresetUploader* getPresetUploader() const noexcept { return presetUploader.get(); }
 

@@ -220,12 +220,12 @@ void SamplePlayer::loadMenuCallback(int id)
         scanAndUploadPresets();
 }
 
-void SamplePlayer::scanAndUploadPresets()
+void SamplePlayer::scanAndUploadPresets(juce::ChangeListener* scanEndListener)
 {
     if (isScanningPresets())
         return;
     presetUploader.reset();
-    presetUploader = std::make_unique<ScannerPresetUploader>(this);
+    presetUploader = std::make_unique<ScannerPresetUploader>(this, scanEndListener);
 }
 
 bool SamplePlayer::isScanningPresets() const { return presetUploader != nullptr && presetUploader->isThreadRunning(); }
