@@ -388,3 +388,27 @@ TEST(GraphicEQThreads, QAutomatedFromTheAudioThreadWhilePlayingIsRedesignedClean
                                                                      juce::jlimit(0.01f, 20.0f, lastQ.load()));
     EXPECT_NEAR(eq.getPublishedCrossover(7).lowPass.b0, lp->getRawCoefficients()[0], 1.0e-9f);
 }
+
+TEST(GraphicEQProcessor, AtItsMostResonantItStaysFiniteAndComesBackToSilence)
+{
+    // Q 20 and +20 dB in every band on full-scale noise, then silence: the harness checks every block for
+    // non-finite and subnormal samples, and the silence must come back to zero.
+    for (double rate : { 44100.0, 192000.0 })
+    {
+        SCOPED_TRACE(rate);
+        G eq(31);
+        eq.getMidiParam(G::qIndex)->setParamValue(20.0f);
+        for (int k = 0; k < 31; ++k)
+            eq.setGain(k, 20.0f);
+        EffectHarness harness(eq);
+        harness.prepare(rate, 512);
+        const int blocks = (int) (2.0 * rate / 512);
+        harness.processBlocks(blocks, [](juce::AudioBuffer<float>& b, int i) { Signals::whiteNoise(b, 7 + i, 1.0f); });
+        float last = 1.0f;
+        // The 21 Hz crossover at Q 20 rings for seconds before its states fall to the subnormal range.
+        harness.processBlocks(4 * blocks, {}, [&](const juce::AudioBuffer<float>& b, int) {
+            last = b.getMagnitude(0, b.getNumSamples());
+        });
+        EXPECT_EQ(last, 0.0f);
+    }
+}
