@@ -1,6 +1,8 @@
 #include "effects/distortion/BitCrusherProcessor.h"
 #include "support/EffectHarness.h"
 #include "support/Signals.h"
+#include "support/StateLoading.h"
+#include "support/TemporaryMakerFolders.h"
 
 #include "modulation/sources/WaveGenMod.h"
 
@@ -279,21 +281,35 @@ TEST(BitCrusherProcessor, WideningAgainPlaysNoStaleAudio)
 
 TEST(BitCrusherProcessor, RepeatedLoadsKeepOneHalfDepthLinkAndTheShorterBitsRange)
 {
-    BitCrusherProcessor b;
-    juce::ValueTree scene("BitCrusher");
-    b.saveScene(scene);
-    EXPECT_TRUE(scene.getChildWithName("filter").isValid());
-    for (int load = 0; load < 2; ++load)
-        b.loadScene(scene);
-    for (int wait = 0; wait < 300 && b.isLoading(); ++wait)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    // Whole states, so that the base restores the LFO and its stored link before the effect's own load.
+    const TemporaryMakerFolders folders;
+    BitCrusherProcessor original;
+    param(original, BitCrusherProcessor::bitsIndex).setParamValue(30.0f);
+    original.getFilter().getMidiParam(SwerlinProcessor::resIndex)->setParamValue(3.0f);
+    juce::ValueTree root("root");
+    original.saveToTree(root);
+    const auto node = root.getChildWithName(original.getNodeName());
+    ASSERT_TRUE(node.isValid());
 
-    float depth = 0.0f;
-    EXPECT_EQ(linksTo(*b.getLfo(), param(b, BitCrusherProcessor::filterFreqIndex), &depth), 1);
-    EXPECT_FLOAT_EQ(depth, 0.5f);
-    const auto& bits = param(b, BitCrusherProcessor::bitsIndex).getMaxRange();
-    EXPECT_EQ(bits.start, 2.0f);
-    EXPECT_EQ(bits.end, 24.0f);
+    BitCrusherProcessor loaded;
+    for (int load = 0; load < 2; ++load)
+    {
+        SCOPED_TRACE(load);
+        loaded.loadFromTree(root);
+        ASSERT_TRUE(waitForStateLoad(loaded));
+        for (int wait = 0; wait < 300 && loaded.isLoading(); ++wait)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+
+        float depth = 0.0f;
+        EXPECT_EQ(linksTo(*loaded.getLfo(), param(loaded, BitCrusherProcessor::filterFreqIndex), &depth), 1);
+        EXPECT_FLOAT_EQ(depth, 0.5f);
+        auto& bits = param(loaded, BitCrusherProcessor::bitsIndex);
+        EXPECT_EQ(bits.getMaxRange().start, 2.0f);
+        EXPECT_EQ(bits.getMaxRange().end, 24.0f);
+        EXPECT_EQ(bits.getParamValue(), 24.0f);
+        // The filter came back from the scene's "filter" child.
+        EXPECT_NEAR(loaded.getFilter().getMidiParam(SwerlinProcessor::resIndex)->getParamValue(), 3.0f, 1.0e-3f);
+    }
 }
 
 TEST(BitCrusherProcessor, OneSeedGivesBitIdenticalRuns)
