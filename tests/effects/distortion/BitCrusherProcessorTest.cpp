@@ -374,3 +374,29 @@ TEST(BitCrusherProcessor, AllocatesNothingAndNoiseThenSilenceStaysClean)
     EXPECT_EQ(harness.getBlocksRun(), 2 * 520);
     EXPECT_EQ(b->getScopeQueue(0)->getNumReady(), BitCrusherProcessor::scopeSize - 1);
 }
+
+TEST(BitCrusherProcessor, TheScopesTakeEveryTenthSampleAcrossBlocks)
+{
+    // Blocks of 15: one in ten of the stream, whatever the block length, in order.
+    BitCrusherProcessor b;
+    cleanPath(b);
+    param(b, BitCrusherProcessor::bitsIndex).setParamValue(24.0f);
+    Direct d(b);
+    int written = 0;
+    for (int k = 0; k < 20; ++k)
+    {
+        juce::AudioBuffer<float> x(2, 15);
+        for (int i = 0; i < 15; ++i, ++written)
+            x.setSample(0, i, (float) written / 1024.0f), x.setSample(1, i, -(float) written / 1024.0f);
+        d.run(x);
+    }
+    std::vector<float> left(30), right(30);
+    ASSERT_EQ(b.getScopeQueue(0)->getNumReady(), 30);
+    b.getScopeQueue(0)->readFrom(left.data(), 30);
+    b.getScopeQueue(1)->readFrom(right.data(), 30);
+    for (int k = 0; k < 30; ++k)
+    {
+        EXPECT_EQ(left[(size_t) k], (float) (10 * k) / 1024.0f) << k;
+        EXPECT_EQ(right[(size_t) k], -(float) (10 * k) / 1024.0f) << k;
+    }
+}

@@ -2,6 +2,8 @@
 #include "effects/reverb/ReverbProcessor.h"
 #include "support/EffectHarness.h"
 #include "support/Signals.h"
+#include "support/StateLoading.h"
+#include "support/TemporaryMakerFolders.h"
 
 #include "framework/plugin/InternalPlugin.h"
 #include "modulation/sources/WaveGenMod.h"
@@ -245,6 +247,34 @@ TEST(ReverbProcessor, TheFilterStateTravelsInTheSceneNodeItself)
     for (int wait = 0; wait < 300 && (r.isLoading() || std::abs(cutoff.getParamValue() - 1234.0f) > 1.0f); ++wait)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
     EXPECT_NEAR(cutoff.getParamValue(), 1234.0f, 1.0f);
+}
+
+TEST(ReverbProcessor, AWholeStateRoundTripKeepsTheRoomTheFilterAndTheLfo)
+{
+    const TemporaryMakerFolders folders;
+    ReverbProcessor original;
+    param(original, ReverbProcessor::sizeIndex).setParamValue(80.0f);
+    param(original, ReverbProcessor::filterFreqIndex).setParamValue(2000.0f);
+    param(original, ReverbProcessor::lfoAmpIndex).updateValue(0.7f, true, 0.0);
+    juce::ValueTree root("root");
+    original.saveToTree(root);
+
+    ReverbProcessor loaded;
+    loaded.loadFromTree(root);
+    ASSERT_TRUE(waitForStateLoad(loaded));
+    for (int wait = 0; wait < 300 && loaded.isLoading(); ++wait)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+
+    EXPECT_FLOAT_EQ(param(loaded, ReverbProcessor::sizeIndex).getParamValue(), 80.0f);
+    EXPECT_NEAR(loaded.getFilter().getMidiParam(SwerlinProcessor::freqIndex)->getParamValue(), 2000.0f, 0.5f);
+    auto lfo = loaded.getLfo();
+    ASSERT_NE(lfo, nullptr);
+    auto* wave = dynamic_cast<WaveGenMod*>(lfo.get());
+    ASSERT_NE(wave, nullptr);
+    EXPECT_EQ(param(loaded, ReverbProcessor::lfoAmpIndex).getParam(), wave->getAmpParam().getParam());
+    EXPECT_NEAR(wave->getAmpParam().getParamValueProp(), 0.7f, 1.0e-4f);
+    ASSERT_EQ(lfo->getNumLinks(), 1);
+    EXPECT_FLOAT_EQ(lfo->getLink(0).depth, 0.5f);
 }
 
 TEST(ReverbThreads, ParameterChangesFromAnotherThreadWhileProcessingAreClean)
