@@ -32,6 +32,8 @@ struct XFunctions
     unsigned long (*getPixel)(XImageHead*, int, int) = nullptr;
     int (*destroyImage)(XImageHead*) = nullptr;
     int (*sync)(void*, int) = nullptr;
+    int (*queryTree)(void*, unsigned long, unsigned long*, unsigned long*, unsigned long**, unsigned*) = nullptr;
+    int (*free)(void*) = nullptr;
     unsigned long (*stringToKeysym)(const char*) = nullptr;
     unsigned char (*keysymToKeycode)(void*, unsigned long) = nullptr;
     int (*queryExtension)(void*, int*, int*, int*, int*) = nullptr;
@@ -64,6 +66,8 @@ struct XFunctions
         load(xlib, getPixel, "XGetPixel");
         load(xlib, destroyImage, "XDestroyImage");
         load(xlib, sync, "XSync");
+        load(xlib, queryTree, "XQueryTree");
+        load(xlib, free, "XFree");
         load(xlib, stringToKeysym, "XStringToKeysym");
         load(xlib, keysymToKeycode, "XKeysymToKeycode");
         load(xtst, queryExtension, "XTestQueryExtension");
@@ -158,6 +162,19 @@ juce::Image XScreenDriver::grab(juce::Rectangle<int> area) const
     }
     xlib().destroyImage(image);
     return result;
+}
+
+int XScreenDriver::countTopLevelWindows() const
+{
+    if (display == nullptr)
+        return 0;
+    unsigned long root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (xlib().queryTree(display, xlib().defaultRootWindow(display), &root, &parent, &children, &count) == 0)
+        return 0;
+    if (children != nullptr)
+        xlib().free(children);
+    return (int) count;
 }
 
 juce::Colour XScreenDriver::pixelAt(juce::Point<int> position) const

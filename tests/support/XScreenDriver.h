@@ -29,6 +29,9 @@ public:
     juce::Image grab(juce::Rectangle<int> area) const;
     juce::Colour pixelAt(juce::Point<int> position) const;
 
+    // The windows directly below the root, of every client of the server: a new menu or dialog adds one.
+    int countTopLevelWindows() const;
+
     bool movePointer(juce::Point<int> position);
     // Buttons as X numbers them: 1 left, 2 middle, 3 right.
     bool pressButton(int button = 1);

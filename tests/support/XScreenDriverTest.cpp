@@ -86,6 +86,16 @@ TEST_F(XScreenDriverTest, ReadsBackTheScreenPixelsOfAWindow)
                     juce::Point<int>(area.getCentreX(), area.getBottom() + 5) })
         EXPECT_NE(image.getPixelAt(p.x - around.getX(), p.y - around.getY()), colour) << p.toString();
 
+    // Another window on the server is one more below the root.
+    const auto windows = driver.countTopLevelWindows();
+    {
+        SolidWindow other(colour);
+        other.setBounds(area.translated(0, 250));
+        other.addToDesktop(juce::ComponentPeer::windowIsTemporary);
+        EXPECT_EQ(driver.countTopLevelWindows(), windows + 1);
+    }
+    EXPECT_EQ(driver.countTopLevelWindows(), windows);
+
     // Off the screen there is nothing to read; half off, the part on it.
     EXPECT_FALSE(driver.grab({ -50, -50, 20, 20 }).isValid());
     const auto screen = driver.getScreenBounds();

@@ -3,6 +3,7 @@
 #include "framework/shared/MySharedData.h"
 #include "support/CountedPanel.h"
 #include "support/PeerMouse.h"
+#include "support/UiReportFile.h"
 #include "ui/toolkit/SettingsWindow.h"
 #include "ui/toolkit/UiReport.h"
 
@@ -22,63 +23,6 @@ bool pumpUntil(const std::function<bool()>& done, int maxMs)
     }
     return done();
 }
-
-// One component's line of a report, split into its fields.
-struct Line
-{
-    int depth = -1;
-    juce::String className, name, id, bounds, screen;
-    bool visible = false, showing = false;
-};
-
-struct Report
-{
-    juce::StringPairArray header;
-    juce::Array<Line> lines;
-
-    static Report read(const juce::File& file)
-    {
-        Report r;
-        juce::StringArray text;
-        text.addLines(file.loadFileAsString());
-        for (auto& l : text)
-        {
-            if (l.isEmpty())
-                continue;
-            juce::StringArray fields;
-            fields.addTokens(l, "\t", "");
-            if (l.startsWith("# "))
-            {
-                r.header.set(fields[0].substring(2), fields[1]);
-                continue;
-            }
-            if (fields.size() != 8)
-            {
-                ADD_FAILURE() << "malformed line: " << l;
-                continue;
-            }
-            r.lines.add({ fields[0].getIntValue(), fields[1], fields[2], fields[3], fields[4], fields[5],
-                          fields[6] == "1", fields[7] == "1" });
-        }
-        return r;
-    }
-
-    const Line* find(const juce::String& className, const juce::String& name = {}) const
-    {
-        for (auto& l : lines)
-            if (l.className == className && (name.isEmpty() || l.name == name))
-                return &l;
-        return nullptr;
-    }
-};
-
-juce::String rectangleText(juce::Rectangle<int> r)
-{
-    return juce::String(r.getX()) + " " + juce::String(r.getY()) + " " + juce::String(r.getWidth()) + " "
-           + juce::String(r.getHeight());
-}
-
-juce::String pointText(juce::Point<int> p) { return juce::String(p.x) + " " + juce::String(p.y); }
 
 // A host window on the desktop, with a report folder named by the variable; the process has seen its
 // first vertical blank, so a window is ready once it has a native window and a size.
@@ -157,32 +101,33 @@ TEST_F(UiReportFixture, ASettingsWindowWritesItsPictureAndTreeOnceReadyAndAgainA
     EXPECT_TRUE(writtenFiles().isEmpty());
     ASSERT_TRUE(pumpUntil([&] { return txt.existsAsFile(); }, 5000));
 
-    auto report = Report::read(txt);
+    auto report = UiReportFile::read(txt);
     EXPECT_EQ(report.header["name"], "Audio & Midi");
-    EXPECT_EQ(report.header["report"], "1");
+    EXPECT_EQ(report.number(), 1);
     EXPECT_EQ(report.header["scale"].getDoubleValue(), 1.0);
+    EXPECT_TRUE(report.malformed.isEmpty()) << report.malformed.joinIntoString("\n");
     ASSERT_FALSE(report.lines.isEmpty());
 
     const auto& top = report.lines.getReference(0);
     EXPECT_EQ(top.depth, 0);
     EXPECT_EQ(top.className, "SettingsWindow");
     EXPECT_EQ(top.name, "Settings Window");
-    EXPECT_EQ(top.bounds, rectangleText(window->getBounds()));
-    EXPECT_EQ(top.screen, pointText(window->getScreenPosition()));
+    EXPECT_EQ(top.bounds, window->getBounds());
+    EXPECT_EQ(top.screen, window->getScreenPosition());
     EXPECT_TRUE(top.visible && top.showing);
 
     // The children one level down, each at its place in the window and on screen.
     const auto* content = report.find("CountedPanel");
     ASSERT_NE(content, nullptr);
     EXPECT_EQ(content->depth, 1);
-    EXPECT_EQ(content->bounds, rectangleText(window->getContent()->getBounds()));
+    EXPECT_EQ(content->bounds, window->getContent()->getBounds());
     const auto* close = report.find("juce::TextButton");
     ASSERT_NE(close, nullptr);
     EXPECT_EQ(close->depth, 1);
-    EXPECT_EQ(close->screen, pointText(window->getCloseButton().getScreenPosition()));
+    EXPECT_EQ(close->screen, window->getCloseButton().getScreenPosition());
     const auto* desktop = report.find("juce::DrawableButton", "Desktop");
     ASSERT_NE(desktop, nullptr);
-    EXPECT_EQ(desktop->bounds, rectangleText(window->getDesktopButton().getBounds()));
+    EXPECT_EQ(desktop->bounds, window->getDesktopButton().getBounds());
     EXPECT_EQ(desktop->visible, window->getDesktopButton().isVisible());
 
     const auto picture = juce::ImageFileFormat::loadFrom(png);
@@ -191,20 +136,20 @@ TEST_F(UiReportFixture, ASettingsWindowWritesItsPictureAndTreeOnceReadyAndAgainA
 
     // A new size of the content lays the window out anew: a second report describes the new layout.
     window->getContent()->setSize(200, 100);
-    ASSERT_TRUE(pumpUntil([&] { return Report::read(txt).header["report"] == "2"; }, 5000));
-    report = Report::read(txt);
-    EXPECT_EQ(report.lines.getReference(0).bounds, rectangleText(window->getBounds()));
-    EXPECT_EQ(report.lines.getReference(0).screen, pointText(window->getScreenPosition()));
+    ASSERT_TRUE(UiReportFile::waitFor(txt, 2, 5000));
+    report = UiReportFile::read(txt);
+    EXPECT_EQ(report.lines.getReference(0).bounds, window->getBounds());
+    EXPECT_EQ(report.lines.getReference(0).screen, window->getScreenPosition());
     EXPECT_EQ(juce::ImageFileFormat::loadFrom(png).getBounds(), window->getLocalBounds());
 
     // Moved, it stands elsewhere on screen, and the report follows it.
     window->setTopLeftPosition(window->getPosition() + juce::Point<int>(40, 30));
-    ASSERT_TRUE(pumpUntil([&] { return Report::read(txt).header["report"] == "3"; }, 5000));
-    EXPECT_EQ(Report::read(txt).lines.getReference(0).screen, pointText(window->getScreenPosition()));
+    ASSERT_TRUE(UiReportFile::waitFor(txt, 3, 5000));
+    EXPECT_EQ(UiReportFile::read(txt).lines.getReference(0).screen, window->getScreenPosition());
 
     // With nothing moving, nothing more is written.
     PeerMouse::pump(1500);
-    EXPECT_EQ(Report::read(txt).header["report"], "3");
+    EXPECT_EQ(UiReportFile::read(txt).number(), 3);
     EXPECT_EQ(writtenFiles().size(), 2);
 }
 
@@ -217,8 +162,9 @@ TEST_F(UiReportFixture, ATitleThatIsNoFileNameStillWritesInsideTheFolder)
     ASSERT_EQ(files.size(), 2);
     for (auto& f : files)
         EXPECT_EQ(f.getParentDirectory(), folder) << f.getFullPathName();
-    EXPECT_EQ(Report::read(folder.findChildFiles(juce::File::findFiles, false, "*.txt").getFirst()).header["name"],
-              "Presets/../../Save: \"A\"");
+    EXPECT_EQ(
+        UiReportFile::read(folder.findChildFiles(juce::File::findFiles, false, "*.txt").getFirst()).header["name"],
+        "Presets/../../Save: \"A\"");
 }
 
 TEST_F(UiReportFixture, AWindowDeletedBeforeItsReportWritesNothing)
