@@ -261,3 +261,30 @@ TEST_F(Vst3EditorFixture, OpensColdAndWarmWhileBlocksRunAndAnotherThreadSetsTheS
         close();
     }
 }
+
+TEST(StandaloneEditor, TheProgramsWindowShowsTheFrameColourInItsToolbarRow)
+{
+    XScreenDriver driver;
+    if (! PeerMouse::hasDisplay() || ! driver.isAvailable())
+        GTEST_SKIP() << (driver.isAvailable() ? juce::String("no display") : driver.getProblem());
+
+    // The program inherits the fresh home and the report folder.
+    Vst3DeckRun::TemporaryHome home;
+    const auto reports = home.getRoot().getChildFile("reports");
+    ::setenv(UiReport::folderVariable, reports.getFullPathName().toRawUTF8(), 1);
+    juce::ChildProcess program;
+    const bool started = program.start(juce::StringArray { VANTOREL_STANDALONE_BINARY }, 0);
+    ::unsetenv(UiReport::folderVariable);
+    ASSERT_TRUE(started);
+
+    const auto file = reports.getChildFile("AP_Editor.txt");
+    const bool reported = UiReportFile::waitFor(file, 1, 30000);
+    const auto report = UiReportFile::read(file);
+    const auto screen = report.lines.isEmpty() ? juce::Image() : driver.grab(report.lines[0].screenBounds());
+    program.kill();
+
+    ASSERT_TRUE(reported) << "the program's editor wrote no report";
+    ASSERT_TRUE(screen.isValid());
+    EXPECT_EQ(report.lines[0].className, "AP_Editor");
+    EXPECT_GT(shareOf(screen, { 0, 2, screen.getWidth(), 18 }, frameBackground()), 0.25);
+}
