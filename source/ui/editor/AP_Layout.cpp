@@ -361,17 +361,15 @@ void AP_Layout::updateFrameState()
     const float enabled = enabledParam() != nullptr ? enabledParam()->getParamValue() : 1.0f;
     const bool recording = plugin != nullptr && plugin->isRecordingMods();
     const std::pair<bool, int> checks[] = { { live == 1.0f, 2 }, { enabled == 0.0f, 1 }, { recording, 3 } };
+    // A check whose state is already held is passed over, so with Live on and Enabled off the state
+    // alternates between 2 and 1 on every tick, and the frame repaints each time.
     for (const auto& [holds, state] : checks)
-        if (holds)
+        if (holds && frameState != state)
         {
-            if (frameState != state)
-            {
-                frameState = state;
-                repaint();
-                return;
-            }
+            frameState = state;
+            repaint();
+            return;
         }
-    // Without a break on a state already held, Live with Enabled off alternates between 2 and 1.
     if (! (live == 1.0f || enabled == 0.0f || recording) && frameState != 0)
     {
         frameState = 0;

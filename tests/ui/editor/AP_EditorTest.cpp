@@ -275,3 +275,20 @@ TEST_F(EditorWindowTest, PaintSetsTheVerticalBlankFlag)
     editor->paint(g);
     EXPECT_TRUE(shared->vBlankSeen.load());
 }
+
+TEST_F(EditorWindowTest, EveryObjectWithAScreenOpensItInTheFrame)
+{
+    struct WithScreen : TestPlugin
+    {
+        juce::Component* createNativeUI() override { return new Content(320, 240); }
+    } withScreen;
+    std::unique_ptr<juce::AudioProcessorEditor> editor(withScreen.createEditor());
+    auto* frameEditor = dynamic_cast<AP_Editor*>(editor.get());
+    ASSERT_NE(frameEditor, nullptr);
+    EXPECT_NE(dynamic_cast<Content*>(frameEditor->layout.getContent()), nullptr);
+    EXPECT_EQ(frameEditor->layout.getContent()->getBounds(), R(4, 25, 320, 240));
+    EXPECT_EQ(frameEditor->layout.getContent()->findParentComponentOfClass<AP_Layout>(), &frameEditor->layout)
+        << "controls of the screen find their frame";
+    EXPECT_TRUE(withScreen.hasEditor());
+    EXPECT_EQ(plugin.createEditor(), nullptr) << "an object without a screen leaves its window to the generic editor";
+}

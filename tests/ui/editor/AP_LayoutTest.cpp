@@ -1,6 +1,7 @@
 #include "EditorFixture.h"
 
 #include "support/ProcessorFixture.h"
+#include "support/ReviewImages.h"
 #include "turntable/VantorelProcessor.h"
 #include "ui/editor/ColorShifter.h"
 #include "ui/editor/MainScreenStandIn.h"
@@ -374,6 +375,18 @@ TEST_F(EditorFrame, TheLightIsRenderedOnlyWhenTheWindowMovesOrResizes)
     paintOf(frame, 2.0f);
     EXPECT_EQ(frame.getOverlayRenders(), 3) << "a quarter of the size on a dense display";
     EXPECT_EQ(frame.getOverlayImage().getWidth(), 77);
+
+    // In its window, every re-scale draws it anew.
+    settingsOf("Test Plugin").removeAllProperties(nullptr);
+    AP_Editor editor(new Content(300, 200), &plugin);
+    for (int i = 0; i < 10; ++i)
+        paintOf(editor);
+    const int before = editor.layout.getOverlayRenders();
+    EXPECT_EQ(before, 1);
+    editor.setSize(616, editor.getHeight());
+    paintOf(editor);
+    paintOf(editor);
+    EXPECT_EQ(editor.layout.getOverlayRenders(), before + 1);
 }
 
 TEST_F(EditorFrame, GrainIsDrawnAtLowPixelScalesOnly)
@@ -386,4 +399,42 @@ TEST_F(EditorFrame, GrainIsDrawnAtLowPixelScalesOnly)
     paintOf(frame, 3.0f);
     EXPECT_EQ(frame.getPixelScale(), 3.0f);
     EXPECT_EQ(frame.getGrainPaints(), 1);
+}
+
+TEST_F(EditorFrame, ReviewImagesOfTheFrame)
+{
+    auto& frame = frameAround(300, 200);
+    ReviewImages::write(paintOf(frame), "EditorFrame_Dummy");
+    click(frame.getFavoritesButton());
+    click(frame.getAutomationButton());
+    ReviewImages::write(paintOf(frame), "EditorFrame_DummyWithFavouritesAndBar");
+    plugin.getLiveParam().setParamValue(1.0f);
+    plugin.getEnabledParam().setParamValue(0.0f);
+    ReviewImages::write(paintOf(frame), "EditorFrame_DummyLiveAndDisabled");
+    plugin.getLiveParam().setParamValue(0.0f);
+    ReviewImages::write(paintOf(frame), "EditorFrame_DummyDisabled");
+
+    VantorelProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
+    ReviewImages::write(paintOf(*editor), "EditorFrame_MainScreenStandIn");
+    auto& mainFrame = dynamic_cast<AP_Editor&>(*editor).layout;
+    mainFrame.setModBarVisible(true);
+    click(mainFrame.getFavoritesButton());
+    ReviewImages::write(paintOf(*editor), "EditorFrame_MainScreenStandInWithFavouritesAndBar");
+
+    if (! PeerMouse::hasDisplay())
+        return;
+    // The main menu, open under its button.
+    setAdmin(true);
+    editor->addToDesktop(0);
+    editor->setVisible(true);
+    pump(50);
+    click(mainFrame.getMenuButton());
+    pump(200);
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent(i); c != editor.get() && c->isShowing() && c->getWidth() < 400)
+            ReviewImages::write(c->createComponentSnapshot(c->getLocalBounds()), "EditorFrame_MainMenu");
+    juce::PopupMenu::dismissAllActiveMenus();
+    pump(50);
 }
