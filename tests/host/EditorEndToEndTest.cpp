@@ -68,8 +68,7 @@ protected:
         if (! driver.isAvailable())
             GTEST_SKIP() << driver.getProblem();
 
-        home = std::make_unique<Vst3DeckRun::TemporaryHome>();
-        reports = home->getRoot().getChildFile("reports");
+        reports = home->getRoot().getChildFile("reports").getNonexistentChildFile("run", {}, false);
         ::setenv(UiReport::folderVariable, reports.getFullPathName().toRawUTF8(), 1);
 
         juce::String error;
@@ -83,8 +82,11 @@ protected:
         instance.reset();
         PeerMouse::pump(50);
         ::unsetenv(UiReport::folderVariable);
-        home.reset();
     }
+
+    // The bundle finds its folders once for the process: one home serves every test of the suite.
+    static void SetUpTestSuite() { home = std::make_unique<Vst3DeckRun::TemporaryHome>(); }
+    static void TearDownTestSuite() { home.reset(); }
 
     bool open()
     {
@@ -122,7 +124,7 @@ protected:
     bool clickOn(const UiReportFile::Line& line) { return driver.click(line.screenBounds().getCentre()); }
 
     XScreenDriver driver;
-    std::unique_ptr<Vst3DeckRun::TemporaryHome> home;
+    static inline std::unique_ptr<Vst3DeckRun::TemporaryHome> home;
     juce::File reports;
     std::unique_ptr<juce::AudioPluginInstance> instance;
     std::unique_ptr<juce::AudioProcessorEditor> editor;

@@ -18,6 +18,8 @@ struct XImageHead
 constexpr int zPixmap = 2;
 constexpr unsigned long allPlanes = ~0UL;
 constexpr unsigned long currentTime = 0;
+constexpr unsigned long pointerRoot = 1;
+constexpr int revertToPointerRoot = 1;
 
 // The functions of both libraries that the driver calls, loaded once for the process.
 struct XFunctions
@@ -34,6 +36,7 @@ struct XFunctions
     int (*sync)(void*, int) = nullptr;
     int (*queryTree)(void*, unsigned long, unsigned long*, unsigned long*, unsigned long**, unsigned*) = nullptr;
     int (*free)(void*) = nullptr;
+    int (*setInputFocus)(void*, unsigned long, int, unsigned long) = nullptr;
     unsigned long (*stringToKeysym)(const char*) = nullptr;
     unsigned char (*keysymToKeycode)(void*, unsigned long) = nullptr;
     int (*queryExtension)(void*, int*, int*, int*, int*) = nullptr;
@@ -68,6 +71,7 @@ struct XFunctions
         load(xlib, sync, "XSync");
         load(xlib, queryTree, "XQueryTree");
         load(xlib, free, "XFree");
+        load(xlib, setInputFocus, "XSetInputFocus");
         load(xlib, stringToKeysym, "XStringToKeysym");
         load(xlib, keysymToKeycode, "XKeysymToKeycode");
         load(xtst, queryExtension, "XTestQueryExtension");
@@ -125,8 +129,17 @@ XScreenDriver::XScreenDriver()
 
 XScreenDriver::~XScreenDriver()
 {
-    if (display != nullptr)
-        xlib().closeDisplay(display);
+    if (display == nullptr)
+        return;
+    // The server is shared by the tests that follow: the focus follows the pointer again and the pointer
+    // rests in the middle of the screen, as when the server started.
+    if (hasXTest)
+    {
+        xlib().setInputFocus(display, pointerRoot, revertToPointerRoot, currentTime);
+        xlib().fakeMotion(display, -1, getScreenBounds().getCentreX(), getScreenBounds().getCentreY(), currentTime);
+        sync();
+    }
+    xlib().closeDisplay(display);
 }
 
 juce::Rectangle<int> XScreenDriver::getScreenBounds() const
