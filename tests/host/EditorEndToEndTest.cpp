@@ -218,14 +218,17 @@ TEST_F(Vst3EditorFixture, OpensColdAndWarmWhileBlocksRunAndAnotherThreadSetsTheS
     juce::MemoryBlock state;
     instance->getStateInformation(state);
 
-    // Both threads stop and are joined however the openings below end.
+    // Both threads stop and are joined however the openings below end. The host side sets a state under the
+    // message manager's lock, so the message loop runs until the setter has left.
     struct Threads
     {
-        std::atomic<bool> running { true };
+        std::atomic<bool> running { true }, setterLeft { false };
         std::thread audio, stateSetter;
         ~Threads()
         {
             running.store(false);
+            while (stateSetter.joinable() && ! setterLeft.load())
+                PeerMouse::pump(10);
             for (auto* t : { &audio, &stateSetter })
                 if (t->joinable())
                     t->join();
@@ -248,6 +251,7 @@ TEST_F(Vst3EditorFixture, OpensColdAndWarmWhileBlocksRunAndAnotherThreadSetsTheS
             instance->setStateInformation(state.getData(), (int) state.getSize());
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+        threads.setterLeft.store(true);
     });
 
     int firstWidth = 0;
