@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-// The compressor's level windows over the last W samples: the RMS (sum of squares in double precision) and
+// The dynamics detectors' level windows over the last W samples: the RMS (sum of squares in double precision) and
 // the largest magnitude. The RMS is kept sample by sample; the peak is looked up only when asked, since the
 // detector needs it only for peak detection and the automatic release. One thread uses it.
 class DetectorWindow

@@ -50,10 +50,13 @@ void LumetraAP::calculateGainArray(juce::AudioBuffer<float>& band)
         float& env = envelope[(size_t) c];
         double& smoothed = smoothedGain[(size_t) c];
 
+        // The envelope runs sample by sample; the curve and the exponential then take the whole block,
+        // where no sample waits on the one before, and the smoothing follows.
+        float* levels = c == 0 ? envelopes.data() : gains;
         for (int i = 0; i < n; ++i)
         {
-            rms.accumulate(x[i]);
-            const float R = rms.getRMS();
+            rms.addSamples(x + i, 1);
+            const float R = rms.getRms();
             const float K = peakMode || autoRelease ? rms.getPeak() : 0.0f;
             const float level = peakMode ? K : R;
 
@@ -66,9 +69,18 @@ void LumetraAP::calculateGainArray(juce::AudioBuffer<float>& band)
             const double q = level > env ? a : r;
             const auto next = (float) (q * ((double) env - (double) level) + (double) level);
             env = std::isfinite(next) ? next : 0.0f;
+            levels[i] = env;
+        }
 
-            const float g = getGainTargetFor(env, morph);
-            const double G = g > -100.0f ? (double) std::exp(dbToNepers * g) : 0.0;
+        for (int i = 0; i < n; ++i)
+        {
+            const float g = getGainTargetFor(levels[i], morph);
+            gains[i] = g > -100.0f ? std::exp(dbToNepers * g) : 0.0f;
+        }
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto G = (double) gains[i];
             smoothed = s * (smoothed - G) + G;
             if (! std::isfinite(smoothed))
                 smoothed = 0.0;
@@ -76,16 +88,16 @@ void LumetraAP::calculateGainArray(juce::AudioBuffer<float>& band)
 
             if (c == 0)
             {
+                const float e = levels[i];
                 levelCounter = (levelCounter + 1) % levelPeriod;
                 if (levelCounter == 0 && hostPlaying)
-                    push(levelDbQueue.get(), juce::jlimit(-60.0f, 0.0f, toDb(smoothed * (double) env)));
+                    push(levelDbQueue.get(), juce::jlimit(-60.0f, 0.0f, toDb(smoothed * (double) e)));
                 if (levelCounter % curveQueueDecimation == 0)
                 {
-                    push(curveInQueue.get(), env);
-                    push(curveOutQueue.get(), gains[i] * env);
+                    push(curveInQueue.get(), e);
+                    push(curveOutQueue.get(), gains[i] * e);
                 }
             }
         }
-        rms.publish();
     }
 }
