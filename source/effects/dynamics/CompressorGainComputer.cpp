@@ -26,6 +26,24 @@ double timeCoefficient(double ms, double rate)
 
 float levelDb(float level) { return level > 0.0f ? juce::jmax(20.0f * std::log10(level), silenceDb) : silenceDb; }
 
+// The attack coefficient while the level moves away from where the mode acts, else the release one.
+double coefficientFor(int mode, float level, float envelope, double attack, double release) noexcept
+{
+    if (mode == CompressorProcessor::CompressDown || mode == CompressorProcessor::ExpandUp)
+        return level > envelope ? attack : release;
+    if (mode == CompressorProcessor::CompressUp || mode == CompressorProcessor::ExpandDown)
+        return level < envelope ? attack : release;
+    return 0.0;
+}
+
+// c, c^2, ... c^chunkLength: how far a chunk's envelope has gone after each of its samples.
+void fillPowers(std::array<double, chunkLength>& powers, double c) noexcept
+{
+    double p = 1.0;
+    for (auto& v : powers)
+        v = p *= c;
+}
+
 float cleanSample(float x) noexcept
 {
     return std::abs(x) <= largestDetectorSample ? x
@@ -106,6 +124,9 @@ void CompressorProcessor::calculateGainArray(juce::AudioBuffer<float>& detector)
     constexpr float restarted = std::numeric_limits<float>::quiet_NaN();
     std::array<float, sectionLength> envelopes;
     std::array<float, sectionLength / chunkLength> chunkLevels;
+    std::array<double, chunkLength> attackPowers, releasePowers;
+    fillPowers(attackPowers, attack);
+    double releasePowersOf = -1.0; // no coefficient is negative
 
     for (int c = 0; c < channels; ++c)
     {
@@ -154,61 +175,85 @@ void CompressorProcessor::calculateGainArray(juce::AudioBuffer<float>& detector)
                     releaseInUseMs = ms;
                 }
 
-                for (int i = begin; i < begin + length; ++i)
+                // The level holds over the chunk, so the envelope moves towards it from one side and the
+                // coefficient chosen at the start holds throughout: the envelope is level + c^k (start -
+                // level), whose samples do not wait on one another.
+                float* e = envelopes.data() + (begin - section);
+                const double coefficient = coefficientFor(mode, level, envelope, attack, release);
+                const float start = envelope;
+                if (std::isfinite(start))
                 {
-                    double coefficient = 0.0;
-                    if (mode == CompressDown || mode == ExpandUp)
-                        coefficient = level > envelope ? attack : release;
-                    else if (mode == CompressUp || mode == ExpandDown)
-                        coefficient = level < envelope ? attack : release;
-
-                    envelope = (float) ((double) level + coefficient * ((double) envelope - (double) level));
-                    if (std::isfinite(envelope))
+                    if (coefficient != attack && coefficient != releasePowersOf)
                     {
-                        envelopes[(size_t) (i - section)] = envelope;
+                        fillPowers(releasePowers, coefficient);
+                        releasePowersOf = coefficient;
                     }
-                    else
+                    const double* powers = coefficient == attack ? attackPowers.data() : releasePowers.data();
+                    const auto l = (double) level, distance = (double) start - (double) level;
+                    for (int k = 0; k < length; ++k)
+                        e[k] = (float) (l + powers[k] * distance);
+                    envelope = e[length - 1];
+                }
+                if (! std::isfinite(envelope))
+                {
+                    // Sample by sample, where one bad sample restarts the envelope rather than latching.
+                    envelope = start;
+                    for (int k = 0; k < length; ++k)
                     {
-                        envelope = 0.0f; // one bad sample restarts the envelope rather than latching
-                        envelopes[(size_t) (i - section)] = restarted;
+                        const double now = coefficientFor(mode, level, envelope, attack, release);
+                        envelope = (float) ((double) level + now * ((double) envelope - (double) level));
+                        e[k] = std::isfinite(envelope) ? envelope : restarted;
+                        if (! std::isfinite(envelope))
+                            envelope = 0.0f;
                     }
                 }
             }
 
             curve.apply(envelopes.data(), gains + section, sectionEnd - section);
             if (c == 0)
-                for (int i = section; i < sectionEnd; ++i)
-                {
-                    const float e = envelopes[(size_t) (i - section)];
-                    publishDetectorSample(chunkLevels[(size_t) ((i - section) / chunkLength)], std::isnan(e) ? 0.0f : e,
-                                          gains[i]);
-                }
+                publishDetectorSamples(envelopes.data(), chunkLevels.data(), gains + section, sectionEnd - section);
         }
         detectorEnvelope[(size_t) c] = envelope;
     }
 }
 
-void CompressorProcessor::publishDetectorSample(float level, float envelope, float gain) noexcept
+void CompressorProcessor::publishDetectorSamples(const float* envelopes, const float* chunkLevels, const float* gains,
+                                                 int n) noexcept
 {
-    if (++publishCounter >= historyPeriod)
-        publishCounter = 0;
-
-    // Holds rise at once and fall back over one history step: fs / historyRate samples.
-    inputLevelHold = level > inputLevelHold ? envelope : inputLevelHold + (level - inputLevelHold) * historyDecay;
-    const float out = level * gain;
-    outputLevelHold = out > outputLevelHold ? out : outputLevelHold + (out - outputLevelHold) * historyDecay;
-    // More reduction shows at once, recovery decays.
-    gainHold = gain < gainHold ? gain : gainHold + (gain - gainHold) * historyDecay;
-
-    if (publishCounter == 0 && playing)
+    // The holds and the counter stay in locals over the section; the queues take a value now and then.
+    const int period = historyPeriod;
+    const float decay = historyDecay;
+    int counter = publishCounter;
+    float inputHold = inputLevelHold, outputHold = outputLevelHold, gainLow = gainHold;
+    for (int i = 0; i < n; ++i)
     {
-        push(detectorInputQueue.get(), juce::jlimit(-60.0f, 0.0f, levelDb(inputLevelHold)));
-        push(detectorOutputQueue.get(), juce::jlimit(-60.0f, 0.0f, levelDb(outputLevelHold)));
-        push(historyGainQueue.get(), juce::jlimit(-60.0f, 60.0f, levelDb(gainHold)));
+        const float level = chunkLevels[i / chunkLength];
+        const float envelope = std::isnan(envelopes[i]) ? 0.0f : envelopes[i]; // a restarted envelope is 0
+        const float gain = gains[i];
+        if (++counter >= period)
+            counter = 0;
+
+        // Holds rise at once and fall back over one history step: fs / historyRate samples.
+        inputHold = level > inputHold ? envelope : inputHold + (level - inputHold) * decay;
+        const float out = level * gain;
+        outputHold = out > outputHold ? out : outputHold + (out - outputHold) * decay;
+        // More reduction shows at once, recovery decays.
+        gainLow = gain < gainLow ? gain : gainLow + (gain - gainLow) * decay;
+
+        if (counter == 0 && playing)
+        {
+            push(detectorInputQueue.get(), juce::jlimit(-60.0f, 0.0f, levelDb(inputHold)));
+            push(detectorOutputQueue.get(), juce::jlimit(-60.0f, 0.0f, levelDb(outputHold)));
+            push(historyGainQueue.get(), juce::jlimit(-60.0f, 60.0f, levelDb(gainLow)));
+        }
+        if (counter % curveDecimation == 0)
+        {
+            push(curveInputQueue.get(), inputHold);
+            push(curveOutputQueue.get(), gain * envelope);
+        }
     }
-    if (publishCounter % curveDecimation == 0)
-    {
-        push(curveInputQueue.get(), inputLevelHold);
-        push(curveOutputQueue.get(), gain * envelope);
-    }
+    publishCounter = counter;
+    inputLevelHold = inputHold;
+    outputLevelHold = outputHold;
+    gainHold = gainLow;
 }
