@@ -122,6 +122,8 @@ private:
     std::pair<float, float> crossoverCoefficients() const noexcept;
     void setStageCoefficients(float gLo, float gHi) noexcept;
     void processChunk(juce::AudioBuffer<float>& block); // at most the prepared size
+    // The linear gain the curves ask for at each level: 10^(getGainTargetFor / 20), 0 at -100 dB and below.
+    void curveGains(const float* levels, float* gains, int n, float morph) const noexcept;
     void splitBands(int n, int channels) noexcept;
     void writeHistory(int n, const juce::AudioBuffer<float>& block) noexcept;
     void applyPostGain(juce::AudioBuffer<float>& block) noexcept;
