@@ -44,60 +44,85 @@ void LumetraAP::calculateGainArray(juce::AudioBuffer<float>& band)
     const int window = juce::jmax(1, (int) (sr / 10000.0));
     const int levelPeriod = juce::jmax(1, (int) (sr / (double) juce::jmax(historyZoom.load(), 1.0f)));
 
-    for (int c = 0; c < juce::jmin(2, band.getNumChannels()); ++c)
-    {
+    // The envelope runs sample by sample; the curve and the exponential then take the whole block, where
+    // no sample waits on the one before, and the smoothing follows. Two channels run side by side, so
+    // that each waits on its own previous sample only.
+    const int channels = juce::jmin(2, band.getNumChannels());
+    if (channels <= 0)
+        return;
+    const float* x[2] = { band.getReadPointer(0), band.getReadPointer(channels - 1) };
+    float* gains[2] = { gainArrays[0].data(), gainArrays[1].data() };
+    float* levels[2] = { envelopes.data(), gains[1] };
+    float env[2] = { envelope[0], envelope[1] };
+    double smoothed[2] = { smoothedGain[0], smoothedGain[1] };
+    for (int c = 0; c < channels; ++c)
+        detectorRms[(size_t) c].setWinSize(window);
+
+    const auto envelopeStep = [&](int c, int i) VANTOREL_SSE_INLINE {
         auto& rms = detectorRms[(size_t) c];
-        rms.setWinSize(window);
-        const float* x = band.getReadPointer(c);
-        float* gains = gainArrays[(size_t) c].data();
-        float& env = envelope[(size_t) c];
-        double& smoothed = smoothedGain[(size_t) c];
+        rms.addSamples(x[c] + i, 1);
+        const float R = rms.getRms();
+        const float K = peakMode || autoRelease ? rms.getPeak() : 0.0f;
+        const float level = peakMode ? K : R;
 
-        // The envelope runs sample by sample; the curve and the exponential then take the whole block,
-        // where no sample waits on the one before, and the smoothing follows.
-        float* levels = c == 0 ? envelopes.data() : gains;
-        for (int i = 0; i < n; ++i)
+        if (autoRelease && R > 0.0f)
         {
-            rms.addSamples(x + i, 1);
-            const float R = rms.getRms();
-            const float K = peakMode || autoRelease ? rms.getPeak() : 0.0f;
-            const float level = peakMode ? K : R;
-
-            if (autoRelease && R > 0.0f)
-            {
-                lastAutoReleaseMs = juce::jlimit(0.005f, 5000.0f, 20.0f * K / R);
-                r = timeCoefficient((double) lastAutoReleaseMs, sr);
-            }
-
-            const double q = level > env ? a : r;
-            const auto next = (float) (q * ((double) env - (double) level) + (double) level);
-            env = std::isfinite(next) ? next : 0.0f;
-            levels[i] = env;
+            lastAutoReleaseMs = juce::jlimit(0.005f, 5000.0f, 20.0f * K / R);
+            r = timeCoefficient((double) lastAutoReleaseMs, sr);
         }
 
-        curveGains(levels, gains, n, morph);
-
+        const double q = level > env[c] ? a : r;
+        const auto next = (float) (q * ((double) env[c] - (double) level) + (double) level);
+        env[c] = std::isfinite(next) ? next : 0.0f;
+        levels[c][i] = env[c];
+    };
+    if (autoRelease || channels < 2)
+    {
+        // The automatic release carries from one channel's block into the next, as it always has.
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < n; ++i)
+                envelopeStep(c, i);
+    }
+    else
+    {
         for (int i = 0; i < n; ++i)
         {
-            const auto G = (double) gains[i];
-            smoothed = s * (smoothed - G) + G;
-            if (! std::isfinite(smoothed))
-                smoothed = 0.0;
-            gains[i] = (float) smoothed;
-
-            if (c == 0)
-            {
-                const float e = levels[i];
-                levelCounter = (levelCounter + 1) % levelPeriod;
-                if (levelCounter == 0 && hostPlaying)
-                    push(levelDbQueue.get(), juce::jlimit(-60.0f, 0.0f, toDb(smoothed * (double) e)));
-                if (levelCounter % curveQueueDecimation == 0)
-                {
-                    push(curveInQueue.get(), e);
-                    push(curveOutQueue.get(), gains[i] * e);
-                }
-            }
+            envelopeStep(0, i);
+            envelopeStep(1, i);
         }
+    }
+
+    for (int c = 0; c < channels; ++c)
+        curveGains(levels[c], gains[c], n, morph);
+
+    const auto smoothingStep = [&](int c, int i) VANTOREL_SSE_INLINE {
+        const auto G = (double) gains[c][i];
+        smoothed[c] = s * (smoothed[c] - G) + G;
+        if (! std::isfinite(smoothed[c]))
+            smoothed[c] = 0.0;
+        gains[c][i] = (float) smoothed[c];
+    };
+    for (int i = 0; i < n; ++i)
+    {
+        smoothingStep(0, i);
+        if (channels > 1)
+            smoothingStep(1, i);
+
+        const float e = levels[0][i];
+        levelCounter = (levelCounter + 1) % levelPeriod;
+        if (levelCounter == 0 && hostPlaying)
+            push(levelDbQueue.get(), juce::jlimit(-60.0f, 0.0f, toDb(smoothed[0] * (double) e)));
+        if (levelCounter % curveQueueDecimation == 0)
+        {
+            push(curveInQueue.get(), e);
+            push(curveOutQueue.get(), gains[0][i] * e);
+        }
+    }
+
+    for (int c = 0; c < channels; ++c)
+    {
+        envelope[(size_t) c] = env[c];
+        smoothedGain[(size_t) c] = smoothed[c];
     }
 }
 
