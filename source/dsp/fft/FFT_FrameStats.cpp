@@ -1,6 +1,9 @@
 #include "dsp/fft/FFT_Frame.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 
 namespace
 {
@@ -16,6 +19,66 @@ struct CompensatedSum
         sum = t;
     }
 };
+
+// The sum of log(x[i]^2) without a logarithm per value: the squares of floats are exact doubles, so their
+// binary exponents are summed as integers and their mantissas (1 .. 2) multiplied, with one logarithm of the
+// product at the end. The product picks up a rounding of 2^-53 a value, far below the float the results end
+// in. A zero gives -inf; a value that is not finite takes the logarithm of each value, so that infinities and
+// NaNs come out as they always did.
+double sumOfLogSquares(const float* x, int n)
+{
+    constexpr std::uint64_t mantissaBits = (std::uint64_t(1) << 52) - 1;
+    constexpr std::uint64_t exponentOfOne = std::uint64_t(1023) << 52;
+    constexpr int lanes = 4;
+    double product[lanes] = { 1.0, 1.0, 1.0, 1.0 };
+    std::int64_t exponents = 0;
+    bool zero = false, nonFinite = false;
+    const auto take = [&](double& lane, float value) {
+        const double square = (double) value * (double) value;
+        std::uint64_t bits;
+        std::memcpy(&bits, &square, sizeof bits);
+        const auto exponent = (std::int64_t)(bits >> 52);
+        zero |= square == 0.0;
+        nonFinite |= exponent == 2047;
+        exponents += exponent - 1023;
+        const std::uint64_t mantissa = (bits & mantissaBits) | exponentOfOne;
+        double m;
+        std::memcpy(&m, &mantissa, sizeof m);
+        lane *= m;
+    };
+    const auto renormalise = [&] {
+        for (auto& lane : product)
+        {
+            int exponent = 0;
+            lane = std::frexp(lane, &exponent);
+            exponents += exponent;
+        }
+    };
+    // A lane multiplies at most 256 mantissas below 2 between renormalisations: below 2^256.
+    int i = 0;
+    while (i + lanes <= n)
+    {
+        const int end = juce::jmin(n - n % lanes, i + 256 * lanes);
+        for (; i < end; i += lanes)
+            for (int lane = 0; lane < lanes; ++lane)
+                take(product[lane], x[i + lane]);
+        renormalise();
+    }
+    for (; i < n; ++i)
+        take(product[0], x[i]);
+
+    if (nonFinite)
+    {
+        double logSum = 0.0;
+        for (int j = 0; j < n; ++j)
+            logSum += std::log((double) x[j] * (double) x[j]);
+        return logSum;
+    }
+    if (zero)
+        return -std::numeric_limits<double>::infinity();
+    const double all = (product[0] * product[1]) * (product[2] * product[3]);
+    return std::log(all) + (double) exponents * 0.69314718055994530942;
+}
 
 float levelDbOf(double norm, int n)
 {
@@ -92,7 +155,7 @@ void FFT_Frame::refreshStats(juce::Array<float>& values, FrameStats& out)
             absDeviationSum += std::abs((double) x[i] - sum.sum / n);
     out.meanAbsZ = n > 0 && deviation > 0.0 ? (float) (absDeviationSum / deviation / n) : 0.0f;
 
-    double bandSum = 0.0, bandEnergy = 0.0, logSum = 0.0, powerSum = 0.0;
+    double bandSum = 0.0, bandEnergy = 0.0, powerSum = 0.0;
     for (int i = 0; i < n; ++i)
     {
         const double v = x[i];
@@ -101,9 +164,9 @@ void FFT_Frame::refreshStats(juce::Array<float>& values, FrameStats& out)
             bandSum += v;
             bandEnergy += v * v;
         }
-        logSum += std::log(v * v);
         powerSum += v * v;
     }
+    const double logSum = sumOfLogSquares(x, n);
     out.bandSum = (float) bandSum;
     out.bandEnergy = (float) bandEnergy;
     out.flatnessDb = -100.0f;
