@@ -26,6 +26,9 @@ public:
                  int destinationCount) noexcept;
 
 private:
+    // The spectrum of the transformed packed samples into all S values of destination.
+    void joinPairs(std::complex<float>* destination) const noexcept;
+
     const int size, half;
     juce::dsp::FFT fft;
     std::vector<float> window;
