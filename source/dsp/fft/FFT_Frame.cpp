@@ -131,11 +131,18 @@ void FFT_Frame::setSpectrum(juce::Array<std::complex<float>>& source)
     isEmpty = false;
     copyOver(spectrum, source);
     const int filled = juce::jmin(spectrum.size() / 2, source.size(), bins.size());
-    for (int k = 0; k < filled; ++k)
+    constexpr int block = 64;
+    float magnitudes[block];
+    for (int start = 0; start < filled; start += block)
     {
-        auto& bin = bins.getReference(k);
-        bin.magnitude = FFTCore::magnitude(spectrum[k]);
-        bin.phase = std::arg(spectrum[k]);
+        const int count = juce::jmin(block, filled - start);
+        FFTCore::magnitudes(spectrum.begin() + start, magnitudes, count);
+        for (int j = 0; j < count; ++j)
+        {
+            auto& bin = bins.getReference(start + j);
+            bin.magnitude = magnitudes[j];
+            bin.phase = std::arg(spectrum[start + j]);
+        }
     }
     calculateConjugate();
 }

@@ -246,21 +246,29 @@ void FFT_Frame::refreshSpectrumStats(juce::Array<std::complex<float>>& source, F
     const std::complex<float>* x = source.begin();
 
     // Values beyond the source's size count as 0 (and a first 0 is the largest when nothing else is).
+    constexpr int block = 64;
+    float magnitudes[block];
     CompensatedSum sums[lanes], squares[lanes];
     double energies[lanes] = {}, largest = 0.0;
     int largestIndex = h > 0 ? 0 : -1;
-    forEachInLanes(juce::jmin(h, s), [&](int lane, int k) {
-        const double m = (double) FFTCore::magnitude(x[k]);
-        sums[lane].add(m);
-        squares[lane].add(m * m);
-        energies[lane] += m * m;
-        // The lanes are visited in index order: the first of equal maxima.
-        if (k == 0 || m > largest)
-        {
-            largest = m;
-            largestIndex = k;
-        }
-    });
+    const int within = juce::jmin(h, s);
+    for (int start = 0; start < within; start += block)
+    {
+        const int count = juce::jmin(block, within - start);
+        FFTCore::magnitudes(x + start, magnitudes, count);
+        forEachInLanes(count, [&](int lane, int j) {
+            const double m = (double) magnitudes[j];
+            sums[lane].add(m);
+            squares[lane].add(m * m);
+            energies[lane] += m * m;
+            // The lanes are visited in index order: the first of equal maxima.
+            if ((start == 0 && j == 0) || m > largest)
+            {
+                largest = m;
+                largestIndex = start + j;
+            }
+        });
+    }
     const double sum = total(sums), sumOfSquares = total(squares), energy = total(energies);
     const double variance = h > 0 ? juce::jmax(0.0, (sumOfSquares - sum * sum / h) / h) : 0.0;
     out.variance = (float) variance;
@@ -277,15 +285,12 @@ void FFT_Frame::refreshSpectrumStats(juce::Array<std::complex<float>>& source, F
     // and is added whole; only the blocks where a threshold falls are walked value by value.
     const double thresholds[4] = { 0.25 * norm, 0.5 * norm, 0.75 * norm, norm };
     int quartiles[4] = {};
-    constexpr int block = 64;
-    float magnitudes[block];
     double running = 0.0;
     for (int start = 0; start < s; start += block)
     {
         const int count = juce::jmin(block, s - start);
         double blockSums[lanes] = {};
-        for (int j = 0; j < count; ++j)
-            magnitudes[j] = FFTCore::magnitude(x[start + j]);
+        FFTCore::magnitudes(x + start, magnitudes, count);
         forEachInLanes(count, [&](int lane, int j) { blockSums[lane] += (double) magnitudes[j]; });
         double waiting = std::numeric_limits<double>::infinity();
         for (int q = 0; q < 4; ++q)
