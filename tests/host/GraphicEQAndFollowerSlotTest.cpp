@@ -1,6 +1,5 @@
 // The graphic equaliser and the envelope follower in slot 0 of the bundle's master chain, heard on the tone
 // sampler 0 plays and measured against the same state with the slot empty.
-#include "support/Meters.h"
 #include "support/Signals.h"
 #include "support/Vst3SlotRun.h"
 
@@ -51,6 +50,19 @@ std::vector<float> settledOutput(int type, const Vst3SlotRun::Configure& configu
     Vst3SlotRun::run(*playing.fixture, (int) (1.5 * rate / blockSize), {});
     return Vst3SlotRun::run(*playing.fixture, (int) (1.0 * rate / blockSize), {});
 }
+
+// One second of output from a restart of sampler 0 once the chain has settled: two bundles restarted this way
+// play the same samples of the file at the same places, whenever each one's file finished loading.
+std::vector<float> restartedOutput(int type, const Vst3SlotRun::Configure& configure, float amplitude)
+{
+    auto playing = Vst3SlotRun::startWithEffect(type, configure, toneFile(amplitude), rate, blockSize);
+    if (playing.fixture == nullptr)
+        return {};
+    Vst3SlotRun::run(*playing.fixture, (int) (1.5 * rate / blockSize), {});
+    if (Vst3SlotRun::restartPlayer(*playing.fixture, *playing.instance) < 0)
+        return {};
+    return Vst3SlotRun::run(*playing.fixture, (int) (1.0 * rate / blockSize), {});
+}
 } // namespace
 
 TEST(GraphicEQInSlot, AtZeroDecibelsItRaisesTheToneByItsCrossoverSum)
@@ -66,23 +78,18 @@ TEST(GraphicEQInSlot, AtZeroDecibelsItRaisesTheToneByItsCrossoverSum)
 
 TEST(EnvFollowerInSlot, SwitchedOnItLeavesTheToneAsTheEmptySlotDoes)
 {
-    // Two bundle runs start their players at their own moments, so the runs are compared by what a pass
-    // leaves of the tone: its level in every window and everything that is not the tone.
     constexpr float amplitude = 0.25f;
-    const auto reference = settledOutput(0, {}, amplitude);
+    const auto reference = restartedOutput(0, {}, amplitude);
     ASSERT_FALSE(reference.empty());
-    const auto heard = settledOutput(
+    const auto heard = restartedOutput(
         EnvFollowerProcessor::typeNumber, [](InternalPlugin& effect) { effect.getEnabledParam().setParamValue(1.0f); },
         amplitude);
-    ASSERT_FALSE(heard.empty());
+    ASSERT_EQ(heard.size(), reference.size());
 
-    const auto a = windowLevels(reference), b = windowLevels(heard);
-    EXPECT_NEAR(mean(b), mean(a), 0.01);
-    for (double level : b)
-        ASSERT_NEAR(level, mean(a), 0.05);
-    const double cycles = toneHz / rate;
-    const auto fitA = Meters::fitSine(reference.data(), (int) reference.size(), cycles);
-    const auto fitB = Meters::fitSine(heard.data(), (int) heard.size(), cycles);
-    EXPECT_NEAR(fitB.amplitude, fitA.amplitude, 1.0e-3 * fitA.amplitude);
-    EXPECT_NEAR(fitB.residualDb(), fitA.residualDb(), 3.0);
+    // What the restart leaves of the tone played before it has died away after the first tenth of a second.
+    const auto settled = (size_t) (0.1 * rate);
+    double worst = 0.0;
+    for (size_t i = settled; i < heard.size(); ++i)
+        worst = juce::jmax(worst, (double) std::abs(heard[i] - reference[i]));
+    EXPECT_LT(worst, 1.0e-5 * (double) amplitude);
 }
