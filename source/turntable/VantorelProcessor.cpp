@@ -1,5 +1,6 @@
 #include "turntable/VantorelProcessor.h"
 
+#include "framework/plugin/HostParameterValues.h"
 #include "framework/util/ServiceAddress.h"
 #include "framework/util/SharedHelpers.h"
 #include "sampler/player/SamplePlayer.h"
@@ -231,14 +232,24 @@ void VantorelProcessor::loadScene(juce::ValueTree tree)
     for (auto* player : samplers)
     {
         auto node = tree.getOrCreateChildWithName("Sampler" + juce::String(player->getIndex()), nullptr);
+        // A host state's "Play" value stays as restored: the unload and the player's own load (which may
+        // end after this one) would show a host a released button until the last restore of this load.
+        player->keepLaunchValueThroughNextLoad(
+            HostParameterValues::keeps(tree, "Play " + juce::String(samplers.indexOf(player) + 1)));
         player->clear();
         player->loadFromTree(node);
         player->setPresetOwned(owned);
         if (player->getLinkedTurntable() == nullptr)
             player->linkToTurntable(getDeck());
     }
+    if (auto* deck = getDeck())
+        deck->keepSpeedThroughNextLoad(HostParameterValues::keeps(tree, "Scratch"));
     turntableManager->loadScene(tree);
     waitForPlayerLoads();
+    // A player whose node held nothing to apply never reached the scene load that ends the keeping.
+    for (auto* player : samplers)
+        if (! player->isStateLoadPending())
+            player->keepLaunchValueThroughNextLoad(false);
 }
 
 void VantorelProcessor::waitForPlayerLoads()

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace
@@ -106,6 +109,48 @@ TEST(VantorelProcessor, HostStateRestoresEveryHostValue)
     fromAutomated.setStateInformation(automated.getData(), static_cast<int>(automated.getSize()));
     ASSERT_TRUE(waitForStateLoad(fromAutomated));
     EXPECT_NEAR(fromAutomated.getParameters()[1]->getValue(), 0.8f, 1.0e-5f);
+}
+
+// A host may read its parameters at any moment after a restore, and the load job unloads and reloads each
+// player on other threads meanwhile: a reader beside it never sees any value other than the restored one.
+TEST(VantorelProcessor, HostValuesHoldWhileTheRestoredStateLoads)
+{
+    juce::MemoryBlock saved;
+    juce::Array<float> values;
+    {
+        VantorelProcessor source;
+        juce::Random random(5);
+        for (auto* p : source.getParameters())
+        {
+            p->setValue(0.1f + 0.8f * random.nextFloat());
+            values.add(p->getValue());
+        }
+        source.getStateInformation(saved);
+    }
+
+    VantorelProcessor restored;
+    restored.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    std::atomic<bool> loaded { false };
+    std::atomic<int> strayParameter { -1 };
+    std::atomic<float> strayValue { 0.0f };
+    std::thread reader([&] {
+        while (! loaded.load() && strayParameter.load() < 0)
+        {
+            for (int i = 0; i < values.size(); ++i)
+                if (const auto v = restored.getParameters()[i]->getValue(); std::abs(v - values[i]) > 1.0e-5f)
+                {
+                    strayValue = v;
+                    strayParameter = i;
+                }
+            std::this_thread::yield();
+        }
+    });
+    const bool applied = waitForStateLoad(restored);
+    loaded = true;
+    reader.join();
+    EXPECT_TRUE(applied);
+    EXPECT_EQ(strayParameter.load(), -1) << "read " << strayValue.load() << " for "
+                                         << values[juce::jmax(0, strayParameter.load())];
 }
 
 TEST(VantorelProcessor, OwnBypassKeepsTheHostParameterSetUnchanged)

@@ -72,6 +72,12 @@ void restore(juce::AudioProcessor& processor, const juce::ValueTree& node)
     }
 }
 
+bool keeps(const juce::ValueTree& node, const juce::String& name)
+{
+    const auto stored = node.getChildWithName(hostValuesId).getChildWithProperty(nameId, name);
+    return stored.isValid() && stored.hasProperty(valueId) && std::isfinite(static_cast<double>(stored[valueId]));
+}
+
 void restoreAfterSettings(juce::AudioProcessor& processor, const juce::ValueTree& node, juce::CriticalSection& lock)
 {
     juce::ValueTree copy;

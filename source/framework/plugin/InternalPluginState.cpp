@@ -138,8 +138,10 @@ void InternalPlugin::setStateInformation(const void* data, int sizeInBytes)
     setMetadata(tree);
     const auto node = chooseStateNode(tree);
     restoreOwnBypass(node);
-    LoadStateNode(tree, false);
+    // The host values first: the load job, posted next, may start on another thread at once, and what it
+    // reads of them as it loads must already be this state's.
     HostParameterValues::restore(*this, node);
+    LoadStateNode(tree, false);
 }
 
 void InternalPlugin::restoreOwnBypass(const juce::ValueTree& node)

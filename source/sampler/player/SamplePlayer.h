@@ -237,6 +237,10 @@ public:
     void setCuePoint(int n, float fraction) { cues.setCuePoint(n, fraction); }
     void triggerCue(int n, float velocity, bool focus);
     bool isClearRequested() const noexcept { return clearRequested.load(); }
+    // A host state re-exposes the launch button and restores its value at once; a host reads it back before
+    // the load job has run. While kept, the unload and the scene load ahead release the button's recorded
+    // presses but not its value. The next scene load ends the keeping.
+    void keepLaunchValueThroughNextLoad(bool keep) noexcept { launchValueKept = keep; }
     // The player's change message: sent at once on the message thread, else by the player's timer.
     void requestStateMessage() noexcept;
     // The sync target := the start of the clip measure the position is in, plus f measures.
@@ -446,6 +450,7 @@ private:
 
     std::atomic<juce::Thread::ThreadID> audioThread { nullptr };
     std::atomic<bool> stateMessageRequested { false }, focusRequested { false }, clearRequested { false };
+    std::atomic<bool> launchValueKept { false };
 
     // The recorder. Structural changes of the clip wait for the message thread: requests from other
     // threads are atomics that the timer carries out. While a recording writes, the clip's storage is the

@@ -127,7 +127,10 @@ void SamplePlayer::clearNow()
         if (auto* p = getMidiParam(i))
             p->setParamValue(v);
     };
-    setParam(launchParam, 0.0f);
+    if (! launchValueKept.load())
+        setParam(launchParam, 0.0f);
+    else if (auto* launch = getMidiParam(launchParam); launch != nullptr && launch->getParam() != nullptr)
+        launch->getParam()->clearRealTimeData(-1.0e12, 1.0e12);
     if (isActive())
         stop(0);
     stacking = false;

@@ -128,10 +128,13 @@ void SamplePlayer::loadScene(juce::ValueTree parent)
     juce::Array<int> pads { launchParam, playParam };
     for (int i = 0; i < cues.getNumCues(); ++i)
         pads.add(firstCueParam + i);
+    const bool keepLaunch = launchValueKept.exchange(false);
     for (int i : pads)
         if (auto* p = getMidiParam(i))
         {
             p->getParam()->clearRealTimeData(-1.0e12, 1.0e12);
+            if (i == launchParam && keepLaunch)
+                continue;
             p->setParamValue(0.0f);
             p->getParam()->clearRealTimeData(-1.0e12, 1.0e12);
         }

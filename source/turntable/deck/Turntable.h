@@ -103,6 +103,9 @@ public:
     void saveSettings(juce::ValueTree tree);
     void loadScene(juce::ValueTree tree) override;
     void saveScene(juce::ValueTree tree) override;
+    // A host state's "Scratch" is restored at once and read back by a host before the load job has run:
+    // while kept, the next scene load leaves the speed as it is rather than at the nominal speed it keeps.
+    void keepSpeedThroughNextLoad(bool keep) noexcept { speedKept = keep; }
     using InternalPlugin::loadSettings;
     using InternalPlugin::saveSettings;
 
@@ -232,6 +235,7 @@ private:
     SpeedHistory speedHistory;
     LockFreeQueue::Ptr speedQueue, gainQueue;
     std::atomic<bool> automationMode { false };
+    std::atomic<bool> speedKept { false };
     std::atomic<float> measurePhase { 0.0f };
     juce::Array<SamplePlayer*> connectedSamplers;
     std::unique_ptr<VinylAdaptor> vinylAdaptor;

@@ -82,6 +82,9 @@ void Turntable::loadScene(juce::ValueTree tree)
     if (auto* chain = getEffectsHost())
         chain->loadEffectsChain(node);
     getEnabledParam().setParamValue(1.0f);
+    if (speedKept.exchange(false))
+        node.getOrCreateChildWithName(param(scratchParam).getIdentifier(), nullptr)
+            .setProperty(valueId, param(scratchParam).getParamValue(), nullptr);
     ObjectWithParamArray::loadScene(node);
 
     // Whatever the scene held, a loaded deck is in sync, not slicing, at normal speed and untouched.
