@@ -2,6 +2,7 @@
 
 #include "effects/analysis/AudioVisualAP.h"
 #include "effects/analysis/FFTProcessor.h"
+#include "effects/delay/DelayProcessor.h"
 #include "effects/dynamics/Compressor.h"
 #include "effects/dynamics/Swerlin.h"
 #include "framework/plugin/InternalPlugin.h"
@@ -34,7 +35,6 @@ private:
 
 VANTOREL_PASS_THROUGH_EFFECT(EnvFollowerProcessor, 1, "Envelope Follower")
 VANTOREL_PASS_THROUGH_EFFECT(MBandCompressorProcessor, 3, "Multiband Compressor")
-VANTOREL_PASS_THROUGH_EFFECT(DelayProcessor, 4, "Delay")
 VANTOREL_PASS_THROUGH_EFFECT(MultiBandEQProcessor, 5, "MultiBand EQ")
 VANTOREL_PASS_THROUGH_EFFECT(ReverbProcessor, 10, "Reverb")
 VANTOREL_PASS_THROUGH_EFFECT(GlitchProcessor, 11, "Glitch Machine")
