@@ -429,3 +429,42 @@ TEST(Delay, ATapFilterOfAnotherCharacterRenamesOnlyItsOwnTapsFilterParameters)
     EXPECT_EQ(d.getMidiParam(P::tapParam(0, P::sweepOffset))->getIdentifier().toString(), "Sweep1")
         << "the learn name stays";
 }
+
+TEST(Delay, AFilteredEchoCarriesTheTapFiltersGainOnTop)
+{
+    // Tap 2 alone, its band-pass at 1 kHz, on a steady 1 kHz tone on the left; the filter's own gain on that
+    // tone comes from a filter effect set up the same way and run by itself.
+    constexpr double rate = 48000.0;
+    constexpr int block = 480;
+    const auto tone = Signals::sine(1000.0, rate, (int) (1.5 * rate), 0.25);
+    const auto leftTone = [&tone](juce::AudioBuffer<float>& b, int index) {
+        b.clear();
+        b.copyFrom(0, 0, tone.data() + index * b.getNumSamples(), b.getNumSamples());
+    };
+
+    DelayRig rig(rate, block);
+    rig.set(P::wetIndex, -6.0f);
+    rig.set(P::dryIndex, -80.0f);
+    rig.setTap(0, P::gainOffset, -80.0f);
+    rig.setTap(1, P::gainOffset, -10.0f);
+    rig.setTap(1, P::feedbackOffset, 0.0f);
+    rig.setTap(1, P::sweepOffset, 1000.0f);
+    auto y = rig.harness.render((int) tone.size(), leftTone);
+
+    SwerlinProcessor reference;
+    reference.setFilterType(BP);
+    auto& tapFilter = rig.delay.getTapFilter(1);
+    for (int i = SwerlinProcessor::freqIndex; i <= SwerlinProcessor::slopeIndex; ++i)
+        reference.getMidiParam(i)->setParamValue(tapFilter.getMidiParam(i)->getParamValue());
+    EffectHarness alone(reference);
+    alone.prepare(rate, block);
+    auto filtered = alone.render((int) tone.size(), leftTone);
+
+    // The last half second of each: the echo of the tone and the filtered tone, both steady.
+    const auto tail = [](std::vector<float>& v) { return std::vector<float>(v.end() - 24000, v.end()); };
+    const double filterGain = Meters::toneAmplitude(tail(filtered), 1000.0, rate, 0.1) / 0.25;
+    const double echo = Meters::toneAmplitude(tail(y), 1000.0, rate, 0.1) / 0.25;
+    const double expected = (double) (dbToGain(-6.0f) * dbToGain(-6.0f) * dbToGain(-10.0f) * centrePan) * filterGain;
+    EXPECT_GT(filterGain, 0.1);
+    EXPECT_NEAR(Meters::toDb(echo) - Meters::toDb(expected), 0.0, 0.2);
+}

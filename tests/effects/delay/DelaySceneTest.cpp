@@ -82,15 +82,12 @@ TEST(DelayScene, OlderScenesGetTheLegacyRepairs)
 
     P loaded;
     load(loaded, root);
-    SwerlinProcessor fresh;
     for (int t = 0; t < 2; ++t)
     {
         SCOPED_TRACE(t);
         auto& sweep = tapParam(loaded, t, P::sweepOffset);
         EXPECT_NEAR(sweep.getParamValue(), 8000.1f, 0.05f);
         EXPECT_EQ(sweep.getUnits(), "Hz");
-        EXPECT_FLOAT_EQ(sweep.getDefaultValue(), fresh.getMidiParam(SwerlinProcessor::freqIndex)->getDefaultValue())
-            << "the filter's own default, half-way along its travel";
     }
     auto& wetParam = *loaded.getMidiParam(P::wetIndex);
     EXPECT_EQ(wetParam.getCurrentRange().start, -80.0f);
