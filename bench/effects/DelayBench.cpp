@@ -1,7 +1,8 @@
 // The two-tap delay's block, stereo, at 48 kHz in blocks of 512 and at 96 kHz in blocks of 1024: at its
-// defaults (both band-pass tap filters on, their LFOs sweeping) beside two juce::dsp::DelayLine taps, each
-// with a juce::dsp::StateVariableTPTFilter band-pass and the same feedback; and the worst block, the one
-// after a gap of more than half a second, which empties both 10 s lines.
+// defaults (both band-pass tap filters on), with the filters still or swept by their LFOs as in a slot,
+// beside two juce::dsp::DelayLine taps, each with a juce::dsp::StateVariableTPTFilter band-pass and the same
+// feedback, still or with its cutoff set on every sample; and the worst block, the one after a gap of more
+// than half a second, which empties both 10 s lines.
 #include "effects/delay/DelayProcessor.h"
 
 #include "EffectBenchSettings.h"
@@ -16,10 +17,10 @@ struct PreparedDelay
     DelayProcessor effect;
     double nowMs = 0.0;
 
-    explicit PreparedDelay(const EffectBench::Setting& s)
+    PreparedDelay(const EffectBench::Setting& s, bool swept)
     {
         effect.setLoadDefaultPreset(false);
-        effect.setRunModulation(true);
+        effect.setRunModulation(swept);
         effect.setClock([this] { return nowMs; });
         auto& shared = effect.getSharedData();
         shared.setDeviceSampleRate(s.rate);
@@ -32,8 +33,9 @@ struct PreparedDelay
 void BM_Delay(benchmark::State& state)
 {
     const auto s = EffectBench::settingOf(state);
-    const bool afterGap = state.range(1) != 0;
-    PreparedDelay d(s);
+    const bool swept = state.range(1) != 0;
+    const bool afterGap = state.range(2) != 0;
+    PreparedDelay d(s, swept);
     const auto input = EffectBench::noise(s.block, 3);
     juce::AudioBuffer<float> buffer(2, s.block);
     juce::MidiBuffer midi;
@@ -54,12 +56,13 @@ void BM_Delay(benchmark::State& state)
     }
     EffectBench::addCounters(state, s);
 }
-BENCHMARK(BM_Delay)->ArgNames({ "rate96k", "afterGap" })->ArgsProduct({ { 0, 1 }, { 0, 1 } });
+BENCHMARK(BM_Delay)->ArgNames({ "rate96k", "swept", "afterGap" })->ArgsProduct({ { 0, 1 }, { 0, 1 }, { 0, 1 } });
 
 // Two taps of 0.5 and 0.25 measures at 120 bpm, fed back at 0.5 % before a band-pass at 3 and 18 kHz.
 void BM_JuceTwoTapDelay(benchmark::State& state)
 {
     const auto s = EffectBench::settingOf(state);
+    const bool swept = state.range(1) != 0;
     const int maxDelay = (int) (10.0 * s.rate);
     struct Tap
     {
@@ -82,14 +85,23 @@ void BM_JuceTwoTapDelay(benchmark::State& state)
     }
     const auto input = EffectBench::noise(s.block, 3);
     juce::AudioBuffer<float> buffer(2, s.block);
+    double phase = 0.0;
+    const double step = juce::MathConstants<double>::twoPi * 0.5 / s.rate;
     for (auto _ : state)
     {
         buffer.makeCopyOf(input, true);
-        for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < s.block; ++i)
         {
-            auto* x = buffer.getWritePointer(c);
-            for (int i = 0; i < s.block; ++i)
+            if (swept)
             {
+                const auto octaves = (float) std::sin(phase);
+                phase += step;
+                for (int t = 0; t < 2; ++t)
+                    taps[t].filter.setCutoffFrequency(juce::jmin(hz[t] * std::exp2(octaves), (float) (0.45 * s.rate)));
+            }
+            for (int c = 0; c < 2; ++c)
+            {
+                auto* x = buffer.getWritePointer(c);
                 float out = x[i];
                 for (auto& tap : taps)
                 {
@@ -104,5 +116,5 @@ void BM_JuceTwoTapDelay(benchmark::State& state)
     }
     EffectBench::addCounters(state, s);
 }
-BENCHMARK(BM_JuceTwoTapDelay)->ArgNames({ "rate96k" })->Args({ 0 })->Args({ 1 });
+BENCHMARK(BM_JuceTwoTapDelay)->ArgNames({ "rate96k", "perSampleCutoff" })->ArgsProduct({ { 0, 1 }, { 0, 1 } });
 } // namespace
