@@ -198,7 +198,9 @@ void DelayProcessor::processTap(DelayLine& line, int tap, juce::AudioBuffer<floa
     line.offset = o;
 
     const auto w0 = line.writePosition;
-    const auto r = wrap((juce::int64)((double) w0 - d - o), size);
+    // Truncated after adding whole lines, so that a fractional delay rounds towards the longer one.
+    const double lines = 2.0 * (double) size;
+    const auto r = wrap((juce::int64)((double) w0 - d - o + lines), size);
     line.writePosition = wrap(w0 + n, size);
 
     juce::AudioBuffer<float> work(line.workBuffer.getArrayOfWritePointers(), 2, n);
@@ -208,7 +210,7 @@ void DelayProcessor::processTap(DelayLine& line, int tap, juce::AudioBuffer<floa
     {
         // Where the old time would have read now, faded out over the block as the new one fades in.
         const double previous = juce::jlimit((double) n, maxDelay, line.previousDelayTime);
-        const auto r0 = wrap((juce::int64)((double) w0 - previous - o), size);
+        const auto r0 = wrap((juce::int64)((double) w0 - previous - o + lines), size);
         readLine(line.delayBuffer, r0, work, n, 1.0f, 0.0f, true);
         line.previousDelayTime = d;
     }
@@ -237,7 +239,7 @@ void DelayProcessor::DelayLine::addFeedback(float gain, int n)
 {
     const auto size = (juce::int64) delayBuffer.getNumSamples();
     const auto w0 = wrap(writePosition - n, size);
-    const auto at = wrap((juce::int64)((double) w0 - offset), size);
+    const auto at = wrap((juce::int64)((double) w0 - offset + (double) size), size);
     const int first = (int) juce::jmin((juce::int64) n, size - at);
     const float slope = (gain - previousFeedbackGain) / (float) n;
     const float gMid = previousFeedbackGain + slope * (float) first;

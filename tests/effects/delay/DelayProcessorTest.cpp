@@ -468,3 +468,15 @@ TEST(Delay, AFilteredEchoCarriesTheTapFiltersGainOnTop)
     EXPECT_GT(filterGain, 0.1);
     EXPECT_NEAR(Meters::toDb(echo) - Meters::toDb(expected), 0.0, 0.2);
 }
+
+TEST(Delay, AFractionalDelayReadsTheWholeSampleAtOrBeyondIt)
+{
+    // At 123 bpm a quarter measure is 21512.195 samples at 44.1 kHz: the echo sounds 21513 samples late.
+    DelayRig rig(44100.0, 512);
+    rig.filtersOff();
+    rig.harness.getPlayHead().bpm = 123.0;
+    rig.setTap(0, P::gainOffset, -80.0f);
+    rig.settle();
+    const auto y = rig.impulseResponse(50).left;
+    EXPECT_EQ(peakIndex(y, 8, y.size()), 21513u);
+}
