@@ -2,6 +2,7 @@
 
 #include "effects/analysis/AudioVisualAP.h"
 #include "effects/analysis/FFTProcessor.h"
+#include "effects/delay/DelayProcessor.h"
 #include "effects/distortion/BitCrusherProcessor.h"
 #include "effects/dynamics/Compressor.h"
 #include "effects/dynamics/EnvFollowerProcessor.h"
@@ -37,7 +38,6 @@ private:
     };
 
 VANTOREL_PASS_THROUGH_EFFECT(MBandCompressorProcessor, 3, "Multiband Compressor")
-VANTOREL_PASS_THROUGH_EFFECT(DelayProcessor, 4, "Delay")
 VANTOREL_PASS_THROUGH_EFFECT(MultiBandEQProcessor, 5, "MultiBand EQ")
 VANTOREL_PASS_THROUGH_EFFECT(GlitchProcessor, 11, "Glitch Machine")
 VANTOREL_PASS_THROUGH_EFFECT(OverdriveProcessor, 18, "Grittel")

@@ -8,6 +8,9 @@
 namespace
 {
 constexpr int reservedRenderedValueObjects = 1024;
+// Room in each audio-thread copy of a list, so that the copy after an edit allocates nothing until a list
+// grows past it.
+constexpr int reservedSnapshotEntries = 32;
 
 bool isOrdinaryKind(int kind)
 {
@@ -34,6 +37,11 @@ AutoMod::Ptr createSourceFor(InternalPlugin& owner, AutoMod::MOD_TYPE kind)
 void InternalPlugin::initModulation()
 {
     renderedValueObjects.ensureStorageAllocated(reservedRenderedValueObjects);
+    for (auto* snapshot : { &modSnapshot, &metaSnapshot, &midiSnapshot })
+    {
+        snapshot->sources.ensureStorageAllocated(reservedSnapshotEntries);
+        snapshot->states.ensureStorageAllocated(reservedSnapshotEntries);
+    }
     appendOrdinarySource(ModFactory::create(AutoMod::NONE));
     modDirtyMask.store(7);
 }
