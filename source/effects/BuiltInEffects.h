@@ -3,6 +3,8 @@
 #include "effects/analysis/AudioVisualAP.h"
 #include "effects/analysis/FFTProcessor.h"
 #include "effects/dynamics/Compressor.h"
+#include "effects/dynamics/MultiBandEQ.h"
+#include "effects/dynamics/MultibandCompressor.h"
 #include "effects/dynamics/Swerlin.h"
 #include "framework/plugin/InternalPlugin.h"
 
@@ -33,9 +35,7 @@ private:
     };
 
 VANTOREL_PASS_THROUGH_EFFECT(EnvFollowerProcessor, 1, "Envelope Follower")
-VANTOREL_PASS_THROUGH_EFFECT(MBandCompressorProcessor, 3, "Multiband Compressor")
 VANTOREL_PASS_THROUGH_EFFECT(DelayProcessor, 4, "Delay")
-VANTOREL_PASS_THROUGH_EFFECT(MultiBandEQProcessor, 5, "MultiBand EQ")
 VANTOREL_PASS_THROUGH_EFFECT(ReverbProcessor, 10, "Reverb")
 VANTOREL_PASS_THROUGH_EFFECT(GlitchProcessor, 11, "Glitch Machine")
 VANTOREL_PASS_THROUGH_EFFECT(BitCrusherProcessor, 17, "BitCrusher")
