@@ -2,6 +2,8 @@
 #include "support/EffectHarness.h"
 #include "support/Meters.h"
 #include "support/Signals.h"
+#include "support/StateLoading.h"
+#include "support/TemporaryMakerFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +95,39 @@ TEST(MultibandCompressor, ItsParametersAreBandAliasesOfTheCompressorsAndTheCross
         l.target.getMidiParam(l.index)->setParamValue(l.value * 0.5f);
         EXPECT_FLOAT_EQ(value(mb, l.name), l.value * 0.5f);
     }
+}
+
+TEST(MultibandCompressor, AStateKeepsTheThreeBandsApart)
+{
+    // The three thresholds share their target's name: a state stored under it would bring one value back
+    // for all three.
+    const TemporaryMakerFolders folders;
+    MB original;
+    const float thresholds[] = { -30.0f, -20.0f, -10.0f };
+    const int firsts[] = { MB::loThresholdIndex, MB::midThresholdIndex, MB::hiThresholdIndex };
+    for (int b = 0; b < 3; ++b)
+    {
+        original.getMidiParam(firsts[b] + MB::thresholdOffset)->setParamValue(thresholds[b]);
+        original.getMidiParam(firsts[b] + MB::lookaheadOffset)->setParamValue((float) (b + 1));
+    }
+    original.getMidiParam(MB::hiMixIndex)->setParamValue(60.0f);
+    juce::ValueTree root("root");
+    original.saveToTree(root);
+
+    MB loaded;
+    loaded.loadFromTree(root);
+    ASSERT_TRUE(waitForStateLoad(loaded));
+    CompressorProcessor* compressors[] = { &loaded.loComp, &loaded.midComp, &loaded.hiComp };
+    for (int b = 0; b < 3; ++b)
+    {
+        SCOPED_TRACE(b);
+        EXPECT_NEAR(compressors[b]->getMidiParam(CompressorProcessor::thresholdIndex)->getParamValue(), thresholds[b],
+                    1.0e-3f);
+        EXPECT_NEAR(compressors[b]->getMidiParam(CompressorProcessor::lookaheadIndex)->getParamValue(), (float) (b + 1),
+                    1.0e-3f);
+    }
+    EXPECT_NEAR(value(loaded, "Lo Mix"), 60.0f, 1.0e-3f);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
 }
 
 TEST(MultibandCompressor, AtItsDefaultsAQuietSignalPassesAtItsLevel)
