@@ -2,10 +2,12 @@
 
 #include "effects/analysis/AudioVisualAP.h"
 #include "effects/analysis/FFTProcessor.h"
+#include "effects/distortion/BitCrusherProcessor.h"
 #include "effects/dynamics/Compressor.h"
 #include "effects/dynamics/MultiBandEQ.h"
 #include "effects/dynamics/MultibandCompressor.h"
 #include "effects/dynamics/Swerlin.h"
+#include "effects/reverb/ReverbProcessor.h"
 #include "framework/plugin/InternalPlugin.h"
 
 // The built-in effects the factory makes by type number whose own DSP has not landed yet: each one passes
@@ -36,9 +38,7 @@ private:
 
 VANTOREL_PASS_THROUGH_EFFECT(EnvFollowerProcessor, 1, "Envelope Follower")
 VANTOREL_PASS_THROUGH_EFFECT(DelayProcessor, 4, "Delay")
-VANTOREL_PASS_THROUGH_EFFECT(ReverbProcessor, 10, "Reverb")
 VANTOREL_PASS_THROUGH_EFFECT(GlitchProcessor, 11, "Glitch Machine")
-VANTOREL_PASS_THROUGH_EFFECT(BitCrusherProcessor, 17, "BitCrusher")
 VANTOREL_PASS_THROUGH_EFFECT(OverdriveProcessor, 18, "Grittel")
 VANTOREL_PASS_THROUGH_EFFECT(GaterProcessor, 32, "Chance Gate")
 VANTOREL_PASS_THROUGH_EFFECT(TessarineProcessor, 39, "Tessarine")

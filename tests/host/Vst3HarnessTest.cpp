@@ -6,6 +6,7 @@
 #include "support/ProcessorFixture.h"
 #include "support/Signals.h"
 #include "support/Vst3Host.h"
+#include "support/Vst3State.h"
 
 #include <gtest/gtest.h>
 
@@ -42,26 +43,6 @@ juce::MemoryBlock stateOf(juce::AudioPluginInstance& instance)
     juce::MemoryBlock state;
     instance.getStateInformation(state);
     return state;
-}
-
-// JUCE's VST3 host keeps a plug-in's state as base64 inside XML; these reach the bytes the plug-in itself
-// saves and receives (its component state).
-juce::MemoryBlock componentStateOf(const juce::MemoryBlock& hostState)
-{
-    juce::MemoryBlock component;
-    if (auto xml = juce::AudioProcessor::getXmlFromBinary(hostState.getData(), static_cast<int>(hostState.getSize())))
-        if (auto* child = xml->getChildByName("IComponent"))
-            component.fromBase64Encoding(child->getAllSubText());
-    return component;
-}
-
-juce::MemoryBlock hostStateWithComponent(const juce::MemoryBlock& component)
-{
-    juce::XmlElement xml("VST3PluginState");
-    xml.createNewChildElement("IComponent")->addTextElement(component.toBase64Encoding());
-    juce::MemoryBlock hostState;
-    juce::AudioProcessor::copyXmlToBinary(xml, hostState);
-    return hostState;
 }
 
 // JUCE's VST3 wrapper ends a plug-in's state with its own section: 8 zero bytes, a value tree, the tree's
@@ -224,8 +205,8 @@ TEST(Vst3Harness, StateRestoresTheValuesAndSavesAgainByteForByte)
     const auto settled = restoreAndSettle(saved, *first);
     auto second = load();
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(withoutDeckSpeed(componentStateOf(restoreAndSettle(settled, *second))),
-              withoutDeckSpeed(componentStateOf(settled)))
+    EXPECT_EQ(withoutDeckSpeed(Vst3State::componentOf(restoreAndSettle(settled, *second))),
+              withoutDeckSpeed(Vst3State::componentOf(settled)))
         << "a restored, settled instance saves the same bytes";
 }
 
@@ -260,7 +241,7 @@ TEST(Vst3Harness, DamagedStateIsSurvived)
     ASSERT_NE(instance, nullptr);
     const auto parameters = hostParameters(*instance);
     const auto goodHostState = stateOf(*instance);
-    const auto good = componentStateOf(goodHostState);
+    const auto good = Vst3State::componentOf(goodHostState);
     ASSERT_GT(good.getSize(), 0u);
 
     const auto ownPart = pluginPartOf(good);
@@ -287,7 +268,7 @@ TEST(Vst3Harness, DamagedStateIsSurvived)
     for (const auto& [what, component] : damaged)
     {
         SCOPED_TRACE(what);
-        const auto hostState = hostStateWithComponent(component);
+        const auto hostState = Vst3State::hostStateWith(component);
         instance->setStateInformation(hostState.getData(), static_cast<int>(hostState.getSize()));
         for (auto* p : parameters)
         {
@@ -300,7 +281,7 @@ TEST(Vst3Harness, DamagedStateIsSurvived)
 
     // A good state still loads afterwards.
     instance->setStateInformation(goodHostState.getData(), static_cast<int>(goodHostState.getSize()));
-    EXPECT_EQ(withoutDeckSpeed(componentStateOf(stateOf(*instance))), withoutDeckSpeed(good));
+    EXPECT_EQ(withoutDeckSpeed(Vst3State::componentOf(stateOf(*instance))), withoutDeckSpeed(good));
 }
 
 // "Bypass" is a host parameter like the seven: the state keeps it, and a state saved before it was kept
@@ -316,12 +297,12 @@ TEST(Vst3Harness, StateRestoresBypassOnAndOffAndAnOlderStateRestoresItOff)
         return stateOf(*source);
     };
     const auto asSavedBeforeBypassWasKept = [](const juce::MemoryBlock& hostState) {
-        const auto own = pluginPartOf(componentStateOf(hostState));
+        const auto own = pluginPartOf(Vst3State::componentOf(hostState));
         auto tree = juce::ValueTree::readFromData(own.getData(), own.getSize());
         tree.getChildWithName("Vantorel").removeProperty("bypass", nullptr);
         juce::MemoryOutputStream older;
         tree.writeToStream(older);
-        return hostStateWithComponent(withPrivateSection(older.getMemoryBlock(), {}));
+        return Vst3State::hostStateWith(withPrivateSection(older.getMemoryBlock(), {}));
     };
 
     struct Case
@@ -348,8 +329,8 @@ TEST(Vst3Harness, StateRestoresBypassOnAndOffAndAnOlderStateRestoresItOff)
         restored->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
         const float expected = c.after ? 1.0f : 0.0f;
         EXPECT_TRUE(processUntil(fixture, [&] { return bypass->getValue() == expected; })) << bypass->getValue();
-        EXPECT_EQ(withoutDeckSpeed(componentStateOf(stateOf(*restored))),
-                  withoutDeckSpeed(componentStateOf(stateWithBypass(c.after))));
+        EXPECT_EQ(withoutDeckSpeed(Vst3State::componentOf(stateOf(*restored))),
+                  withoutDeckSpeed(Vst3State::componentOf(stateWithBypass(c.after))));
     }
 }
 
@@ -359,14 +340,14 @@ namespace
 juce::MemoryBlock stateWithDeckValue(const juce::String& parameter, float value)
 {
     auto source = load();
-    const auto own = pluginPartOf(componentStateOf(stateOf(*source)));
+    const auto own = pluginPartOf(Vst3State::componentOf(stateOf(*source)));
     auto tree = juce::ValueTree::readFromData(own.getData(), own.getSize());
     auto deck = tree.getChildWithName("Vantorel").getChildWithName("turntableManager").getChildWithName("Turntable0");
     EXPECT_TRUE(deck.getChildWithName(parameter).isValid()) << parameter;
     deck.getChildWithName(parameter).setProperty("value", value, nullptr);
     juce::MemoryOutputStream out;
     tree.writeToStream(out);
-    return hostStateWithComponent(out.getMemoryBlock());
+    return Vst3State::hostStateWith(out.getMemoryBlock());
 }
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "support/ProcessorFixture.h"
+#include "ui/lookandfeel/LookAndFeelFixture.h"
 #include "ui/modulation/ADSRModUI.h"
 #include "ui/toolkit/ADSR_ControlUI.h"
 #include "ui/toolkit/ADSR_GenGraph.h"
@@ -44,14 +45,7 @@ struct ADSRGraphTest : ::testing::Test
     ADSR_GenGraph graph { &adsr };
 };
 
-bool isClear(const juce::Image& image)
-{
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            if (image.getPixelAt(x, y).getAlpha() != 0)
-                return false;
-    return true;
-}
+using LookAndFeelFixture::isBlank;
 } // namespace
 
 TEST_F(ADSRGraphTest, ANullTotalTimeDrawsNothingAndLeavesNoNaN)
@@ -62,7 +56,7 @@ TEST_F(ADSRGraphTest, ANullTotalTimeDrawsNothingAndLeavesNoNaN)
     EXPECT_TRUE(graph.getCurve().isEmpty());
     for (float f : graph.getFractions())
         EXPECT_EQ(f, 0.0f);
-    EXPECT_TRUE(isClear(paint()));
+    EXPECT_TRUE(isBlank(paint()));
 
     // Hovering and dragging over the empty curve hover nothing and change nothing.
     const float slope = adsr.getAttackSlopeParam().getValue();
@@ -73,7 +67,7 @@ TEST_F(ADSRGraphTest, ANullTotalTimeDrawsNothingAndLeavesNoNaN)
 
     adsr.setDecaySustainEnabled(true);
     setTimes(0.0f, 0.0f, 0.0f);
-    EXPECT_TRUE(isClear(paint()));
+    EXPECT_TRUE(isBlank(paint()));
 }
 
 TEST_F(ADSRGraphTest, TheSustainPlateauSpansTheFittedFrame)
@@ -165,7 +159,7 @@ TEST_F(ADSRGraphTest, ThePlayDotRidesTheCurveOfTheRunningStage)
     adsr.getValueAfter(300);
     EXPECT_EQ(adsr.getShownStage(), ADSRMod::sustain);
     EXPECT_FALSE(graph.getPlayPoint().has_value());
-    EXPECT_FALSE(isClear(paint()));
+    EXPECT_FALSE(isBlank(paint()));
 }
 
 TEST(ADSRControlUI, ALowPanelGivesTheGraphMoreRoomAndPlainKnobs)

@@ -1,4 +1,5 @@
 #include "support/ProcessorFixture.h"
+#include "ui/lookandfeel/LookAndFeelFixture.h"
 #include "ui/toolkit/RefreshReadiness.h"
 #include "ui/toolkit/WaveGeneratorGraph.h"
 
@@ -25,14 +26,7 @@ struct WaveGraphTest : ::testing::Test
     WaveGeneratorGraph graph { generator };
 };
 
-bool isClear(const juce::Image& image)
-{
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            if (image.getPixelAt(x, y).getAlpha() != 0)
-                return false;
-    return true;
-}
+using LookAndFeelFixture::isBlank;
 } // namespace
 
 TEST_F(WaveGraphTest, ATinyGraphKeepsItsLayoutAndDrawsOnlyTheLitStroke)
@@ -72,7 +66,7 @@ TEST_F(WaveGraphTest, TheSnapshotCentresTheGeneratorsPhaseWithPositiveValuesUp)
     graph.refreshGraph();
     const float g = generator->getValueAt(1.0f, 1.0f);
     EXPECT_NEAR(yAt(50.0f), 8.0f + 44.0f * (1.2f - g) / 2.4f, 1e-3f);
-    EXPECT_FALSE(isClear(graph.getShownImage()));
+    EXPECT_FALSE(isBlank(graph.getShownImage()));
 }
 
 TEST_F(WaveGraphTest, ALiveQueueThatOverflowsShowsTheNewestRingLength)
