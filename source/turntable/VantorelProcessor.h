@@ -40,7 +40,9 @@ public:
 
     void prepareToPlay_internal(double sampleRate, int internalBlockSize) override;
     void processBlock_internal(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override; // audio thread
-    juce::Component* createNativeUI() override { return nullptr; } // the main screen arrives with the screens
+    // Both defined beside the views (ui/editor/).
+    juce::AudioProcessorEditor* createEditor() override;
+    juce::Component* createNativeUI() override;
     // A new timecode debug view on the first deck (on none without one), owned by the caller; made by the views.
     juce::Component* getDebugView() override;
 

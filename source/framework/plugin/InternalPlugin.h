@@ -61,9 +61,10 @@ public:
     double getTailLengthSeconds() const override { return 1.0; }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
-    // The editor shell arrives with the plug-in screens; wrappers show their generic editor meanwhile.
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
+    // The editor window around the object's own screen, defined beside the views (ui/editor/); null for an
+    // object without a screen of its own, whose window then shows the generic editor.
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 1; }
     void setCurrentProgram(int) override {}

@@ -37,7 +37,8 @@ TEST(Swerlin, ANewEffectStartsAsDescribed)
     auto* s = dynamic_cast<SwerlinProcessor*>(made.get());
     ASSERT_NE(s, nullptr) << "factory type 2 builds the real effect";
     EXPECT_EQ(s->getPluginDescription().uniqueId, 2);
-    EXPECT_FALSE(s->hasEditor());
+    EXPECT_TRUE(s->hasEditor());
+    EXPECT_EQ(s->createEditor(), nullptr) << "without a screen of its own its window shows the generic editor";
 
     const char* hostNames[] = { "intPlugEnabled", "Mix",      "Freq",    "Res",      "Drive",    "Slope",
                                 "Mode",           "LFO Freq", "LFO Amp", "LFO Warp", "LFO Phase" };

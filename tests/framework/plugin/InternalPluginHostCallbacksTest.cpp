@@ -99,7 +99,7 @@ TEST(InternalPluginHostCallbacks, ProgramsChannelsAndEffects)
     EXPECT_TRUE(plugin.getProgramsList().isEmpty());
     EXPECT_EQ(plugin.getInputChannelName(0), "1");
     EXPECT_EQ(plugin.getOutputChannelName(1), "2");
-    EXPECT_FALSE(plugin.hasEditor());
+    EXPECT_TRUE(plugin.hasEditor());
     EXPECT_EQ(plugin.createEditor(), nullptr);
 
     // Loading needs a chain that can take the plug-in and a description with a name.
