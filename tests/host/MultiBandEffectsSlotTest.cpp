@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <vector>
@@ -40,6 +41,17 @@ juce::File toneFile(const Tones& tones, float amplitude)
     });
 }
 
+// A tone's amplitude in the output, read as the strongest of its projections within 0.05 % of its frequency:
+// the deck plays a hair off speed until its sync settles, and a high tone read at exactly its nominal
+// frequency loses level to that.
+double toneLevel(const std::vector<float>& y, double hz)
+{
+    double strongest = 0.0;
+    for (int k = -10; k <= 10; ++k)
+        strongest = std::max(strongest, Meters::toneAmplitude(y, hz * (1.0 + 5.0e-5 * k), rate, 0.2));
+    return strongest;
+}
+
 // Far down in a stop band the last dB is the tone's own tail: a few dB there are the same result.
 bool agree(double a, double b, double tolerance)
 {
@@ -66,7 +78,7 @@ Levels settledLevels(int type, const Vst3SlotRun::Configure& configure, const To
         const auto y = Vst3SlotRun::run(*playing.fixture, 40, {});
         Levels levels;
         for (double hz : tones)
-            levels[hz] = Meters::toDb(Meters::toneAmplitude(y, hz, rate, 0.2) / (double) amplitude);
+            levels[hz] = Meters::toDb(toneLevel(y, hz) / (double) amplitude);
         return levels;
     };
     Vst3SlotRun::run(*playing.fixture, 100, {});
