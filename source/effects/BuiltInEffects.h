@@ -6,6 +6,8 @@
 #include "effects/distortion/BitCrusherProcessor.h"
 #include "effects/dynamics/Compressor.h"
 #include "effects/dynamics/EnvFollowerProcessor.h"
+#include "effects/dynamics/MultiBandEQ.h"
+#include "effects/dynamics/MultibandCompressor.h"
 #include "effects/dynamics/Swerlin.h"
 #include "effects/eq/GraphicEQProcessor.h"
 #include "effects/reverb/ReverbProcessor.h"
@@ -37,8 +39,6 @@ private:
         ~ClassName() override { stopLoadThreads(); }                                                                   \
     };
 
-VANTOREL_PASS_THROUGH_EFFECT(MBandCompressorProcessor, 3, "Multiband Compressor")
-VANTOREL_PASS_THROUGH_EFFECT(MultiBandEQProcessor, 5, "MultiBand EQ")
 VANTOREL_PASS_THROUGH_EFFECT(GlitchProcessor, 11, "Glitch Machine")
 VANTOREL_PASS_THROUGH_EFFECT(OverdriveProcessor, 18, "Grittel")
 VANTOREL_PASS_THROUGH_EFFECT(GaterProcessor, 32, "Chance Gate")
