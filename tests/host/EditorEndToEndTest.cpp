@@ -153,8 +153,6 @@ TEST_F(Vst3EditorFixture, TheBundleReportsAnEditorWhoseScreenShowsTheFrameColour
 
 TEST_F(Vst3EditorFixture, TheBundlesEditorOpensAt1100x400)
 {
-    GTEST_SKIP() << "open fault: in the bundle the editor opens at 1108 x 403 (the wrapper holds it to its "
-                    "minimum width, the frame's), and the host keeps 399 of its 403 px";
     ASSERT_TRUE(open());
     const auto report = nextReport(1);
     ASSERT_FALSE(report.lines.isEmpty());

@@ -42,7 +42,10 @@ AP_Editor::AP_Editor(juce::Component* content, juce::AudioPluginInstance* p)
     const bool mini = content != nullptr
                       && static_cast<bool>(content->getProperties().getWithDefault("miniview", false));
     const float minFactor = mini ? 0.25f : 1.0f;
-    setResizeLimits(static_cast<int>(w * minFactor), static_cast<int>(h * minFactor), static_cast<int>(2.5f * w),
+    // The window opens at the content's default width, a little narrower than the frame: the least size must
+    // admit it, or a host that holds the window to the limits widens it to the frame.
+    const float minWidth = juce::jmin(w, layout.getDefaultContentSize().x) * minFactor;
+    setResizeLimits(static_cast<int>(minWidth), static_cast<int>(minWidth * h / w), static_cast<int>(2.5f * w),
                     static_cast<int>(2.5f * h));
     setResizable(true, true);
     getConstrainer()->setFixedAspectRatio(static_cast<double>(w / h));
@@ -172,9 +175,12 @@ void AP_Editor::resized()
         layout.setMiniMode(false);
         layout.setTransform(juce::AffineTransform::scale(s, s));
         layout.resized();
-        const float wanted = static_cast<float>(layout.getY() + layout.getHeight()) * s + 4.0f;
-        if (static_cast<int>(wanted) != getHeight())
-            setSize(getWidth(), static_cast<int>(wanted));
+        const int wanted = static_cast<int>(static_cast<float>(layout.getY() + layout.getHeight()) * s + 4.0f);
+        // A host sizes the window from the aspect ratio alone, and may not follow a size the editor sets while
+        // the host resizes it: the ratio is that of the size this rule gives, so the host asks for that size.
+        getConstrainer()->setFixedAspectRatio(static_cast<double>(getWidth()) / static_cast<double>(wanted));
+        if (wanted != getHeight())
+            setSize(getWidth(), wanted);
     }
     layout.markOverlayDirty();
 }
