@@ -45,12 +45,14 @@ TEST_F(ModEditorsThreads, EditorsPaintAndDrawWhileTheBlocksRunWithoutWaitingOrAl
     }
     auto& graph = dynamic_cast<SeqModUI&>(*editors[0]).getGraph();
 
+    // Each block's state is an owner's monitored one, which the source makes its current state.
     std::vector<AutoMod::ModState::Ptr> states;
-    for (int i = 0; i < 3; ++i)
+    for (auto* s : { seq.get(), adsr.get(), env.get() })
     {
         states.emplace_back(new AutoMod::ModState());
         states.back()->numSamples = 256;
         states.back()->inputLevel = 0.3f;
+        s->addState(states.back());
     }
 
     std::atomic<bool> stop { false };
@@ -92,6 +94,8 @@ TEST_F(ModEditorsThreads, EditorsPaintAndDrawWhileTheBlocksRunWithoutWaitingOrAl
     stop = true;
     audio.join();
 
+    for (int i = 0; i < 3; ++i)
+        (i == 0 ? *seq : i == 1 ? *adsr : *env).removeState(states[(size_t) i]);
     EXPECT_GT(blocks.load(), 0);
     EXPECT_EQ(allocations, 0u);
     EXPECT_FALSE(dynamic_cast<SeqMod&>(*seq).isGesturing());
