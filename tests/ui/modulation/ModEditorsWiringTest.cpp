@@ -62,6 +62,8 @@ TEST_F(ModEditorsWiring, PickingAKindInTheEditorsStripHostsItsEditor)
         container = row.getContainer(0);
         EXPECT_TRUE(c.check(*container));
         EXPECT_EQ(container->getEditor()->getParentComponent(), container);
+        EXPECT_TRUE(container->hasValidEditor());
+        EXPECT_EQ(container->getEditor()->getWidth(), 242);
     }
     frame->removeFromDesktop();
     window.reset();
