@@ -4,7 +4,9 @@
 #include "effects/analysis/FFTProcessor.h"
 #include "effects/distortion/BitCrusherProcessor.h"
 #include "effects/dynamics/Compressor.h"
+#include "effects/dynamics/EnvFollowerProcessor.h"
 #include "effects/dynamics/Swerlin.h"
+#include "effects/eq/GraphicEQProcessor.h"
 #include "effects/reverb/ReverbProcessor.h"
 #include "framework/plugin/InternalPlugin.h"
 
@@ -34,7 +36,6 @@ private:
         ~ClassName() override { stopLoadThreads(); }                                                                   \
     };
 
-VANTOREL_PASS_THROUGH_EFFECT(EnvFollowerProcessor, 1, "Envelope Follower")
 VANTOREL_PASS_THROUGH_EFFECT(MBandCompressorProcessor, 3, "Multiband Compressor")
 VANTOREL_PASS_THROUGH_EFFECT(DelayProcessor, 4, "Delay")
 VANTOREL_PASS_THROUGH_EFFECT(MultiBandEQProcessor, 5, "MultiBand EQ")
@@ -46,14 +47,3 @@ VANTOREL_PASS_THROUGH_EFFECT(ZindoraProcessor, 41, "Zindora")
 VANTOREL_PASS_THROUGH_EFFECT(StutterProcessor, 52, "Stutter")
 
 #undef VANTOREL_PASS_THROUGH_EFFECT
-
-class GraphicEQProcessor : public PassThroughEffect
-{
-public:
-    explicit GraphicEQProcessor(int bands) : PassThroughEffect(42, "Graphic Equalizer"), numBands(bands) {}
-    ~GraphicEQProcessor() override { stopLoadThreads(); }
-    int getNumBands() const noexcept { return numBands; }
-
-private:
-    int numBands;
-};

@@ -99,16 +99,22 @@ void SimpleResampler::refreshCoefficients(float speed)
         retune(lastSpeed, cutoffHz, stageOne, stageTwo, speed);
 }
 
+forcedinline bool SimpleResampler::movesTuning(double lastSpeed, float speed) noexcept
+{
+    if (! std::isfinite(speed))
+        return false;
+    const double s = std::max((double) speed, 0.001);
+    const double threshold = std::min(0.05 * (lastSpeed + s) / 2.0, 0.01);
+    return ! (std::abs(lastSpeed - s) < threshold);
+}
+
 forcedinline void SimpleResampler::retune(double& lastSpeed, float& cutoffHz, LowpassStage& stageOne,
                                           LowpassStage& stageTwo, float speed) noexcept
 {
-    if (! std::isfinite(speed))
+    if (! movesTuning(lastSpeed, speed))
         return;
 
     const double s = std::max((double) speed, 0.001);
-    const double threshold = std::min(0.05 * (lastSpeed + s) / 2.0, 0.01);
-    if (std::abs(lastSpeed - s) < threshold)
-        return;
 
     lastSpeed = s;
     const double r = juce::jlimit(0.0001, 10000.0, (double) speed);
@@ -122,27 +128,30 @@ forcedinline void SimpleResampler::retune(double& lastSpeed, float& cutoffHz, Lo
 
 float SimpleResampler::filterSample(float x) { return filterWith(states, x); }
 
-void SimpleResampler::shiftIntoPair(int index, float value) noexcept
-{
-    previousIndex = currentIndex;
-    previousValue = currentValue;
-    currentIndex = index;
-    currentValue = value;
-}
-
 void SimpleResampler::preFilterUntil(int target, const float* source, int sourceLength, bool forward, bool loop)
 {
-    walk(target, source, sourceLength, forward, loop, states);
+    if (source != nullptr)
+        walk<1>(target, &source, sourceLength, forward, loop, &states, &previousValue, &currentValue);
 }
 
-forcedinline void SimpleResampler::walk(int target, const float* source, int sourceLength, bool forward, bool loop,
-                                        StageStates& s) noexcept
+template <int N>
+forcedinline void SimpleResampler::walk(int target, const float* const* sources, int sourceLength, bool forward,
+                                        bool loop, StageStates* s, float* previous, float* current) noexcept
 {
-    if (! antiAlias || source == nullptr || sourceLength <= 0)
+    if (! antiAlias || sourceLength <= 0)
         return;
 
     const int step = forward ? 1 : -1;
     int k = filteredUntil;
+    const auto shiftIn = [&](int index) {
+        previousIndex = currentIndex;
+        currentIndex = index;
+        for (int c = 0; c < N; ++c)
+        {
+            previous[c] = current[c];
+            current[c] = filterWith(s[c], sources[c][index]);
+        }
+    };
 
     if (loop)
     {
@@ -156,7 +165,7 @@ forcedinline void SimpleResampler::walk(int target, const float* source, int sou
             else if (k < 0)
                 k = sourceLength - 1;
             filteredUntil = k;
-            shiftIntoPair(k, filterWith(s, source[k]));
+            shiftIn(k);
         }
         return;
     }
@@ -173,7 +182,7 @@ forcedinline void SimpleResampler::walk(int target, const float* source, int sou
         filteredUntil = k;
         if (k < 0 || k >= sourceLength)
             break;
-        shiftIntoPair(k, filterWith(s, source[k]));
+        shiftIn(k);
     }
 }
 
@@ -191,47 +200,21 @@ forcedinline SimpleResampler::Neighbours SimpleResampler::neighboursOf(double po
     return { i < 0 ? 0 : std::min(sourceLength - 1, i), i < -1 ? 0 : std::min(sourceLength - 1, i + 1) };
 }
 
-void SimpleResampler::seedPair(const float* source, const Neighbours& n) noexcept
+// The readers after the first follow it: the tuning, the walk and the direction are the first reader's,
+// worked out once; only the sample values and the filter states are each reader's own.
+template <int N, typename SpeedAt>
+double SimpleResampler::process(SimpleResampler* const* readers, float* const* dests, const float* const* sources,
+                                int sourceLength, double startPosition, int numOutput, bool loop, SpeedAt speedAt)
 {
-    // Seeded in travel order: the walk target (B forwards, A backwards) is the current sample.
-    if (forwardFlag)
-    {
-        previousIndex = n.indexA;
-        previousValue = source[n.indexA];
-        currentIndex = n.indexB;
-        currentValue = source[n.indexB];
-    }
-    else
-    {
-        previousIndex = n.indexB;
-        previousValue = source[n.indexB];
-        currentIndex = n.indexA;
-        currentValue = source[n.indexA];
-    }
-}
-
-forcedinline float SimpleResampler::interpolateFilteredPair(const Neighbours& n, bool forward,
-                                                            float fraction) const noexcept
-{
-    if (n.indexA == n.indexB)
-        return currentValue; // held at an end of the source
-
-    // Forwards the walk ends on B, backwards on A: in both cases the output lies between A and B at `fraction`.
-    return forward ? exactLerpWithoutBranches(previousValue, currentValue, fraction)
-                   : exactLerpWithoutBranches(currentValue, previousValue, fraction);
-}
-
-template <typename SpeedAt>
-double SimpleResampler::process(float* dest, const float* source, int sourceLength, double startPosition, int numOutput,
-                                bool loop, SpeedAt speedAt)
-{
+    auto& r = *readers[0];
     double distance = 0.0;
 
-    if (source == nullptr || sourceLength <= 0)
+    if (sourceLength <= 0)
     {
         for (int n = 0; n < numOutput; ++n)
         {
-            dest[n] = 0.0f;
+            for (int c = 0; c < N; ++c)
+                dests[c][n] = 0.0f;
             distance += sanitised(speedAt(n));
         }
         return distance;
@@ -243,53 +226,75 @@ double SimpleResampler::process(float* dest, const float* source, int sourceLeng
         p = wrapPosition(p, length);
 
     bool lastDownsampling = false;
-    auto local = states; // in registers for the loop, stored back once
+    // In registers for the loop, stored back once.
+    StageStates local[N];
+    float previous[N], current[N];
+    for (int c = 0; c < N; ++c)
+    {
+        local[c] = readers[c]->states;
+        previous[c] = readers[c]->previousValue;
+        current[c] = readers[c]->currentValue;
+    }
 
     for (int n = 0; n < numOutput; ++n)
     {
         const double v = sanitised(speedAt(n));
         const bool forward = v >= 0.0;
         const auto ab = neighboursOf(p, sourceLength, loop);
-        refreshCoefficients((float) std::abs(v));
+        // Most speeds move the tuning too little to retune: that test alone is made here.
+        if (const auto speed = (float) std::abs(v); r.antiAlias && movesTuning(r.lastSpeed, speed))
+            r.refreshCoefficients(speed);
 
         const auto fraction = (float) (p - std::floor(p));
-        const bool downsampling = antiAlias && std::abs(v) > downsamplingThreshold;
-        float y;
+        const bool downsampling = r.antiAlias && std::abs(v) > downsamplingThreshold;
+        float y[N];
 
         if (downsampling)
         {
             const int target = forward ? ab.indexB : ab.indexA;
-            int gap = forward ? target - filteredUntil : filteredUntil - target;
+            int gap = forward ? target - r.filteredUntil : r.filteredUntil - target;
             if (loop)
                 gap = wrapIndex(gap, sourceLength);
 
-            if (! pairFiltered || forward != forwardFlag || gap < 0 || gap > longestWalkFor(v))
+            // Every longest walk is over 64, so the common short gap skips working it out.
+            if (! r.pairFiltered || forward != r.forwardFlag || gap < 0 || (gap > 64 && gap > longestWalkFor(v)))
             {
-                forwardFlag = forward;
-                seedPair(source, ab);
-                filteredUntil = target;
-                pairFiltered = true;
+                // Seeded in travel order: the walk target (B forwards, A backwards) is the current sample.
+                r.forwardFlag = forward;
+                r.previousIndex = forward ? ab.indexA : ab.indexB;
+                r.currentIndex = target;
+                for (int c = 0; c < N; ++c)
+                {
+                    previous[c] = sources[c][r.previousIndex];
+                    current[c] = sources[c][target];
+                }
+                r.filteredUntil = target;
+                r.pairFiltered = true;
             }
 
-            walk(target, source, sourceLength, forward, loop, local);
-            y = interpolateFilteredPair(ab, forward, fraction);
+            r.walk<N>(target, sources, sourceLength, forward, loop, local, previous, current);
+            // Forwards the walk ends on B, backwards on A: in both cases the output lies between A and B at
+            // `fraction`; a pair held at an end of the source is its current sample.
+            for (int c = 0; c < N; ++c)
+                y[c] = ab.indexA == ab.indexB ? current[c]
+                       : forward              ? exactLerpWithoutBranches(previous[c], current[c], fraction)
+                                              : exactLerpWithoutBranches(current[c], previous[c], fraction);
         }
         else
         {
-            filteredUntil = forward ? ab.indexB : ab.indexA;
-            pairFiltered = false;
-            y = exactLerpWithoutBranches(source[ab.indexA], source[ab.indexB], fraction);
+            r.filteredUntil = forward ? ab.indexB : ab.indexA;
+            r.pairFiltered = false;
+            for (int c = 0; c < N; ++c)
+                y[c] = exactLerpWithoutBranches(sources[c][ab.indexA], sources[c][ab.indexB], fraction);
         }
 
         p += v;
         if (loop)
             p = wrapPosition(p, length);
 
-        if (! downsampling)
-            y = filterWith(local, y);
-
-        dest[n] = y;
-        forwardFlag = forward;
+        for (int c = 0; c < N; ++c)
+            dests[c][n] = downsampling ? y[c] : r.filterWith(local[c], y[c]);
+        r.forwardFlag = forward;
         lastDownsampling = downsampling;
         distance += v;
     }
@@ -297,18 +302,77 @@ double SimpleResampler::process(float* dest, const float* source, int sourceLeng
     // Align the pre-filter with the next block's first walk target, so that block edges are seamless.
     if (lastDownsampling && numOutput > 0)
     {
-        int next = (int) std::floor(loop ? p : juce::jlimit(-2.0, length, p)) + (forwardFlag ? 1 : 0);
+        int next = (int) std::floor(loop ? p : juce::jlimit(-2.0, length, p)) + (r.forwardFlag ? 1 : 0);
         if (loop)
             next = wrapIndex(next, sourceLength);
 
-        if (filteredUntil != next)
-            walk(next, source, sourceLength, forwardFlag, loop, local);
+        if (r.filteredUntil != next)
+            r.walk<N>(next, sources, sourceLength, r.forwardFlag, loop, local, previous, current);
     }
 
-    for (auto* state : { &local.one1, &local.one2, &local.two1, &local.two2 })
-        juce::dsp::util::snapToZero(*state);
-    states = local;
+    for (int c = 0; c < N; ++c)
+    {
+        auto& reader = *readers[c];
+        for (auto* state : { &local[c].one1, &local[c].one2, &local[c].two1, &local[c].two2 })
+            juce::dsp::util::snapToZero(*state);
+        reader.states = local[c];
+        reader.previousValue = previous[c];
+        reader.currentValue = current[c];
+        if (c > 0)
+            reader.followPlaceOf(r);
+    }
     return distance;
+}
+
+void SimpleResampler::followPlaceOf(const SimpleResampler& other) noexcept
+{
+    lastSpeed = other.lastSpeed;
+    cutoffHz = other.cutoffHz;
+    stageOne = other.stageOne;
+    stageTwo = other.stageTwo;
+    filteredUntil = other.filteredUntil;
+    pairFiltered = other.pairFiltered;
+    forwardFlag = other.forwardFlag;
+    previousIndex = other.previousIndex;
+    currentIndex = other.currentIndex;
+}
+
+bool SimpleResampler::standsWith(const SimpleResampler& other) const noexcept
+{
+    const auto sameTuning = [](const LowpassStage& a, const LowpassStage& b) {
+        return a.g == b.g && a.R2 == b.R2 && a.h == b.h;
+    };
+    return antiAlias == other.antiAlias && lastSpeed == other.lastSpeed && cutoffHz == other.cutoffHz
+           && sameTuning(stageOne, other.stageOne) && sameTuning(stageTwo, other.stageTwo)
+           && filteredUntil == other.filteredUntil && pairFiltered == other.pairFiltered
+           && forwardFlag == other.forwardFlag && previousIndex == other.previousIndex
+           && currentIndex == other.currentIndex;
+}
+
+template <typename SpeedAt>
+double SimpleResampler::process(float* dest, const float* source, int sourceLength, double startPosition, int numOutput,
+                                bool loop, SpeedAt speedAt)
+{
+    if (source == nullptr)
+        sourceLength = 0;
+    SimpleResampler* self[] = { this };
+    return process<1>(self, &dest, &source, sourceLength, startPosition, numOutput, loop, speedAt);
+}
+
+double SimpleResampler::resamplePair(SimpleResampler& left, SimpleResampler& right, float* leftDest, float* rightDest,
+                                     const float* leftSource, const float* rightSource, int sourceLength,
+                                     double startPosition, const float* speeds, int numSpeeds, bool loop)
+{
+    if (leftSource == nullptr || rightSource == nullptr || ! left.standsWith(right))
+    {
+        right.resample(rightDest, rightSource, sourceLength, startPosition, speeds, numSpeeds, loop);
+        return left.resample(leftDest, leftSource, sourceLength, startPosition, speeds, numSpeeds, loop);
+    }
+    SimpleResampler* readers[] = { &left, &right };
+    float* dests[] = { leftDest, rightDest };
+    const float* sources[] = { leftSource, rightSource };
+    return process<2>(readers, dests, sources, sourceLength, startPosition, numSpeeds, loop,
+                      [speeds](int n) { return (double) speeds[n]; });
 }
 
 bool SimpleResampler::readsWithoutPreFilter(float speed) const noexcept

@@ -45,6 +45,15 @@ public:
     double resample(float* dest, const float* source, int sourceLength, double startPosition, const float* speeds,
                     int numSpeeds, bool loop);
 
+    // Two channels of one line read at the same positions and speeds (a stereo delay line), side by side: the
+    // positions, the tuning and the walk are worked out once, and the two filter chains, which are
+    // independent, overlap. Bit for bit what resample() on each reader would write. Readers that do not stand
+    // in the same place (tuning, walk or direction differ, as they never do for two readers given the same
+    // reads since their last reset) are read one after the other.
+    static double resamplePair(SimpleResampler& left, SimpleResampler& right, float* leftDest, float* rightDest,
+                               const float* leftSource, const float* rightSource, int sourceLength,
+                               double startPosition, const float* speeds, int numSpeeds, bool loop);
+
     // The same with one step for all outputs; returns numOutput x step.
     double resampleConstantRate(float* dest, const float* source, int sourceLength, float startPosition, int numOutput,
                                 float step, bool loop);
@@ -100,10 +109,11 @@ private:
     template <typename SpeedAt>
     double process(float* dest, const float* source, int sourceLength, double startPosition, int numOutput, bool loop,
                    SpeedAt speedAt);
-
-    void seedPair(const float* source, const Neighbours& n) noexcept;
-    void shiftIntoPair(int index, float value) noexcept;
-    float interpolateFilteredPair(const Neighbours& n, bool forward, float fraction) const noexcept;
+    template <int N, typename SpeedAt>
+    static double process(SimpleResampler* const* readers, float* const* dests, const float* const* sources,
+                          int sourceLength, double startPosition, int numOutput, bool loop, SpeedAt speedAt);
+    bool standsWith(const SimpleResampler& other) const noexcept;
+    void followPlaceOf(const SimpleResampler& other) noexcept;
     void designElliptic();
 
     double lastSpeed = 0.0;
@@ -148,10 +158,14 @@ private:
         return antiAlias ? stageTwo.process(stageOne.process(x, s.one1, s.one2), s.two1, s.two2) : x;
     }
 
-    void walk(int target, const float* source, int sourceLength, bool forward, bool loop, StageStates& s) noexcept;
+    // Walks every reader's stages (states s, pair values previous and current) through its source together.
+    template <int N>
+    void walk(int target, const float* const* sources, int sourceLength, bool forward, bool loop, StageStates* s,
+              float* previous, float* current) noexcept;
 
     static void renderPacked(ConstantSpeedRead* reads, int numReads, int sourceLength, float* const* dests,
                              int numOutput) noexcept;
+    static bool movesTuning(double lastSpeed, float speed) noexcept;
     static void retune(double& lastSpeed, float& cutoffHz, LowpassStage& one, LowpassStage& two, float speed) noexcept;
 
     float cutoffHz = 0.0f;

@@ -5,6 +5,8 @@
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <functional>
 #include <random>
 
 namespace
@@ -229,4 +231,74 @@ TEST(SimpleResampler, NonFiniteInputAndEmptySourceDoNotCrash)
     juce::Array<float> speeds { 1.0f, 1.0f, 1.0f, 1.0f };
     EXPECT_EQ(r.resample(dest.data(), source.data(), 0, 0.0f, speeds, true), 4.0);
     EXPECT_EQ(dest, std::vector<float>(4, 0.0f));
+}
+
+TEST(SimpleResampler, APairWritesBitForBitWhatTwoReadersWouldWrite)
+{
+    constexpr int length = 4096, block = 512;
+    const auto left = Signals::sine(997.0, 48000.0, length);
+    std::vector<float> right((size_t) length);
+    std::mt19937 noise(5);
+    std::uniform_real_distribution<float> sample(-0.5f, 0.5f);
+    for (auto& x : right)
+        x = sample(noise);
+
+    // A chorus's swing about speed 1 (both paths and the retuning in every block), and reads in both directions
+    // with walks too long to follow; each with the stages on and off, looped and held at the ends. A right reader
+    // that read on its own before stands elsewhere, which the pair must notice.
+    struct Case
+    {
+        const char* name;
+        std::function<float(int)> speedAt;
+        bool antiAlias, loop, rightReadAlone;
+    };
+    const auto swing = [](int n) { return 1.0f + 0.03f * std::sin(0.002f * (float) n); };
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> wild(-2.5f, 2.5f);
+    std::vector<float> wildSpeeds(4 * block);
+    for (auto& s : wildSpeeds)
+        s = wild(random);
+    const auto wildAt = [&wildSpeeds](int n) { return wildSpeeds[(size_t) n]; };
+    const Case cases[] = {
+        { "swing, looped", swing, true, true, false },     { "swing, no stages", swing, false, true, false },
+        { "swing, held ends", swing, true, false, false }, { "wild, looped", wildAt, true, true, false },
+        { "wild, held ends", wildAt, true, false, false }, { "right read alone first", swing, true, true, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SimpleResampler pairLeft, pairRight, aloneLeft, aloneRight;
+        for (auto* r : { &pairLeft, &pairRight, &aloneLeft, &aloneRight })
+        {
+            r->setAntiAliasing(c.antiAlias);
+            r->reset(0.0f);
+        }
+        std::vector<float> speeds(block), outs[4];
+        for (auto& o : outs)
+            o.resize(block);
+        if (c.rightReadAlone)
+        {
+            std::fill(speeds.begin(), speeds.end(), 3.0f);
+            for (auto* r : { &pairRight, &aloneRight })
+                r->resample(outs[0].data(), right.data(), length, 100.0, speeds.data(), block, c.loop);
+        }
+
+        double position = 1000.25;
+        for (int b = 0; b < 4; ++b)
+        {
+            for (int n = 0; n < block; ++n)
+                speeds[(size_t) n] = c.speedAt(b * block + n);
+            const double moved = SimpleResampler::resamplePair(pairLeft, pairRight, outs[0].data(), outs[1].data(),
+                                                               left.data(), right.data(), length, position,
+                                                               speeds.data(), block, c.loop);
+            const double movedLeft = aloneLeft.resample(outs[2].data(), left.data(), length, position, speeds.data(),
+                                                        block, c.loop);
+            aloneRight.resample(outs[3].data(), right.data(), length, position, speeds.data(), block, c.loop);
+            ASSERT_EQ(moved, movedLeft) << "block " << b;
+            ASSERT_EQ(outs[0], outs[2]) << "left, block " << b;
+            ASSERT_EQ(outs[1], outs[3]) << "right, block " << b;
+            position += moved;
+        }
+    }
 }

@@ -27,6 +27,14 @@ juce::MemoryBlock hostStateWithComponent(const juce::MemoryBlock& component)
     juce::AudioProcessor::copyXmlToBinary(xml, hostState);
     return hostState;
 }
+
+juce::AudioProcessorParameter* playParameter(juce::AudioPluginInstance& instance)
+{
+    for (auto* p : instance.getParameters())
+        if (p->getName(100) == "Play 1")
+            return p;
+    return nullptr;
+}
 } // namespace
 
 juce::MemoryBlock stateWithEffect(int type, const Configure& configure, const juce::File& clip, juce::String& error)
@@ -104,10 +112,7 @@ std::unique_ptr<juce::AudioPluginInstance> restore(const juce::MemoryBlock& comp
 
 bool startPlayer(ProcessorFixture& fixture, juce::AudioPluginInstance& instance)
 {
-    juce::AudioProcessorParameter* play = nullptr;
-    for (auto* p : instance.getParameters())
-        if (p->getName(100) == "Play 1")
-            play = p;
+    auto* play = playParameter(instance);
     if (play == nullptr)
         return false;
 
@@ -122,6 +127,19 @@ bool startPlayer(ProcessorFixture& fixture, juce::AudioPluginInstance& instance)
             return true;
     }
     return false;
+}
+
+juce::int64 restartPlayer(ProcessorFixture& fixture, juce::AudioPluginInstance& instance)
+{
+    auto* play = playParameter(instance);
+    if (play == nullptr)
+        return -1;
+    // The host hands a parameter change to the bundle with its next block, at that block's first sample.
+    const auto at = fixture.getPlayHead().timeInSamples;
+    play->setValue(1.0f);
+    run(fixture, 1, {});
+    play->setValue(0.0f);
+    return at;
 }
 
 Playing startWithEffect(int type, const Configure& configure, const juce::File& clip, double sampleRate, int blockSize)
@@ -165,15 +183,37 @@ juce::File clipFile(const juce::String& name, double sampleRate, double seconds,
     return file;
 }
 
+namespace
+{
+void collect(ProcessorFixture& fixture, int blocks, const Fill& fill, std::vector<float>* const* channels,
+             int numChannels)
+{
+    for (int c = 0; c < numChannels; ++c)
+        channels[c]->reserve((size_t) (blocks * fixture.getBlockSize()));
+    fixture.processBlocks(blocks, fill, [&](const juce::AudioBuffer<float>& block, const juce::MidiBuffer&, int) {
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const float* x = block.getReadPointer(juce::jmin(c, block.getNumChannels() - 1));
+            channels[c]->insert(channels[c]->end(), x, x + block.getNumSamples());
+        }
+        pump(1);
+    });
+}
+} // namespace
+
 std::vector<float> run(ProcessorFixture& fixture, int blocks, const Fill& fill)
 {
     std::vector<float> out;
-    out.reserve((size_t) (blocks * fixture.getBlockSize()));
-    fixture.processBlocks(blocks, fill, [&out](const juce::AudioBuffer<float>& block, const juce::MidiBuffer&, int) {
-        const float* x = block.getReadPointer(0);
-        out.insert(out.end(), x, x + block.getNumSamples());
-        pump(1);
-    });
+    std::vector<float>* channels[] = { &out };
+    collect(fixture, blocks, fill, channels, 1);
+    return out;
+}
+
+Stereo runStereo(ProcessorFixture& fixture, int blocks, const Fill& fill)
+{
+    Stereo out;
+    std::vector<float>* channels[] = { &out.left, &out.right };
+    collect(fixture, blocks, fill, channels, 2);
     return out;
 }
 

@@ -34,8 +34,15 @@ std::unique_ptr<juce::AudioPluginInstance> restore(const juce::MemoryBlock& comp
                                                    int blockSize, juce::String& error);
 
 // Presses the host's "Play 1" until the output sounds (the state's file loads on the bundle's threads);
-// false when it never does.
+// false when it never does. When the player starts depends on when its file finished loading: a press
+// that comes while it loads is held and acts once the file is there.
 bool startPlayer(ProcessorFixture& fixture, juce::AudioPluginInstance& instance);
+
+// Presses "Play 1" once more, now that the file is loaded, runs the block the press acts in and returns that
+// block's first host sample (the play head's position): sampler 0 starts its file again there, so two
+// bundles restarted this way play the same sample of the file the same number of samples after their
+// restarts. -1 when the instance has no "Play 1".
+juce::int64 restartPlayer(ProcessorFixture& fixture, juce::AudioPluginInstance& instance);
 
 // A bundle whose slot 0 holds the effect (stateWithEffect) and whose sampler 0 plays clip, prepared for the
 // rate and block size at 120 bpm, with "Play 1" pressed until it sounds. A failed step is reported as a
@@ -54,6 +61,13 @@ juce::File clipFile(const juce::String& name, double sampleRate, double seconds,
 // Channel 0 of the instance's output for `blocks` blocks of the fixture's size fed by fill, pumping the
 // message loop between blocks (the restored state loads on the bundle's own threads meanwhile).
 std::vector<float> run(ProcessorFixture& fixture, int blocks, const Fill& fill);
+
+// Both channels of the output, the same way.
+struct Stereo
+{
+    std::vector<float> left, right;
+};
+Stereo runStereo(ProcessorFixture& fixture, int blocks, const Fill& fill);
 
 // A sine of the given amplitude on the product's input that runs on from block to block.
 Fill sine(double frequency, double sampleRate, float amplitude);

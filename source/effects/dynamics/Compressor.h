@@ -150,7 +150,7 @@ private:
     void applyGains(juce::AudioBuffer<float>& block, int n, bool midSide) noexcept;
     void runMeters(const juce::AudioBuffer<float>& block, int n) noexcept;
     void applyMakeup(juce::AudioBuffer<float>& block, int offset, int n) noexcept;
-    void publishDetectorSample(float level, float envelope, float gain) noexcept;
+    void publishDetectorSamples(const float* envelopes, const float* chunkLevels, const float* gains, int n) noexcept;
     bool isHostPlaying() noexcept;
     static void push(LockFreeQueue* queue, float value) noexcept;
 

@@ -18,10 +18,15 @@ float toDb(float v) { return v > 0.0f ? juce::jmax(20.0f * std::log10(v), -100.0
 
 float blockRms(const float* x, int n)
 {
-    double sum = 0.0;
-    for (int i = 0; i < n; ++i)
-        sum += (double) x[i] * (double) x[i];
-    return (float) std::sqrt(sum / (double) n);
+    // Four sums, so that no addition waits on the one before.
+    double sums[4] {};
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (int k = 0; k < 4; ++k)
+            sums[k] += (double) x[i + k] * (double) x[i + k];
+    for (; i < n; ++i)
+        sums[0] += (double) x[i] * (double) x[i];
+    return (float) std::sqrt(((sums[0] + sums[1]) + (sums[2] + sums[3])) / (double) n);
 }
 
 // A view of the first channels of a buffer, n samples long; refers to the buffer's memory, allocates nothing.
@@ -252,19 +257,32 @@ void CompressorProcessor::runMeters(const juce::AudioBuffer<float>& block, int n
     // A bad sample a direct caller let through would stay in the meters' running sums for good.
     const auto finite = [](float x) { return std::isfinite(x) ? x : 0.0f; };
     meterCounter %= period;
-    for (int i = 0; i < n; ++i)
+    // The meters take the block in runs that end where a history value is due.
+    constexpr int runLength = 256;
+    float in[runLength], out[runLength];
+    for (int begin = 0; begin < n; begin += runLength)
     {
-        const float in = finite(0.5f * std::abs(dry0[i]) + 0.5f * std::abs(dry1[i]));
-        const float out = finite(0.5f * std::abs(out0[i]) + 0.5f * std::abs(out1[i]));
-        inputMeterRms.addSamples(&in, 1);
-        outputMeterRms.addSamples(&out, 1);
-        if (meterCounter == 0)
+        const int m = juce::jmin(runLength, n - begin);
+        for (int i = 0; i < m; ++i)
         {
-            push(historyInputQueue.get(), juce::jlimit(-60.0f, 20.0f, toDb(inputMeterRms.getRms())));
-            push(historyOutputQueue.get(), juce::jlimit(-60.0f, 20.0f, toDb(outputMeterRms.getRms())));
+            const int j = begin + i;
+            in[i] = finite(0.5f * std::abs(dry0[j]) + 0.5f * std::abs(dry1[j]));
+            out[i] = finite(0.5f * std::abs(out0[j]) + 0.5f * std::abs(out1[j]));
         }
-        if (++meterCounter >= period)
-            meterCounter = 0;
+        for (int i = 0; i < m;)
+        {
+            const int due = (period - meterCounter) % period; // samples before the next value
+            const int length = juce::jmin(m - i, due + 1);
+            inputMeterRms.addSamples(in + i, length);
+            outputMeterRms.addSamples(out + i, length);
+            if (due < length)
+            {
+                push(historyInputQueue.get(), juce::jlimit(-60.0f, 20.0f, toDb(inputMeterRms.getRms())));
+                push(historyOutputQueue.get(), juce::jlimit(-60.0f, 20.0f, toDb(outputMeterRms.getRms())));
+            }
+            meterCounter = (meterCounter + length) % period;
+            i += length;
+        }
     }
 }
 

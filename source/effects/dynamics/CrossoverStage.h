@@ -31,6 +31,13 @@ public:
         gPlusDamping = g + damping;
         norm = 1.0f / (1.0f + g * damping + g * g);
     }
+    // A stage at the same frequency takes the other's coefficients as they are, without a division.
+    void copyCoefficient(const CrossoverStage& other) noexcept
+    {
+        g = other.g;
+        gPlusDamping = other.gPlusDamping;
+        norm = other.norm;
+    }
     float getCoefficient() const noexcept { return g; }
 
     struct Outputs

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-// The compressor's level windows over the last W samples: the RMS (sum of squares in double precision) and
+// The dynamics detectors' level windows over the last W samples: the RMS (sum of squares in double precision) and
 // the largest magnitude. The RMS is kept sample by sample; the peak is looked up only when asked, since the
 // detector needs it only for peak detection and the automatic release. One thread uses it.
 class DetectorWindow
@@ -60,9 +60,7 @@ public:
                 // Once per window the sum is taken afresh, so rounding never builds up nor leaves a
                 // remainder after silence.
                 at = 0;
-                sum = 0.0;
-                for (int k = 0; k < w; ++k)
-                    sum += squareRing[k];
+                sum = sumOf(squareRing, w);
             }
         }
         sumOfSquares = sum;
@@ -83,6 +81,19 @@ public:
     }
 
 private:
+    // In four parts, so that no addition waits on the one before.
+    static double sumOf(const double* x, int n) noexcept
+    {
+        double parts[4] {};
+        int k = 0;
+        for (; k + 4 <= n; k += 4)
+            for (int j = 0; j < 4; ++j)
+                parts[j] += x[k + j];
+        for (; k < n; ++k)
+            parts[0] += x[k];
+        return (parts[0] + parts[1]) + (parts[2] + parts[3]);
+    }
+
     juce::Array<float> samples;
     juce::Array<double> squares;
     int window = 0, position = 0;

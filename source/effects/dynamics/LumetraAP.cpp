@@ -4,6 +4,7 @@
 #include "framework/util/ValueRanges.h"
 
 #include <cmath>
+#include <tuple>
 
 namespace
 {
@@ -145,8 +146,8 @@ void LumetraAP::prepareToPlay_internal(double sampleRate, int maximumBlockSize)
         if (b->getNumChannels() != channels || b->getNumSamples() != preparedBlockSize)
             b->setSize(channels, preparedBlockSize, false, false, true);
     analyserMidi.ensureSize(256);
-    for (auto& gains : gainArrays)
-        gains.assign((size_t) preparedBlockSize, 0.0f);
+    for (auto* scratch : { &gainArrays[0], &gainArrays[1], &loCoefficients, &hiCoefficients, &envelopes })
+        scratch->assign((size_t) preparedBlockSize, 0.0f);
 
     const int rampLength = (int) std::floor(rampSeconds * sampleRate);
     for (auto* ramp : { &preGainRamp, &driveRamp, &postGainRamp, &loCrossover, &hiCrossover })
@@ -168,7 +169,10 @@ void LumetraAP::prepareToPlay_internal(double sampleRate, int maximumBlockSize)
     // Every window the block path can ask for is reached here once, so the rings never grow there.
     const auto detectorWindow = juce::jmax(1, (int) (sampleRate / 10000.0));
     for (auto& rms : detectorRms)
+    {
+        rms.setCapacity(detectorWindow);
         rms.setWinSize(detectorWindow);
+    }
     const int slowest = 2 * historyPeriod(sampleRate, slowestHistoryZoom);
     const int current = 2 * historyPeriod(sampleRate, historyZoom.load());
     for (auto* rms : { &historyInRms, &historyOutRms })
@@ -181,16 +185,30 @@ void LumetraAP::prepareToPlay_internal(double sampleRate, int maximumBlockSize)
 
 void LumetraAP::rebuildFilters() { updateStageCoefficients(); }
 
-void LumetraAP::updateStageCoefficients() noexcept
+std::pair<float, float> LumetraAP::crossoverCoefficients() const noexcept
 {
     const float lo = juce::jlimit(20.0f, 18000.0f, loCrossover.getCurrentValue());
     const float hi = juce::jlimit(lo + 10.0f, 20000.0f, hiCrossover.getCurrentValue());
     // All seven stages run at one rate: two tangents serve them.
-    const float gLo = crossoverStages[0].coefficientFor(lo);
-    const float gHi = crossoverStages[3].coefficientFor(hi);
-    for (size_t s = 0; s < crossoverStages.size(); ++s)
-        crossoverStages[s].setCoefficient(s < 3 ? gLo : gHi);
-    lowBandAllpass.setCoefficient(gHi);
+    return { crossoverStages[0].coefficientFor(lo), crossoverStages[3].coefficientFor(hi) };
+}
+
+void LumetraAP::setStageCoefficients(float gLo, float gHi) noexcept
+{
+    auto& s = crossoverStages;
+    s[0].setCoefficient(gLo);
+    s[3].setCoefficient(gHi);
+    s[1].copyCoefficient(s[0]);
+    s[2].copyCoefficient(s[0]);
+    s[4].copyCoefficient(s[3]);
+    s[5].copyCoefficient(s[3]);
+    lowBandAllpass.copyCoefficient(s[3]);
+}
+
+void LumetraAP::updateStageCoefficients() noexcept
+{
+    const auto [gLo, gHi] = crossoverCoefficients();
+    setStageCoefficients(gLo, gHi);
 }
 
 //==== The block (audio thread) =======================================================================
@@ -301,15 +319,32 @@ void LumetraAP::splitBands(int n, int channels) noexcept
     float* outer[2] = { outerBands.getWritePointer(0), split > 1 ? outerBands.getWritePointer(1) : nullptr };
     auto& s = crossoverStages;
 
-    for (int i = 0; i < n; ++i)
+    // The crossovers' gains follow their ramps sample by sample, and only while a ramp moves. The tangents
+    // are taken for the whole block first, where no filter state waits on them.
+    const bool moving = loCrossover.isSmoothing() || hiCrossover.isSmoothing();
+    float* gLo = loCoefficients.data();
+    float* gHi = hiCoefficients.data();
+    if (moving)
     {
-        // Six tangents a sample only while a crossover moves; the values reached are the same either way.
-        if (loCrossover.isSmoothing() || hiCrossover.isSmoothing())
+        int i = 0;
+        for (; i < n && (loCrossover.isSmoothing() || hiCrossover.isSmoothing()); ++i)
         {
             loCrossover.getNextValue();
             hiCrossover.getNextValue();
-            updateStageCoefficients();
+            std::tie(gLo[i], gHi[i]) = crossoverCoefficients();
         }
+        // Once both ramps arrive, the gains they reached hold for the rest of the block.
+        for (; i < n; ++i)
+        {
+            gLo[i] = gLo[i - 1];
+            gHi[i] = gHi[i - 1];
+        }
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        if (moving)
+            setStageCoefficients(gLo[i], gHi[i]);
         for (int c = 0; c < split; ++c)
         {
             const auto first = s[0].process(in[c][i], c);

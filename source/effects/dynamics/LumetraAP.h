@@ -2,6 +2,7 @@
 
 #include "effects/analysis/FFTProcessor.h"
 #include "effects/dynamics/CrossoverStage.h"
+#include "effects/dynamics/DetectorWindow.h"
 #include "framework/nodes/RunningRMS.h"
 #include "framework/plugin/InternalPlugin.h"
 #include "framework/util/LockFreeQueue.h"
@@ -117,7 +118,12 @@ private:
     void buildDefaultCurve(int bank);
     void rebuildFilters();
     void updateStageCoefficients() noexcept;
+    // The low and high crossovers' integrator gains for the ramps' current values, held apart and in range.
+    std::pair<float, float> crossoverCoefficients() const noexcept;
+    void setStageCoefficients(float gLo, float gHi) noexcept;
     void processChunk(juce::AudioBuffer<float>& block); // at most the prepared size
+    // The linear gain the curves ask for at each level: 10^(getGainTargetFor / 20), 0 at -100 dB and below.
+    void curveGains(const float* levels, float* gains, int n, float morph) const noexcept;
     void splitBands(int n, int channels) noexcept;
     void writeHistory(int n, const juce::AudioBuffer<float>& block) noexcept;
     void applyPostGain(juce::AudioBuffer<float>& block) noexcept;
@@ -138,9 +144,12 @@ private:
     int historyCounter = 0;
     RunningRMS historyInRms { 1 }, historyOutRms { 1 };
     int levelCounter = 0;
-    std::array<RunningRMS, 2> detectorRms { RunningRMS(1), RunningRMS(1) };
+    std::array<DetectorWindow, 2> detectorRms;
     std::array<double, 2> smoothedGain {};
     std::array<std::vector<float>, 2> gainArrays;
+    // Block scratch, sized at preparation: the crossovers' gains per sample while they move, and the
+    // detector's envelope before the curve turns it into gains.
+    std::vector<float> loCoefficients, hiCoefficients, envelopes;
     std::array<float, 2> envelope {};
     Ramp preGainRamp, driveRamp, postGainRamp;
     juce::AudioBuffer<float> inputCopy, bandBuffer, analyserBlock;

@@ -119,10 +119,10 @@ void ResampledDelayLine::process(const juce::AudioBuffer<float>& input, const fl
         }
     }
 
-    const double r0 = wrapped(readPosition, length);
-    for (int c = 0; c < 2; ++c)
-        resamplers[c].resample(wet.getWritePointer(c), line.getReadPointer(c), line.getNumSamples(), r0, speeds.data(),
-                               n, true);
+    // Both channels are read at the same positions and speeds: side by side, their filters overlap.
+    SimpleResampler::resamplePair(resamplers[0], resamplers[1], wet.getWritePointer(0), wet.getWritePointer(1),
+                                  line.getReadPointer(0), line.getReadPointer(1), line.getNumSamples(),
+                                  wrapped(readPosition, length), speeds.data(), n, true);
 
     const double newWrite = std::fmod(writePosition + n, length);
     readPosition = read - (writePosition + n - newWrite);

@@ -2,6 +2,7 @@
 
 #include "framework/plugin/InternalPlugin.h"
 #include "framework/shared/MySharedData.h"
+#include "ui/toolkit/UiReport.h"
 
 namespace
 {
@@ -54,7 +55,7 @@ AP_Editor::AP_Editor(juce::Component* content, juce::AudioPluginInstance* p)
     removeMouseListener(this);
     addMouseListener(this, true);
 
-    // UI report: hooked by the uireport branch
+    UiReport::watch(*this, "AP_Editor");
 }
 
 AP_Editor::~AP_Editor()

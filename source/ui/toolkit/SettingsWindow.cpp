@@ -1,6 +1,7 @@
 #include "ui/toolkit/SettingsWindow.h"
 
 #include "framework/plugin/InternalPlugin.h"
+#include "ui/toolkit/UiReport.h"
 
 namespace
 {
@@ -64,6 +65,7 @@ SettingsWindow::SettingsWindow(juce::String windowTitle, juce::Component* conten
     startTimer(popOutCheckMs);
     juce::Desktop::getInstance().addFocusChangeListener(this);
     resized();
+    UiReport::watch(*this, title);
 }
 
 SettingsWindow::~SettingsWindow()

@@ -1,0 +1,185 @@
+#include "ui/toolkit/UiReport.h"
+
+#include "ui/toolkit/RefreshReadiness.h"
+
+#include <cxxabi.h>
+#include <cstdlib>
+#include <functional>
+#include <typeinfo>
+
+namespace
+{
+juce::Array<UiReport*>& watched()
+{
+    static juce::Array<UiReport*> reports;
+    return reports;
+}
+
+juce::String className(const juce::Component& c)
+{
+    const auto* mangled = typeid(c).name();
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    juce::String result(status == 0 && demangled != nullptr ? demangled : mangled);
+    std::free(demangled);
+    return result;
+}
+
+// One field of a tab-separated line: the separators of the format never appear inside it.
+juce::String field(const juce::String& text) { return text.replaceCharacters("\t\r\n", "   "); }
+
+juce::String rectangleText(juce::Rectangle<int> r)
+{
+    return juce::String(r.getX()) + " " + juce::String(r.getY()) + " " + juce::String(r.getWidth()) + " "
+           + juce::String(r.getHeight());
+}
+
+void describe(const juce::Component& c, int depth, juce::String& out)
+{
+    const auto screen = c.getScreenPosition();
+    out << depth << "\t" << field(className(c)) << "\t" << field(c.getName()) << "\t" << field(c.getComponentID())
+        << "\t" << rectangleText(c.getBounds()) << "\t" << screen.x << " " << screen.y << "\t"
+        << (c.isVisible() ? 1 : 0) << "\t" << (c.isShowing() ? 1 : 0) << "\n";
+    for (auto* child : c.getChildren())
+        describe(*child, depth + 1, out);
+}
+
+void mix(juce::int64& h, juce::int64 v) { h = (h ^ v) * (juce::int64) 1099511628211LL; }
+
+void mixTree(const juce::Component& c, juce::int64& h)
+{
+    const auto b = c.getBounds();
+    for (auto v : { b.getX(), b.getY(), b.getWidth(), b.getHeight(), c.isVisible() ? 1 : 0, c.getNumChildComponents() })
+        mix(h, v);
+    for (auto* child : c.getChildren())
+        mixTree(*child, h);
+}
+
+// Written beside the target and moved over it, so a reader never sees half a file.
+bool replaceFile(const juce::File& target, const std::function<bool(juce::OutputStream&)>& writeTo)
+{
+    juce::TemporaryFile temporary(target);
+    {
+        juce::FileOutputStream stream(temporary.getFile());
+        if (! stream.openedOk() || ! writeTo(stream))
+            return false;
+        stream.flush();
+        if (stream.getStatus().failed())
+            return false;
+    }
+    return temporary.overwriteTargetFileWithTemporary();
+}
+} // namespace
+
+void UiReport::watch(juce::Component& window, const juce::String& name)
+{
+    const auto path = juce::SystemStats::getEnvironmentVariable(folderVariable, {});
+    if (path.isEmpty() || ! juce::File::isAbsolutePath(path))
+        return;
+    const juce::File folder(path);
+    if (! folder.isDirectory() && ! folder.createDirectory().wasOk())
+        return;
+    for (auto* report : watched())
+        if (report->window == &window)
+            return;
+    new UiReport(window, folder, name);
+}
+
+UiReport::UiReport(juce::Component& w, const juce::File& f, const juce::String& n)
+    : window(&w), folder(f), name(n),
+      // A title may hold anything, a path separator too: the files stay inside the folder.
+      fileName(juce::File::createLegalFileName(n.isEmpty() ? juce::String("window") : n))
+{
+    watched().add(this);
+    window->addComponentListener(this);
+    startTimer(pollMs);
+}
+
+UiReport::~UiReport()
+{
+    stopTimer();
+    watched().removeFirstMatchingValue(this);
+    if (window != nullptr)
+        window->removeComponentListener(this);
+}
+
+void UiReport::componentBeingDeleted(juce::Component& component)
+{
+    if (&component != window)
+        return;
+    component.removeComponentListener(this);
+    window = nullptr;
+    delete this;
+}
+
+juce::int64 UiReport::layoutSignature() const
+{
+    juce::int64 h = (juce::int64) 1469598103934665603ULL;
+    // Where the window stands on screen too: the report's screen positions are what tests click on.
+    const auto screen = window->getScreenPosition();
+    mix(h, screen.x);
+    mix(h, screen.y);
+    mixTree(*window, h);
+    return h;
+}
+
+void UiReport::timerCallback()
+{
+    if (window == nullptr)
+        return;
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+
+    if (! ready)
+    {
+        if (! RefreshReadiness::isReady(*window))
+            return;
+        ready = true;
+        lastSignature = layoutSignature();
+        dueAtMs = now + settleMs;
+        return;
+    }
+
+    const auto signature = layoutSignature();
+    if (signature != lastSignature)
+    {
+        // A layout still moving (a drag, an animation) is reported once it has rested.
+        lastSignature = signature;
+        dueAtMs = now + settleMs;
+        return;
+    }
+
+    if (dueAtMs >= 0.0 && now >= dueAtMs)
+    {
+        dueAtMs = -1.0;
+        write();
+    }
+}
+
+void UiReport::write()
+{
+    ++reportsWritten;
+
+    const auto bounds = window->getLocalBounds();
+    if (! bounds.isEmpty())
+    {
+        const auto image = window->createComponentSnapshot(bounds, true, 1.0f);
+        replaceFile(folder.getChildFile(fileName + ".png"), [&image](juce::OutputStream& out) {
+            return juce::PNGImageFormat().writeImageToStream(image, out);
+        });
+    }
+
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(window->getScreenBounds());
+    const auto scale = (display != nullptr ? display->scale : 1.0)
+                       * (double) juce::Desktop::getInstance().getGlobalScaleFactor();
+
+    juce::String text;
+    text << "# name\t" << field(name) << "\n";
+    text << "# report\t" << reportsWritten << "\n";
+    text << "# scale\t" << scale << "\n";
+    text << "# depth\tclass\tname\tid\tbounds\tscreen\tvisible\tshowing\n";
+    describe(*window, 0, text);
+
+    // The text goes last: a reader that waits for it finds the picture of the same layout.
+    replaceFile(folder.getChildFile(fileName + ".txt"),
+                [&text](juce::OutputStream& out) { return out.writeText(text, false, false, "\n"); });
+}
