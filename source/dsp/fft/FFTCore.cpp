@@ -5,6 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define VANTOREL_FFT_SSE 1
+#else
+#define VANTOREL_FFT_SSE 0
+#endif
+
 namespace
 {
 int orderOf(int powerOfTwo) noexcept
@@ -30,6 +37,24 @@ int FFTCore::roundUpToPowerOfTwo(int requested) noexcept
     while (rounded < requested && rounded < (1 << 30))
         rounded <<= 1;
     return rounded;
+}
+
+void FFTCore::magnitudes(const std::complex<float>* x, float* out, int n) noexcept
+{
+    int k = 0;
+#if VANTOREL_FFT_SSE
+    // A complex<float> is laid out as two floats, real first.
+    const float* values = reinterpret_cast<const float*>(x);
+    for (; k + 4 <= n; k += 4)
+    {
+        const __m128 low = _mm_loadu_ps(values + 2 * k), high = _mm_loadu_ps(values + 2 * k + 4);
+        const __m128 re = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 im = _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+        _mm_storeu_ps(out + k, _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im))));
+    }
+#endif
+    for (; k < n; ++k)
+        out[k] = magnitude(x[k]);
 }
 
 void FFTCore::fillWindow(float* w, int n, bool hann) noexcept

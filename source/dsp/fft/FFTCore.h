@@ -23,6 +23,9 @@ public:
     {
         return std::sqrt(x.real() * x.real() + x.imag() * x.imag());
     }
+    // out[k] = magnitude(x[k]) for k < n, four at a time where the processor has SSE (the same correctly
+    // rounded square roots).
+    static void magnitudes(const std::complex<float>* x, float* out, int n) noexcept;
     // The periodic Hann window (1 - cos(2 pi i / S)) / 2, not normalised, or ones.
     static void fillWindow(float* window, int size, bool hann) noexcept;
 

@@ -131,11 +131,18 @@ void FFT_Frame::setSpectrum(juce::Array<std::complex<float>>& source)
     isEmpty = false;
     copyOver(spectrum, source);
     const int filled = juce::jmin(spectrum.size() / 2, source.size(), bins.size());
-    for (int k = 0; k < filled; ++k)
+    constexpr int block = 64;
+    float magnitudes[block];
+    for (int start = 0; start < filled; start += block)
     {
-        auto& bin = bins.getReference(k);
-        bin.magnitude = FFTCore::magnitude(spectrum[k]);
-        bin.phase = std::arg(spectrum[k]);
+        const int count = juce::jmin(block, filled - start);
+        FFTCore::magnitudes(spectrum.begin() + start, magnitudes, count);
+        for (int j = 0; j < count; ++j)
+        {
+            auto& bin = bins.getReference(start + j);
+            bin.magnitude = magnitudes[j];
+            bin.phase = std::arg(spectrum[start + j]);
+        }
     }
     calculateConjugate();
 }
@@ -197,7 +204,12 @@ void FFT_Frame::calculateChangeFrom(FFT_Frame& previous, int hop)
     if (n >= 2)
     {
         const auto binOf = [](const juce::Array<FFT_Bin>& b, int k) { return k < b.size() ? b[k] : FFT_Bin(); };
-        for (int k = 0; k < n / 2; ++k)
+        // The advance of a sinusoid at the bin's centre, 2 pi k hop / N modulo 2 pi, from the whole cycles
+        // k hop mod N counted in integers (exact, where the float product lost digits for large k x hop) and
+        // stepped from bin to bin, which spares two 64-bit divisions a bin.
+        const juce::int64 step = ((juce::int64) hop % n + n) % n;
+        juce::int64 cycles = 0;
+        for (int k = 0; k < n / 2; ++k, cycles = cycles + step >= n ? cycles + step - n : cycles + step)
         {
             auto bin = binOf(bins, k);
             const auto before = binOf(previous.bins, k);
@@ -207,9 +219,6 @@ void FFT_Frame::calculateChangeFrom(FFT_Frame& previous, int hop)
             float change = bin.phase - before.phase + twoPi;
             change = change >= twoPi ? change - twoPi : change;
             bin.phaseChange = change >= twoPi ? change - twoPi : change;
-            // The advance of a sinusoid at the bin's centre, 2 pi k hop / N modulo 2 pi, from the whole
-            // cycles counted in integers (exact, where the float product lost digits for large k x hop).
-            const auto cycles = ((juce::int64) k * hop % n + n) % n;
             const float expected = twoPi * (float) cycles / (float) n;
             bin.phaseDeviation = (expected - bin.phaseChange) / pi;
             if (k < bins.size())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/fft/FFTCore.h"
+#include "dsp/fft/RealFFTCore.h"
 #include "dsp/fft/FFT_Frame.h"
 #include "framework/plugin/InternalPlugin.h"
 #include "framework/util/LockFreeQueue.h"
@@ -51,7 +52,8 @@ public:
         Resolution(int fftSize, bool hannWindow);
 
         const int size;
-        FFTCore audioCore, readerCore, historyCore;
+        FFTCore audioCore, readerCore;
+        RealFFTCore historyCore; // the history's frames: a real transform of half the work
         juce::Array<std::complex<float>> readerSpectrum, historySpectrum;
         FFT_DataPipe outputPipe, inputPipe;
         juce::Array<float> frameBuffer; // reader: the last S queued samples

@@ -174,7 +174,7 @@ void FFTProcessor::calculateFrameSpectrum(FFT_Frame* frame)
     auto* set = resolutions.acquire(historyReader);
     if (set == nullptr || frame == nullptr)
         return;
-    set->historyCore.forward(frame->timeData.begin(), frame->timeData.size() / 2, useWindow.load() == 1);
-    set->historyCore.copyResult(set->historySpectrum.begin(), set->historySpectrum.size());
+    set->historyCore.forward(frame->timeData.begin(), frame->timeData.size() / 2, useWindow.load() == 1,
+                             set->historySpectrum.begin(), set->historySpectrum.size());
     frame->setSpectrum(set->historySpectrum);
 }

@@ -2,6 +2,7 @@
 
 #include "dsp/fft/FFTCore.h"
 #include "dsp/fft/FFT_Frame.h"
+#include "dsp/fft/MelFilterBank.h"
 #include "effects/analysis/FFTProcessor.h"
 #include "framework/shared/MySharedData.h"
 
@@ -87,6 +88,7 @@ private:
     const float frameSpacing = 1.0f / (float) numFrames;
     std::atomic<float> frameSize { 1024.0f };
     std::atomic<bool> needsRefresh { false };
+    MelFilterBank melBank; // worker: the mel weights of the frames' size and rate
     FFTCore mfccEngine { mfccSize, true };
     juce::Array<float> mfccWork;
     juce::Array<std::complex<float>> mfccWorkSpectrum;

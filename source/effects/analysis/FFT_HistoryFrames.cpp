@@ -89,9 +89,10 @@ bool FFT_History::analyseFrame(int index)
     frame->calculateChangeFrom(*previous, hop);
 
     std::fill(frame->melSpectrum.begin(), frame->melSpectrum.end(), 0.0f);
-    FFTProcessor::buildMelSpec(frame->spectrum, frame->melSpectrum.begin(),
-                               juce::jmin(numMelBands, frame->melSpectrum.size(), frame->melPhase.size()), rate, 0.0f,
-                               0.0f, &frame->melPhase, true);
+    const int bands = juce::jmin(numMelBands, frame->melSpectrum.size(), frame->melPhase.size());
+    if (! melBank.isPreparedFor(size, bands, rate))
+        melBank.prepare(size, bands, rate);
+    melBank.apply(frame->spectrum.begin(), frame->melSpectrum.begin(), &frame->melPhase, true);
     FFT_Frame::refreshStats(frame->melSpectrum, frame->melStats);
     if (previous->melSpectrum.size() == frame->melSpectrum.size())
         frame->calculateMelChange(*previous, 0.0f);

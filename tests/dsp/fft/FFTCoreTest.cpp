@@ -169,3 +169,21 @@ TEST(FFTCore, MelBandsOfSilenceAndOfASine)
     for (float p : phases)
         ASSERT_TRUE(std::isfinite(p));
 }
+
+// Four at a time and the rest one by one: every length gives magnitude() of each value, and nothing past n.
+TEST(FFTCore, MagnitudesOfABlockAreThoseOfEachValue)
+{
+    juce::Random random(11);
+    std::vector<std::complex<float>> x(37);
+    for (auto& v : x)
+        v = { random.nextFloat() * 200.0f - 100.0f, random.nextFloat() * 2.0e-3f - 1.0e-3f };
+    x[5] = {};
+    for (int n : { 0, 1, 3, 4, 5, 8, 37 })
+    {
+        std::vector<float> out((size_t) n + 1, -1.0f);
+        FFTCore::magnitudes(x.data(), out.data(), n);
+        for (int k = 0; k < n; ++k)
+            ASSERT_EQ(out[(size_t) k], FFTCore::magnitude(x[(size_t) k])) << n << " " << k;
+        EXPECT_EQ(out[(size_t) n], -1.0f) << n;
+    }
+}
