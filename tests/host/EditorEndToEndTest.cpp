@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "framework/shared/SettingsFile.h"
+#include "modulation/sources/AutoMod.h"
 #include "support/PeerMouse.h"
 #include "support/UiReportFile.h"
 #include "support/Vst3DeckRun.h"
 #include "support/Vst3Host.h"
+#include "support/Vst3State.h"
 #include "support/XScreenDriver.h"
 #include "ui/toolkit/StyleSheet.h"
 #include "ui/toolkit/UiReport.h"
@@ -264,6 +266,74 @@ TEST_F(Vst3EditorFixture, OpensColdAndWarmWhileBlocksRunAndAnotherThreadSetsTheS
         PeerMouse::pump(opening == 0 ? 1500 : 300);
         close();
     }
+}
+
+TEST_F(Vst3EditorFixture, AStrokeDrawnWithTheRealPointerInANewSequencerReachesTheHostState)
+{
+    ASSERT_TRUE(open());
+    auto report = nextReport(1);
+    const auto* bar = report.find({}, "Automation Tools");
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->showing);
+    ASSERT_TRUE(clickOn(*bar));
+    report = nextReport(report.number() + 1);
+
+    const UiReportFile::Line* seqButton = nullptr;
+    for (auto& l : report.lines)
+        if (l.className == "BlankModUI::ModTypeSelector" && l.name == "Seq" && l.showing)
+            seqButton = &l;
+    ASSERT_NE(seqButton, nullptr) << "no blank container in the opened bar";
+    const int before = report.number();
+    ASSERT_TRUE(clickOn(*seqButton));
+    const UiReportFile::Line* graph = nullptr;
+    for (int n = before + 1; graph == nullptr && n < before + 5; ++n)
+    {
+        report = nextReport(n);
+        graph = report.find("SeqModUI::ModGraph");
+    }
+    ASSERT_NE(graph, nullptr) << "no sequencer editor in the container";
+    const auto area = graph->screenBounds();
+    ASSERT_GT(area.getWidth(), 20);
+
+    // From the top-left corner, 5 px above the graph and on to its right edge: every level clamps to +1.
+    ASSERT_TRUE(driver.movePointer(area.getTopLeft()));
+    PeerMouse::pump(30);
+    ASSERT_TRUE(driver.pressButton());
+    PeerMouse::pump(30);
+    for (int i = 0; i <= 8; ++i)
+    {
+        driver.movePointer({ area.getX() + (area.getWidth() - 1) * i / 8, area.getY() - 5 });
+        PeerMouse::pump(30);
+    }
+    ASSERT_TRUE(driver.releaseButton());
+    PeerMouse::pump(100);
+
+    juce::ValueTree sequencer;
+    for (int wait = 0; wait < 50 && ! sequencer.isValid(); ++wait)
+    {
+        juce::MemoryBlock out;
+        instance->getStateInformation(out);
+        const auto component = Vst3State::componentOf(out);
+        ASSERT_GT(component.getSize(), Vst3State::wrapperSectionSize);
+        const auto tree = juce::ValueTree::readFromData(component.getData(),
+                                                        component.getSize() - Vst3State::wrapperSectionSize);
+        std::function<void(const juce::ValueTree&)> search = [&](const juce::ValueTree& node) {
+            if (static_cast<int>(node[AutoMod::modTypeId]) == AutoMod::STEP_SEQUENCER && node.hasProperty("autoData"))
+                sequencer = node;
+            for (const auto& child : node)
+                if (! sequencer.isValid())
+                    search(child);
+        };
+        search(tree);
+        if (! sequencer.isValid())
+            PeerMouse::pump(20);
+    }
+    ASSERT_TRUE(sequencer.isValid()) << "no sequencer record in the host state";
+    // Every key of the 16 steps reads +1; the points between keys follow the new source's slope shape.
+    const auto points = juce::StringArray::fromTokens(sequencer["autoData"].toString(), " ", "");
+    ASSERT_EQ(points.size() % 16, 0);
+    for (int k = 0; k < 16; ++k)
+        EXPECT_EQ(points[k * points.size() / 16], "1.0000") << "step " << k << ": " << sequencer["autoData"].toString();
 }
 
 TEST(StandaloneEditor, TheProgramsWindowShowsTheFrameColourInItsToolbarRow)

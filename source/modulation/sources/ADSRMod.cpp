@@ -445,6 +445,7 @@ void ADSRMod::publish(const ModState& state) noexcept
 {
     shownStage.store(state.stage, std::memory_order_relaxed);
     shownStageMs.store(state.position, std::memory_order_relaxed);
+    shownValue.store(juce::jlimit(0.0f, 1.0f, state.getLastOutput()), std::memory_order_relaxed);
 }
 
 float ADSRMod::getValueAfter(int samples)

@@ -67,6 +67,7 @@ public:
     // rather than the state, which the audio thread may swap.
     int getShownStage() const noexcept { return shownStage.load(std::memory_order_relaxed); }
     float getShownStageMs() const noexcept { return shownStageMs.load(std::memory_order_relaxed); }
+    float getShownValue() const noexcept { return shownValue.load(std::memory_order_relaxed); }
 
     float getEnvelopeAtTime(EnvPhase stage, float ms) const;
     float getEnvelopeAtTime(ModState::Ptr state) const;
@@ -132,6 +133,7 @@ private:
     std::atomic<bool> decaySustainOn { true };
     std::atomic<int> shownStage { idle };
     std::atomic<float> shownStageMs { 0.0f };
+    std::atomic<float> shownValue { 0.0f };
     std::unique_ptr<MidiParam> attackParam, decayParam, sustainParam, releaseParam, attackSlopeParam, decaySlopeParam,
         releaseSlopeParam;
 

@@ -95,10 +95,13 @@ void EnvFollMod::processAutomation(ModState::Ptr statePtr)
     float* out = state.output.getRawDataPointer();
     const float* in = state.inputSamples.getRawDataPointer();
     const int numInputs = state.inputSamples.size();
+    float blockPeak = state.numSamples > 0 ? 0.0f : std::abs(state.inputLevel);
 
     for (int i = 0; i < state.numSamples; ++i)
     {
         const float x = i < numInputs ? in[i] : state.inputLevel;
+        if (std::abs(x) > blockPeak)
+            blockPeak = std::abs(x);
         // Read per sample: the editor may move the range while a block runs.
         const float v = mapToRange(toDb(x), getRangeMin(), getRangeMax());
 
@@ -122,6 +125,12 @@ void EnvFollMod::processAutomation(ModState::Ptr statePtr)
     state.phase = e;
     state.heldPeak = peak;
     state.holdCountdown = (float) countdown;
+    if (state.isMonitored)
+    {
+        shownInput.store(std::isfinite(blockPeak) ? blockPeak : 0.0f, std::memory_order_relaxed);
+        shownOutput.store(e, std::memory_order_relaxed);
+        shownHeld.store(peak, std::memory_order_relaxed);
+    }
     updateQueue(statePtr);
 }
 

@@ -27,6 +27,13 @@ public:
     // A level in dB as a place in the detection range, 0..1. An empty range gives 0 below it, 1 at or above.
     static float mapToRange(float db, float minDb, float maxDb) noexcept;
 
+    // What the views show, as the last monitored block left it, without touching the running state that
+    // the audio thread swaps: the block's peak input level (linear), the output (0..1) and the input after
+    // the hold stage, mapped into the range (0..1).
+    float getShownInputLevel() const noexcept { return shownInput.load(std::memory_order_relaxed); }
+    float getShownOutput() const noexcept { return shownOutput.load(std::memory_order_relaxed); }
+    float getShownHeldInput() const noexcept { return shownHeld.load(std::memory_order_relaxed); }
+
     MidiParam& getAttackParam() noexcept { return *attack; }
     MidiParam& getReleaseParam() noexcept { return *release; }
     MidiParam& getAttackSlopeParam() noexcept { return *attackSlope; }
@@ -38,6 +45,7 @@ public:
 
 private:
     std::atomic<float> rangeMin { -60.0f }, rangeMax { 0.0f };
+    std::atomic<float> shownInput { 0.0f }, shownOutput { 0.0f }, shownHeld { 0.0f };
     std::unique_ptr<MidiParam> attack, release, attackSlope, releaseSlope, hold;
 
     JUCE_DECLARE_NON_COPYABLE(EnvFollMod)

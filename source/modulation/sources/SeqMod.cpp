@@ -210,6 +210,15 @@ float SeqMod::getAutoVal(float position) const
     return valueAtLocked(position);
 }
 
+void SeqMod::getAutoVals(const float* positions, float* dest, int count) const
+{
+    if (positions == nullptr || dest == nullptr || count <= 0)
+        return;
+    const juce::ScopedLock sl(dataLock);
+    for (int i = 0; i < count; ++i)
+        dest[i] = valueAtLocked(positions[i]);
+}
+
 float SeqMod::getCurrentPercentage(ModState::Ptr state)
 {
     if (state == nullptr)
@@ -329,6 +338,7 @@ void SeqMod::setGesturing(bool isGesturing)
 {
     const juce::ScopedLock sl(dataLock);
     gesturing = isGesturing;
+    shownGesturing.store(isGesturing, std::memory_order_relaxed);
     if (! isGesturing)
         lastWrittenPoint = -1;
 }
@@ -399,6 +409,8 @@ void SeqMod::processAutomation(ModState::Ptr statePtr)
         state.phase = out[n - 1];
 
     state.position = cycle.at(state.sampleCounter);
+    if (state.isMonitored)
+        shownPosition.store(state.position, std::memory_order_relaxed);
     updateQueue(statePtr);
 
     if (tl.isLocked())

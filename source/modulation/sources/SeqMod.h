@@ -44,6 +44,9 @@ public:
     float getCurrentPercentage(ModState::Ptr state);
     float getCurrentPercentage() { return getCurrentPercentage(getCurrentState()); }
     float getAutoVal(float position) const;
+    // The values at count positions under one hold of the data lock: a view reads all it draws at once
+    // rather than taking the lock once per point.
+    void getAutoVals(const float* positions, float* dest, int count) const;
     // Writes the key at position; during a gesture the keys skipped since the last write are filled in.
     void setAutomationData(float position, float value);
     void rebuildAutomation();
@@ -53,6 +56,11 @@ public:
     // Arms recording of param (its gestures write keys), or disarms with null.
     void setRecording(MidiParam* param);
     void setWasRecorded(bool recorded) noexcept { wasRecorded = recorded; }
+
+    // What the views show, without touching the running state that the audio thread swaps: the monitored
+    // state's play position as the last block left it, and whether a drawing gesture is under way.
+    float getShownPosition() const noexcept { return shownPosition.load(std::memory_order_relaxed); }
+    bool isGesturing() const noexcept { return shownGesturing.load(std::memory_order_relaxed); }
 
     bool isRecordArmed() const noexcept { return recordArmed.load(); }
     bool hasBeenRecorded() const noexcept { return wasRecorded.load(); }
@@ -100,6 +108,8 @@ private:
     int shapeMode = 1, destMode = 1;
     std::atomic<MidiParam*> recordTarget { nullptr };
     std::atomic<float> recordBase { -1.0f };
+    std::atomic<float> shownPosition { 0.0f };
+    std::atomic<bool> shownGesturing { false };
     std::unique_ptr<MidiParam> stepsParam, shapeParam, skewParam, destParam, amtParam, lengthParam;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(SeqMod)

@@ -2,7 +2,6 @@
 
 #include "modulation/sources/AudioMod.h"
 #include "modulation/sources/CurveMod.h"
-#include "modulation/sources/EnvFollMod.h"
 #include "modulation/sources/WaveGenMod.h"
 
 ModKindPlaceholderUI::ModKindPlaceholderUI(AutoMod* s) : source(s)
@@ -21,6 +20,5 @@ void ModKindPlaceholderUI::paint(juce::Graphics& g)
 // The editor factories of the kinds whose panels come later (declared by the sources, so that the engine
 // never includes its views).
 juce::Component* WaveGenMod::getEditor() { return new ModKindPlaceholderUI(this); }
-juce::Component* EnvFollMod::getEditor() { return new ModKindPlaceholderUI(this); }
 juce::Component* AudioMod::getEditor() { return new ModKindPlaceholderUI(this); }
 juce::Component* CurveMod::getEditor() { return new ModKindPlaceholderUI(this); }

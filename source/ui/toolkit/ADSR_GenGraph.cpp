@@ -204,7 +204,8 @@ void ADSR_GenGraph::paint(juce::Graphics& g)
     }
     else if (const auto point = getPlayPoint())
     {
-        const float radius = 4.0f + 7.0f * env->getCurrentEnvelopValue();
+        // The published value, not the running state's: the audio thread may grow or swap that state.
+        const float radius = 4.0f + 7.0f * env->getShownValue();
         g.setGradientFill(
             juce::ColourGradient(accent, *point, accent.withAlpha(0.0f), point->translated(radius, 0.0f), true));
         g.fillEllipse(juce::Rectangle<float>(radius * 2.0f, radius * 2.0f).withCentre(*point));

@@ -198,19 +198,23 @@ TEST(ADSRControlUI, DecayAndSustainKnobsFollowTheSwitch)
     EXPECT_TRUE(panel.getKnob(2).isEnabled());
 }
 
-TEST(ADSRModEditor, ShowsTheSourcesGraphAndOutlivesTheSource)
+TEST(ADSRModEditor, ShowsTheSourcesGraphAndKeepsTheSourceAlive)
 {
-    auto adsr = std::make_unique<ADSRMod>();
-    std::unique_ptr<juce::Component> editor(adsr->getEditor());
+    juce::WeakReference<ADSRMod> weak;
+    std::unique_ptr<juce::Component> editor;
+    {
+        AutoMod::Ptr adsr(new ADSRMod());
+        weak = dynamic_cast<ADSRMod*>(adsr.get());
+        editor.reset(adsr->getEditor());
+    }
     auto* panel = dynamic_cast<ADSRModUI*>(editor.get());
     ASSERT_NE(panel, nullptr);
+    ASSERT_NE(weak.get(), nullptr) << "the editor holds the last reference";
     panel->setSize(180, 120);
-    EXPECT_EQ(panel->getGraph().getADSR(), adsr.get());
-    EXPECT_EQ(panel->getGraph().getBounds(), panel->getLocalBounds());
-
-    adsr.reset();
-    EXPECT_EQ(panel->getGraph().getADSR(), nullptr);
+    EXPECT_EQ(panel->getGraph().getADSR(), weak.get());
     juce::Image image(juce::Image::ARGB, 180, 120, true);
     juce::Graphics g(image);
     panel->paintEntireComponent(g, false);
+    editor.reset();
+    EXPECT_EQ(weak.get(), nullptr);
 }
