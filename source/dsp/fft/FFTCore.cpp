@@ -12,16 +12,21 @@
 #define VANTOREL_FFT_SSE 0
 #endif
 
-namespace
-{
-int orderOf(int powerOfTwo) noexcept
+int FFTCore::orderOf(int powerOfTwo) noexcept
 {
     int order = 0;
     while ((1 << order) < powerOfTwo)
         ++order;
     return order;
 }
-} // namespace
+
+double FFTCore::melWeight(double f, double lower, double centre, double upper) noexcept
+{
+    // A band of no width on one side takes nothing from that side.
+    if (f <= centre)
+        return centre - lower > 0.0 ? 1.0 - (centre - f) / (centre - lower) : 0.0;
+    return upper - centre > 0.0 ? 1.0 - (f - centre) / (upper - centre) : 0.0;
+}
 
 FFTCore::FFTCore(int requestedSize, bool hannWindow)
     : size(roundUpToPowerOfTwo(requestedSize)), fft(orderOf(size)), scratch((size_t) size), result((size_t) size)
@@ -129,19 +134,7 @@ void FFTCore::buildMelSpec(const juce::Array<std::complex<float>>& spectrum, flo
             for (int k = from; k <= to; ++k)
             {
                 const double f = nyquist * k / half;
-                double weight;
-                if (f <= centre)
-                {
-                    if (centre - lower <= 0.0)
-                        continue;
-                    weight = 1.0 - (centre - f) / (centre - lower);
-                }
-                else
-                {
-                    if (upper - centre <= 0.0)
-                        continue;
-                    weight = 1.0 - (f - centre) / (upper - centre);
-                }
+                const double weight = melWeight(f, lower, centre, upper);
                 if (weight <= 0.0)
                     continue;
                 sum += weight * (double) magnitude(x[k]);

@@ -17,6 +17,11 @@ public:
     explicit FFTCore(int size, bool hannWindow = true);
 
     static int roundUpToPowerOfTwo(int size) noexcept;
+    // log2 of a power of two: the order juce::dsp::FFT takes.
+    static int orderOf(int powerOfTwo) noexcept;
+    // The weight of frequency f in the triangular mel band rising from lower to centre and falling to upper;
+    // 0 or less outside it.
+    static double melWeight(double f, double lower, double centre, double upper) noexcept;
     // |x| without std::abs's guard against overflow, which costs more than the rest of a frame's analysis:
     // a spectrum value of float audio is nowhere near the range where the squares would overflow.
     static float magnitude(const std::complex<float>& x) noexcept

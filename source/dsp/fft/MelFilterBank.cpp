@@ -39,19 +39,7 @@ void MelFilterBank::prepare(int spectrumSize, int bands, float sampleRate)
         for (int k = from; k <= to; ++k)
         {
             const double f = nyquist * k / half;
-            double weight;
-            if (f <= centre)
-            {
-                if (centre - lower <= 0.0)
-                    continue;
-                weight = 1.0 - (centre - f) / (centre - lower);
-            }
-            else
-            {
-                if (upper - centre <= 0.0)
-                    continue;
-                weight = 1.0 - (f - centre) / (upper - centre);
-            }
+            const double weight = FFTCore::melWeight(f, lower, centre, upper);
             if (weight <= 0.0)
                 continue;
             indices.push_back(k);

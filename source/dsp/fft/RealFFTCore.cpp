@@ -5,19 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
-int orderOf(int powerOfTwo) noexcept
-{
-    int order = 0;
-    while ((1 << order) < powerOfTwo)
-        ++order;
-    return order;
-}
-} // namespace
-
 RealFFTCore::RealFFTCore(int requestedSize, bool hannWindow)
-    : size(FFTCore::roundUpToPowerOfTwo(requestedSize)), half(size / 2), fft(orderOf(juce::jmax(1, half))),
+    : size(FFTCore::roundUpToPowerOfTwo(requestedSize)), half(size / 2), fft(FFTCore::orderOf(juce::jmax(1, half))),
       window((size_t) size), packed((size_t) juce::jmax(1, half)), transformed((size_t) juce::jmax(1, half)),
       twiddles((size_t) juce::jmax(1, half))
 {

@@ -1,6 +1,7 @@
 // The delay's construction, its tap filters' descriptions and its scene.
 #include "effects/delay/DelayProcessor.h"
 
+#include "effects/FilterSlotDescription.h"
 #include "modulation/sources/WaveGenMod.h"
 
 #include <cmath>
@@ -244,15 +245,7 @@ void DelayProcessor::refreshPerTapFilterParams()
             auto& p = *getMidiParam(tapParam(t, sweepOffset + k));
             if (d.name.isEmpty())
                 continue;
-            p.setName(d.name + " " + n);
-            p.setUnits(d.units);
-            p.setMaxRange(d.minValue, d.maxValue);
-            p.setRange(d.minValue, d.maxValue);
-            if (d.skewMidpoint >= 0.0f)
-                p.setSkewFactorFromMidPoint((double) d.skewMidpoint);
-            else
-                p.setSkewFactor(1.0);
-            p.setDefaultValue(d.defaultValue, false);
+            describeFilterSlot(p, d, d.name + " " + n);
         }
     }
 }

@@ -2,6 +2,8 @@
 // audition, and what it publishes to its views.
 #include "effects/dynamics/Compressor.h"
 
+#include "framework/util/BlockPieces.h"
+
 #include <cmath>
 
 namespace
@@ -103,12 +105,7 @@ void CompressorProcessor::processBlock_internal(juce::AudioBuffer<float>& buffer
         processChunk(buffer, midi);
         return;
     }
-    for (int begin = 0; begin < total; begin += preparedBlockSize)
-    {
-        juce::AudioBuffer<float> piece(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), begin,
-                                       juce::jmin(preparedBlockSize, total - begin));
-        processChunk(piece, midi);
-    }
+    forEachPiece(buffer, preparedBlockSize, [&](juce::AudioBuffer<float>& piece, int) { processChunk(piece, midi); });
 }
 
 void CompressorProcessor::processChunk(juce::AudioBuffer<float>& block, juce::MidiBuffer& midi)

@@ -1,6 +1,7 @@
 #include "effects/dynamics/LumetraAP.h"
 
 #include "effects/modulation/ModulationAliases.h"
+#include "framework/util/BlockPieces.h"
 #include "framework/util/ValueRanges.h"
 
 #include <cmath>
@@ -246,12 +247,7 @@ void LumetraAP::processBlock_internal(juce::AudioBuffer<float>& buffer, juce::Mi
         processChunk(buffer);
         return;
     }
-    for (int start = 0; start < total; start += preparedBlockSize)
-    {
-        juce::AudioBuffer<float> piece(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
-                                       juce::jmin(preparedBlockSize, total - start));
-        processChunk(piece);
-    }
+    forEachPiece(buffer, preparedBlockSize, [this](juce::AudioBuffer<float>& piece, int) { processChunk(piece); });
 }
 
 void LumetraAP::processChunk(juce::AudioBuffer<float>& block)

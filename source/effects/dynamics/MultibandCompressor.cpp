@@ -1,5 +1,7 @@
 #include "effects/dynamics/MultibandCompressor.h"
 
+#include "framework/util/BlockPieces.h"
+
 #include <cmath>
 
 namespace
@@ -128,12 +130,8 @@ void MBandCompressorProcessor::processBlock_internal(juce::AudioBuffer<float>& b
     if (total == 0 || buffer.getNumChannels() == 0 || preparedBlockSize <= 0)
         return;
     // The pipeline hands over at most the prepared size; a direct caller's longer block runs in pieces.
-    for (int begin = 0; begin < total; begin += preparedBlockSize)
-    {
-        juce::AudioBuffer<float> piece(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), begin,
-                                       juce::jmin(preparedBlockSize, total - begin));
-        processChunk(piece, piece.getNumSamples());
-    }
+    forEachPiece(buffer, preparedBlockSize,
+                 [this](juce::AudioBuffer<float>& piece, int) { processChunk(piece, piece.getNumSamples()); });
 }
 
 void MBandCompressorProcessor::delayInPlace(int ring, juce::AudioBuffer<float>& signal, int channels, int n,

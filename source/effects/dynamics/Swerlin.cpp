@@ -1,5 +1,6 @@
 #include "effects/dynamics/Swerlin.h"
 
+#include "effects/FilterSlotDescription.h"
 #include "framework/util/ValueRanges.h"
 #include "modulation/sources/WaveGenMod.h"
 
@@ -264,15 +265,7 @@ void SwerlinProcessor::describeSlots(int topology, int filterType, bool mayReset
         auto& p = *getMidiParam(firstFilterSlot + i);
         const auto previous = p.getName();
         const float plain = p.getParamValue();
-        p.setName(d.name);
-        p.setUnits(d.units);
-        p.setMaxRange(d.minValue, d.maxValue);
-        p.setRange(d.minValue, d.maxValue);
-        if (d.skewMidpoint >= 0.0f)
-            p.setSkewFactorFromMidPoint((double) d.skewMidpoint);
-        else
-            p.setSkewFactor(1.0);
-        p.setDefaultValue(d.defaultValue, false);
+        describeFilterSlot(p, d, d.name);
 
         // A new range or skew moves the stored normalised position under the value: it is set again in any
         // case, so that the plain value, the host's value and what a scene saves agree.

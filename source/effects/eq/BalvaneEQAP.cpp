@@ -1,6 +1,8 @@
 #include "effects/eq/BalvaneEQAP.h"
 
+#include "effects/FilterSlotDescription.h"
 #include "effects/modulation/ModulationAliases.h"
+#include "framework/util/BlockPieces.h"
 #include "framework/util/ValueRanges.h"
 
 #include <cmath>
@@ -119,15 +121,7 @@ void BalvaneEQAP::describeBandParams(int band, int topology, int filterType, boo
         // changes below, the identity under which scenes and links store it does not.
         const auto remembered = p.getName(1024);
         const float plain = p.getParamValue();
-        p.setName(description.name);
-        p.setUnits(description.units);
-        p.setMaxRange(description.minValue, description.maxValue);
-        p.setRange(description.minValue, description.maxValue);
-        if (description.skewMidpoint >= 0.0f)
-            p.setSkewFactorFromMidPoint((double) description.skewMidpoint);
-        else
-            p.setSkewFactor(1.0);
-        p.setDefaultValue(description.defaultValue, false);
+        describeFilterSlot(p, description, description.name);
         if (resetToDefaults && description.name != remembered)
             p.setParamValue(description.defaultValue);
         else if (const float kept = juce::jlimit(description.minValue, description.maxValue, plain);
@@ -245,12 +239,7 @@ void BalvaneEQAP::processBlock_internal(juce::AudioBuffer<float>& buffer, juce::
         processChunk(buffer);
         return;
     }
-    for (int start = 0; start < total; start += preparedBlockSize)
-    {
-        juce::AudioBuffer<float> piece(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
-                                       juce::jmin(preparedBlockSize, total - start));
-        processChunk(piece);
-    }
+    forEachPiece(buffer, preparedBlockSize, [this](juce::AudioBuffer<float>& piece, int) { processChunk(piece); });
 }
 
 void BalvaneEQAP::processChunk(juce::AudioBuffer<float>& block)

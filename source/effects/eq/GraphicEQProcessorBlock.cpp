@@ -1,6 +1,8 @@
 // The audio side of the graphic equaliser: the bank hand-over, the band filters and the gain ramps.
 #include "effects/eq/GraphicEQProcessor.h"
 
+#include "framework/util/BlockPieces.h"
+
 #include <cmath>
 
 namespace
@@ -108,12 +110,7 @@ void GraphicEQProcessor::processBlock_internal(juce::AudioBuffer<float>& buffer,
     const int total = buffer.getNumSamples();
     if (preparedBlockSize <= 0 || total <= 0)
         return;
-    for (int start = 0; start < total; start += preparedBlockSize)
-    {
-        juce::AudioBuffer<float> piece(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
-                                       juce::jmin(preparedBlockSize, total - start));
-        processChunk(piece);
-    }
+    forEachPiece(buffer, preparedBlockSize, [this](juce::AudioBuffer<float>& piece, int) { processChunk(piece); });
 }
 
 void GraphicEQProcessor::processChunk(juce::AudioBuffer<float>& block)
