@@ -295,8 +295,9 @@ TEST_F(Vst3EditorFixture, AStrokeDrawnWithTheRealPointerInANewSequencerReachesTh
     const auto area = graph->screenBounds();
     ASSERT_GT(area.getWidth(), 20);
 
-    // From the top-left corner, 5 px above the graph and on to its right edge: every level clamps to +1.
-    ASSERT_TRUE(driver.movePointer(area.getTopLeft()));
+    // From the top-left corner, 5 px above the graph and on to its right edge: every level clamps to +1. The
+    // press goes 2 px inside, since the scaled editor's edge pixel may round to its neighbour.
+    ASSERT_TRUE(driver.movePointer(area.getTopLeft() + juce::Point<int>(2, 2)));
     PeerMouse::pump(30);
     ASSERT_TRUE(driver.pressButton());
     PeerMouse::pump(30);
