@@ -44,9 +44,10 @@ void describe(const juce::Component& c, int depth, juce::String& out)
         describe(*child, depth + 1, out);
 }
 
-void mix(juce::int64& h, juce::int64 v) { h = (h ^ v) * (juce::int64) 1099511628211LL; }
+// FNV-1a over the layout's numbers: unsigned, so that the product wraps as the hash means it to.
+void mix(juce::uint64& h, int v) { h = (h ^ (juce::uint64)(juce::int64) v) * 1099511628211ULL; }
 
-void mixTree(const juce::Component& c, juce::int64& h)
+void mixTree(const juce::Component& c, juce::uint64& h)
 {
     const auto b = c.getBounds();
     for (auto v : { b.getX(), b.getY(), b.getWidth(), b.getHeight(), c.isVisible() ? 1 : 0, c.getNumChildComponents() })
@@ -112,9 +113,9 @@ void UiReport::componentBeingDeleted(juce::Component& component)
     delete this;
 }
 
-juce::int64 UiReport::layoutSignature() const
+juce::uint64 UiReport::layoutSignature() const
 {
-    juce::int64 h = (juce::int64) 1469598103934665603ULL;
+    juce::uint64 h = 1469598103934665603ULL;
     // Where the window stands on screen too: the report's screen positions are what tests click on.
     const auto screen = window->getScreenPosition();
     mix(h, screen.x);

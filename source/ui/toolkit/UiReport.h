@@ -30,13 +30,13 @@ private:
     void timerCallback() override;
     void componentBeingDeleted(juce::Component& component) override;
 
-    juce::int64 layoutSignature() const;
+    juce::uint64 layoutSignature() const;
     void write();
 
     juce::Component* window;
     const juce::File folder;
     const juce::String name, fileName;
-    juce::int64 lastSignature = 0;
+    juce::uint64 lastSignature = 0;
     double dueAtMs = -1.0;
     bool ready = false;
     int reportsWritten = 0;
