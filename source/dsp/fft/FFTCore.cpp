@@ -1,6 +1,6 @@
 #include "dsp/fft/FFTCore.h"
 
-#include "framework/util/ValueRanges.h"
+#include "dsp/fft/MelFilterBank.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,14 +18,6 @@ int FFTCore::orderOf(int powerOfTwo) noexcept
     while ((1 << order) < powerOfTwo)
         ++order;
     return order;
-}
-
-double FFTCore::melWeight(double f, double lower, double centre, double upper) noexcept
-{
-    // A band of no width on one side takes nothing from that side.
-    if (f <= centre)
-        return centre - lower > 0.0 ? 1.0 - (centre - f) / (centre - lower) : 0.0;
-    return upper - centre > 0.0 ? 1.0 - (f - centre) / (upper - centre) : 0.0;
 }
 
 FFTCore::FFTCore(int requestedSize, bool hannWindow)
@@ -101,55 +93,11 @@ void FFTCore::inverse(const std::complex<float>* input, int count, float* output
 }
 
 void FFTCore::buildMelSpec(const juce::Array<std::complex<float>>& spectrum, float* output, int bands, float sampleRate,
-                           juce::Array<float>* phases, bool logarithmic) noexcept
+                           juce::Array<float>* phases, bool logarithmic)
 {
     if (bands <= 0 || output == nullptr)
         return;
-    const auto fromUnit = [](double x) { return (double) AudioSpectrumMel.convertFrom0to1((float) x); };
-    const double b = (double) bands;
-    const int half = spectrum.size() / 2;
-    const double nyquist = 0.5 * (double) sampleRate;
-    const std::complex<float>* x = spectrum.begin();
-
-    const auto setPhase = [phases](int i, float phase) {
-        if (phases != nullptr && i < phases->size())
-            phases->getReference(i) = phase;
-    };
-    float previous = 0.0f;
-    for (int i = 0; i < bands; ++i)
-    {
-        const double centre = fromUnit(i / b);
-        const double lower = i > 0 ? fromUnit((i - 1) / b) : centre - (fromUnit(1.0 / b) - centre);
-        const double upper = i < bands - 1 ? fromUnit((i + 1) / b) : centre + (centre - lower);
-
-        const double firstIndex = nyquist > 0.0 ? std::ceil(lower / nyquist * half) : 1.0;
-        const double lastIndex = nyquist > 0.0 ? std::floor(upper / nyquist * half) : 0.0;
-        float value = previous;
-        if (firstIndex <= lastIndex)
-        {
-            double sum = 0.0;
-            std::complex<double> weighted;
-            const int from = (int) juce::jmax(0.0, firstIndex);
-            const int to = (int) juce::jmin((double) half - 1.0, lastIndex);
-            for (int k = from; k <= to; ++k)
-            {
-                const double f = nyquist * k / half;
-                const double weight = melWeight(f, lower, centre, upper);
-                if (weight <= 0.0)
-                    continue;
-                sum += weight * (double) magnitude(x[k]);
-                weighted += weight * std::complex<double>(x[k]);
-            }
-            setPhase(i, (float) std::atan2(weighted.imag(), weighted.real()));
-            value = std::isnan(sum) ? 0.0f : (float) sum;
-            if (logarithmic)
-                value = std::log10(juce::jmax(value, 1.0e-10f));
-        }
-        else if (phases != nullptr)
-        {
-            setPhase(i, i > 0 ? (*phases)[i - 1] : 0.0f);
-        }
-        output[i] = value;
-        previous = value;
-    }
+    MelFilterBank bank;
+    bank.prepare(spectrum.size(), bands, sampleRate);
+    bank.apply(spectrum.begin(), output, phases, logarithmic);
 }

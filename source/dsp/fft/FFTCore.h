@@ -19,9 +19,6 @@ public:
     static int roundUpToPowerOfTwo(int size) noexcept;
     // log2 of a power of two: the order juce::dsp::FFT takes.
     static int orderOf(int powerOfTwo) noexcept;
-    // The weight of frequency f in the triangular mel band rising from lower to centre and falling to upper;
-    // 0 or less outside it.
-    static double melWeight(double f, double lower, double centre, double upper) noexcept;
     // |x| without std::abs's guard against overflow, which costs more than the rest of a frame's analysis:
     // a spectrum value of float audio is nowhere near the range where the squares would overflow.
     static float magnitude(const std::complex<float>& x) noexcept
@@ -54,8 +51,10 @@ public:
     // spectrum index repeats its left neighbour (0 for band 0). With phases, phases[i] is the argument of
     // the band's weighted complex sum (the array must hold bands values). With logarithmic the stored value
     // is log10 of the sum, floored at 1e-10; a band that is not a number becomes 0 first.
+    // It builds a MelFilterBank for the call, so it allocates: a caller that repeats one geometry keeps a
+    // bank of its own. Never on the audio thread.
     static void buildMelSpec(const juce::Array<std::complex<float>>& spectrum, float* output, int bands,
-                             float sampleRate, juce::Array<float>* phases, bool logarithmic) noexcept;
+                             float sampleRate, juce::Array<float>* phases, bool logarithmic);
 
 private:
     int size;

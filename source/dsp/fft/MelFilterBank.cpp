@@ -5,6 +5,18 @@
 
 #include <cmath>
 
+namespace
+{
+// The weight of frequency f in the triangular mel band rising from lower to centre and falling to upper;
+// 0 or less outside it. A band of no width on one side takes nothing from that side.
+double melWeight(double f, double lower, double centre, double upper) noexcept
+{
+    if (f <= centre)
+        return centre - lower > 0.0 ? 1.0 - (centre - f) / (centre - lower) : 0.0;
+    return upper - centre > 0.0 ? 1.0 - (f - centre) / (upper - centre) : 0.0;
+}
+} // namespace
+
 void MelFilterBank::prepare(int spectrumSize, int bands, float sampleRate)
 {
     preparedSize = spectrumSize;
@@ -16,7 +28,6 @@ void MelFilterBank::prepare(int spectrumSize, int bands, float sampleRate)
     if (bands <= 0)
         return;
 
-    // The geometry of FFTCore::buildMelSpec, expression for expression, so that the weights are its own.
     const auto fromUnit = [](double x) { return (double) AudioSpectrumMel.convertFrom0to1((float) x); };
     const double b = (double) bands;
     const int half = juce::jmax(0, spectrumSize) / 2;
@@ -39,7 +50,7 @@ void MelFilterBank::prepare(int spectrumSize, int bands, float sampleRate)
         for (int k = from; k <= to; ++k)
         {
             const double f = nyquist * k / half;
-            const double weight = FFTCore::melWeight(f, lower, centre, upper);
+            const double weight = melWeight(f, lower, centre, upper);
             if (weight <= 0.0)
                 continue;
             indices.push_back(k);

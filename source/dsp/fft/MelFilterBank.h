@@ -5,10 +5,10 @@
 #include <complex>
 #include <vector>
 
-// FFTCore::buildMelSpec with its band edges and triangular weights worked out once for a spectrum size, a
-// band count and a rate: applying it sums the same weights over the same spectrum values in the same order,
-// so the bands and phases are those of buildMelSpec to the bit, without its per-band mel conversions and
-// per-value divisions. prepare allocates (not on the audio thread); apply never does.
+// Mel bands of a spectrum: triangular bands at mel-spaced centres over the lower half of the spectrum, their
+// edges and weights worked out once for a spectrum size, a band count and a rate, so that applying them costs
+// no mel conversion or division per value. FFTCore::buildMelSpec is a one-off use of it. prepare allocates
+// (not on the audio thread); apply never does.
 class MelFilterBank
 {
 public:
@@ -18,8 +18,10 @@ public:
         return preparedSize == spectrumSize && preparedBands == bands && preparedRate == sampleRate;
     }
 
-    // As buildMelSpec(spectrum, output, bands, sampleRate, phases, logarithmic) with the prepared size,
-    // bands and rate; spectrum holds the prepared number of values.
+    // Writes the prepared number of bands to output; spectrum holds the prepared number of values. A band
+    // that covers no spectrum index repeats its left neighbour (0 for band 0). With phases, phases[i] is the
+    // argument of the band's weighted complex sum. With logarithmic the stored value is log10 of the sum,
+    // floored at 1e-10; a band that is not a number becomes 0 first.
     void apply(const std::complex<float>* spectrum, float* output, juce::Array<float>* phases,
                bool logarithmic) const noexcept;
 

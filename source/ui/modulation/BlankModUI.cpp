@@ -87,16 +87,7 @@ void BlankModUI::choose(AutoMod::MOD_TYPE kind)
         return;
 
     auto* plugin = row->getPlugin();
-    int index = -1;
-    {
-        const juce::ScopedLock sl(plugin->getModSourceLock());
-        for (int i = 0; i < plugin->getNumModSources(); ++i)
-            if (plugin->getModSource(i) == source.get())
-            {
-                index = i;
-                break;
-            }
-    }
+    const int index = row->indexOfSource(source.get());
     // The strip replaces this panel once the change reaches it through the message queue, so nothing of
     // the panel is used after this call.
     if (index >= 0)

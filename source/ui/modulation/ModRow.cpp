@@ -13,6 +13,17 @@ namespace
 const juce::Identifier targetBoundsId { "modRowTarget" };
 } // namespace
 
+int ModRow::indexOfSource(const AutoMod* source) const
+{
+    if (plugin == nullptr || source == nullptr)
+        return -1;
+    const juce::ScopedLock sl(plugin->getModSourceLock());
+    for (int i = 0; i < plugin->getNumModSources(); ++i)
+        if (plugin->getModSource(i) == source)
+            return i;
+    return -1;
+}
+
 ModRow::ModRow(InternalPlugin* p) : plugin(p)
 {
     addAndMakeVisible(viewport);

@@ -27,6 +27,8 @@ public:
     ~ModRow() override;
 
     InternalPlugin* getPlugin() const noexcept { return plugin; }
+    // Where the source stands in the plug-in's general source list, read under its lock; -1 if absent.
+    int indexOfSource(const AutoMod* source) const;
 
     // Makes the containers match the plug-in's general source list, reusing them by index.
     void rebuildEditors();

@@ -196,16 +196,7 @@ void ModRow::ModContainer::clearClicked()
         return;
 
     auto* plugin = row->getPlugin();
-    int index = -1;
-    {
-        const juce::ScopedLock sl(plugin->getModSourceLock());
-        for (int i = 0; i < plugin->getNumModSources(); ++i)
-            if (plugin->getModSource(i) == source.get())
-            {
-                index = i;
-                break;
-            }
-    }
+    const int index = row->indexOfSource(source.get());
     if (index < 0)
         return;
 
