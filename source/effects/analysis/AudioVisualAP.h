@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/analysis/AnalyserFeed.h"
 #include "effects/analysis/FFTProcessor.h"
 #include "effects/analysis/FFT_History.h"
 #include "framework/plugin/InternalPlugin.h"
@@ -37,8 +38,7 @@ public:
 private:
     FFTProcessor analyser;
     FFT_History history { &analyser };
-    juce::AudioBuffer<float> analyserBlock; // the analyser's pipeline (its fades) runs on a copy
-    juce::MidiBuffer analyserMidi;
+    AnalyserFeed analyserFeed;
     // Message thread: starts the worker for a preparation made on another thread, then stops.
     struct WorkerStarter : juce::Timer
     {

@@ -143,10 +143,10 @@ void LumetraAP::prepareToPlay_internal(double sampleRate, int maximumBlockSize)
     analyser.prepareToPlay(sampleRate, preparedBlockSize);
 
     const int channels = juce::jmax(2, getTotalNumInputChannels(), getTotalNumOutputChannels());
-    for (auto* b : { &bandBuffer, &inputCopy, &outerBands, &analyserBlock })
+    for (auto* b : { &bandBuffer, &inputCopy, &outerBands })
         if (b->getNumChannels() != channels || b->getNumSamples() != preparedBlockSize)
             b->setSize(channels, preparedBlockSize, false, false, true);
-    analyserMidi.ensureSize(256);
+    analyserFeed.prepare(channels, preparedBlockSize);
     for (auto* scratch : { &gainArrays[0], &gainArrays[1], &loCoefficients, &hiCoefficients, &envelopes })
         scratch->assign((size_t) preparedBlockSize, 0.0f);
 
@@ -258,12 +258,7 @@ void LumetraAP::processChunk(juce::AudioBuffer<float>& block)
         return;
     playing = isHostPlaying();
 
-    // The analyser runs its own pipeline (and its fades) on a copy: it watches the input and never changes it.
-    for (int c = 0; c < channels; ++c)
-        analyserBlock.copyFrom(c, 0, block, c, 0, n);
-    juce::AudioBuffer<float> analysed(analyserBlock.getArrayOfWritePointers(), channels, n);
-    analyserMidi.clear();
-    analyser.processBlock(analysed, analyserMidi);
+    analyserFeed.feed(analyser, block); // it watches the input
 
     loCrossover.setTargetValue(paramValue(loCrossoverIndex));
     hiCrossover.setTargetValue(paramValue(hiCrossoverIndex));

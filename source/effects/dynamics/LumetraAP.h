@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/analysis/AnalyserFeed.h"
 #include "effects/analysis/FFTProcessor.h"
 #include "effects/dynamics/CrossoverStage.h"
 #include "effects/dynamics/DetectorWindow.h"
@@ -152,8 +153,8 @@ private:
     std::vector<float> loCoefficients, hiCoefficients, envelopes;
     std::array<float, 2> envelope {};
     Ramp preGainRamp, driveRamp, postGainRamp;
-    juce::AudioBuffer<float> inputCopy, bandBuffer, analyserBlock;
-    juce::MidiBuffer analyserMidi;
+    juce::AudioBuffer<float> inputCopy, bandBuffer;
+    AnalyserFeed analyserFeed;
     std::array<float, 2> inputRms {};
     std::atomic<bool> followsBankB { false };
     float lastAutoReleaseMs = 0.0f;

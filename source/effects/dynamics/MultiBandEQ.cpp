@@ -114,8 +114,7 @@ void MultiBandEQProcessor::prepareToPlay_internal(double sampleRate, int maximum
     refreshReponseCurve();
 
     analyser.prepareToPlay(sampleRate, block);
-    analyserBlock.setSize(2, block, false, false, true);
-    analyserMidi.ensureSize(256);
+    analyserFeed.prepare(2, block);
 }
 
 //==== Coefficients and response ======================================================================
@@ -255,26 +254,7 @@ void MultiBandEQProcessor::processBlock_internal(juce::AudioBuffer<float>& buffe
         }
     }
 
-    feedAnalyser(buffer);
-}
-
-void MultiBandEQProcessor::feedAnalyser(const juce::AudioBuffer<float>& block) noexcept
-{
-    // The analyser runs through its own pipeline (its fades among it) on a copy, so that it never changes
-    // what the equaliser outputs.
-    const int total = block.getNumSamples();
-    const int room = analyserBlock.getNumSamples();
-    for (int begin = 0; begin == 0 || begin < total; begin += room)
-    {
-        const int n = juce::jmin(room, total - begin);
-        for (int c = 0; c < 2; ++c)
-            analyserBlock.copyFrom(c, 0, block, c, begin, n);
-        juce::AudioBuffer<float> view(analyserBlock.getArrayOfWritePointers(), 2, n);
-        analyserMidi.clear();
-        analyser.processBlock(view, analyserMidi);
-        if (n <= 0)
-            break;
-    }
+    analyserFeed.feed(analyser, buffer);
 }
 
 void MultiBandEQProcessor::processBands(const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& lo,

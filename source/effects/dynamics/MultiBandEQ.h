@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/analysis/AnalyserFeed.h"
 #include "effects/analysis/FFTProcessor.h"
 #include "effects/dynamics/CrossoverSVF.h"
 #include "framework/plugin/InternalPlugin.h"
@@ -107,7 +108,6 @@ private:
     void stepFrequencies() noexcept;
     void takeFrequencyTargets() noexcept;
     float paramValue(int index) const noexcept;
-    void feedAnalyser(const juce::AudioBuffer<float>& block) noexcept;
 
 public:
     FFTProcessor analyser;
@@ -123,8 +123,7 @@ private:
     // The frequencies the coefficients were last computed from.
     float builtLo = -1.0f, builtHi = -1.0f;
 
-    juce::AudioBuffer<float> analyserBlock;
-    juce::MidiBuffer analyserMidi;
+    AnalyserFeed analyserFeed;
 
     JUCE_DECLARE_NON_COPYABLE(MultiBandEQProcessor)
 };

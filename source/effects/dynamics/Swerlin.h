@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/filters/CreativeFilter.h"
+#include "effects/analysis/AnalyserFeed.h"
 #include "effects/analysis/FFTProcessor.h"
 #include "framework/plugin/InternalPlugin.h"
 
@@ -101,7 +102,6 @@ private:
     void handOverTopology(int topology);
     void describeSlots(int topology, int filterType, bool mayReset);
     void pushSlotValues();
-    void feedAnalyser(const juce::AudioBuffer<float>& block); // audio thread
 
     // Parameter changes made on other threads, picked up on the message thread.
     struct ChangePoll : juce::Timer
@@ -114,8 +114,7 @@ private:
     };
 
     juce::Path responsePath;
-    juce::AudioBuffer<float> analyserBlock;
-    juce::MidiBuffer analyserMidi;
+    AnalyserFeed analyserFeed;
     int preparedBlockSize = 0;
     ChangePoll audioThreadChanges { *this };
 

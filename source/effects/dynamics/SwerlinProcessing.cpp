@@ -37,8 +37,7 @@ void SwerlinProcessor::prepareToPlay_internal(double newSampleRate, int maximumB
     preparedBlockSize = juce::jmax(1, maximumBlockSize);
     filter.prepare({ newSampleRate, (juce::uint32) preparedBlockSize, 2 });
     analyser.prepareToPlay(newSampleRate, preparedBlockSize);
-    analyserBlock.setSize(2, preparedBlockSize, false, false, true);
-    analyserMidi.ensureSize(256);
+    analyserFeed.prepare(2, preparedBlockSize);
     limiter.setAttack((float) (newSampleRate / 1000.0));
     limiter.setRelease((float) (newSampleRate * 100.0 / 1000.0));
     filter.responseDirty.store(true);
@@ -88,24 +87,5 @@ void SwerlinProcessor::processBlock_internal(juce::AudioBuffer<float>& buffer, j
     if (isMasterProcessor())
         limiter.process(main);
 
-    feedAnalyser(main);
-}
-
-void SwerlinProcessor::feedAnalyser(const juce::AudioBuffer<float>& block)
-{
-    // The analyser runs its own pipeline (its loading fade and mix among it) on a copy: it watches the
-    // output and never changes it.
-    if (preparedBlockSize <= 0)
-        return;
-    const int channels = juce::jmin(block.getNumChannels(), analyserBlock.getNumChannels());
-    const int total = block.getNumSamples();
-    for (int start = 0; start < total; start += preparedBlockSize)
-    {
-        const int count = juce::jmin(preparedBlockSize, total - start);
-        for (int ch = 0; ch < channels; ++ch)
-            analyserBlock.copyFrom(ch, 0, block, ch, start, count);
-        juce::AudioBuffer<float> view(analyserBlock.getArrayOfWritePointers(), channels, count);
-        analyserMidi.clear();
-        analyser.processBlock(view, analyserMidi);
-    }
+    analyserFeed.feed(analyser, main);
 }

@@ -101,8 +101,7 @@ void BalvaneEQAP::prepareToPlay_internal(double sampleRate, int maximumBlockSize
 
     const int channels = juce::jmax(2, getTotalNumInputChannels(), getTotalNumOutputChannels());
     inputCopy.setSize(channels, preparedBlockSize, false, false, true);
-    analyserBlock.setSize(channels, preparedBlockSize, false, false, true);
-    analyserMidi.ensureSize(256);
+    analyserFeed.prepare(channels, preparedBlockSize);
 
     for (auto* band : bands)
         band->prepare(processSpec);
@@ -216,19 +215,6 @@ void BalvaneEQAP::loadScene(juce::ValueTree tree)
 }
 
 //==== Processing (audio thread) ======================================================================
-void BalvaneEQAP::feedAnalyser(FFTProcessor& analyser, const juce::AudioBuffer<float>& block) noexcept
-{
-    // The analyser runs through its own pipeline (its fades among it) on a copy, so it never changes
-    // the audio it watches.
-    const int n = block.getNumSamples();
-    const int channels = juce::jmin(block.getNumChannels(), analyserBlock.getNumChannels());
-    for (int c = 0; c < channels; ++c)
-        analyserBlock.copyFrom(c, 0, block, c, 0, n);
-    juce::AudioBuffer<float> view(analyserBlock.getArrayOfWritePointers(), channels, n);
-    analyserMidi.clear();
-    analyser.processBlock(view, analyserMidi);
-}
-
 void BalvaneEQAP::processBlock_internal(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     // The pipeline hands over at most the prepared size; a direct caller with a longer block is served in
@@ -250,7 +236,7 @@ void BalvaneEQAP::processChunk(juce::AudioBuffer<float>& block)
 
     if (copyable && channels > 0 && n > 0)
     {
-        feedAnalyser(inputAnalyser, block);
+        analyserFeed.feed(inputAnalyser, block);
         for (int c = 0; c < channels; ++c)
             inputCopy.copyFrom(c, 0, block, c, 0, n);
     }
@@ -291,7 +277,7 @@ void BalvaneEQAP::processChunk(juce::AudioBuffer<float>& block)
 
     if (copyable && channels > 0 && n > 0)
     {
-        feedAnalyser(outputAnalyser, block);
+        analyserFeed.feed(outputAnalyser, block);
         juce::AudioBuffer<float> entered(inputCopy.getArrayOfWritePointers(), channels, n);
         differenceAnalyser.process_difference(entered, block);
     }

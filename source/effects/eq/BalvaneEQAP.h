@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/filters/CreativeFilter.h"
+#include "effects/analysis/AnalyserFeed.h"
 #include "effects/analysis/FFTProcessor.h"
 #include "framework/plugin/InternalPlugin.h"
 
@@ -65,7 +66,6 @@ private:
     void describeBandParams(int band, int topology, int filterType, bool resetToDefaults);
     void pushBandParams(int band);
     void processChunk(juce::AudioBuffer<float>& block); // audio thread, at most the prepared size
-    void feedAnalyser(FFTProcessor& analyser, const juce::AudioBuffer<float>& block) noexcept;
     void refineBand(int band);
     void rebuildBandPath(int band);
     void rebuildTotalPath();
@@ -73,8 +73,8 @@ private:
     SimpleLimiter limiter;
     float lastPostGain = 0.0f;
     FFTProcessor inputAnalyser, outputAnalyser, differenceAnalyser;
-    juce::AudioBuffer<float> inputCopy, analyserBlock;
-    juce::MidiBuffer analyserMidi;
+    juce::AudioBuffer<float> inputCopy;
+    AnalyserFeed analyserFeed;
     juce::OwnedArray<CreativeFilter> bands;
     std::array<juce::Colour, numBands> bandColours;
     std::array<juce::Path, numBands> responsePaths;

@@ -178,6 +178,5 @@ void GraphicEQProcessor::prepareToPlay_internal(double newSampleRate, int maximu
 
     analyser.prepareToPlay(newSampleRate, preparedBlockSize);
     sumBuffer.setSize(2, preparedBlockSize, false, false, true);
-    analyserBlock.setSize(2, preparedBlockSize, false, false, true);
-    analyserMidi.ensureSize(256);
+    analyserFeed.prepare(2, preparedBlockSize);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/analysis/AnalyserFeed.h"
 #include "effects/analysis/FFTProcessor.h"
 #include "framework/plugin/InternalPlugin.h"
 
@@ -88,13 +89,12 @@ private:
 
     void processChunk(juce::AudioBuffer<float>& block); // audio thread, at most the prepared size
     int acquireBank() noexcept;                         // audio thread
-    void feedAnalyser(const juce::AudioBuffer<float>& block);
 
     FFTProcessor analyser;
     const int numBands;
     std::atomic<int> sampleRate { 0 };
-    juce::AudioBuffer<float> sumBuffer, analyserBlock;
-    juce::MidiBuffer analyserMidi;
+    juce::AudioBuffer<float> sumBuffer;
+    AnalyserFeed analyserFeed;
     std::vector<EQBand> bands;
     int preparedBlockSize = 0;
 

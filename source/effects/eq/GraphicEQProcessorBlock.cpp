@@ -158,18 +158,5 @@ void GraphicEQProcessor::processChunk(juce::AudioBuffer<float>& block)
             block.copyFrom(c, 0, sumBuffer, c, 0, n);
     }
 
-    feedAnalyser(block);
-}
-
-void GraphicEQProcessor::feedAnalyser(const juce::AudioBuffer<float>& block)
-{
-    // The analyser runs its own pipeline (its fades among it) on a copy: it watches the output and never
-    // changes it.
-    const int n = block.getNumSamples();
-    const int channels = juce::jmin(block.getNumChannels(), analyserBlock.getNumChannels());
-    for (int c = 0; c < channels; ++c)
-        analyserBlock.copyFrom(c, 0, block, c, 0, n);
-    juce::AudioBuffer<float> view(analyserBlock.getArrayOfWritePointers(), channels, n);
-    analyserMidi.clear();
-    analyser.processBlock(view, analyserMidi);
+    analyserFeed.feed(analyser, block);
 }
