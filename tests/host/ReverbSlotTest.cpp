@@ -105,9 +105,14 @@ TEST(ReverbInSlot, TheDecayTimeThroughTheBundleIsTheOneMeasuredInProcess)
     ASSERT_NE(playing.fixture, nullptr);
     // The state loads on the bundle's threads: the burst measured comes after the load and its fades.
     Vst3SlotRun::run(*playing.fixture, (int) (1.5 * rate / blockSize), {});
-    const auto y = Vst3SlotRun::run(*playing.fixture, (int) (9.0 * rate / blockSize), {});
+    // The player starts when its file has loaded, so the first burst after a quiet second may come as late as
+    // a period and a second into the run: the run holds its whole tail after that.
+    const double seconds = burstPeriod + 1.0 + tailStart + tailLength + 1.0;
+    const auto y = Vst3SlotRun::run(*playing.fixture, (int) (seconds * rate / blockSize), {});
     const long onset = burstOnset(y, rate);
     ASSERT_GE(onset, 0) << "no burst after a quiet second";
-    const double heard = DecayTime::rt60(tailAfter(y, onset, rate), rate);
+    const auto tail = tailAfter(y, onset, rate);
+    ASSERT_EQ(tail.size(), (size_t) (tailLength * rate)) << "the run ended inside the tail";
+    const double heard = DecayTime::rt60(tail, rate);
     EXPECT_NEAR(heard / expected, 1.0, 0.1) << heard << " s heard against " << expected << " s in process";
 }
