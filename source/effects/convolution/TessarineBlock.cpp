@@ -48,7 +48,10 @@ void TessarineProcessor::processBlock_internal(juce::AudioBuffer<float>& buffer,
     }
 
     if (workBuffer.getNumSamples() != n)
+    {
         workBuffer.setSize(2, n, true, false, true);
+        preEqBuffer.setSize(2, n, false, false, true);
+    }
     for (int c = 0; c < 2; ++c)
     {
         if (c < buffer.getNumChannels())
@@ -60,8 +63,7 @@ void TessarineProcessor::processBlock_internal(juce::AudioBuffer<float>& buffer,
     memberMidi.clear();
     engine.processBlock(workBuffer, memberMidi);
     runPreDelay(n);
-    memberMidi.clear();
-    equaliser.processBlock(workBuffer, memberMidi);
+    runEqualiser(n);
     // Set without telling anyone, and only when something moved it: the block must not notify.
     if (auto* postGain = compressor.getMidiParam(CompressorProcessor::postGainIndex)->getParam())
         postGain->setValue(0.0f, false);
@@ -109,6 +111,42 @@ void TessarineProcessor::runPreDelay(int n) noexcept
         }
     }
     writePosition = (w + n) % length;
+}
+
+bool TessarineProcessor::isEqualiserFlat() noexcept
+{
+    for (int index : { (int) hiIndex, (int) midHiIndex, (int) midIndex, (int) loIndex })
+        if (getMidiParam(index)->getParamValue() != 0.0f)
+            return false;
+    return true;
+}
+
+void TessarineProcessor::runEqualiser(int n) noexcept
+{
+    eqShare.setTargetValue(isEqualiserFlat() ? 0.0f : 1.0f);
+
+    for (int c = 0; c < 2; ++c)
+        preEqBuffer.copyFrom(c, 0, workBuffer, c, 0, n);
+    memberMidi.clear();
+    equaliser.processBlock(workBuffer, memberMidi);
+
+    if (! eqShare.isSmoothing())
+    {
+        if (eqShare.getCurrentValue() == 0.0f)
+            for (int c = 0; c < 2; ++c)
+                workBuffer.copyFrom(c, 0, preEqBuffer, c, 0, n);
+        return;
+    }
+    auto* left = workBuffer.getWritePointer(0);
+    auto* right = workBuffer.getWritePointer(1);
+    const auto* dryLeft = preEqBuffer.getReadPointer(0);
+    const auto* dryRight = preEqBuffer.getReadPointer(1);
+    for (int i = 0; i < n; ++i)
+    {
+        const float share = eqShare.getNextValue();
+        left[i] = dryLeft[i] + share * (left[i] - dryLeft[i]);
+        right[i] = dryRight[i] + share * (right[i] - dryRight[i]);
+    }
 }
 
 void TessarineProcessor::mixInto(juce::AudioBuffer<float>& buffer, int n) noexcept

@@ -81,8 +81,11 @@ void TessarineProcessor::prepareToPlay_internal(double sampleRate, int maximumBl
 {
     const int block = juce::jmax(1, maximumBlockSize);
     setPlayConfigDetails(2, 2, sampleRate, block);
-    if (workBuffer.getNumChannels() != 2 || workBuffer.getNumSamples() != block)
-        workBuffer.setSize(2, block);
+    for (auto* b : { &workBuffer, &preEqBuffer })
+        if (b->getNumChannels() != 2 || b->getNumSamples() != block)
+            b->setSize(2, block);
+    eqShare.reset(sampleRate, eqFadeSeconds);
+    eqShare.setCurrentAndTargetValue(isEqualiserFlat() ? 0.0f : 1.0f);
     memberMidi.ensureSize(256);
 
     engine.prepareToPlay(sampleRate, block);

@@ -60,6 +60,8 @@ public:
 
 private:
     void runPreDelay(int numSamples) noexcept; // audio thread
+    void runEqualiser(int numSamples) noexcept;
+    bool isEqualiserFlat() noexcept;
     void mixInto(juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     static bool isFinite(const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     void clearAfterBadBlock(juce::AudioBuffer<float>& buffer) noexcept;
@@ -72,6 +74,12 @@ private:
     juce::AudioBuffer<float> preDelayRing { 2, 0 };
     int writePosition = 0;
     juce::MidiBuffer memberMidi;
+    // The equaliser's four bands sum to an all-pass, not to the input: at flat settings its share fades
+    // out (over eqFadeSeconds) and the signal passes it untouched, so a flat section neither delays nor
+    // smears the response. It runs all the time, so its state is current when a band moves.
+    static constexpr double eqFadeSeconds = 0.01;
+    juce::AudioBuffer<float> preEqBuffer { 2, 512 };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> eqShare;
 
     JUCE_DECLARE_NON_COPYABLE(TessarineProcessor)
 };

@@ -346,3 +346,42 @@ TEST(TessarineProcessor, RunsWithoutAllocatingAcrossASwapAndDecaysCleanly)
     harness.processBlocks((int) (3 * 48000 / 128));
     EXPECT_LT(harness.getBuffer().getMagnitude(0, 128), 1.0e-5f);
 }
+
+// The four bands sum to an all-pass: a flat equaliser is left out so that it neither delays nor smears the
+// response, and a band that moves fades it in (and back out when it returns to 0 dB).
+TEST(TessarineProcessor, AFlatEqualiserLeavesTheResponseUntouched)
+{
+    TemporaryMakerFolders folders;
+    T t;
+    ASSERT_TRUE(t.loadImpulseFromFile(unitImpulseFile(folders, 48000.0)).wasOk());
+    param(t, T::mixIndex).setParamValue(100.0f);
+    EffectHarness harness(t);
+    harness.prepare(48000.0, 512);
+    juce::AudioBuffer<float> b(2, 512), input;
+    juce::MidiBuffer midi;
+    int seed = 0;
+    // The largest difference of a block from an eighth of its input, against the input's peak.
+    const auto deviation = [&] {
+        Signals::whiteNoise(b, ++seed, 0.01f);
+        input.makeCopyOf(b);
+        t.processBlock_internal(b, midi);
+        float worst = 0.0f;
+        for (int i = 0; i < 512; ++i)
+            worst = juce::jmax(worst, std::abs(b.getSample(0, i) - 0.125f * input.getSample(0, i)));
+        return worst / (0.125f * 0.01f);
+    };
+    // The members' own pipelines fade in after preparation.
+    for (int k = 0; k < 100; ++k)
+        deviation();
+    EXPECT_LT(deviation(), 1.0e-3f);
+
+    param(t, T::hiIndex).setParamValue(-80.0f);
+    for (int k = 0; k < 10; ++k)
+        deviation();
+    EXPECT_GT(deviation(), 0.1f) << "the cut band is heard";
+
+    param(t, T::hiIndex).setParamValue(0.0f);
+    for (int k = 0; k < 10; ++k)
+        deviation();
+    EXPECT_LT(deviation(), 1.0e-3f);
+}
