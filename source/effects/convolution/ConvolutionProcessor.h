@@ -20,7 +20,10 @@ class ConvolutionProcessor : public InternalPlugin
 {
 public:
     static constexpr int typeNumber = 36;
-    // The zero-latency head partition; the tail runs in larger blocks on the same thread.
+    // The zero-latency head partition; the tail runs in larger blocks on the same thread. Measured on a 3 s
+    // response at 48 kHz in blocks of 64: the mean cost falls up to 1024 and hardly after, while the slowest
+    // block (the one that runs the tail) keeps growing with the head (about 2.7 % of a core on average and
+    // 34 % in the slowest block here, against 2.3 % and 49 % at 2048).
     static constexpr int headSize = 1024;
     // At most this many seconds of samples at the internal rate are read from a file.
     static constexpr double longestResponseSeconds = 3.0;
