@@ -79,9 +79,12 @@ juce::Result ConvolutionProcessor::loadImpulseFromFile(const juce::File& file)
         return response.result;
     }
 
-    convolution.loadImpulseResponse(std::move(response.samples), response.sampleRate,
-                                    juce::dsp::Convolution::Stereo::no, juce::dsp::Convolution::Trim::yes,
-                                    juce::dsp::Convolution::Normalise::yes);
+    {
+        const juce::ScopedLock sl(loadLock);
+        convolution.loadImpulseResponse(std::move(response.samples), response.sampleRate,
+                                        juce::dsp::Convolution::Stereo::no, juce::dsp::Convolution::Trim::yes,
+                                        juce::dsp::Convolution::Normalise::yes);
+    }
     {
         const juce::ScopedLock sl(fileLock);
         currentFile = file;
@@ -115,7 +118,8 @@ juce::Result ConvolutionProcessor::getLastError() const
 
 void ConvolutionProcessor::reset()
 {
-    convolution.reset();
+    // The convolution's history belongs to the audio thread: it clears it at the next block.
+    historyResetRequested = true;
     const juce::ScopedLock sl(fileLock);
     currentFile = juce::File();
 }
@@ -135,7 +139,9 @@ void ConvolutionProcessor::prepareToPlay_internal(double sampleRate, int maximum
             loadImpulseFromFile(file);
     }
 
+    const juce::ScopedLock sl(loadLock);
     convolution.prepare({ sampleRate, (juce::uint32) block, 2 });
+    historyResetRequested = false;
     setLatencySamples(convolution.getLatency());
 }
 
@@ -145,6 +151,8 @@ void ConvolutionProcessor::processBlock_internal(juce::AudioBuffer<float>& buffe
     const int channels = juce::jmin(2, buffer.getNumChannels());
     if (channels == 0 || buffer.getNumSamples() == 0)
         return;
+    if (historyResetRequested.exchange(false))
+        convolution.reset();
     juce::dsp::AudioBlock<float> block(buffer.getArrayOfWritePointers(), (size_t) channels,
                                        (size_t) buffer.getNumSamples());
     convolution.process(juce::dsp::ProcessContextReplacing<float>(block));

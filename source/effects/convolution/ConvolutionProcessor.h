@@ -14,8 +14,9 @@
 // error for the editor. Until a first response arrives the engine is silent.
 //
 // Threads: the block runs on the audio thread; loads come from the message thread (downloads), the owner's
-// load/save thread (scenes) and preparation; the current file and the last error are guarded by fileLock,
-// which the audio thread never takes.
+// load/save thread (scenes) and preparation. The current file and the last error are guarded by fileLock;
+// hand-offs to the convolution and its preparation by loadLock, since it takes them from one thread at a
+// time. The audio thread takes neither.
 class ConvolutionProcessor : public InternalPlugin
 {
 public:
@@ -40,7 +41,8 @@ public:
 
     const juce::String getName() const override { return "Impulse Tester"; }
     void releaseResources() override {}
-    // Forgets the current file and clears the convolution's history; the response stays in use.
+    // Forgets the current file and has the next block clear the convolution's history; the response stays
+    // in use. Any thread but the audio thread.
     void reset() override;
     void setPlayHead(juce::AudioPlayHead* newPlayHead) override { InternalPlugin::setPlayHead(newPlayHead); }
     void prepareToPlay_internal(double sampleRate, int maximumBlockSize) override;
@@ -85,6 +87,8 @@ private:
 
     juce::dsp::Convolution convolution { juce::dsp::Convolution::NonUniform { headSize } };
     mutable juce::CriticalSection fileLock;
+    juce::CriticalSection loadLock;
+    std::atomic<bool> historyResetRequested { false };
     juce::File currentFile;
     juce::Result lastError = juce::Result::ok();
     juce::String lastDownloadLoaded; // the address and time of the download answer loaded last

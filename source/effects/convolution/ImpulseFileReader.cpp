@@ -31,9 +31,10 @@ juce::String problemWith(const juce::AudioFormatReader& reader, const juce::File
         return "its sample size is out of range";
     if (isUncompressed(reader))
     {
-        const auto claimed = reader.lengthInSamples * (juce::int64) reader.numChannels
-                             * (juce::int64) reader.bitsPerSample / 8;
-        if (file.getSize() < smallestPcmHeader + claimed)
+        // In doubles: a damaged header may claim more than a 64-bit count holds.
+        const double claimed = (double) reader.lengthInSamples * (double) reader.numChannels
+                               * (double) reader.bitsPerSample / 8.0;
+        if ((double) file.getSize() < (double) smallestPcmHeader + claimed)
             return "it ends before the audio its header announces";
     }
     return {};
