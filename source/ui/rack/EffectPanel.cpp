@@ -169,14 +169,19 @@ QV_Slider* EffectPanel::sliderFor(int index)
     return sliders.getUnchecked(index);
 }
 
+void EffectPanel::setButtonsVisible(bool visible)
+{
+    enableButton.setVisible(visible);
+    browseButton.setVisible(visible);
+    viewButton.setVisible(visible);
+}
+
 void EffectPanel::layOutMini()
 {
     const int w = getWidth();
     selector.setBounds(2, 0, (int) (w - 4), 15);
-    for (juce::Component* b :
-         { static_cast<juce::Component*>(&enableButton), static_cast<juce::Component*>(&browseButton),
-           static_cast<juce::Component*>(&viewButton) })
-        b->setVisible(false);
+    setButtonsVisible(false);
+    pad.setVisible(false);
     if (! sliders.isEmpty())
         sliders.getFirst()->setBounds(0, 15, w, w);
 }
@@ -186,6 +191,9 @@ void EffectPanel::layOutSliders()
     const float w = (float) getWidth();
     const int h = getHeight();
     selector.setBounds(2, 4, (int) (w - 4.0f), 15);
+    // Coming back from another view: the buttons return and the pad leaves the sliders' place.
+    setButtonsVisible(true);
+    pad.setVisible(false);
     const float b = (w - 8.0f) / 3.0f;
     const int buttonHeight = selector.getWidth() / 4;
     enableButton.setBounds(4, 21, (int) b, buttonHeight);
@@ -210,15 +218,14 @@ void EffectPanel::layOutSliders()
 void EffectPanel::layOutXY()
 {
     const int w = getWidth(), h = getHeight();
-    enableButton.setVisible(true);
+    setButtonsVisible(true);
     enableButton.setBounds(0, 0, iconButton, iconButton);
     selector.setBounds(21, 0, w / 2, iconButton);
-    viewButton.setVisible(true);
-    browseButton.setVisible(true);
     viewButton.setBounds(w - iconButton, 0, iconButton, iconButton);
     browseButton.setBounds(w - 2 * iconButton, 0, iconButton, iconButton);
     for (auto* slider : sliders)
         slider->setVisible(false);
+    pad.setVisible(true);
     pad.setBounds(19, 22, w - 23, h - 41);
     if (auto* first = sliders[0])
     {

@@ -71,6 +71,7 @@ private:
     std::unique_ptr<juce::PluginDescription> describedBy(const SourceDetails& details);
     void setDragActive(bool active);
     QV_Slider* sliderFor(int index);
+    void setButtonsVisible(bool visible);
     void layOutMini();
     void layOutSliders();
     void layOutXY();

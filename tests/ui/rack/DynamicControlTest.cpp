@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/XScreenDriver.h"
 #include "ui/rack/CollapsingRowUI.h"
 #include "ui/rack/DynamicControl.h"
 #include "ui/rack/RackTestChains.h"
@@ -148,4 +149,42 @@ TEST(DynamicControl, TheDeleteKeyTakesABasePanelOutOfItsRowOnly)
     EXPECT_FALSE(outside.keyPressed(juce::KeyPress(juce::KeyPress::backspaceKey), &outside));
     pump();
     EXPECT_EQ(outside.getParentComponent(), &holder);
+}
+
+// The real pointer over the panel: JUCE reads its position from the X server.
+TEST(DynamicControlPointer, HoverBrightensThePanel)
+{
+    XScreenDriver screen;
+    if (! screen.isAvailable())
+        GTEST_SKIP() << screen.getProblem();
+    StyleSheet::installAsDefault();
+    juce::Component window;
+    window.setBounds(100, 100, 300, 200);
+    window.setColour(StyleSheet::panelColorId, juce::Colour::fromHSV(0.6f, 0.5f, 0.4f, 1.0f));
+    DynamicControl panel("p");
+    window.addAndMakeVisible(panel);
+    panel.setBounds(0, 0, 200, 120);
+    window.addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    window.setVisible(true);
+    pump(50);
+
+    auto fillAt = [&panel] {
+        juce::Image image(juce::Image::ARGB, 200, 120, true);
+        juce::Graphics g(image);
+        panel.paint(g);
+        return image.getPixelAt(150, 60);
+    };
+    auto pointAt = [&](juce::Point<int> local) {
+        screen.movePointer(window.localPointToGlobal(local));
+        screen.sync();
+        pump(50);
+    };
+    pointAt({ 280, 180 });
+    ASSERT_FALSE(panel.isMouseOver(true));
+    const auto plain = fillAt();
+    pointAt({ 100, 60 });
+    ASSERT_TRUE(panel.isMouseOver(true));
+    const auto hovered = fillAt();
+    EXPECT_NEAR(hovered.getBrightness() / plain.getBrightness(), 1.3f, 0.02f);
+    pointAt({ 280, 180 });
 }
