@@ -28,7 +28,8 @@ public:
 
         // The icons are children of the button: the ring goes over them, so it is drawn after them.
         void paintOverChildren(juce::Graphics& g) override;
-        void timerCallback() override { repaint(); }
+        // Repaints, and shows the plug-in's recording flag should anything else have changed it.
+        void timerCallback() override;
 
         // Where the host is inside four quarter notes, 0..1; 0 without a quarter-note position.
         float getPhase() const;

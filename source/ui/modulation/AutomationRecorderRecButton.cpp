@@ -19,6 +19,13 @@ AutomationRecorder::RecButton::RecButton(InternalPlugin* pluginToUse)
 
 AutomationRecorder::RecButton::~RecButton() { stopTimer(); }
 
+void AutomationRecorder::RecButton::timerCallback()
+{
+    if (plugin != nullptr && getToggleState() != plugin->isRecordingMods())
+        setToggleState(plugin->isRecordingMods(), juce::dontSendNotification);
+    repaint();
+}
+
 float AutomationRecorder::RecButton::getPhase() const
 {
     const auto position = sharedData->getPlayHead().getPosition();

@@ -9,11 +9,12 @@ InternalPluginPanel::InternalPluginPanel(InternalPlugin* effectToShow)
 {
     // Bound to nothing and not placed: a hosting screen that wants it gives it a parameter and a place.
     addAndMakeVisible(*button);
-    setRepaintsOnMouseActivity(true);
+    addMouseListener(this, true);
 }
 
 InternalPluginPanel::~InternalPluginPanel()
 {
+    removeMouseListener(this);
     button.reset();
     knobs.clear();
 }
@@ -55,12 +56,25 @@ void InternalPluginPanel::resized()
     }
 }
 
+void InternalPluginPanel::mouseEnter(const juce::MouseEvent&)
+{
+    hovered = true;
+    repaint();
+}
+
+// Moving between the panel and a knob leaves one and enters the other, in that order.
+void InternalPluginPanel::mouseExit(const juce::MouseEvent&)
+{
+    hovered = false;
+    repaint();
+}
+
 void InternalPluginPanel::paint(juce::Graphics& g)
 {
     refreshColors();
 
     float brightness = 1.0f;
-    if (isMouseOver(true))
+    if (hovered)
         brightness *= brightnessWhileHovered;
     if (isOnDesktop())
         brightness *= brightnessOnDesktop;

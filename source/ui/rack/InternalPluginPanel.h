@@ -23,6 +23,10 @@ public:
 
     void resized() override;
     void paint(juce::Graphics& g) override;
+    // Over the panel or one of its knobs: the panel hears its knobs' mouse events too.
+    void mouseEnter(const juce::MouseEvent&) override;
+    void mouseExit(const juce::MouseEvent&) override;
+    bool isHovered() const noexcept { return hovered; }
 
     InternalPlugin* getEffect() const noexcept { return effect.get(); }
     int getNumKnobs() const noexcept { return knobs.size(); }
@@ -33,6 +37,7 @@ private:
     juce::WeakReference<InternalPlugin> effect;
     juce::OwnedArray<QV_Slider> knobs;
     std::unique_ptr<QV_Button> button;
+    bool hovered = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(InternalPluginPanel)
 };

@@ -184,6 +184,12 @@ TEST_F(AutomationRecorderTest, RecTurnsCaptureOnSoAHostGestureRecordsASequencerA
     PeerMouse::pump(30);
     EXPECT_FALSE(plugin->isRecordingMods());
     EXPECT_FALSE(take->isRecordArmed());
+
+    // The button shows the flag however it was set.
+    plugin->setRecordMods(true);
+    PeerMouse::pump(250);
+    EXPECT_TRUE(rec.getToggleState());
+    plugin->setRecordMods(false);
     r.removeFromDesktop();
 }
 

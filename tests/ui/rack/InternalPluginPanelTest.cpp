@@ -108,23 +108,30 @@ TEST_F(InternalPluginPanelTest, TheFillBrightensWhileTheMouseIsOverThePanel)
     window.setVisible(true);
     PeerMouse::pump(50);
 
-    // The pointer moved on the display server, and the move as the window's peer reports it.
     const auto moveTo = [](juce::Component& c, juce::Point<int> local) {
-        juce::Desktop::getInstance().getMainMouseSource().setScreenPosition(c.localPointToGlobal(local).toFloat());
         PeerMouse::send(c, local, {});
         PeerMouse::pump(30);
     };
     const juce::Point<int> probe(6, 290); // below the knobs, inside the outline
     moveTo(window, { 190, 5 });
-    ASSERT_FALSE(panel.isMouseOver(true));
+    ASSERT_FALSE(panel.isHovered());
     const auto plain = ownPaintOf(panel).getPixelAt(probe.x, probe.y);
 
     moveTo(panel, probe);
-    ASSERT_TRUE(panel.isMouseOver(true));
+    ASSERT_TRUE(panel.isHovered());
     const auto hovered = ownPaintOf(panel).getPixelAt(probe.x, probe.y);
     ASSERT_GT(plain.getBrightness(), 0.05f);
     EXPECT_NEAR(hovered.getBrightness() / plain.getBrightness(), 1.3f, 0.05f)
         << plain.toDisplayString(true) << " " << hovered.toDisplayString(true);
+
+    // Over a knob is still over the panel; out of the window is not.
+    auto& knob = *panel.getKnob(0);
+    moveTo(knob, knob.getLocalBounds().getCentre());
+    EXPECT_TRUE(panel.isHovered());
+    moveTo(panel, probe);
+    EXPECT_TRUE(panel.isHovered());
+    moveTo(window, { 190, 5 });
+    EXPECT_FALSE(panel.isHovered());
     window.removeFromDesktop();
 }
 

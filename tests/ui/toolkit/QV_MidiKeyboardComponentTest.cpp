@@ -164,8 +164,9 @@ TEST_F(QV_MidiKeyboardTest, OnlyCKeysCarryLabelsAndOnlyAbove14Pixels)
     {
         QV_MidiKeyboardComponent keyboard(state, Keyboard::horizontalKeyboard);
         keyboard.setKeyWidth(width);
-        keyboard.setSize(static_cast<int>(width * 15), 60);
-        keyboard.setLowestVisibleKey(48);
+        // The keys looked at lie well away from the scroll buttons at either end.
+        keyboard.setSize(static_cast<int>(width * 30), 60);
+        keyboard.setLowestVisibleKey(36);
         const auto image = paintOf(keyboard);
         for (int note = 48; note <= 72; ++note)
         {
