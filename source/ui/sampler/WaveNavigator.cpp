@@ -5,7 +5,7 @@ WaveNavigator::WaveNavigator(SamplePlayer* player) : sampler(player)
     formatManager.registerBasicFormats();
     thumbnail = std::make_unique<juce::AudioThumbnail>(20, formatManager, thumbnailCache);
     thumbnail->addChangeListener(this);
-    checkClipFile();
+    refreshFile();
     addAndMakeVisible(marker);
     startTimer(33);
 }
@@ -18,7 +18,7 @@ AudioClip* WaveNavigator::getClip() const
     return player != nullptr ? &player->getClip() : nullptr;
 }
 
-void WaveNavigator::checkClipFile()
+void WaveNavigator::refreshFile()
 {
     auto* player = dynamic_cast<SamplePlayer*>(sampler.get());
     if (player != nullptr && ! player->getClip().isLoading() && player->hasSamples())
@@ -84,7 +84,7 @@ void WaveNavigator::paint(juce::Graphics& g)
 
 void WaveNavigator::changeListenerCallback(juce::ChangeBroadcaster*)
 {
-    checkClipFile();
+    refreshFile();
     repaint();
 }
 

@@ -23,6 +23,9 @@ public:
     // Shows the file's overview, when the file exists and is not the one shown.
     void setFile(const juce::File& f);
     const juce::File& getFile() const noexcept { return file; }
+    // Shows the player's clip, when it is loaded and not the file shown; the view calls it on every refresh,
+    // so that a clip loaded later replaces the overview.
+    void refreshFile();
 
     // The window over the file, as fractions of its length.
     double start = 0.0, width = 1.0;
@@ -42,7 +45,6 @@ public:
 private:
     // The player's clip, when the player is still there; it lives as long as its player.
     AudioClip* getClip() const;
-    void checkClipFile();
 
     struct PositionMarker : juce::Component
     {

@@ -145,7 +145,10 @@ void WaveformViewer::refreshUI()
 
     const bool track = player->isTrack();
     if (navigator != nullptr)
+    {
+        navigator->refreshFile();
         navigator->setVisible(track);
+    }
     if (track && navigator != nullptr)
     {
         visibleStart = (float) navigator->start;
@@ -170,6 +173,14 @@ void WaveformViewer::resized()
     const int w = getWidth(), h = getHeight();
     const int s = std::max(h / 4, 15);
     auto* player = getSampler();
+    // The compact bar hid the children; at a full height they come back.
+    if (h >= compactHeight)
+    {
+        setOpaque(true);
+        loadButton.setVisible(true);
+        if (navigator != nullptr && player != nullptr)
+            navigator->setVisible(player->isTrack());
+    }
     if (player != nullptr && player->isLoaded())
         loadButton.setBounds(w - 20, 2, 18, 18);
     else

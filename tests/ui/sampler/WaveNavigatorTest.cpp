@@ -1,5 +1,6 @@
 #include "ui/sampler/WaveformTestKit.h"
 
+#include "support/LoopbackWebService.h"
 #include "ui/toolkit/ToolkitEvents.h"
 
 namespace
@@ -59,6 +60,26 @@ TEST_F(WaveformTest, TheNavigatorWithoutAClipDrawsOnlyItsBackground)
 
     load(sine(100000, 0.25f));
     EXPECT_NE(paintInto(navigator).getPixelAt(0, 12), bg); // the frame
+}
+
+TEST_F(WaveformTest, TheNavigatorFollowsTheClipsFileAndLoadsAFileDroppedOnIt)
+{
+    const auto folder = folders.getRoot().getChildFile("navigator");
+    const auto first = writeWav(folder, "first.wav"), second = writeWav(folder, "second.wav", 8000);
+    auto view = makeView();
+    auto& navigator = *view->getNavigator();
+    EXPECT_EQ(navigator.getFile(), juce::File());
+
+    // A clip loaded after the navigator was built replaces its overview at the view's next refresh.
+    ASSERT_TRUE(player.getClip().loadFileToClip(first, true));
+    view->refreshUI();
+    EXPECT_EQ(navigator.getFile(), first);
+
+    navigator.filesDropped({ second.getFullPathName(), first.getFullPathName() }, 5, 5);
+    ASSERT_TRUE(pumpMessagesUntil(
+        [&] { return player.getClip().getFile() == second && ! player.getClip().isLoading() && player.hasSamples(); }));
+    view->refreshUI();
+    EXPECT_EQ(navigator.getFile(), second);
 }
 
 TEST_F(WaveformTest, CueHandlesStandAtTheirCuesWithinTheVisibleRange)

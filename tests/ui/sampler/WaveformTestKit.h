@@ -41,6 +41,10 @@ struct RecordingPlayer : SamplePlayer
     using SamplePlayer::loadAudio;
     void loadAudio(juce::File file) override { loads.push_back(file); }
 
+    // Stands for a preset or state load in progress.
+    bool isLoading() override { return loadingShown || SamplePlayer::isLoading(); }
+    bool loadingShown = false;
+
     int reads(int channel) const { return rmsReads[(size_t) channel + 1]; }
     void forgetCalls()
     {
@@ -82,6 +86,21 @@ struct WaveformTest : ::testing::Test
                 b.setSample(c, i,
                             amplitude * std::sin(juce::MathConstants<float>::twoPi * hz * (float) i / (float) rate));
         return b;
+    }
+
+    // A WAV of silence named as given, inside folder.
+    static juce::File writeWav(const juce::File& folder, const juce::String& name, int length = 5000)
+    {
+        auto file = folder.getChildFile(name);
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer(
+            wav.createWriterFor(new juce::FileOutputStream(file), 44100.0, 2, 16, {}, 0));
+        juce::AudioBuffer<float> silence(2, length);
+        silence.clear();
+        writer->writeFromAudioSampleBuffer(silence, 0, length);
+        return file;
     }
 
     void load(const juce::AudioBuffer<float>& audio)

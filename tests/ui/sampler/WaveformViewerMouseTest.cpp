@@ -11,21 +11,6 @@ namespace
 {
 using ToolkitEvents::at;
 
-// A WAV of silence named as given, inside folder.
-juce::File writeWav(const juce::File& folder, const juce::String& name, int length = 5000)
-{
-    auto file = folder.getChildFile(name);
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer(
-        wav.createWriterFor(new juce::FileOutputStream(file), 44100.0, 2, 16, {}, 0));
-    juce::AudioBuffer<float> silence(2, length);
-    silence.clear();
-    writer->writeFromAudioSampleBuffer(silence, 0, length);
-    return file;
-}
-
 struct DragRecorder
 {
     DragRecorder()

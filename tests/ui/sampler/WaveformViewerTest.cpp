@@ -79,6 +79,11 @@ TEST_F(WaveformTest, TooSmallViewsDrawNothingAndLowOnesOnlyTheCompactBar)
     EXPECT_EQ(playing.getPixelAt(200, 15), juce::Colours::white);
     EXPECT_EQ(playing.getPixelAt(200, 1).getAlpha(), 0);
     EXPECT_EQ(playing.getPixelAt(11, 15), juce::Colours::grey);
+
+    // Grown again, the view is opaque and has its load button back.
+    compact->setSize(400, 100);
+    EXPECT_TRUE(compact->isOpaque());
+    EXPECT_TRUE(compact->getLoadButton().isVisible());
 }
 
 TEST_F(WaveformTest, FewerThanAHundredVisibleSamplesKeepOnePointButTheRestIsDrawn)
