@@ -52,6 +52,7 @@ void WaveNavigator::mouseDrag(const juce::MouseEvent& e)
 
 void WaveNavigator::paint(juce::Graphics& g)
 {
+    refreshColors();
     g.fillAll(findColour(StyleSheet::deepBackgroundColorId));
     // An empty or loading clip counts as none: only the background.
     auto* player = dynamic_cast<SamplePlayer*>(sampler.get());

@@ -49,6 +49,7 @@ WaveformViewer::WaveformViewer(SamplePlayer* player)
     loadButton.setConnectedEdges(juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight
                                  | juce::Button::ConnectedOnTop | juce::Button::ConnectedOnBottom);
     loadButton.setWantsKeyboardFocus(false);
+    loadButton.setMouseClickGrabsKeyboardFocus(false);
     loadButton.setColour(juce::DrawableButton::backgroundColourId, findColour(StyleSheet::backgroundColorId));
     loadButton.setColour(juce::DrawableButton::backgroundOnColourId, findColour(StyleSheet::backgroundColorId));
     loadButton.setColour(StyleSheet::textColorId, juce::Colours::red);

@@ -96,6 +96,7 @@ void WaveformViewer::paint(juce::Graphics& g)
     const int w = getWidth(), h = getHeight();
     if (w < 70 || h < 10 || player == nullptr)
         return;
+    refreshColors();
 
     if (isOnScreen() && path.getLength(juce::AffineTransform(), 0.6f) == 0.0f)
         RebuildPath();
