@@ -1,12 +1,15 @@
 #include "effects/glitch/GlitchProcessor.h"
 #include "support/EffectHarness.h"
+#include "support/Signals.h"
 #include "support/TemporaryMakerFolders.h"
 
 #include "modulation/sources/WaveGenMod.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace
@@ -362,4 +365,44 @@ TEST(GlitchProcessor, TheSceneHoldsTheFilterAndThePatternAndALoadReimposesTheDef
     EXPECT_FLOAT_EQ(repeats.getMaxRange().end, 16.0f);
     EXPECT_EQ(other.getMidiParam(GlitchProcessor::pitchShiftIndex)->getUnits(), "semis");
     EXPECT_EQ(other.getMidiParam(GlitchProcessor::lengthIndex)->getUnits(), "meas");
+}
+
+TEST(GlitchThreads, RingHandOversAndEditorReadsWhileTheAudioThreadRunsAreClean)
+{
+    TemporaryMakerFolders folders;
+    GlitchProcessor g;
+    for (int i = 0; i < 16; ++i)
+        g.getSequencer().setProbability(i, 1.0f);
+    g.getMidiParam(GlitchProcessor::lengthIndex)->setParamValue(1.0f / 32.0f);
+    EffectHarness harness(g);
+    harness.prepare(48000.0, 512);
+
+    // Another thread stands in for the message thread: it builds the rings the blocks ask for, draws the
+    // pattern and reads what the editor shows.
+    std::atomic<bool> done { false };
+    std::atomic<int> readOuts { 0 };
+    std::thread editor([&] {
+        juce::Random random(3);
+        while (! done)
+        {
+            g.serviceRingRequest();
+            g.getSequencer().setProbability(random.nextInt(16), random.nextFloat());
+            const float shown = g.getPlayPosPercent();
+            const double tail = g.getTailLengthSeconds();
+            if (std::isfinite(shown) && std::isfinite(tail) && g.getSequencer().getCurrentStep() < 16)
+                readOuts.fetch_add(1);
+            std::this_thread::yield();
+        }
+    });
+    const double tempos[] = { 120.0, 90.0, 140.0, 120.0 };
+    for (double bpm : tempos)
+    {
+        harness.getPlayHead().bpm = bpm;
+        harness.processBlocks(200, [](juce::AudioBuffer<float>& b, int i) { Signals::whiteNoise(b, i, 0.25f); });
+    }
+    done = true;
+    editor.join();
+    EXPECT_EQ(harness.getBlocksRun(), 800);
+    EXPECT_GT(readOuts.load(), 0);
+    EXPECT_TRUE(g.isRingReady());
 }
