@@ -9,6 +9,15 @@ namespace
 constexpr float fullFadeDb = -100.0f;
 constexpr float speedLimit = 4.0f;
 
+// The gain of a repeat after `count` completed ones: "Decay" dB less per repeat, silent from -100 dB.
+float decayGainFor(float decayDb, int count) noexcept
+{
+    if (count == 0)
+        return 1.0f;
+    const float db = -decayDb * (float) count;
+    return db <= fullFadeDb ? 0.0f : std::pow(10.0f, db / 20.0f);
+}
+
 // The distance of two places on a circle of the given length.
 double ringDistance(double a, double b, double length) noexcept
 {
@@ -147,6 +156,8 @@ void GlitchProcessor::renderRepeats(Ring* ring, int n)
     const double fadeLength = juce::jmin((double) span / 10.0, getInternalSampleRate() / 50.0);
 
     const float s0 = speed;
+    int gainCount = count;
+    float decayGain = decayGainFor(decayDb, count);
     float lastSpeed = s0;
     bool moved = false;
     float* out[2] = { workBuffer.getWritePointer(0), workBuffer.getWritePointer(1) };
@@ -158,8 +169,11 @@ void GlitchProcessor::renderRepeats(Ring* ring, int n)
         if (sequencer.getCurrentStep() < 0)
             break; // the rest of the block stays silent
         const float direction = targetSpeed < 0.0f ? -1.0f : 1.0f;
-        const float passDb = -decayDb * (float) count;
-        const float decayGain = count == 0 ? 1.0f : (passDb <= fullFadeDb ? 0.0f : std::pow(10.0f, passDb / 20.0f));
+        if (count != gainCount)
+        {
+            gainCount = count;
+            decayGain = decayGainFor(decayDb, count);
+        }
 
         float s = s0 + 0.02f * ramp * (direction - s0) * (float) i / (float) n;
         s = juce::jlimit(-speedLimit, speedLimit, s);
