@@ -60,7 +60,10 @@ GlitchProcessor::GlitchProcessor()
     for (int k = 0; k < SwerlinProcessor::numParams; ++k)
     {
         auto& target = *filter.getMidiParam(k);
-        const auto name = "Filter " + target.getName(10);
+        // The filter's switch is known to hosts by its learn name; under the glitch it is the filter's
+        // "Enabled".
+        const auto targetName = k == SwerlinProcessor::enabledIndex ? juce::String("Enabled") : target.getName(100);
+        const auto name = "Filter " + targetName.substring(0, 10);
         addNamedAlias(*this, name, target).setName(name);
     }
     getMidiParam(filterLfoFreqIndex)->setName("Filter LFO F");

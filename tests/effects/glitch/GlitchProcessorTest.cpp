@@ -148,8 +148,9 @@ TEST(GlitchProcessor, HasItsTwentySixParametersAndDrivesTheFilterCutoffWithItsOw
     };
     for (const auto& c :
          { Case { 0, "intPlugEnabled", "Enabled" }, Case { 3, "Length", "Length" }, Case { 4, "Repeats", "Repeats" },
-           Case { 9, nullptr, "Pitch Shift" }, Case { 13, nullptr, "Filter Freq" },
-           Case { 18, nullptr, "Filter LFO F" }, Case { 22, nullptr, "Attack" }, Case { 25, nullptr, "Release" } })
+           Case { 9, nullptr, "Pitch Shift" }, Case { 11, nullptr, "Filter Enabled" },
+           Case { 13, nullptr, "Filter Freq" }, Case { 18, nullptr, "Filter LFO F" }, Case { 22, nullptr, "Attack" },
+           Case { 25, nullptr, "Release" } })
     {
         auto& p = *g.getMidiParam(c.index);
         if (c.id != nullptr)
