@@ -16,11 +16,12 @@ namespace
 {
 constexpr double twoPi = juce::MathConstants<double>::twoPi;
 
-// A few tones well inside the filter's pass band, none a multiple of another: a slice of it played
-// backwards or at another speed does not resemble the forward slice.
+// A few tones well inside the filter's pass band, none a multiple of another and none a whole number of
+// cycles per measure: a slice of it played backwards, at another speed or from another measure does not
+// resemble the slice meant.
 double signalAt(juce::int64 t, double rate)
 {
-    const double tones[] = { 173.0, 411.0, 797.0, 1231.0 };
+    const double tones[] = { 173.3, 411.7, 797.1, 1231.9 };
     double v = 0.0;
     for (double hz : tones)
         v += 0.1 * std::sin(twoPi * hz * (double) t / rate + hz);
@@ -201,6 +202,28 @@ TEST(GlitchProcessor, PlaysTheSliceForTheRepeatsThenFallsIdleWithSilentEdges)
         // Idle after the last pass: the filter's tail only.
         const auto after = (size_t) (t.fired + repeats * pass + 200);
         EXPECT_LT(rmsOf(t.out, after, (size_t) pass - 400), 1.0e-6) << repeats;
+    }
+}
+
+TEST(GlitchProcessor, ASliceIsTheSameSixteenthOfThePreviousMeasureWhicheverHalfIsBeingWritten)
+{
+    Glitch t;
+    t.g.getSequencer().setProbability(0, 0.0f);
+    t.g.getSequencer().setProbability(4, 1.0f);
+    t.param(GlitchProcessor::lengthIndex).setParamValue(1.0f / 16.0f);
+    t.param(GlitchProcessor::repeatsIndex).setParamValue(1.0f);
+    const int pass = t.measure / 16, block = t.harness.getBlockSize();
+
+    // Step 4 of the second measure reads the first half of the ring as it lies; in the third the write
+    // position is inside that slice, which then moves to the second half: the second measure's step 4.
+    for (int measure : { 1, 2 })
+    {
+        const auto stepStart = (juce::int64) measure * t.measure + 4 * pass;
+        const auto fired = t.start + (stepStart - 1) / block * block;
+        t.runUntil(fired + pass);
+        const auto source = (measure - 1) * t.measure + 4 * pass;
+        const auto e = t.expected(pass - 1200, [source](int i) { return (double) source + 600 + i + 1; });
+        EXPECT_GT(correlation(&t.out[(size_t) fired + 600], e), 0.99) << "measure " << measure + 1;
     }
 }
 
