@@ -205,4 +205,7 @@ void GlitchProcessor::serviceRingRequest()
     const int length = requestedRingLength.load();
     if (length > 0)
         publishRing(length);
+    const juce::ScopedLock sl(ringWriterLock);
+    if (rings.getNumRetired() > 0)
+        rings.reclaim();
 }

@@ -3,7 +3,7 @@
 #include "effects/dynamics/Swerlin.h"
 #include "effects/glitch/ProbabilitySequencer.h"
 #include "framework/plugin/InternalPlugin.h"
-#include "framework/util/SnapshotExchange.h"
+#include "framework/util/MultiReaderSnapshotExchange.h"
 #include "modulation/sources/ADSRMod.h"
 
 #include <atomic>
@@ -90,8 +90,8 @@ public:
     bool isRingReady() const noexcept { return ringReady.load(std::memory_order_relaxed); }
     float getSpeed() const noexcept { return speed; }
 
-    // Builds the ring the audio thread asked for, when it differs from the one handed over (message thread;
-    // the timer calls it, a test may too).
+    // Builds the ring the audio thread asked for, when it differs from the one handed over, and frees the
+    // rings the audio thread has let go of (message thread; the timer calls it, a test may too).
     void serviceRingRequest();
 
 private:
@@ -132,8 +132,8 @@ private:
     std::atomic<int> ringLength { 0 };
     std::atomic<bool> ringReady { false };
 
-    SnapshotExchange<Ring> rings;
-    juce::CriticalSection ringWriterLock; // serialises preparation and the timer as writers; never audio
+    MultiReaderSnapshotExchange<Ring, 1> rings; // the audio thread is reader 0
+    juce::CriticalSection ringWriterLock;       // serialises preparation and the timer as writers; never audio
     std::atomic<int> requestedRingLength { 0 };
     juce::MidiBuffer filterMidi;
     RingTimer ringTimer { *this };

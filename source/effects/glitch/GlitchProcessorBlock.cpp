@@ -51,7 +51,7 @@ void GlitchProcessor::prepareToPlay_internal(double sampleRate, int maximumBlock
 //==== Audio thread ===================================================================================
 GlitchProcessor::Ring* GlitchProcessor::takeRing(int wantedLength)
 {
-    auto* ring = rings.acquire([](Ring&, Ring*) {});
+    auto* ring = rings.acquire(0);
     const bool ready = ring != nullptr && ring->buffer.getNumSamples() == wantedLength;
     if (! ready)
         requestedRingLength.store(wantedLength);
