@@ -14,7 +14,9 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int blockSize = 64;
 constexpr int sixteenth = 6000; // host samples at 120 bpm
-constexpr float level = 0.1f;   // the gate's peak (+6 dB) stays below the master's limiter
+constexpr float level = 0.1f;   // the gate's full level (+6 dB) stays below the master's limiter
+constexpr float attackMs = 20.0f;
+constexpr long attackSamples = (long) (attackMs * rate / 1000.0);
 
 void configure(InternalPlugin& effect)
 {
@@ -22,28 +24,30 @@ void configure(InternalPlugin& effect)
     ASSERT_NE(gate, nullptr);
     for (int i = 0; i < 16; ++i)
         gate->getSequencer().setProbability(i, 1.0f);
-    gate->getMidiParam(GaterProcessor::attackIndex)->setParamValue(20.0f);
+    gate->getMidiParam(GaterProcessor::attackIndex)->setParamValue(attackMs);
 }
 
-// Where the gain starts to fall after a stretch in which it only rose or held: the restarts of the attack.
-std::vector<long> fallOnsets(const std::vector<float>& y)
+// The gate's level reaches the out node through its ramp, which follows the envelope slowly: a restart
+// only steepens the fall toward the sustain level, but the attack's end is a sharp peak, the first fall
+// after a stretch in which the gain only rose. The restarts lie one attack before those peaks.
+std::vector<long> restarts(const std::vector<float>& y)
 {
-    constexpr float drop = 1.0e-6f;
-    constexpr long calm = 2000;
-    std::vector<long> onsets;
-    long steady = 0;
+    constexpr float drop = 1.0e-7f;
+    constexpr long rising = 200;
+    std::vector<long> found;
+    long rose = 0;
     for (size_t n = 0; n + 1 < y.size(); ++n)
     {
-        if (y[n + 1] < y[n] - drop)
+        if (y[n + 1] > y[n])
         {
-            if (steady >= calm)
-                onsets.push_back((long) n);
-            steady = 0;
+            ++rose;
+            continue;
         }
-        else
-            ++steady;
+        if (y[n + 1] < y[n] - drop && rose >= rising && (long) n >= attackSamples)
+            found.push_back((long) n - attackSamples);
+        rose = 0;
     }
-    return onsets;
+    return found;
 }
 } // namespace
 
@@ -61,7 +65,7 @@ TEST(ChanceGateInSlot, EverySixteenthRestartsTheAttackWithinOneHostBlock)
 
     const auto first = fixture.getPlayHead().timeInSamples;
     const auto y = Vst3SlotRun::run(fixture, (int) (3.0 * rate / blockSize), {});
-    const auto onsets = fallOnsets(y);
+    const auto onsets = restarts(y);
     ASSERT_GE(onsets.size(), 20u) << "the gate did not restart every sixteenth";
 
     // Each restart lies in the first host block that starts inside its sixteenth, all of them behind the

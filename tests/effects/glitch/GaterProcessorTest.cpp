@@ -110,20 +110,19 @@ TEST(GaterProcessor, TheLevelIsTheNodesNormalisedVolume)
     struct Case
     {
         const char* what;
-        float probability;
-        bool decayStage;
+        float probability, sustainPercent;
         double expectedDb;
     };
-    // Held at the attack's peak (+6 dB), at a 50 % sustain through the decay stage (-12 dB), closed (-80 dB).
-    for (const auto& c : { Case { "peak", 1.0f, false, 6.0 }, Case { "sustain", 1.0f, true, -12.0 },
-                           Case { "closed", 0.0f, false, -80.0 } })
+    // With the decay stage off the attack leads straight to the sustain level: full (+6 dB), half (-12 dB);
+    // a step that never fires leaves the gate closed (-80 dB).
+    for (const auto& c : { Case { "full", 1.0f, 100.0f, 6.0 }, Case { "half", 1.0f, 50.0f, -12.0 },
+                           Case { "closed", 0.0f, 50.0f, -80.0 } })
     {
         Gate t;
         setAll(t.gate, c.probability);
         auto& env = t.gate.getEnvelope();
-        env.setDecaySustainEnabled(c.decayStage);
-        env.getDecayParam().setParamValue(1.0f);
-        env.getSustainParam().setParamValue(50.0f);
+        ASSERT_FALSE(env.isDecaySustainEnabled());
+        env.getSustainParam().setParamValue(c.sustainPercent);
         auto& head = t.harness.getPlayHead();
         head.playing = false;
         head.timeInSamples = 3 * sixteenth; // one roll, then the level holds
