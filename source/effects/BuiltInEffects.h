@@ -11,6 +11,7 @@
 #include "effects/dynamics/Swerlin.h"
 #include "effects/eq/GraphicEQProcessor.h"
 #include "effects/reverb/ReverbProcessor.h"
+#include "effects/stutter/StutterProcessor.h"
 #include "framework/plugin/InternalPlugin.h"
 
 // The built-in effects the factory makes by type number whose own DSP has not landed yet: each one passes
@@ -44,6 +45,5 @@ VANTOREL_PASS_THROUGH_EFFECT(OverdriveProcessor, 18, "Grittel")
 VANTOREL_PASS_THROUGH_EFFECT(GaterProcessor, 32, "Chance Gate")
 VANTOREL_PASS_THROUGH_EFFECT(TessarineProcessor, 39, "Tessarine")
 VANTOREL_PASS_THROUGH_EFFECT(ZindoraProcessor, 41, "Zindora")
-VANTOREL_PASS_THROUGH_EFFECT(StutterProcessor, 52, "Stutter")
 
 #undef VANTOREL_PASS_THROUGH_EFFECT
