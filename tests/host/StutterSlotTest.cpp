@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -55,18 +56,19 @@ TEST(StutterInSlot, TheLoopRepeatsEveryEighthOfAMeasureInHostTime)
     ASSERT_NE(playing.fixture, nullptr);
     Vst3SlotRun::run(*playing.fixture, (int) (1.0 * rate / blockSize), {});
 
-    // Three stretches of 0.6 s: the grain material changes once a measure (2 s), so at most once in each.
-    int agreeing = 0;
-    for (int stretch = 0; stretch < 3; ++stretch)
+    // Stretches of 0.6 s: the grain material changes about once a measure (2 s), which lowers the match of
+    // the stretch it falls in but leaves its period.
+    double bestMatch = -1.0;
+    for (int stretch = 0; stretch < 4; ++stretch)
     {
+        SCOPED_TRACE(stretch);
         const auto y = Vst3SlotRun::run(*playing.fixture, (int) (0.6 * rate / blockSize), {});
         const int lag = bestLag(y, (int) (0.2 * rate), (int) (0.3 * rate));
+        EXPECT_NEAR((double) lag / rate, 0.25, 0.001);
         // A loop of half the length (a measure counted at the host's rate) would match at half the lag too.
         const double full = selfMatch(y, lag), half = selfMatch(y, lag / 2);
-        if (std::abs((double) lag / rate - 0.25) <= 0.001 && full > 0.4 && half < 0.2)
-            ++agreeing;
-        else
-            ADD_FAILURE() << "loop period " << (double) lag / rate << " s, match " << full << ", at half " << half;
+        EXPECT_GT(full, half + 0.2);
+        bestMatch = std::max(bestMatch, full);
     }
-    EXPECT_EQ(agreeing, 3);
+    EXPECT_GT(bestMatch, 0.7);
 }

@@ -73,9 +73,16 @@ void StutterProcessor::processChunk(juce::AudioBuffer<float>& buffer)
     takeBuffers();
     const int measure = currentMeasureLength();
     measureLength.store(measure);
+    const bool wasReady = buffersReady;
     buffersReady = buffers != nullptr && buffers->measureLength == measure;
     if (! buffersReady)
+    {
         requestedLength.store(measure);
+        // The measure changed under a playing loop: it fades out while the new buffers are built.
+        if (wasReady && wasTriggered && buffers != nullptr)
+            fader.addFade((double) readPosition, buffers->grain, 1.0f, lastRate());
+        wasTriggered = false;
+    }
 
     const float r = GrainTiming::rateOf(*getMidiParam(grainFreqIndex));
     if (std::abs(r - rate.getTargetValue()) > std::numeric_limits<float>::epsilon() * r)
@@ -100,12 +107,15 @@ void StutterProcessor::processChunk(juce::AudioBuffer<float>& buffer)
 
     juce::AudioBuffer<float> out(stutterBuffer.getArrayOfWritePointers(), 2, n);
     out.clear();
-    const bool triggered = isTriggered();
-    if (buffersReady && wasTriggered && ! triggered)
-        fader.addFade((double) readPosition, buffers->grain, 1.0f, lastRate()); // switched off: the loop fades out
-    wasTriggered = triggered;
-    if (buffersReady && triggered)
-        loop(out, n);
+    if (buffersReady)
+    {
+        const bool triggered = isTriggered();
+        if (wasTriggered && ! triggered)
+            fader.addFade((double) readPosition, buffers->grain, 1.0f, lastRate()); // switched off: it fades out
+        wasTriggered = triggered;
+        if (triggered)
+            loop(out, n);
+    }
     fader.processFades(out);
     if (dynamicsEnabled.load())
         applyDynamics(out, inputLevel, n);

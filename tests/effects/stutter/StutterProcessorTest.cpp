@@ -222,27 +222,11 @@ TEST(StutterExtremes, SwitchedOffItPassesTheDryPathAndTheFadingTail)
     rig.noise(11026);
 
     rig.param(P::enabledIndex).setParamValue(0.0f);
-    juce::AudioBuffer<float> input(2, StutterRig::block);
-    float worstAfterTail = 0.0f, tailPeak = 0.0f;
-    for (int b = 0; b < 40; ++b)
-    {
-        Signals::whiteNoise(input, rig.random, 0.5f);
-        auto& io = rig.harness.getBuffer();
-        for (int c = 0; c < 2; ++c)
-            io.copyFrom(c, 0, input, c, 0, StutterRig::block);
-        rig.harness.processBlock();
-        for (int i = 0; i < StutterRig::block; ++i)
-        {
-            const float difference = std::abs(io.getSample(0, i) - input.getSample(0, i));
-            if (b * StutterRig::block > 0.06 * StutterRig::rate)
-                worstAfterTail = std::max(worstAfterTail, difference);
-            else
-                tailPeak = std::max(tailPeak, difference);
-        }
-    }
-    EXPECT_GT(tailPeak, 0.01f) << "the loop playing when switched off fades out";
-    EXPECT_LT(tailPeak, 1.0f);
-    EXPECT_LT(worstAfterTail, 1e-6f);
+    const auto added = rig.addedToDry(40);
+    const int tailBlocks = (int) (0.06 * StutterRig::rate) / StutterRig::block + 1;
+    EXPECT_GT(added.front(), 0.01f) << "the loop playing when switched off fades out";
+    EXPECT_LT(*std::max_element(added.begin(), added.end()), 1.0f);
+    EXPECT_LT(*std::max_element(added.begin() + tailBlocks, added.end()), 1e-6f);
 }
 
 TEST(StutterMeasure, ATempoChangeBringsNewBuffersWithoutAllocatingOnTheAudioThread)
@@ -254,8 +238,9 @@ TEST(StutterMeasure, ATempoChangeBringsNewBuffersWithoutAllocatingOnTheAudioThre
     rig.noise(11026);
 
     rig.harness.getPlayHead().bpm = 90.0;
-    const auto dry = [&](juce::AudioBuffer<float>& b, int) { Signals::whiteNoise(b, rig.random, 0.5f); };
-    rig.harness.render(8192, dry);
+    const auto added = rig.addedToDry(16);
+    EXPECT_GT(added.front(), 0.01f) << "the loop fades out rather than stopping dead";
+    EXPECT_LT(added.back(), 1e-6f) << "until the new buffers are in, the dry path alone";
     EXPECT_EQ(rig.stutter.getMeasureLength(), 117600);
     EXPECT_EQ(rig.stutter.getRecordLength(), 88200) << "no buffer is built on the audio thread";
 

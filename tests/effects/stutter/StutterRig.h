@@ -6,6 +6,7 @@
 #include "effects/stutter/GrainTiming.h"
 #include "effects/stutter/StutterProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -49,6 +50,28 @@ struct StutterRig
                                 amplitude
                                     * (float) std::sin(juce::MathConstants<double>::twoPi * hz * (double) n / rate));
         });
+    }
+
+    // The largest difference between output and noise input in each of the next blocks: with the dry path
+    // at unity, what the loop and its fading tails add.
+    std::vector<float> addedToDry(int blocks)
+    {
+        std::vector<float> added;
+        juce::AudioBuffer<float> input(2, block);
+        for (int b = 0; b < blocks; ++b)
+        {
+            Signals::whiteNoise(input, random, 0.5f);
+            auto& io = harness.getBuffer();
+            for (int c = 0; c < 2; ++c)
+                io.copyFrom(c, 0, input, c, 0, block);
+            harness.processBlock();
+            float worst = 0.0f;
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block; ++i)
+                    worst = std::max(worst, std::abs(io.getSample(c, i) - input.getSample(c, i)));
+            added.push_back(worst);
+        }
+        return added;
     }
 
     // Sets "Grain Position" to the sample (as a host would) and runs one block so that it applies.
