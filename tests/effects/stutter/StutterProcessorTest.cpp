@@ -41,6 +41,19 @@ TEST(StutterGeometry, DefaultsFollowTheMeasureAndRequestsSnapToTheWindowGrid)
     }
 }
 
+TEST(StutterGeometry, SwitchingOnInLiveModeStartsAGrainAtTheWritePosition)
+{
+    StutterRig rig;
+    rig.stutter.getLiveParam().setParamValue(1.0f);
+    rig.param(P::enabledIndex).setParamValue(0.0f);
+    rig.noise(40000);
+    const int written = rig.stutter.getWritePosition();
+    rig.param(P::enabledIndex).setParamValue(1.0f);
+    rig.harness.processBlock();
+    EXPECT_EQ(rig.stutter.getGrainStart(), GrainTiming::snapToWindow(written, 11025.0, StutterRig::measure));
+    EXPECT_EQ(rig.stutter.getGrainStart(), 33075);
+}
+
 TEST(StutterGeometry, TheLoopRepeatsOnceAGrainAndGrainFreqRaisesThePitchNotThePeriod)
 {
     struct Case
