@@ -112,6 +112,12 @@ void StutterProcessor::processChunk(juce::AudioBuffer<float>& buffer)
         const bool triggered = isTriggered();
         if (wasTriggered && ! triggered)
             fader.addFade((double) readPosition, buffers->grain, 1.0f, lastRate()); // switched off: it fades out
+        if (! wasTriggered && triggered)
+        {
+            // Switched on: the loop enters at the grain's faded start, not where it was left.
+            readPosition = 0.0f;
+            grainReadPosition.store(0.0f);
+        }
         wasTriggered = triggered;
         if (triggered)
             loop(out, n);
@@ -277,7 +283,9 @@ void StutterProcessor::rebuildGrain(bool fadeOld)
     auto& grain = buffers->grain;
     if (fadeOld && readPosition != 0.0f)
     {
-        fader.addFade((double) readPosition, grain, 1.0f, lastRate());
+        // Only a grain that was heard fades out: one left standing while the effect was off stays silent.
+        if (wasTriggered)
+            fader.addFade((double) readPosition, grain, 1.0f, lastRate());
         readPosition = 0.0f;
         grainReadPosition.store(0.0f);
     }

@@ -142,12 +142,21 @@ TEST(StutterFades, EdgesRampOverTheFadeLengthAndNoStepOutgrowsTheSignal)
     rig.renderSine(StutterRig::measure, hz);
     const float slope = 0.5f * (float) (juce::MathConstants<double>::twoPi * hz / StutterRig::rate);
     rig.requestStart(44100.0);
-    const auto y = rig.renderSine(3 * 11026, hz);
+    // Whole blocks, so that each run goes on from the last sample of the one before.
+    const int blocks = 3 * 11026 / StutterRig::block + 1, samples = blocks * StutterRig::block;
+    const auto y = rig.renderSine(samples, hz);
     EXPECT_LE(Meters::maxStep(y.data() + 4096, (int) y.size() - 4096, y[4095]), 2.0f * slope);
     // A jump to another grain crossfades: two grains overlap for a moment, and nothing clicks.
     rig.param(P::grainPositionIndex).setParamValue(25.0f);
-    const auto after = rig.renderSine(3 * 11026, hz);
+    const auto after = rig.renderSine(samples, hz);
     EXPECT_LE(Meters::maxStep(after.data(), (int) after.size(), y.back()), 3.0f * slope);
+    // Switched off the loop fades out; switched on again it enters at its grain's faded start.
+    rig.param(P::enabledIndex).setParamValue(0.0f);
+    auto offOn = rig.renderSine(samples, hz);
+    rig.param(P::enabledIndex).setParamValue(1.0f);
+    const auto on = rig.renderSine(samples, hz);
+    offOn.insert(offOn.end(), on.begin(), on.end());
+    EXPECT_LE(Meters::maxStep(offOn.data(), (int) offOn.size(), after.back()), 2.0f * slope);
 }
 
 TEST(StutterDynamics, TheLoopIsMatchedToTheInputWithinItsBounds)
