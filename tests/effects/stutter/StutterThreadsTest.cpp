@@ -33,3 +33,30 @@ TEST(StutterThreads, PositionChangesFromAnotherThreadMeetTheAudioThreadSafely)
     editor.join();
     EXPECT_TRUE(onGrid);
 }
+
+TEST(StutterThreads, EveryParameterMovingFromAnotherThreadAllocatesNothingAcrossARatesChange)
+{
+    // The harness checks every block after each preparation, the first ones included, for allocations and
+    // for clean samples.
+    StutterProcessor stutter;
+    EffectHarness harness(stutter);
+    stutter.dynamicsEnabled = true;
+    std::atomic<bool> done { false };
+    std::thread mover([&] {
+        juce::Random random(5);
+        while (! done.load())
+        {
+            for (auto* p : stutter.getParamArray())
+                p->setValueNotifyingHost(random.nextFloat());
+            std::this_thread::yield();
+        }
+    });
+    for (const auto& [rate, block] : { std::pair { 44100.0, 256 }, std::pair { 96000.0, 1024 } })
+    {
+        harness.prepare(rate, block);
+        harness.processBlocks(300, [](juce::AudioBuffer<float>& b, int k) { Signals::whiteNoise(b, k, 0.25f); });
+    }
+    done = true;
+    mover.join();
+    EXPECT_EQ(harness.getBlocksRun(), 600);
+}
