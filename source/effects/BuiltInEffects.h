@@ -14,6 +14,7 @@
 #include "effects/glitch/GaterProcessor.h"
 #include "effects/glitch/GlitchProcessor.h"
 #include "effects/reverb/ReverbProcessor.h"
+#include "effects/stutter/StutterProcessor.h"
 #include "framework/plugin/InternalPlugin.h"
 
 // The built-in effects the factory makes by type number whose own DSP has not landed yet: each one passes
@@ -44,6 +45,5 @@ private:
 
 VANTOREL_PASS_THROUGH_EFFECT(OverdriveProcessor, 18, "Grittel")
 VANTOREL_PASS_THROUGH_EFFECT(ZindoraProcessor, 41, "Zindora")
-VANTOREL_PASS_THROUGH_EFFECT(StutterProcessor, 52, "Stutter")
 
 #undef VANTOREL_PASS_THROUGH_EFFECT
