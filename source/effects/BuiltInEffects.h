@@ -4,6 +4,8 @@
 #include "effects/analysis/FFTProcessor.h"
 #include "effects/delay/DelayProcessor.h"
 #include "effects/distortion/BitCrusherProcessor.h"
+#include "effects/distortion/OverdriveProcessor.h"
+#include "effects/distortion/ZindoraProcessor.h"
 #include "effects/dynamics/Compressor.h"
 #include "effects/dynamics/EnvFollowerProcessor.h"
 #include "effects/dynamics/MultiBandEQ.h"
@@ -40,10 +42,8 @@ private:
     };
 
 VANTOREL_PASS_THROUGH_EFFECT(GlitchProcessor, 11, "Glitch Machine")
-VANTOREL_PASS_THROUGH_EFFECT(OverdriveProcessor, 18, "Grittel")
 VANTOREL_PASS_THROUGH_EFFECT(GaterProcessor, 32, "Chance Gate")
 VANTOREL_PASS_THROUGH_EFFECT(TessarineProcessor, 39, "Tessarine")
-VANTOREL_PASS_THROUGH_EFFECT(ZindoraProcessor, 41, "Zindora")
 VANTOREL_PASS_THROUGH_EFFECT(StutterProcessor, 52, "Stutter")
 
 #undef VANTOREL_PASS_THROUGH_EFFECT

@@ -67,6 +67,12 @@ public:
     void prepareToPlay_internal(double sampleRate, int maximumBlockSize) override;
     void processBlock_internal(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override; // audio thread
     void releaseResources() override {}
+    // Audio thread: the crossover states start again from silence (an owner's signal overflowed).
+    void reset() override
+    {
+        for (auto& s : sections)
+            s.reset();
+    }
     // The panel arrives with the effect editors.
     juce::Component* createNativeUI() override { return nullptr; }
 
