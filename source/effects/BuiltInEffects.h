@@ -2,6 +2,7 @@
 
 #include "effects/analysis/AudioVisualAP.h"
 #include "effects/analysis/FFTProcessor.h"
+#include "effects/convolution/TessarineProcessor.h"
 #include "effects/delay/DelayProcessor.h"
 #include "effects/distortion/BitCrusherProcessor.h"
 #include "effects/distortion/OverdriveProcessor.h"
@@ -43,7 +44,6 @@ private:
 
 VANTOREL_PASS_THROUGH_EFFECT(GlitchProcessor, 11, "Glitch Machine")
 VANTOREL_PASS_THROUGH_EFFECT(GaterProcessor, 32, "Chance Gate")
-VANTOREL_PASS_THROUGH_EFFECT(TessarineProcessor, 39, "Tessarine")
 VANTOREL_PASS_THROUGH_EFFECT(StutterProcessor, 52, "Stutter")
 
 #undef VANTOREL_PASS_THROUGH_EFFECT
