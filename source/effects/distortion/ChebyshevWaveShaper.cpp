@@ -1,5 +1,7 @@
 #include "effects/distortion/ChebyshevWaveShaper.h"
 
+#include "dsp/NonFiniteSamples.h"
+
 #include <cmath>
 
 namespace
@@ -40,25 +42,6 @@ void shapeChannel(int order, float* x, size_t n) noexcept
     }
 }
 
-// Zeroes every non-finite sample of the piece; true when there was one.
-bool zeroNonFinite(juce::AudioBuffer<float>& buffer, int channels, int start, int n) noexcept
-{
-    bool found = false;
-    for (int c = 0; c < channels; ++c)
-    {
-        float* x = buffer.getWritePointer(c, start);
-        float probe = 0.0f;
-        for (int i = 0; i < n; ++i)
-            probe += x[i] * 0.0f; // NaN as soon as one sample is not finite
-        if (std::isfinite(probe))
-            continue;
-        found = true;
-        for (int i = 0; i < n; ++i)
-            if (! std::isfinite(x[i]))
-                x[i] = 0.0f;
-    }
-    return found;
-}
 } // namespace
 
 float ChebyshevWaveShaper::shape(int order, float x) noexcept

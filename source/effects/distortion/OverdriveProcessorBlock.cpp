@@ -1,6 +1,8 @@
 // The overdrive's preparation and its block: drive, soft clip, harmonics, high-pass, equaliser, compressor.
 #include "effects/distortion/OverdriveProcessor.h"
 
+#include "dsp/NonFiniteSamples.h"
+
 #include <cfloat>
 #include <cmath>
 
@@ -17,26 +19,6 @@ void retarget(Smoother& s, float target) noexcept
 {
     if (std::isfinite(target) && differs(target, s.getTargetValue()))
         s.setTargetValue(target);
-}
-
-// Zeroes every non-finite sample of the first two channels; true when there was one.
-bool zeroNonFinite(juce::AudioBuffer<float>& buffer, int n) noexcept
-{
-    bool found = false;
-    for (int c = 0; c < 2; ++c)
-    {
-        float* x = buffer.getWritePointer(c);
-        float probe = 0.0f;
-        for (int i = 0; i < n; ++i)
-            probe += x[i] * 0.0f; // NaN as soon as one sample is not finite
-        if (std::isfinite(probe))
-            continue;
-        found = true;
-        for (int i = 0; i < n; ++i)
-            if (! std::isfinite(x[i]))
-                x[i] = 0.0f;
-    }
-    return found;
 }
 
 juce::AudioBuffer<float> viewOf(juce::AudioBuffer<float>& b, int n)
@@ -197,7 +179,7 @@ void OverdriveProcessor::addHarmonics(juce::AudioBuffer<float>& work, juce::Audi
 
 void OverdriveProcessor::recoverFromNonFinite(juce::AudioBuffer<float>& work, int n) noexcept
 {
-    if (! zeroNonFinite(work, n))
+    if (! zeroNonFinite(work, 2, 0, n))
         return;
     // Every state the overflow may have reached starts again from silence; none of these resets waits.
     for (auto& s : shapers)

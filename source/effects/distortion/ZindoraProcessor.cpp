@@ -1,5 +1,6 @@
 #include "effects/distortion/ZindoraProcessor.h"
 
+#include "dsp/NonFiniteSamples.h"
 #include "effects/modulation/ModulationAliases.h"
 
 #include <cmath>
@@ -25,25 +26,6 @@ MidiParam& addSwitch(ObjectWithParamArray& owner, const char* name, const char* 
 
 const float inverseTanhOfOne = 1.0f / std::tanh(1.0f);
 
-// Zeroes every non-finite sample of the first two channels; true when there was one.
-bool zeroNonFinite(juce::AudioBuffer<float>& buffer, int n) noexcept
-{
-    bool found = false;
-    for (int c = 0; c < 2; ++c)
-    {
-        float* x = buffer.getWritePointer(c);
-        float probe = 0.0f;
-        for (int i = 0; i < n; ++i)
-            probe += x[i] * 0.0f; // NaN as soon as one sample is not finite
-        if (std::isfinite(probe))
-            continue;
-        found = true;
-        for (int i = 0; i < n; ++i)
-            if (! std::isfinite(x[i]))
-                x[i] = 0.0f;
-    }
-    return found;
-}
 } // namespace
 
 //==== Construction (message thread) ==================================================================
@@ -157,7 +139,7 @@ void ZindoraProcessor::processPiece(juce::AudioBuffer<float>& buffer, int start,
     }
     // A band boosted far enough overflows a loud input: the overflow is dropped before the low-pass, whose
     // state would otherwise hold it for ever.
-    if (zeroNonFinite(work, n))
+    if (zeroNonFinite(work, 2, 0, n))
         for (auto& f : lowPassFilters)
             f.reset();
 
