@@ -90,7 +90,7 @@ void BM_Overdrive(benchmark::State& state)
         effect.getMidiParam(OverdriveProcessor::distBIndex + h)->setParamValue(50.0f);
     runBlocks(state, effect);
 }
-BENCHMARK(BM_Overdrive)->ArgNames({ "harmonics" })->Arg(1)->Arg(4);
+BENCHMARK(BM_Overdrive)->ArgNames({ "harmonics" })->Arg(0)->Arg(1)->Arg(4);
 
 void BM_Zindora(benchmark::State& state)
 {
