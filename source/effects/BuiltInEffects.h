@@ -13,6 +13,8 @@
 #include "effects/dynamics/MultibandCompressor.h"
 #include "effects/dynamics/Swerlin.h"
 #include "effects/eq/GraphicEQProcessor.h"
+#include "effects/glitch/GaterProcessor.h"
+#include "effects/glitch/GlitchProcessor.h"
 #include "effects/reverb/ReverbProcessor.h"
 #include "framework/plugin/InternalPlugin.h"
 
@@ -42,8 +44,6 @@ private:
         ~ClassName() override { stopLoadThreads(); }                                                                   \
     };
 
-VANTOREL_PASS_THROUGH_EFFECT(GlitchProcessor, 11, "Glitch Machine")
-VANTOREL_PASS_THROUGH_EFFECT(GaterProcessor, 32, "Chance Gate")
 VANTOREL_PASS_THROUGH_EFFECT(StutterProcessor, 52, "Stutter")
 
 #undef VANTOREL_PASS_THROUGH_EFFECT
