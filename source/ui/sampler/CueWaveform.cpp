@@ -99,7 +99,8 @@ void CueWaveform::mouseDrag(const juce::MouseEvent& e)
 
 void CueWaveform::addCueAtPos()
 {
-    if (cueSet == nullptr || pending < 0)
+    // The cue set belongs to the player: without the player it is gone too.
+    if (cueSet == nullptr || getSampler() == nullptr || pending < 0)
         return;
     for (int i = 0; i < cueSet->getNumCues(); ++i)
     {
@@ -116,7 +117,7 @@ void CueWaveform::addCueAtPos()
 
 void CueWaveform::remCue()
 {
-    if (cueSet == nullptr || selected < 0)
+    if (cueSet == nullptr || getSampler() == nullptr || selected < 0)
         return;
     cueSet->clearCue(selected);
     selected = -1;

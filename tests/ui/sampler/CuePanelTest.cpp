@@ -176,3 +176,24 @@ TEST_F(CuePanelTest, ThePanelFollowsTheFocusedPlayerAndKeepsItsOwnWhileNoneIsFoc
     panel.timerCallback();
     EXPECT_EQ(panel.getSampler(), &second);
 }
+
+TEST_F(CuePanelTest, APanelOutlivingItsPlayerEditsNothing)
+{
+    auto doomed = std::make_unique<RecordingPlayer>();
+    doomed->getClip().setSampleRate((float) rate);
+    doomed->getClip().setBuffer(sine(100000, 0.25f));
+    CueControlUI panel(doomed.get());
+    panel.setSize(400, 150);
+    auto& view = panel.getWaveform();
+    view.mouseDown(at(view, { 330.0f, 50.0f })); // between the default cues at 0.75 and 0.875
+    ASSERT_EQ(view.getPendingPosition(), 330);
+    doomed.reset();
+    view.addCueAtPos(); // the cue set went with its player
+    view.remCue();
+    view.mouseDown(at(view, { 100.0f, 50.0f }));
+    panel.timerCallback();
+    juce::Image image(juce::Image::ARGB, 400, 150, true);
+    juce::Graphics g(image);
+    panel.paintEntireComponent(g, false);
+    EXPECT_EQ(view.getPendingPosition(), 330);
+}
