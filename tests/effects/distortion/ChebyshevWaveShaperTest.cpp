@@ -90,8 +90,10 @@ TEST(ChebyshevWaveShaper, AFullScaleSineGivesItsOrdersHarmonicWithTheConstantLef
         for (int h = 1; h <= 7; ++h)
         {
             if (h != c.order)
+            {
                 EXPECT_LT(Meters::toDb(Meters::fitSine(tail, n, h * 1000.0 / rate).amplitude / wanted), -60.0)
                     << "harmonic " << h;
+            }
         }
     }
 }
