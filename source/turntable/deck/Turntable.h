@@ -126,6 +126,7 @@ public:
     bool isScratching() const;
     // Any thread: the screens' and the MIDI platter's inputs.
     void setMouseScratch(float factor) noexcept { mouseScratch.store(factor); }
+    float getMouseScratch() const noexcept { return mouseScratch.load(); }
     void setMouseScratching(bool on);
     bool isMouseScratching() const noexcept { return mouseScratching.load(); }
     void setMidiScratching(bool on);

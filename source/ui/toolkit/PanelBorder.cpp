@@ -1,0 +1,27 @@
+#include "ui/toolkit/PanelBorder.h"
+
+#include "ui/toolkit/StyleSheet.h"
+
+namespace PanelBorder
+{
+void paint(juce::Graphics& g, const juce::Component& panel)
+{
+    const int w = panel.getWidth(), h = panel.getHeight();
+    if (w < 8 || h < 8)
+        return;
+    auto top = panel.findColour(StyleSheet::raisedColorId).withMultipliedBrightness(0.5f);
+    auto bottom = panel.findColour(StyleSheet::panelColorId).withRotatedHue((float) w / 15000.0f);
+    if (panel.isMouseOverOrDragging())
+    {
+        top = top.withMultipliedBrightness(1.2f);
+        bottom = bottom.withMultipliedBrightness(1.25f);
+    }
+    if (panel.hasKeyboardFocus(true))
+    {
+        bottom = bottom.withMultipliedBrightness(1.5f);
+        top = top.withMultipliedBrightness(1.4f);
+    }
+    g.setGradientFill(juce::ColourGradient(top, 0.0f, 0.0f, bottom, 0.0f, (float) h, false));
+    g.drawRect(0, 0, w, h, 2);
+}
+} // namespace PanelBorder

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "ui/toolkit/SyncRepaintComponent.h"
+#include "ui/turntable/MiniView.h"
+#include "ui/turntable/MouseScratcher.h"
+
+class MySharedData;
+class Turntable;
+
+// The deck view: the loudness around the deck's play position as a mirrored envelope scrolling past the
+// middle of the view, over a background that lights up at each of the host's bar lines, with the deck's
+// speed trail, the active slice and a soft glow on top. Dragging scratches the deck; a dropped folder is
+// scanned for audio and a dropped web address downloaded. Three buttons at the lower left open the deck's
+// sampler pads, its effects rack or the cue panel of its current sampler.
+//
+// Message thread. The deck's speed, bar phase and slice fields and the shared host position are written by
+// the audio thread and read here as whole atomic values; a stale one only affects one frame.
+class TT_LinearWaveDisplay : public SyncRepaintComponent,
+                             public juce::DragAndDropTarget,
+                             public juce::FileDragAndDropTarget,
+                             public juce::TooltipClient,
+                             public juce::Button::Listener
+{
+public:
+    static constexpr float defaultZoom = 6.0f;
+
+    explicit TT_LinearWaveDisplay(Turntable* turntable);
+    ~TT_LinearWaveDisplay() override;
+
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseDrag(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+
+    bool isInterestedInDragSource(const SourceDetails& details) override;
+    void itemDragEnter(const SourceDetails& details) override;
+    void itemDragExit(const SourceDetails& details) override;
+    void itemDropped(const SourceDetails& details) override;
+    bool shouldDrawDragImageWhenOver() override { return true; }
+    bool isInterestedInFileDrag(const juce::StringArray&) override { return true; }
+    void filesDropped(const juce::StringArray& files, int x, int y) override;
+    void buttonClicked(juce::Button*) override {}
+    juce::String getTooltip() override;
+
+    void buildMetersGraphic();
+    void buildWaveGraphic();
+
+    // The bar's fraction (0..1) at a host position: 0 at a tempo of 0, bars of the numerator clamped to 2..20
+    // quarter notes (2 without a time signature), the position 0 when the host gives none.
+    static float barPhase(const juce::Optional<juce::AudioPlayHead::PositionInfo>& position);
+    // The path from the screen's top edge above the monitor's centre to the view's centre sets where the
+    // glow sits; off any display the view's own centre counts as the monitor's.
+    juce::Point<float> glowCentre() const;
+
+    const juce::Image& getWaveImage(int i) const noexcept { return waveImages[i]; }
+    juce::Image& getBackImage() noexcept { return waveImages[backImageIndex ? 1 : 0]; }
+    bool getBackImageIndex() const noexcept { return backImageIndex; }
+    bool isHoveringDrag() const noexcept { return isDragHovering; }
+    MiniView& getDeckViews() noexcept { return deckViews; }
+    MiniView& getTopMiniView() noexcept { return topMiniView; }
+    MouseScratcher& getMouseScratcher() noexcept { return mouseScratcher; }
+    juce::Value& getZoom() noexcept { return zoom; }
+
+protected:
+    // The library's ways in, through the deck; tests record them instead.
+    virtual void scanFolder(const juce::File& folder);
+    virtual void download(const juce::URL& address);
+    // The host's rate and the position of its last block, from the shared data.
+    virtual double hostSampleRate() const;
+    virtual juce::Optional<juce::AudioPlayHead::PositionInfo> hostPosition() const;
+    // The deck's current speed (1: forward at normal speed), written by the audio thread.
+    virtual float readSpeed() const;
+
+private:
+    float readZoom() const;
+    float scratchPosition(const juce::MouseEvent& e) const;
+    void drawMirrored(juce::Graphics& g, const juce::Image& image);
+    void paintGlow(juce::Graphics& g);
+    void paintSliceRegion(juce::Graphics& g, int w, int h, float z);
+    void buildViews();
+
+    juce::SharedResourcePointer<MySharedData> sharedData;
+    Turntable* const turntable;
+    bool isDragHovering = false;
+    MouseScratcher mouseScratcher;
+    juce::Image waveImages[2];
+    bool backImageIndex = false;
+    MiniView topMiniView;
+    MiniView deckViews;
+    juce::Path wavePath;
+    juce::Colour waveColour;
+    juce::ColourGradient waveGradient;
+    juce::Value zoom;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TT_LinearWaveDisplay)
+};

@@ -1,0 +1,377 @@
+#include "support/ScriptedPlayHead.h"
+#include "turntable/VantorelProcessor.h"
+#include "turntable/deck/Turntable.h"
+#include "turntable/deck/TurntableManager.h"
+#include "ui/sampler/PadsContainer.h"
+#include "ui/toolkit/RefreshReadiness.h"
+#include "ui/turntable/TT_LinearWaveDisplay.h"
+#include "ui/toolkit/ToolkitEvents.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+namespace
+{
+using P = Turntable::Param;
+
+struct Deck
+{
+    Deck()
+    {
+        manager.createTurntables(1);
+        deck = manager.getTurntable(0);
+    }
+    float touch() const { return deck->param(P::touchParam).getParamValue(); }
+
+    TurntableManager manager;
+    Turntable* deck = nullptr;
+};
+
+// The view with the host's rate, position and the deck's speed chosen by the test, and the library's ways in
+// recorded.
+struct View : TT_LinearWaveDisplay
+{
+    View(Turntable* deck, int w, int h) : TT_LinearWaveDisplay(deck) { setSize(w, h); }
+
+    double hostSampleRate() const override { return rate; }
+    juce::Optional<juce::AudioPlayHead::PositionInfo> hostPosition() const override { return position; }
+    float readSpeed() const override { return speed; }
+    void scanFolder(const juce::File& folder) override { scanned.push_back(folder); }
+    void download(const juce::URL& address) override { downloaded.push_back(address.toString(false)); }
+
+    // Paints the view into an image of its size; returns the picture, the image drawn stays readable.
+    juce::Image picture()
+    {
+        juce::Image image(juce::Image::ARGB, getWidth(), getHeight(), true);
+        juce::Graphics g(image);
+        paint(g);
+        return image;
+    }
+    const juce::Image& lastDrawn() const { return getWaveImage(getBackImageIndex() ? 0 : 1); }
+
+    double rate = 44100.0;
+    juce::Optional<juce::AudioPlayHead::PositionInfo> position;
+    float speed = 0.0f;
+    std::vector<juce::File> scanned;
+    std::vector<juce::String> downloaded;
+};
+
+juce::AudioPlayHead::PositionInfo hostAt(double q, std::optional<int> numerator = 4, std::optional<double> bpm = 120.0)
+{
+    juce::AudioPlayHead::PositionInfo info;
+    info.setPpqPosition(q);
+    if (numerator)
+        info.setTimeSignature(juce::AudioPlayHead::TimeSignature { *numerator, 4 });
+    if (bpm)
+        info.setBpm(*bpm);
+    return info;
+}
+
+int channelDistance(juce::Colour a, juce::Colour b)
+{
+    return juce::jmax(std::abs(a.getRed() - b.getRed()), std::abs(a.getGreen() - b.getGreen()),
+                      std::abs(a.getBlue() - b.getBlue()));
+}
+} // namespace
+
+//==== Scratcher ==========================================================================================
+TEST(MouseScratcher, HeldStillSendsZeroAJumpIsSpreadOverSixTicksAndReleaseStopsSending)
+{
+    Deck d;
+    MouseScratcher scratcher(d.deck);
+    scratcher.startScratching(0.0f);
+    EXPECT_EQ(d.touch(), 1.0f);
+    for (int i = 0; i < 3; ++i)
+    {
+        d.deck->setMouseScratch(99.0f);
+        scratcher.timerCallback();
+        EXPECT_EQ(d.deck->getMouseScratch(), 0.0f) << "the record stands under a still finger";
+    }
+
+    scratcher.adjustMouseDistance(60.0f);
+    for (int i = 0; i < 6; ++i)
+    {
+        scratcher.timerCallback();
+        EXPECT_NEAR(d.deck->getMouseScratch(), 60.0f / 36.0f, 1e-4) << "tick " << i;
+    }
+    scratcher.timerCallback();
+    EXPECT_EQ(d.deck->getMouseScratch(), 0.0f);
+
+    scratcher.stopScratching();
+    EXPECT_EQ(d.touch(), 0.0f);
+    d.deck->setMouseScratch(0.5f);
+    scratcher.timerCallback();
+    EXPECT_EQ(d.deck->getMouseScratch(), 0.5f) << "nothing is sent once released";
+}
+
+TEST(MouseScratcher, ViewDragsScratchByRightwardMinusDownwardDistance)
+{
+    Deck d;
+    View view(d.deck, 200, 100);
+    struct Case
+    {
+        juce::Point<float> to;
+        float perTick;
+    };
+    // Screen y grows downwards: right 30 and down 30 cancel; right 30 and up 30 add.
+    for (const auto& c : { Case { { 80.0f, 80.0f }, 0.0f }, Case { { 80.0f, 20.0f }, 60.0f / 36.0f },
+                           Case { { 14.0f, 50.0f }, -1.0f } })
+    {
+        view.mouseDown(ToolkitEvents::at(view, { 50.0f, 50.0f }));
+        EXPECT_EQ(d.touch(), 1.0f);
+        view.mouseDrag(
+            ToolkitEvents::at(view, c.to, juce::ModifierKeys::leftButtonModifier, juce::Point<float>(50.0f, 50.0f)));
+        view.getMouseScratcher().timerCallback();
+        EXPECT_NEAR(d.deck->getMouseScratch(), c.perTick, 1e-4) << c.to.toString();
+        view.mouseUp(ToolkitEvents::at(view, c.to));
+        EXPECT_EQ(d.touch(), 0.0f);
+    }
+}
+
+//==== Picture ============================================================================================
+TEST(DeckViewPaint, WithoutAPlayHeadOnlyTheMessageIsDrawn)
+{
+    Deck d;
+    ASSERT_EQ(d.deck->getPlayHead(), nullptr);
+    View view(d.deck, 600, 100);
+    const auto image = view.picture();
+    const auto deep = view.findColour(StyleSheet::deepBackgroundColorId);
+    int orange = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto px = image.getPixelAt(x, y);
+            if (px == juce::Colours::orangered)
+            {
+                ++orange;
+            }
+            else if (y < 30 || y > 70)
+            {
+                ASSERT_EQ(px, deep) << x << "," << y;
+            }
+        }
+    EXPECT_GT(orange, 20);
+}
+
+TEST(DeckViewPaint, HostRateZeroKeepsTheBackgroundAndDrawsAFlatEnvelope)
+{
+    Deck d;
+    ScriptedPlayHead head;
+    d.deck->setPlayHead(&head);
+    View view(d.deck, 600, 100);
+    view.rate = 0.0;
+    view.position = hostAt(0.0);
+    view.getBackImage().clear(view.getBackImage().getBounds(), juce::Colours::red);
+    view.picture();
+    const auto& drawn = view.lastDrawn();
+    EXPECT_EQ(drawn.getPixelAt(150, 20), juce::Colours::red);
+    EXPECT_EQ(drawn.getPixelAt(450, 60), juce::Colours::red);
+    for (float v : d.deck->getOverview())
+        ASSERT_EQ(v, 0.0f);
+}
+
+TEST(DeckViewPaint, BarBackgroundLightsEachBarLineButNotTheBorders)
+{
+    Deck d;
+    View view(d.deck, 600, 100);
+    struct Case
+    {
+        const char* name;
+        juce::AudioPlayHead::PositionInfo position;
+        std::vector<int> edges;
+    };
+    const std::vector<int> onBars { 100, 200, 300, 400, 500 }, halfway { 50, 150, 250, 350, 450, 550 };
+    for (const auto& c : { Case { "q 0", hostAt(0.0), onBars }, Case { "q 2", hostAt(2.0), halfway },
+                           Case { "no signature, q 1", hostAt(1.0, std::nullopt), halfway },
+                           Case { "tempo 0", hostAt(2.0, 4, 0.0), onBars } })
+    {
+        view.position = c.position;
+        view.buildMetersGraphic();
+        const auto& image = view.getBackImage();
+        auto brightness = [&](int x) { return image.getPixelAt(x, 50).getBrightness(); };
+        std::vector<int> found;
+        for (int x = 1; x < image.getWidth(); ++x)
+            if (brightness(x) > 0.12f && brightness(x - 1) < 0.1f)
+                found.push_back(x);
+        EXPECT_EQ(found, c.edges) << c.name;
+        for (int x : c.edges)
+            EXPECT_LT(brightness(x - 2), 0.07f) << c.name << " left of " << x;
+        EXPECT_LT(brightness(0), 0.07f) << c.name;
+    }
+}
+
+TEST(DeckViewPaint, SpeedTrailLiesBehindTheMiddleForItsSpeed)
+{
+    Deck d;
+    ScriptedPlayHead head;
+    d.deck->setPlayHead(&head);
+    View view(d.deck, 600, 100);
+    view.position = hostAt(0.0);
+    view.picture();
+    const auto still = view.lastDrawn().createCopy();
+    struct Case
+    {
+        float speed;
+        int from, to; // the tinted columns
+    };
+    for (const auto& c : { Case { 1.0f, 300 - 25, 300 }, Case { -2.0f, 300, 300 + 50 }, Case { 0.0f, 0, 0 } })
+    {
+        view.speed = c.speed;
+        view.picture();
+        const auto& drawn = view.lastDrawn();
+        for (int x = 200; x < 400; ++x)
+        {
+            const auto px = drawn.getPixelAt(x, 25), before = still.getPixelAt(x, 25);
+            if (x >= c.from + 5 && x < c.to - 5)
+            {
+                EXPECT_NE(px, before) << c.speed << " at " << x;
+            }
+            else if (x < c.from - 2 || x > c.to + 1)
+            {
+                EXPECT_EQ(px, before) << c.speed << " at " << x;
+            }
+        }
+    }
+}
+
+TEST(DeckViewPaint, HeldSliceCoversOneSliceFromTheMiddle)
+{
+    Deck d;
+    ScriptedPlayHead head;
+    d.deck->setPlayHead(&head);
+    d.deck->getSharedPlayHead().updateFromDAW(&head);
+    View view(d.deck, 600, 100);
+    view.position = hostAt(0.0);
+    d.deck->param(P::sliceLengthParam).setParamValue(1.0f);
+    d.deck->param(P::sliceTriggerParam).setParamValue(1.0f);
+    ASSERT_GT(d.deck->getInsetLength(), 0.0);
+    ASSERT_EQ(d.deck->getInsetPosition(), 0.0);
+    view.picture();
+    const auto held = view.lastDrawn().createCopy();
+
+    d.deck->param(P::sliceTriggerParam).setParamValue(0.0f);
+    view.picture();
+    const auto& released = view.lastDrawn();
+    const auto accent = view.findColour(StyleSheet::accentColorId).withAlpha(0.35f);
+    for (int x : { 301, 350, 398 })
+        EXPECT_LE(channelDistance(held.getPixelAt(x, 50), released.getPixelAt(x, 50).overlaidWith(accent)), 2) << x;
+    for (int x : { 296, 404, 100 })
+        EXPECT_EQ(held.getPixelAt(x, 50), released.getPixelAt(x, 50)) << x;
+}
+
+TEST(DeckViewPaint, PictureIsMirroredAboutTheMiddle)
+{
+    Deck d;
+    ScriptedPlayHead head;
+    d.deck->setPlayHead(&head);
+    for (const auto size : { juce::Point<int>(100, 300), juce::Point<int>(300, 100) })
+    {
+        View view(d.deck, size.x, size.y);
+        view.position = hostAt(1.3);
+        view.speed = 1.0f;
+        const auto image = view.picture();
+        const int w = size.x, h = size.y;
+        const bool tall = h >= w;
+        int worst = 0;
+        for (int y = 3; y < (tall ? h - 3 : h / 2); ++y)
+            for (int x = 3; x < (tall ? w / 2 : w - 3); ++x)
+            {
+                const auto mirror = tall ? image.getPixelAt(w - 1 - x, h - 1 - y) : image.getPixelAt(x, h - 1 - y);
+                worst = juce::jmax(worst, channelDistance(image.getPixelAt(x, y), mirror));
+            }
+        EXPECT_LE(worst, 13) << size.toString();
+    }
+}
+
+//==== Drops ==============================================================================================
+TEST(DeckViewDrops, OneFolderIsScannedWebTextDownloadsAndLocalKindsDoNothing)
+{
+    Deck d;
+    ScriptedPlayHead head;
+    d.deck->setPlayHead(&head);
+    View view(d.deck, 300, 100);
+    const auto folder = juce::File::createTempFile("deck-drop");
+    ASSERT_TRUE(folder.createDirectory());
+    const auto file = folder.getChildFile("a.wav");
+    ASSERT_TRUE(file.create());
+
+    view.filesDropped({ folder.getFullPathName(), folder.getFullPathName() }, 0, 0);
+    view.filesDropped({ file.getFullPathName() }, 0, 0);
+    view.filesDropped({ "relative/path" }, 0, 0);
+    EXPECT_TRUE(view.scanned.empty());
+    view.filesDropped({ folder.getFullPathName() }, 0, 0);
+    ASSERT_EQ(view.scanned.size(), 1u);
+    EXPECT_EQ(view.scanned[0], folder);
+
+    auto source = [](const juce::String& text) { return juce::DragAndDropTarget::SourceDetails(text, nullptr, {}); };
+    const juce::String web = "https://example.com/loop.wav";
+    view.itemDragEnter(source(web));
+    EXPECT_TRUE(view.isHoveringDrag());
+    EXPECT_EQ(view.picture().getPixelAt(0, 50), juce::Colours::goldenrod);
+    view.itemDropped(source(web));
+    EXPECT_FALSE(view.isHoveringDrag());
+    EXPECT_EQ(view.downloaded, std::vector<juce::String> { web });
+    EXPECT_NE(view.picture().getPixelAt(0, 50), juce::Colours::goldenrod);
+
+    for (const auto& accepted : juce::StringArray { "File Tree", "track", folder.getFullPathName() })
+    {
+        EXPECT_TRUE(view.isInterestedInDragSource(source(accepted))) << accepted;
+        view.itemDropped(source(accepted));
+    }
+    EXPECT_EQ(view.downloaded.size(), 1u);
+    EXPECT_TRUE(view.scanned.size() == 1u);
+    EXPECT_FALSE(view.isInterestedInDragSource(source("hello")));
+    view.itemDragEnter(source("hello"));
+    EXPECT_FALSE(view.isHoveringDrag());
+    folder.deleteRecursively();
+}
+
+//==== Mini views =========================================================================================
+TEST(DeckViewMiniViews, PadsOpenAfterConstructionAndOneViewAtATime)
+{
+    std::unique_ptr<juce::AudioProcessor> processor(createPluginFilter());
+    auto* deck = dynamic_cast<VantorelProcessor&>(*processor).getTurntableManager().getTurntable(0);
+    View view(deck, 1100, 185);
+    auto& mini = view.getDeckViews();
+    ASSERT_EQ(mini.getNumViews(), 3);
+    auto open = [&] {
+        std::vector<int> shown;
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(mini.getButton(i)->getToggleState(), mini.getView(i)->isVisible()) << i;
+            if (mini.getView(i)->isVisible())
+                shown.push_back(i);
+        }
+        return shown;
+    };
+    EXPECT_TRUE(open().empty()) << "the first click waits for its message";
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    EXPECT_EQ(open(), std::vector<int> { 0 });
+    EXPECT_NE(dynamic_cast<PadsContainer*>(mini.getView(0)), nullptr);
+
+    mini.getButton(1)->onClick();
+    EXPECT_EQ(open(), std::vector<int> { 1 });
+    mini.getButton(1)->onClick();
+    EXPECT_TRUE(open().empty());
+    mini.getButton(2)->onClick();
+    EXPECT_EQ(open(), std::vector<int> { 2 });
+
+    EXPECT_EQ(mini.getBounds(), juce::Rectangle<int>(4, 96, 266, 84));
+    const int s = mini.getHeight() / 3;
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(mini.getButton(i)->getBounds(), juce::Rectangle<int>(0, i * s, s, s));
+        EXPECT_EQ(mini.getView(i)->getBounds(), juce::Rectangle<int>(s + 4, 4, 266 - s - 8, 84 - 8));
+    }
+    auto* pads = dynamic_cast<PadsContainer*>(mini.getView(0));
+    EXPECT_EQ(pads->getBounds(), juce::Rectangle<int>(32, 4, 230, 76));
+    ASSERT_GT(pads->getNumPads(), 0);
+    EXPECT_EQ(pads->getPad(0)->getWidth(), 44);
+    EXPECT_FALSE(view.getTopMiniView().isVisible());
+    EXPECT_EQ(view.getTooltip(), "Turntables \nControllable with vinyl, midi, or mouse");
+}
