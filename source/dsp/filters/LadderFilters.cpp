@@ -10,8 +10,6 @@ using FilterMath::rationalSoftClip;
 
 namespace
 {
-inline double saturate(double x) noexcept { return (double) rationalSoftClip((float) x); }
-
 constexpr double stateLeak = 0.999999;
 } // namespace
 
@@ -40,6 +38,7 @@ void LadderCore<Modern>::setFilterType(FilterType type)
 {
     filterType = type;
     outputMix = FilterMath::basicMixRow(type);
+    updateOutputWeights();
 }
 
 template <bool Modern>
@@ -97,24 +96,78 @@ void LadderCore<Modern>::computeCoefficients()
         for (size_t i = 0; i < poleWeights.size(); ++i)
             poleWeights[i] = std::max(1.0 - std::abs(pc - (double) i), 0.0);
     }
+    updateOutputWeights();
 }
 
+// Every response is a fixed mix of x, u and the four stage outputs, and each stage output is c^j u plus its
+// state part, so the output is (slope) u plus a rest known before the solve. The mix is worked out here, once
+// per change, from the same per-pole forms the response curve draws.
 template <bool Modern>
-float LadderCore<Modern>::blendPoles(const double (&perPole)[5]) const noexcept
+void LadderCore<Modern>::updateOutputWeights() noexcept
 {
-    if constexpr (Modern)
+    using Mix = std::array<double, 6>; // weights of x, u, y1, y2, y3, y4
+    auto add = [](Mix& to, const Mix& m, double w) {
+        for (size_t i = 0; i < to.size(); ++i)
+            to[i] += w * m[i];
+    };
+    const Mix input { 1, 0, 0, 0, 0, 0 }, hp4 { 0, 1, -4, 6, -4, 1 }, bp4 { 0, 0, 0, 4, -8, 4 };
+    const auto& c = outputMix;
+    const double lift = (double) shelfGain - 1.0;
+
+    Mix w {};
+    if (usesShelfParameters(filterType))
     {
-        const int i = juce::jlimit(1, 3, (int) poles);
-        const float f = poles >= 4.0f ? 1.0f : poles - (float) i;
-        return (float) perPole[i] * (1.0f - f) + (float) perPole[i + 1] * f;
+        // The shape moves every branch from its one-pole form to its four-pole form.
+        const double t = ((double) poles - 1.0) / 3.0;
+        Mix shelf {};
+        add(shelf, { 0, 0, 1 - t, 0, 0, t }, c[4]);
+        add(shelf, { 1 - t, 0, t - 1, 0, 0, 0 }, c[6]);
+        add(shelf, hp4, c[6] * t);
+        add(shelf, { 0, 0, 2 * (1 - t), -2 * (1 - t), 0, 0 }, c[5]);
+        add(shelf, bp4, c[5] * t);
+        w = input;
+        add(w, shelf, lift);
     }
     else
     {
-        double sum = 0.0;
-        for (size_t i = 1; i < 5; ++i)
-            sum += poleWeights[i] * perPole[i];
-        return (float) sum;
+        Mix perPole[5] {};
+        perPole[1] = { 0, 0, 1, 0, 0, 0 };
+        perPole[2] = { 0, 0, 0, 1, 0, 0 };
+        perPole[3] = { 0, 0, 0, 0, 1, 0 };
+        if (filterType == HP)
+        {
+            perPole[1] = { 0, 1, -1, 0, 0, 0 };
+            perPole[2] = { 0, 1, -2, 1, 0, 0 };
+            perPole[3] = { 0, 1, -3, 3, -1, 0 };
+        }
+        else if (filterType == BP)
+        {
+            perPole[1] = perPole[2] = { 0, 0, 2, -2, 0, 0 };
+            perPole[3] = { 0, 0, 0, 4, -4, 0 };
+        }
+        add(perPole[4], input, c[0]);
+        add(perPole[4], { 0, 0, 0, 0, 0, 1 }, c[1] + c[4] * lift);
+        add(perPole[4], bp4, c[2] + c[5] * lift);
+        add(perPole[4], hp4, c[3] + c[6] * lift);
+
+        if constexpr (Modern)
+        {
+            const int i = juce::jlimit(1, 3, (int) poles);
+            const double f = poles >= 4.0f ? 1.0 : (double) (poles - (float) i);
+            add(w, perPole[i], 1.0 - f);
+            add(w, perPole[i + 1], f);
+        }
+        else
+        {
+            for (size_t i = 1; i < 5; ++i)
+                add(w, perPole[i], poleWeights[i]);
+        }
     }
+
+    const auto& p = inputPowers;
+    outputInput = w[0];
+    outputSlope = w[1] + w[2] * p[1] + w[3] * p[2] + w[4] * p[3] + w[5] * p[4];
+    outputStates = { w[2], w[3], w[4], w[5] };
 }
 
 template <bool Modern>
@@ -150,56 +203,22 @@ forcedinline typename LadderCore<Modern>::LoopInput LadderCore<Modern>::beginSam
     loop.stateRest[1] = stateLeak * (2.0 * loop.y2Free - z[1]);
     loop.stateRest[2] = stateLeak * (2.0 * loop.y3Free - z[2]);
     loop.stateRest[3] = stateLeak * (2.0 * loop.zeroInput - z[3]);
+
+    const auto& w = outputStates;
+    loop.outputRest = outputInput * (double) x
+                      + ((w[0] * loop.y1Free + w[1] * loop.y2Free) + (w[2] * loop.y3Free + w[3] * loop.zeroInput));
     return loop;
 }
 
 template <bool Modern>
-forcedinline float LadderCore<Modern>::finishSample(float x, const LoopInput& loop, double y) noexcept
+forcedinline float LadderCore<Modern>::finishSample(const LoopInput& loop, double u) noexcept
 {
     const float k = feedbackK;
-    const double u = loop.in - saturate((double) k * y);
     const auto& q = stateSlopes;
     for (size_t j = 0; j < 4; ++j)
         z[j] = q[j] * u + loop.stateRest[j];
 
-    const auto& p = inputPowers;
-    const double y1 = p[1] * u + loop.y1Free, y2 = p[2] * u + loop.y2Free, y3 = p[3] * u + loop.y3Free;
-    const double y4 = p[4] * u + loop.zeroInput;
-
-    const auto& c = outputMix;
-    const double lift = (double) shelfGain - 1.0;
-    const double hp4 = u - 4.0 * y1 + 6.0 * y2 - 4.0 * y3 + y4;
-    const double bp4 = 4.0 * y2 - 8.0 * y3 + 4.0 * y4;
-
-    float out;
-    if (usesShelfParameters(filterType))
-    {
-        // The shape moves every branch from its one-pole form to its four-pole form.
-        const double t = ((double) poles - 1.0) / 3.0;
-        const double lpBlend = y1 * (1.0 - t) + y4 * t;
-        const double hpBlend = ((double) x - y1) * (1.0 - t) + hp4 * t;
-        const double bpBlend = 2.0 * (y1 - y2) * (1.0 - t) + bp4 * t;
-        out = (float) ((double) x + lift * (c[4] * lpBlend + c[6] * hpBlend + c[5] * bpBlend));
-    }
-    else
-    {
-        double perPole[5] { 0.0, y1, y2, y3, 0.0 };
-        if (filterType == HP)
-        {
-            perPole[1] = u - y1;
-            perPole[2] = u - 2.0 * y1 + y2;
-            perPole[3] = u - 3.0 * y1 + 3.0 * y2 - y3;
-        }
-        else if (filterType == BP)
-        {
-            perPole[1] = perPole[2] = 2.0 * (y1 - y2);
-            perPole[3] = 4.0 * (y2 - y3);
-        }
-        perPole[4] = c[0] * (double) x + (c[1] + c[4] * lift) * y4 + (c[2] + c[5] * lift) * bp4
-                     + (c[3] + c[6] * lift) * hp4;
-        out = blendPoles(perPole);
-    }
-
+    float out = (float) (outputSlope * u + loop.outputRest);
     if constexpr (Modern)
         out *= 1.0f + k;
 
@@ -219,7 +238,7 @@ forcedinline float LadderCore<Modern>::nextSample(float x) noexcept
     const auto loop = beginSample(x);
     const double y = LadderLoopSolver::solve<Modern, Lanes>(loop.zeroInput, loop.in, loopGainNow, (double) feedbackK,
                                                             settledStep);
-    return finishSample(x, loop, y);
+    return finishSample(loop, loop.in - Lanes::saturate((double) feedbackK * y));
 }
 
 template <bool Modern>
@@ -252,7 +271,7 @@ void LadderCore<Modern>::processBlockPair(FilterTopology& right, float* left, fl
 template <bool Modern>
 void LadderCore<Modern>::processPair(LadderCore& twin, float* left, float* right, int numSamples)
 {
-#if defined(__GNUC__)
+#if defined(__GNUC__) && defined(__SSE2__)
     // Each channel's samples form one chain through the solve; the two chains share the solve's instructions,
     // one lane each.
     using Lanes = LadderLoopSolver::PairLanes;
@@ -264,8 +283,9 @@ void LadderCore<Modern>::processPair(LadderCore& twin, float* left, float* right
         const auto l = beginSample(left[i]), r = twin.beginSample(right[i]);
         const V y = LadderLoopSolver::solve<Modern, Lanes>(V { l.zeroInput, r.zeroInput }, V { l.in, r.in }, loopGain,
                                                            k, settled);
-        left[i] = finishSample(left[i], l, y[0]); // finite: a bad sample has already restarted its instance
-        right[i] = twin.finishSample(right[i], r, y[1]);
+        const V u = V { l.in, r.in } - Lanes::saturate(k * y);
+        left[i] = finishSample(l, u[0]); // finite: a bad sample has already restarted its instance
+        right[i] = twin.finishSample(r, u[1]);
     }
 #else
     juce::ignoreUnused(twin, left, right, numSamples);

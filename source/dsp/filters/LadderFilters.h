@@ -43,15 +43,15 @@ private:
     // What one sample's loop solve starts from, and what the states take on once u is known.
     struct LoopInput
     {
-        double in = 0.0, zeroInput = 0.0, y1Free = 0.0, y2Free = 0.0, y3Free = 0.0;
+        double in = 0.0, zeroInput = 0.0, y1Free = 0.0, y2Free = 0.0, y3Free = 0.0, outputRest = 0.0;
         std::array<double, 4> stateRest {};
     };
 
-    float blendPoles(const double (&perPole)[5]) const noexcept;
     // Inlined into the sample loops, which only the ladder's own source file holds.
     forcedinline float nextSample(float x) noexcept;
     forcedinline LoopInput beginSample(float x) noexcept;
-    forcedinline float finishSample(float x, const LoopInput& loop, double y) noexcept;
+    forcedinline float finishSample(const LoopInput& loop, double u) noexcept;
+    void updateOutputWeights() noexcept;
     void processPair(LadderCore& twin, float* left, float* right, int numSamples);
 
     std::array<double, 5> poleWeights {}; // output weight of 0 to 4 poles (vintage)
@@ -65,6 +65,8 @@ private:
     std::array<double, 5> inputPowers { 1.0, 0.0, 0.0, 0.0, 0.0 }; // c^j, c = g / (1 + g)
     std::array<double, 5> stagePowers { 1.0, 0.0, 0.0, 0.0, 0.0 }; // c^j / (1 + g)
     std::array<double, 4> stateSlopes {};                          // what u adds to each next state
+    double outputInput = 0.0, outputSlope = 0.0;                   // the output's weights of x and u
+    std::array<double, 4> outputStates {};                         // and of the stage outputs' state parts
     juce::uint32 noiseSeed = 987654321u;                           // never reset, so the noise runs on across resets
 };
 

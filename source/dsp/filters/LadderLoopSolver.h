@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/filters/FilterTopology.h"
+
 #include <cmath>
 #include <limits>
 
@@ -44,6 +46,7 @@ struct LadderLoopSolver
         static Value abs(Value v) noexcept { return std::abs(v); }
         static Mask isFinite(Value v) noexcept { return std::isfinite(v); }
         static Mask allLanes() noexcept { return true; }
+        static Value saturate(Value v) noexcept { return (double) FilterMath::rationalSoftClip((float) v); }
     };
 
 #if defined(__GNUC__) && defined(__SSE2__)
@@ -74,6 +77,15 @@ struct LadderLoopSolver
             return _mm_cmple_pd(abs(v), _mm_set1_pd(std::numeric_limits<double>::max()));
         }
         static Mask allLanes() noexcept { return _mm_castsi128_pd(_mm_set1_epi32(-1)); }
+        // FilterMath::rationalSoftClip on both lanes, in single precision and in the same order of operations.
+        static Value saturate(Value v) noexcept
+        {
+            const __m128 y = _mm_cvtpd_ps(v), y2 = _mm_mul_ps(y, y);
+            const __m128 n = _mm_mul_ps(y, _mm_add_ps(_mm_set1_ps(27.0f), y2));
+            const __m128 d = _mm_add_ps(_mm_add_ps(_mm_set1_ps(27.0f), _mm_mul_ps(_mm_set1_ps(9.0f), y2)),
+                                        _mm_mul_ps(y2, y2));
+            return _mm_cvtps_pd(_mm_div_ps(n, d));
+        }
     };
 #else
     static constexpr bool hasPairLanes = false;
