@@ -85,10 +85,9 @@ void LadderCore<Modern>::computeCoefficients()
     // The solve's steps use 1 + A k (1 - s^2) for the slope, which is at least 1 and differs from the true
     // slope by at most A k (the saturator's (1 - s^2) - s' stays within 1.002), so each step after one of size
     // d moves y by at most about rho d, rho = A k with a margin for curvature. When rho stays below 1/2, a step
-    // whose follow-ups add up to less than 1e-10 ends the solve: what those steps would have done is far below
-    // anything the float output can show, and a loop that converges slowly still takes every step.
-    const double rho = 2.0 * loopGainNow * (double) feedbackK;
-    settledStep = rho <= 0.0 ? std::numeric_limits<double>::max() : rho < 0.5 ? 1e-10 * (1.0 - rho) / rho : 0.0;
+    // whose follow-ups add up to less than 1e-8 ends the solve: that is below the smallest step of 24-bit audio
+    // (6e-8), and a loop that converges slowly, where the fixed step count shapes the sound, takes every step.
+    settledStep = rho <= 0.0 ? std::numeric_limits<double>::max() : rho < 0.5 ? 1e-8 * (1.0 - rho) / rho : 0.0;
 
     if constexpr (! Modern)
     {

@@ -61,7 +61,7 @@ private:
     float g = 0.0f, activeResonance = 0.707f;
     float feedbackK = feedbackFor(0.707f);
     double loopGainNow = 0.0, invOnePlusG = 1.0;
-    double settledStep = 0.0; // after a Newton step this small, the steps left would move y by under 1e-10
+    double settledStep = 0.0; // after a Newton step this small, the steps left would move y by under 1e-8
     std::array<double, 5> inputPowers { 1.0, 0.0, 0.0, 0.0, 0.0 }; // c^j, c = g / (1 + g)
     std::array<double, 5> stagePowers { 1.0, 0.0, 0.0, 0.0, 0.0 }; // c^j / (1 + g)
     std::array<double, 4> stateSlopes {};                          // what u adds to each next state
@@ -74,7 +74,7 @@ extern template class LadderCore<false>;
 extern template class LadderCore<true>;
 
 // "Vintage Ladder": four Newton steps per sample, fewer only once the rest could not move the solution by
-// 1e-10, and a loop gain of up to 3.75.
+// 1e-8, and a loop gain of up to 3.75.
 class LadderFilter : public LadderCore<false>
 {};
 

@@ -21,7 +21,7 @@
 //
 // Vintage (not Modern): at most four steps, the last residual left unevaluated; a lane stops earlier once a
 // step is smaller than `settledStep`, the size below which the steps still to come could move y by no more
-// than 1e-10 in all. Modern: up to 16 steps, stopping when |f| < 1e-7 or the bracket is narrower than 1e-10.
+// than 1e-8 in all. Modern: up to 16 steps, stopping when |f| < 1e-7 or the bracket is narrower than 1e-10.
 struct LadderLoopSolver
 {
     struct ScalarLanes
