@@ -87,6 +87,7 @@ void LadderCore<Modern>::computeCoefficients()
     // d moves y by at most about rho d, rho = A k with a margin for curvature. When rho stays below 1/2, a step
     // whose follow-ups add up to less than 1e-8 ends the solve: that is below the smallest step of 24-bit audio
     // (6e-8), and a loop that converges slowly, where the fixed step count shapes the sound, takes every step.
+    const double rho = 2.0 * loopGainNow * (double) feedbackK;
     settledStep = rho <= 0.0 ? std::numeric_limits<double>::max() : rho < 0.5 ? 1e-8 * (1.0 - rho) / rho : 0.0;
 
     if constexpr (! Modern)
