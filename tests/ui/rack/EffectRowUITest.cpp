@@ -276,3 +276,28 @@ TEST(EffectRowUI, TheButtonsUnloadOpenTheMenuTheWindowAndThePresetScreens)
         Screen::closeAll();
     }
 }
+
+TEST(EffectRowUI, DeleteOnTheFocusedRowUnloadsItAndIsUsedEvenWhenEmpty)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "no display";
+    for (const bool loaded : { true, false })
+    {
+        SlotRow r(loaded ? new ParamsInstance(2) : nullptr, 200, 150);
+        auto& row = *r.row;
+        row.addToDesktop(juce::ComponentPeer::windowIsTemporary);
+        row.setVisible(true);
+        row.getLoadButton().setToggleState(true, juce::dontSendNotification);
+        const juce::KeyPress del(juce::KeyPress::deleteKey);
+        EXPECT_FALSE(row.keyPressed(del, &row)) << "not focused";
+        row.grabKeyboardFocus();
+        ASSERT_TRUE(row.hasKeyboardFocus(false));
+        EXPECT_FALSE(row.keyPressed(juce::KeyPress('a'), &row));
+        EXPECT_FALSE(row.keyPressed(del, &row.getMeter())) << "from a child";
+        EXPECT_TRUE(row.keyPressed(del, &row));
+        pump(); // a loaded slot's removal lands with the next message
+        EXPECT_FALSE(r.slot().isLoaded());
+        EXPECT_FALSE(row.getLoadButton().getToggleState());
+        row.removeFromDesktop();
+    }
+}

@@ -4,10 +4,15 @@
 #include "sampler/player/SamplePlayer.h"
 #include "support/PeerMouse.h"
 #include "support/TemporaryMakerFolders.h"
+#include "turntable/VantorelProcessor.h"
+#include "turntable/deck/TurntableManager.h"
+#include "ui/editor/MainScreenStandIn.h"
 #include "ui/rack/PadDetailsRow.h"
 #include "ui/toolkit/RefreshReadiness.h"
 
 #include <array>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace
 {
@@ -162,4 +167,25 @@ TEST(PadDetailsRow, ADragOfTwentyOnePixelsFromItsBackgroundDragsTheStrip)
     // The dropped-nowhere image flies back to the strip on the desktop's animator: it must not outlive the test.
     juce::Desktop::getInstance().getAnimator().cancelAllAnimations(false);
     strip.removeFromDesktop();
+}
+
+TEST(PadDetailsRow, TheMainScreensLowerHalfFollowsTheDeckManagersFocusedItem)
+{
+    const RefreshReadiness::ScopedForce ready;
+    const TemporaryMakerFolders folders;
+    std::unique_ptr<juce::AudioProcessor> processor(createPluginFilter());
+    auto* main = dynamic_cast<VantorelProcessor*>(processor.get());
+    ASSERT_NE(main, nullptr);
+    std::unique_ptr<juce::Component> screen(main->createNativeUI());
+    auto* standIn = dynamic_cast<MainScreenStandIn*>(screen.get());
+    ASSERT_NE(standIn, nullptr);
+    auto* strip = standIn->getDetailsRow();
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->getReference(), &main->getTurntableManager().getFocusedItem());
+    EXPECT_EQ(strip->getBounds(), R(0, 185, 1100, 185));
+    EXPECT_FALSE(strip->getResizeCorner().isVisible());
+
+    main->getSampler(1)->focus();
+    strip->timerCallback();
+    EXPECT_EQ(strip->getRow().getEffectsHost(), main->getSampler(1)->getEffectsHost());
 }
