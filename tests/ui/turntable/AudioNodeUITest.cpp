@@ -2,6 +2,9 @@
 
 #include "framework/nodes/AudioNode.h"
 #include "support/TemporaryMakerFolders.h"
+#include "turntable/deck/Turntable.h"
+#include "ui/rack/RackTestChains.h"
+#include "ui/sampler/SimpleHolder.h"
 #include "ui/toolkit/StyleSheet.h"
 #include "ui/turntable/AudioNodeUI.h"
 
@@ -96,4 +99,35 @@ TEST(AudioNodeUI, TheTextColourFadesUntilItHasTheLookAndFeelsHue)
     fading.setColour(StyleSheet::textColorId, target.withRotatedHue(0.5f).withSaturation(1.0f));
     fading.timerCallback();
     EXPECT_TRUE(fading.isTimerRunning());
+}
+
+TEST(AudioNodeUI, IsTheFirstPanelOfTheDecksAndTheSamplersRowsAndOfTheirTornOffCopies)
+{
+    DeckChain deck;
+    SamplerChain sampler;
+    struct Case
+    {
+        EffectsHost* chain;
+        AudioNode* node;
+    };
+    for (const auto& c : { Case { deck.chain, &deck.manager.getTurntable(0)->getOutputNode() },
+                           Case { sampler.chain, &sampler.player.getOutputNode() } })
+    {
+        auto nodePanelOf = [](juce::Component* panel) {
+            if (auto* holder = dynamic_cast<SimpleHolder*>(panel))
+                panel = holder->getChild();
+            return dynamic_cast<AudioNodeUI*>(panel);
+        };
+        auto rows = c.chain->buildUIArray();
+        auto* first = nodePanelOf(rows[0]);
+        ASSERT_NE(first, nullptr) << c.chain->getName();
+        EXPECT_EQ(first->getNode(), c.node);
+        EXPECT_EQ(first->getName(), c.chain->getDisplayName());
+        for (auto* row : rows)
+            delete row;
+
+        std::unique_ptr<juce::Component> torn(c.chain->getControlComp(0));
+        ASSERT_NE(nodePanelOf(torn.get()), nullptr) << c.chain->getName();
+        EXPECT_EQ(nodePanelOf(torn.get())->getNode(), c.node);
+    }
 }
