@@ -4,62 +4,103 @@
 
 #include <cmath>
 
-namespace
-{
-// A paint after a long pause (hidden window) turns the record by at most this much.
-constexpr double longestStepSeconds = 0.1;
-} // namespace
-
-TT_DiscUI::TT_DiscUI(Turntable* d) : deck(d) { setName("Platter"); }
+TT_DiscUI::TT_DiscUI(Turntable* deck) : turntable(deck), mouseScratcher(deck) { setName("Platter"); }
 
 TT_DiscUI::~TT_DiscUI() = default;
 
-void TT_DiscUI::advance()
+//==== Scratching =========================================================================================
+float TT_DiscUI::scratchPosition(const juce::MouseEvent& e) const
 {
-    const auto now = SyncRepaintComponent::now();
-    if (lastPaintTime >= 0.0 && deck != nullptr)
-    {
-        auto speed = static_cast<double>(deck->getLastSpeed());
-        if (! std::isfinite(speed))
-            speed = 0.0;
-        const auto elapsed = juce::jlimit(0.0, longestStepSeconds, now - lastPaintTime);
-        angle = std::fmod(angle + speed * elapsed / secondsPerTurn, 1.0);
-        if (angle < 0.0)
-            angle += 1.0;
-    }
-    lastPaintTime = now;
+    const float sensitivity = turntable->param(Turntable::sensitivityParam).getValue();
+    const float distance = (float) (e.getDistanceFromDragStartX() - e.getDistanceFromDragStartY());
+    return 2.0f * distance * (std::isfinite(sensitivity) ? sensitivity : 0.0f);
 }
 
+void TT_DiscUI::mouseDown(const juce::MouseEvent& e)
+{
+    if (turntable == nullptr || e.eventComponent != this)
+        return;
+    mouseScratcher.startScratching(scratchPosition(e));
+    turntable->focus();
+}
+
+void TT_DiscUI::mouseDrag(const juce::MouseEvent& e)
+{
+    if (turntable != nullptr)
+        mouseScratcher.adjustMouseDistance(scratchPosition(e));
+}
+
+void TT_DiscUI::mouseUp(const juce::MouseEvent&)
+{
+    if (turntable != nullptr)
+        mouseScratcher.stopScratching();
+}
+
+//==== Picture ============================================================================================
 void TT_DiscUI::paint(juce::Graphics& g)
 {
     refreshColors();
-    advance();
+    const int w = getWidth(), h = getHeight();
+    const int d = discDiameter(w, h);
+    const juce::Point<float> c((float) (w / 2), (float) (h / 2));
+    float phase = turntable != nullptr ? turntable->getMeasurePhase() : 0.0f;
+    if (! std::isfinite(phase))
+        phase = 0.0f;
+    const float a = phase * juce::MathConstants<float>::twoPi;
+    const auto panel = findColour(StyleSheet::panelColorId);
 
-    const auto side = static_cast<float>(juce::jmin(getWidth(), getHeight()));
-    if (side < 4.0f)
-        return;
-    const auto disc = getLocalBounds().toFloat().withSizeKeepingCentre(side, side).reduced(2.0f);
-    const auto centre = disc.getCentre();
-    const auto radius = disc.getWidth() / 2.0f;
-
-    const auto panel = findColour(StyleSheet::panelColorId, true);
-    const auto accent = findColour(StyleSheet::accentColorId, true);
-
-    // Vinyl with a few grooves, then the label and its marker, turned by the deck's travel.
-    g.setColour(juce::Colours::black.interpolatedWith(panel, 0.15f));
+    const juce::Rectangle<float> disc((float) (w - d) / 2.0f, (float) (h - d) / 2.0f, (float) d, (float) d);
+    g.setColour(findColour(StyleSheet::deepBackgroundColorId));
     g.fillEllipse(disc);
-    g.setColour(panel.withAlpha(0.35f));
-    for (float r = radius * 0.45f; r < radius * 0.95f; r += radius * 0.08f)
-        g.drawEllipse(centre.x - r, centre.y - r, 2.0f * r, 2.0f * r, 0.7f);
+    g.setColour(panel);
+    g.drawEllipse(disc, 1.0f);
 
-    const auto labelRadius = radius * 0.33f;
-    g.setColour(accent.withAlpha(0.85f));
-    g.fillEllipse(centre.x - labelRadius, centre.y - labelRadius, 2.0f * labelRadius, 2.0f * labelRadius);
+    if (turntable != nullptr && w >= 1)
+    {
+        const int n = 4 * w;
+        turntable->updateArray(n, 3.0f);
+        const juce::Array<float> overview(turntable->getOverview());
+        const float r = (float) traceRadius(w, h);
+        juce::Path spokes, rim;
+        juce::Point<float> highlight = c;
+        for (int i = 0; i < n; ++i)
+        {
+            const float t = (float) i / (float) n;
+            float v = overview[(int) (3.0f * (float) n / 8.0f + t * (float) n / 4.0f)];
+            if (! std::isfinite(v))
+                v = 0.0f;
+            const float theta = std::fmod(a - juce::MathConstants<float>::halfPi
+                                              + juce::MathConstants<float>::twoPi * t,
+                                          juce::MathConstants<float>::twoPi);
+            const juce::Point<float> dir(std::cos(theta), std::sin(theta));
+            const auto inner = c + dir * (r / 4.0f * (1.0f - v));
+            const auto outer = c + dir * (r / 4.0f * (1.0f + v) + 1.0f);
+            spokes.startNewSubPath(inner);
+            spokes.lineTo(outer);
+            if (i == 0)
+                rim.startNewSubPath(outer);
+            else
+                rim.lineTo(outer);
+            if (i == n / 2)
+                highlight = outer;
+        }
+        const auto bounds = spokes.getBounds();
+        if (bounds.getWidth() > 0.0f && bounds.getHeight() > 0.0f)
+        {
+            const auto k = findColour(StyleSheet::raisedColorId).withRotatedHue(0.05f);
+            juce::ColourGradient glow(k, highlight, k.withAlpha(0.1f), c, true);
+            g.setGradientFill(glow);
+            g.strokePath(spokes, juce::PathStrokeType(1.0f));
+            glow.setColour(0, k.withRotatedHue(0.1f).withMultipliedBrightness(1.2f));
+            g.setGradientFill(glow);
+            g.strokePath(rim, juce::PathStrokeType(1.0f));
+        }
+    }
 
-    const auto turn = static_cast<float>(angle) * juce::MathConstants<float>::twoPi;
-    const juce::Point<float> tip { centre.x + std::sin(turn) * radius * 0.92f,
-                                   centre.y - std::cos(turn) * radius * 0.92f };
-    g.setColour(findColour(StyleSheet::textColorId, true));
-    g.drawLine({ centre, tip }, 2.0f);
-    g.fillEllipse(centre.x - 3.0f, centre.y - 3.0f, 6.0f, 6.0f);
+    // Down at phase 0, turning clockwise: it always points at the trace's value at the play position.
+    const float half = (float) d / 2.0f;
+    g.setColour(panel.withMultipliedBrightness(1.2f).withAlpha(0.8f));
+    g.drawLine(c.x, c.y, c.x - half * std::sin(a), c.y + half * std::cos(a), 2.0f);
+    g.setColour(panel);
+    g.fillEllipse((float) (w - 4) / 2.0f, (float) (h - 4) / 2.0f, 4.0f, 4.0f);
 }

@@ -1,32 +1,36 @@
 #pragma once
 
 #include "ui/toolkit/SyncRepaintComponent.h"
+#include "ui/turntable/MouseScratcher.h"
 
 class Turntable;
 
-// The deck's platter: a record that turns with the deck's speed, repainted on the vertical blank. The deck
-// screens own one and set its bounds. Message thread; the speed it reads is written by the audio thread.
+// The deck's platter: a disc with a circular loudness trace of the audio around the play position, turned
+// once per measure by the deck's bar phase, with a needle at the play position. Dragging on it scratches the
+// deck, scaled by the deck's "Sensitivity". Repainted on the vertical blank. Message thread; the bar phase
+// and the overview's inputs are written by the audio thread.
 class TT_DiscUI : public SyncRepaintComponent
 {
 public:
-    // One turn of the record at nominal speed, 33 1/3 turns a minute.
-    static constexpr double secondsPerTurn = 1.8;
-
-    explicit TT_DiscUI(Turntable* deck);
+    explicit TT_DiscUI(Turntable* turntable);
     ~TT_DiscUI() override;
 
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseDrag(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
     void paint(juce::Graphics& g) override;
 
-    Turntable* getDeck() const noexcept { return deck; }
-    // The label's angle, in turns (0..1).
-    double getAngle() const noexcept { return angle; }
+    Turntable* getDeck() const noexcept { return turntable; }
+    MouseScratcher& getMouseScratcher() noexcept { return mouseScratcher; }
+    // The disc's diameter and the trace's outer radius for a size.
+    static int discDiameter(int w, int h) { return juce::jmin(w, h) - 2; }
+    static int traceRadius(int w, int h) { return juce::jmin(9 * h / 10, 9 * w / 10); }
 
 private:
-    void advance();
+    float scratchPosition(const juce::MouseEvent& e) const;
 
-    Turntable* const deck;
-    double angle = 0.0;
-    double lastPaintTime = -1.0;
+    Turntable* const turntable;
+    MouseScratcher mouseScratcher;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TT_DiscUI)
 };
