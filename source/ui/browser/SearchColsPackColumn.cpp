@@ -13,6 +13,7 @@ SearchCols::PackColumn::~PackColumn()
 
 void SearchCols::PackColumn::addPacks(juce::ValueTree packs)
 {
+    bool added = false;
     {
         const juce::ScopedLock sl(SearchLayout::searchLock);
         int count = 0;
@@ -34,8 +35,12 @@ void SearchCols::PackColumn::addPacks(juce::ValueTree packs)
             auto* card = packItems.add(new PackItem(child));
             card->setBounds(0, 100 * (packItems.size() - 1), getWidth(), 100);
             addAndMakeVisible(card);
+            added = true;
         }
     }
+    // New cards grow to their height like the others.
+    if (added)
+        startTimer(16);
 
     if (! focusedPack.isValid() && ! packItems.isEmpty())
         setFocusedPack(packItems.getFirst()->packNode);
