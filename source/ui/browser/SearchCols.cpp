@@ -20,7 +20,7 @@ SearchCols::SearchCols(InternalPlugin* p)
     packViewport.getVerticalScrollBar().addListener(this);
     presetViewport.getVerticalScrollBar().addListener(this);
     addMouseListener(this, true);
-    packViewport.setScrollBarPosition(true, true);
+    packViewport.setScrollBarPosition(false, true); // the vertical bar on the left
     packViewport.setScrollBarsShown(true, false);
     presetViewport.setScrollBarsShown(true, false);
     if (auto* library = sharedData->getLibrary())
