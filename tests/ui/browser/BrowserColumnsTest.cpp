@@ -87,8 +87,9 @@ TEST_F(BrowserColumns, ScrollingToTheBottomShowsTenMoreCardsThenAsksTheNextPage)
 {
     openLayout();
     std::vector<juce::ValueTree> all;
+    // Empty packs: the row column does not ask for their contents by itself.
     for (int i = 0; i < 25; ++i)
-        all.push_back(packNamed("Pack " + juce::String(i), 100 + i));
+        all.push_back(packNamed("Pack " + juce::String(i), 100 + i).setProperty("preset_count", 0, nullptr));
     {
         const juce::ScopedLock sl(SearchLayout::searchLock);
         auto packsTree = layout->getResults().getOrCreateChildWithName("packs", nullptr);
@@ -111,12 +112,25 @@ TEST_F(BrowserColumns, ScrollingToTheBottomShowsTenMoreCardsThenAsksTheNextPage)
     EXPECT_EQ(pageTwoRequests(), 0);
 
     sent("presets/get_presets/");
-    {
-        // As an answer of the search would have said (exploring the focused pack starts from page 1 of 1).
+    scrollPacksToBottom();
+    EXPECT_EQ(pageTwoRequests(), 0) << "page 1 of 1: no page remains";
+
+    const auto pagesRemain = [this] {
+        // As an answer of the search would have said.
         const juce::ScopedLock sl(api().searchLock);
         api().lastSearch.page = 1;
         api().lastSearch.numPages = 3;
-    }
+    };
+    pagesRemain();
+    service.setReply("slow/", LoopbackWebService::Reply::held(10000));
+    api().addRequest(service.endpoint("slow/"), API_Adaptor::RequestType::apiCall, {});
+    ASSERT_TRUE(pumpMessagesUntil([this] { return service.count("slow/") == 1 && api().isThreadRunning(); }));
+    scrollPacksToBottom();
+    EXPECT_EQ(api().getNumQueuedRequests(), 0) << "nothing asked while the client's worker is busy";
+    service.releaseHeld();
+    sent("slow/");
+
+    pagesRemain();
     scrollPacksToBottom();
     EXPECT_EQ(pageTwoRequests(), 1) << "every pack shown: the service's next page";
 
