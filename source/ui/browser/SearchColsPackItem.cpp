@@ -238,6 +238,11 @@ void SearchCols::PackColumn::PackItem::refreshPicture()
         return;
     }
 
+    // A fetch that ended without a file (the service refused it) counts as one of the card's requests.
+    if (imageRequested && api != nullptr && ! api->isDownloading(local) && api->getNumQueuedRequests() == 0
+        && ! api->isThreadRunning())
+        imageRequested = false;
+
     if (! imageRequested && imageRequests < maxImageRequests && api != nullptr)
     {
         api->download(juce::URL(link));

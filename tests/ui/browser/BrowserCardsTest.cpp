@@ -90,15 +90,18 @@ TEST_F(BrowserCards, ABrokenPictureIsAskedForTwiceThenThePlaceholderStays)
     struct Case
     {
         const char* what;
-        juce::MemoryBlock body;
+        LoopbackWebService::Reply reply;
     };
-    const std::vector<Case> cases { { "always cut short", truncated(pngOf(64, 64)) },
-                                    { "claiming 30000 x 30000", claimingHuge() } };
+    const std::vector<Case> cases {
+        { "always cut short", LoopbackWebService::Reply::bytes(truncated(pngOf(64, 64)), "image/png") },
+        { "claiming 30000 x 30000", LoopbackWebService::Reply::bytes(claimingHuge(), "image/png") },
+        { "not found", LoopbackWebService::Reply::text("missing", 404) },
+    };
     int n = 0;
     for (const auto& c : cases)
     {
         const auto path = "img/broken" + juce::String(n++) + ".png";
-        service.setReply(path, LoopbackWebService::Reply::bytes(c.body, "image/png"));
+        service.setReply(path, c.reply);
         auto& card = showPack(pictured("Broken " + juce::String(n), path));
         ASSERT_TRUE(pumpMessagesUntil([&] { return service.count(path) >= 2 && ! card.isTimerRunning(); }, 8000))
             << c.what;
@@ -108,7 +111,7 @@ TEST_F(BrowserCards, ABrokenPictureIsAskedForTwiceThenThePlaceholderStays)
         EXPECT_FALSE(card.isLocalPack()) << c.what << ": the globe";
     }
 
-    PresetTest::writePreset(userPluginFolder(), "Broken 2", "Local One");
+    PresetTest::writePreset(userPluginFolder(), "Broken 3", "Local One");
     EXPECT_TRUE(packs().getCard(packs().getNumCards() - 1)->isLocalPack()) << "a folder on disk: the folder icon";
 }
 
