@@ -2,6 +2,8 @@
 #include "BrowserFixture.h"
 #include "framework/util/SharedHelpers.h"
 #include "sampler/player/SamplePlayer.h"
+#include "turntable/VantorelProcessor.h"
+#include "ui/browser/PresetBrowserLayout.h"
 
 namespace
 {
@@ -231,16 +233,21 @@ TEST_F(BrowserColumns, SelectionPointsAtTheRowElseThePackElseNothing)
 
 TEST_F(BrowserColumns, ADoubleClickLoadsAPresetByNameOrAClipFileElseFetchesIt)
 {
-    writePreset(userPluginFolder(), "Keys", "Glass");
-    openLayout();
+    VantorelProcessor processor;
+    writePreset(PresetFiles::pluginFolder(presetDir(), processor.getName()), "Keys", "Glass");
+    PresetBrowserLayout window(&processor);
+    window.setVisible(true);
+    window.addAndMakeVisible(openLayout(&processor));
     focusedWithRows({ item({ { "name", "Glass" }, { "pack", "Keys" } }) }, packNamed("Keys", 3));
     auto* row = rows().getRow(0);
     cols().mouseDoubleClick(eventOn(*row, { 100, 10 }, {}, 2));
-    ASSERT_TRUE(pumpMessagesUntil([&] { return plugin.getCurrentMetadata()["name"].toString() == "Glass"; }));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return processor.getCurrentMetadata()["name"].toString() == "Glass"; }));
+    EXPECT_FALSE(window.isVisible()) << "the browser hides once the preset is asked for";
 
     SamplePlayer sampler;
     layout.reset();
-    openLayout(&sampler);
+    window.setVisible(true);
+    window.addAndMakeVisible(openLayout(&sampler));
     const auto here = service.endpoint("media/Here.wav");
     const auto missing = service.endpoint("media/Missing.wav");
     const auto local = getLocalFileForDownload(here);
@@ -259,7 +266,10 @@ TEST_F(BrowserColumns, ADoubleClickLoadsAPresetByNameOrAClipFileElseFetchesIt)
     service.setDefaultReply(LoopbackWebService::Reply::text("audio"));
     cols().mouseDoubleClick(eventOn(*rows().getRow(0), { 100, 10 }, {}, 2));
     ASSERT_TRUE(pumpMessagesUntil([&] { return sampler.getClip().getFile() == local; }));
+    EXPECT_FALSE(window.isVisible());
+    window.setVisible(true);
     cols().mouseDoubleClick(eventOn(*rows().getRow(1), { 100, 10 }, {}, 2));
     EXPECT_EQ(sent("media/Missing.wav"), 1);
+    EXPECT_TRUE(window.isVisible()) << "a file still to come leaves the browser open";
     EXPECT_EQ(sent("media/Here.wav"), 0);
 }
