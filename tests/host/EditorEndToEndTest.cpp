@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "framework/shared/SettingsFile.h"
+#include "framework/state/PresetFiles.h"
+#include "framework/util/Folders.h"
 #include "modulation/sources/AutoMod.h"
 #include "support/PeerMouse.h"
 #include "support/UiReportFile.h"
@@ -408,6 +410,54 @@ TEST_F(Vst3EditorFixture, ANodeAddedAndDraggedWithTheRealPointerInANewCurveReach
     const auto middle = curve.getChildWithName("pt1");
     EXPECT_NEAR((float) middle["x"], 0.5f, 0.03f);
     EXPECT_NEAR((float) middle["y"], 0.75f, 0.03f);
+}
+
+TEST_F(Vst3EditorFixture, AFilledFavouriteSlotPressedInTheEditorLoadsItsPreset)
+{
+    // A preset on disk made of the bundle's own state, and a host state that names it as the current one.
+    const juce::String presetName { "Quick One" };
+    auto preset = Vst3State::treeOf(*instance);
+    ASSERT_TRUE(preset.isValid());
+    preset.setProperty("name", presetName, nullptr);
+    preset.setProperty("preset_name", presetName, nullptr);
+    const auto file = PresetFiles::pluginFolder(presetDir(), "Vantorel")
+                          .getChildFile("User")
+                          .getChildFile(PresetFiles::fileNameFor(presetName));
+    ASSERT_TRUE(file.getParentDirectory().createDirectory());
+    ASSERT_TRUE(file.replaceWithText(preset.createXml()->toString()));
+    const auto currentName = [this] { return Vst3State::treeOf(*instance)["name"].toString(); };
+    const auto setCurrentName = [this, &currentName](const juce::String& name) {
+        const auto state = Vst3State::edited(*instance, [&name](juce::ValueTree& root) {
+            // A saved state names its preset twice: in its metadata, and in the node a load takes it from.
+            root.setProperty("name", name, nullptr);
+            for (auto node : root)
+                if (node.hasProperty("loaded_preset"))
+                    node.setProperty("loaded_preset", name, nullptr);
+        });
+        instance->setStateInformation(state.getData(), (int) state.getSize());
+        return pumpUntil([&] { return currentName() == name; }, 5000);
+    };
+    ASSERT_TRUE(setCurrentName(presetName)) << currentName();
+
+    ASSERT_TRUE(open());
+    auto report = nextReport(1);
+    const auto* favorites = report.find({}, "favorites");
+    ASSERT_NE(favorites, nullptr);
+    ASSERT_TRUE(clickOn(*favorites));
+    report = nextReport(2);
+    const UiReportFile::Line* firstSlot = nullptr;
+    for (auto& line : report.lines)
+        if (line.className == "PresetQuickLaunch::PresetButton" && line.showing
+            && (firstSlot == nullptr || line.screen.x < firstSlot->screen.x))
+            firstSlot = &line;
+    ASSERT_NE(firstSlot, nullptr) << "no favourites row in the report";
+
+    // An empty slot takes the current preset; once the host has moved on, the filled slot brings it back.
+    ASSERT_TRUE(clickOn(*firstSlot));
+    PeerMouse::pump(200);
+    ASSERT_TRUE(setCurrentName("Elsewhere")) << currentName();
+    ASSERT_TRUE(clickOn(*firstSlot));
+    EXPECT_TRUE(pumpUntil([&] { return currentName() == presetName; }, 5000)) << currentName();
 }
 
 TEST(StandaloneEditor, TheProgramsWindowShowsTheFrameColourInItsToolbarRow)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
+
 // Reading and editing the product's state as JUCE's VST3 host holds it.
 namespace Vst3State
 {
@@ -68,20 +70,38 @@ inline bool savedStateNames(juce::AudioPluginInstance& bundle, const juce::Strin
 }
 
 // The host state of instance with sampler 0's clip path replaced.
-inline juce::MemoryBlock withPlayerPath(juce::AudioPluginInstance& instance, const juce::String& path)
+// The plug-in tree of the bundle's own saved state.
+inline juce::ValueTree treeOf(juce::AudioPluginInstance& instance)
 {
-    juce::MemoryBlock hostState;
-    instance.getStateInformation(hostState);
-    const auto component = componentOf(hostState);
+    const auto component = componentOf(instance);
+    if (component.getSize() <= wrapperSectionSize)
+        return {};
+    return juce::ValueTree::readFromData(component.getData(), component.getSize() - wrapperSectionSize);
+}
+
+// The bundle's own saved state with its plug-in tree changed by edit; the wrapper's section is kept.
+inline juce::MemoryBlock edited(juce::AudioPluginInstance& instance, const std::function<void(juce::ValueTree&)>& edit)
+{
+    const auto component = componentOf(instance);
+    EXPECT_GT(component.getSize(), wrapperSectionSize);
+    if (component.getSize() <= wrapperSectionSize)
+        return {};
     const auto pluginSize = component.getSize() - wrapperSectionSize;
     auto root = juce::ValueTree::readFromData(component.getData(), pluginSize);
-    auto node = findNode(findNode(root, "Sampler0"), "samplePlayer");
-    EXPECT_TRUE(node.isValid());
-    node.setProperty("path", path, nullptr);
+    edit(root);
 
     juce::MemoryOutputStream out;
     root.writeToStream(out);
     out.write(static_cast<const char*>(component.getData()) + pluginSize, wrapperSectionSize);
     return hostStateWith(out.getMemoryBlock());
+}
+
+inline juce::MemoryBlock withPlayerPath(juce::AudioPluginInstance& instance, const juce::String& path)
+{
+    return edited(instance, [&path](juce::ValueTree& root) {
+        auto node = findNode(findNode(root, "Sampler0"), "samplePlayer");
+        EXPECT_TRUE(node.isValid());
+        node.setProperty("path", path, nullptr);
+    });
 }
 } // namespace Vst3State
