@@ -22,7 +22,7 @@ public:
     QV_Slider& getSyncKnob() noexcept { return sync; }
     QV_Slider& getModeKnob() noexcept { return mode; }
 
-    void paint(juce::Graphics&) override {}
+    void paint(juce::Graphics&) override { refreshColors(); } // draws nothing of its own
     void resized() override;
     // One refresh of the play position (what the timer does).
     void timerCallback() override;
