@@ -173,7 +173,8 @@ void CurveEditor::copySelection()
     clipboard.clearQuick();
     const juce::ScopedLock sl(curve->getLock());
     for (auto* n : selection)
-        clipboard.add(*n);
+        if (isLive(n))
+            clipboard.add(*n);
 }
 
 void CurveEditor::pasteClipboard()

@@ -93,8 +93,9 @@ void CurveEditor::moveSelection(const juce::MouseEvent& e)
     {
         // Moved from where they were at the press, so that a move back to the press point restores them.
         const juce::ScopedLock sl(curve->getLock());
+        // A load on another thread may have deleted a node since the last check: only live ones move.
         for (auto* n : selection)
-            if (const auto* start = dragStarts.contains(n) ? &dragStarts.getReference(n) : nullptr)
+            if (const auto* start = dragStarts.contains(n) && isLive(n) ? &dragStarts.getReference(n) : nullptr)
             {
                 n->x = juce::jlimit(0.0f, maxX, start->x + dx);
                 n->y = juce::jlimit(0.0f, 1.0f, start->y + dy);
