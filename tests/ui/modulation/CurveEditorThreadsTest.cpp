@@ -1,9 +1,11 @@
 // Gestures, keys and paints of the curve editor while a second thread runs the curve source's blocks over the
-// same nodes: the audio side never waits, never allocates and reads only live nodes.
+// same nodes and a third loads scenes into the curve: the audio side never waits, never allocates and reads
+// only live nodes, and the editor touches only nodes the loads left.
 #include "support/AllocationCounter.h"
 #include "ui/modulation/CurveEditorFixture.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using CurveEditorThreads = CurveEditorFixture;
@@ -29,6 +31,18 @@ TEST_F(CurveEditorThreads, EditsWhileTheSourceRunsItsBlocks)
         }
         allocations = scope.count();
     });
+    std::thread loader([&] {
+        for (int i = 0; ! stop.load(); ++i)
+        {
+            juce::ValueTree scene("curve");
+            scene.setProperty("numPts", i % 4, nullptr);
+            juce::ValueTree point("pt0");
+            point.setProperty("x", 0.1 * (i % 7), nullptr);
+            scene.appendChild(point, nullptr);
+            source->getCurve().loadScene(scene);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
 
     juce::Image image(juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
     const auto command = juce::ModifierKeys(juce::ModifierKeys::commandModifier);
@@ -52,6 +66,7 @@ TEST_F(CurveEditorThreads, EditsWhileTheSourceRunsItsBlocks)
     }
     stop = true;
     audio.join();
+    loader.join();
 
     EXPECT_GT(blocks.load(), 0);
     EXPECT_EQ(allocations, 0u);
