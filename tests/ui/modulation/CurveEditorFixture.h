@@ -25,6 +25,9 @@ protected:
     {
         StyleSheet::installAsDefault();
         editor.setBounds(10, 10, width, height);
+        // Presses here take no keyboard focus from the X server's other windows (other test processes
+        // share the display); the keys are tested through the editor's key listener directly.
+        editor.setMouseClickGrabsKeyboardFocus(false);
         window.setSize(width + 20, height + 20);
         window.addAndMakeVisible(editor);
     }

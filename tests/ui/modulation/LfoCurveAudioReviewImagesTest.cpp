@@ -54,6 +54,7 @@ TEST_F(LfoCurveAudioReviewImages, TheThreeEditorsAndTheCurveEditorsGestures)
 
         // Two nodes selected, and the button held on the segment between them: its handle shows.
         auto& graph = ui->getCurveEditor();
+        graph.setMouseClickGrabsKeyboardFocus(false); // other test processes share the display's focus
         const auto at = [&](float x, float y) {
             return juce::Point<int>((int) (x * (float) graph.getWidth()),
                                     (int) ((1.0f - y) * (float) graph.getHeight()));
