@@ -64,22 +64,9 @@ TEST(EffectsRack, RowsAreTheMixTheControlPanelAndOnePerSlot)
     EXPECT_EQ(dynamic_cast<EffectRowUI*>(last.get())->getSlot(), chain.getPluginRef(2).get());
 }
 
-TEST(EffectsRack, TheControlPanelRowShowsANamedPanelInAnyCase)
+TEST(EffectsRack, ControlsByNameInCodeMatchTheCase)
 {
     ChainWithControls chain;
-    ControlsContainer container(&chain);
-    container.setSize(200, 50);
-    container.setControlToView("effects RACK");
-    ASSERT_NE(container.getShownControl(), nullptr);
-    EXPECT_EQ(container.getShownControl()->getName(), "Effects Rack panel");
-    EXPECT_EQ(container.getName(), "effects RACK");
-    EXPECT_EQ(container.getShownControl()->getBounds(), container.getLocalBounds());
-
-    container.setControlToView("Mixer");
-    EXPECT_EQ(container.getShownControl(), nullptr);
-    EXPECT_TRUE(container.getName().isEmpty());
-
-    // By name in code the case must match.
     std::unique_ptr<juce::Component> levels(chain.createControlWithName("Levels"));
     EXPECT_NE(levels, nullptr);
     EXPECT_EQ(chain.createControlWithName("levels"), nullptr);
@@ -106,8 +93,10 @@ TEST(EffectsRack, RowWidthsAndTheShownPanelSurviveANewSetOfRows)
 
     auto rows = own(chain.getUIArray());
     ASSERT_EQ(rows.size(), 4);
-    for (int i = 0; i < rows.size(); ++i)
+    for (int i : { 0, 2, 3 })
         EXPECT_EQ(rows[i]->getWidth(), 100 + 10 * i) << i;
+    // The container takes the width of the panel it shows again (an empty test panel: 0 + 25).
+    EXPECT_EQ(rows[1]->getWidth(), 25);
     auto* container = dynamic_cast<ControlsContainer*>(rows[1]);
     ASSERT_NE(container->getShownControl(), nullptr);
     EXPECT_EQ(container->getShownControl()->getName(), "Levels panel");

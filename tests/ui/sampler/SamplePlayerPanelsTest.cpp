@@ -9,7 +9,7 @@
 #include "ui/toolkit/ADSR_ControlUI.h"
 #include "ui/turntable/AudioNodeUI.h"
 #include "ui/turntable/CueControlUI.h"
-#include "ui/turntable/EffectsRack.h"
+#include "ui/rack/EffectsRack.h"
 #include "ui/turntable/LoopRoller.h"
 
 #include <gtest/gtest.h>

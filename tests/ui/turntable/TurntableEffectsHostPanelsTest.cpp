@@ -3,7 +3,7 @@
 #include "ui/turntable/AudioNodeUI.h"
 #include "ui/turntable/CueControlUI.h"
 #include "ui/turntable/DeckControl.h"
-#include "ui/turntable/EffectsRack.h"
+#include "ui/rack/EffectsRack.h"
 #include "ui/turntable/LoopRoller.h"
 #include "ui/turntable/tt_ScratchControl.h"
 #include "ui/turntable/tt_Slicer.h"

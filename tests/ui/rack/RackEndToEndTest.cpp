@@ -1,0 +1,155 @@
+// The rack of sampler 0's chain in a window of the real processor: a built-in loaded from a panel's selector
+// and driven by its slider and switch is heard on what the sampler plays, and the state saved from it plays
+// the same in the built bundle.
+#include <gtest/gtest.h>
+
+#include "sampler/player/SamplePlayer.h"
+#include "support/PeerMouse.h"
+#include "support/Signals.h"
+#include "support/Vst3SlotRun.h"
+#include "turntable/VantorelProcessor.h"
+#include "ui/rack/EffectsRack.h"
+#include "ui/toolkit/RefreshReadiness.h"
+
+#include <cmath>
+#include <numeric>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 512;
+constexpr float toneAmplitude = 0.25f; // -12 dBFS
+
+double peakDb(const std::vector<float>& y)
+{
+    float peak = 0.0f;
+    for (float v : y)
+        peak = juce::jmax(peak, std::abs(v));
+    return 20.0 * std::log10(juce::jmax((double) peak, 1.0e-12));
+}
+
+double meanRmsDb(const std::vector<float>& y)
+{
+    const double sum = std::accumulate(y.begin(), y.end(), 0.0,
+                                       [](double s, float v) { return s + (double) v * (double) v; });
+    return 10.0 * std::log10(juce::jmax(sum / (double) juce::jmax<size_t>(1, y.size()), 1.0e-24));
+}
+
+juce::File toneFile()
+{
+    return Vst3SlotRun::clipFile("rack-tone-1k.wav", rate, 30.0,
+                                 [](juce::AudioBuffer<float>& b) { Signals::sine(b, 1000.0, rate, toneAmplitude); });
+}
+
+// The level of a bundle restored from the state once its sampler 0 plays.
+double bundleLevelDb(const juce::MemoryBlock& state)
+{
+    juce::String error;
+    auto instance = Vst3SlotRun::restore(state, rate, blockSize, error);
+    if (instance == nullptr)
+    {
+        ADD_FAILURE() << error;
+        return 0.0;
+    }
+    ProcessorFixture fixture(*instance);
+    EXPECT_TRUE(fixture.prepare(rate, blockSize));
+    fixture.getPlayHead().bpm = 120.0;
+    if (! Vst3SlotRun::startPlayer(fixture, *instance))
+    {
+        ADD_FAILURE() << "the bundle's sampler never played";
+        return 0.0;
+    }
+    Vst3SlotRun::run(fixture, 60, {});
+    return meanRmsDb(Vst3SlotRun::run(fixture, 40, {}));
+}
+} // namespace
+
+TEST(RackEndToEnd, AGainLoadedFromTheRackIsHeardAndSavedWithTheSamplersChain)
+{
+    if (! PeerMouse::hasDisplay())
+        GTEST_SKIP() << "no display";
+    const RefreshReadiness::ScopedForce ready;
+
+    std::unique_ptr<juce::AudioProcessor> processor(createPluginFilter());
+    auto* main = dynamic_cast<VantorelProcessor*>(processor.get());
+    ASSERT_NE(main, nullptr);
+    auto* player = main->getSampler(0);
+    ASSERT_NE(player, nullptr);
+    const auto clip = toneFile();
+    player->loadAudio(clip);
+    for (int wait = 0; wait < 200 && player->getClip().isThreadRunning(); ++wait)
+        PeerMouse::pump(10);
+
+    ProcessorFixture fixture(*processor);
+    ASSERT_TRUE(fixture.prepare(rate, blockSize));
+    fixture.getPlayHead().bpm = 120.0;
+    ASSERT_TRUE(Vst3SlotRun::startPlayer(fixture, *main));
+    auto levelNow = [&] {
+        Vst3SlotRun::run(fixture, 20, {});
+        return peakDb(Vst3SlotRun::run(fixture, 20, {}));
+    };
+    EXPECT_NEAR(levelNow(), -12.0, 0.5);
+
+    auto* chain = player->getEffectsHost();
+    juce::Component window;
+    window.setBounds(100, 100, 400, 200);
+    EffectsRack rack(chain);
+    window.addAndMakeVisible(rack);
+    window.addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    window.setVisible(true);
+    auto* panel = rack.getPanel(0);
+    auto slot = chain->getPluginRef(0);
+
+    int gainId = 0;
+    const auto menu = panel->getSelector().buildMenu();
+    for (juce::PopupMenu::MenuItemIterator it(menu, true); it.next();)
+        if (it.getItem().text == "Gain")
+            gainId = it.getItem().itemID;
+    ASSERT_NE(gainId, 0);
+    EffectSelector::menuCallback(gainId, slot.get());
+    for (int wait = 0; wait < 100 && ! slot->isLoaded(); ++wait)
+        PeerMouse::pump(10);
+    ASSERT_TRUE(slot->isLoaded());
+    PeerMouse::pump(30);
+    auto* gain = dynamic_cast<InternalPlugin*>(slot->getEffect()->getInstance());
+    ASSERT_NE(gain, nullptr);
+    // A new Gain stands at its lowest value: it starts from 0 dB here, so that the drag below is heard.
+    gain->getMidiParam(0)->setParamValue(0.0f);
+    EXPECT_NEAR(levelNow(), -12.0, 0.5);
+
+    // The first slider, dragged all the way down, silences the tone.
+    auto* slider = panel->getSlider(0);
+    ASSERT_NE(slider, nullptr);
+    const auto centre = window.getLocalPoint(slider, slider->getLocalBounds().getCentre());
+    PeerMouse::press(window, centre);
+    for (int step = 1; step <= 10; ++step)
+        PeerMouse::dragTo(window, centre + juce::Point<int>(0, 60 * step));
+    PeerMouse::release(window, centre + juce::Point<int>(0, 600));
+    PeerMouse::pump(30);
+    EXPECT_LE(gain->getMidiParam(0)->getParamValue(), -99.0f);
+    EXPECT_LT(levelNow(), -90.0);
+
+    // The switch off takes the effect out: the tone is back.
+    auto& enable = panel->getEnableButton();
+    PeerMouse::click(window, window.getLocalPoint(&enable, enable.getLocalBounds().getCentre()));
+    PeerMouse::pump(30);
+    EXPECT_EQ(slot->getEffect()->getEnabledParam().getParamValue(), 0.0f);
+    EXPECT_NEAR(levelNow(), -12.0, 0.5);
+
+    // Saved on again at -12 dB, the bundle plays the tone 12 dB below the same state with the slot empty.
+    PeerMouse::click(window, window.getLocalPoint(&enable, enable.getLocalBounds().getCentre()));
+    gain->getMidiParam(0)->setParamValue(-12.0f);
+    PeerMouse::pump(30);
+    juce::MemoryBlock withGain, empty;
+    processor->getStateInformation(withGain);
+    slot->removePlugin();
+    for (int wait = 0; wait < 100 && slot->isLoaded(); ++wait)
+        PeerMouse::pump(10);
+    processor->getStateInformation(empty);
+    window.removeChildComponent(&rack);
+
+    const double reference = bundleLevelDb(empty);
+    EXPECT_NEAR(bundleLevelDb(withGain) - reference, -12.0, 0.5);
+}
