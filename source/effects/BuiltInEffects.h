@@ -2,6 +2,7 @@
 
 #include "effects/analysis/AudioVisualAP.h"
 #include "effects/analysis/FFTProcessor.h"
+#include "effects/convolution/TessarineProcessor.h"
 #include "effects/delay/DelayProcessor.h"
 #include "effects/distortion/BitCrusherProcessor.h"
 #include "effects/dynamics/Compressor.h"
@@ -42,7 +43,6 @@ private:
 VANTOREL_PASS_THROUGH_EFFECT(GlitchProcessor, 11, "Glitch Machine")
 VANTOREL_PASS_THROUGH_EFFECT(OverdriveProcessor, 18, "Grittel")
 VANTOREL_PASS_THROUGH_EFFECT(GaterProcessor, 32, "Chance Gate")
-VANTOREL_PASS_THROUGH_EFFECT(TessarineProcessor, 39, "Tessarine")
 VANTOREL_PASS_THROUGH_EFFECT(ZindoraProcessor, 41, "Zindora")
 VANTOREL_PASS_THROUGH_EFFECT(StutterProcessor, 52, "Stutter")
 

@@ -116,7 +116,10 @@ bool startPlayer(ProcessorFixture& fixture, juce::AudioPluginInstance& instance)
     if (play == nullptr)
         return false;
 
-    for (int attempt = 0; attempt < 80; ++attempt)
+    // The clip loads on the bundle's own threads: on a busy machine that takes seconds, so the wait is
+    // bounded by time, not by a count of tries.
+    const auto giveUpAt = juce::Time::getMillisecondCounterHiRes() + 30000.0;
+    while (juce::Time::getMillisecondCounterHiRes() < giveUpAt)
     {
         run(fixture, 8, {});
         play->setValue(1.0f);

@@ -117,6 +117,12 @@ void MultiBandEQProcessor::prepareToPlay_internal(double sampleRate, int maximum
     analyserFeed.prepare(2, block);
 }
 
+void MultiBandEQProcessor::reset()
+{
+    for (auto& s : sections)
+        s.reset();
+}
+
 //==== Coefficients and response ======================================================================
 void MultiBandEQProcessor::rebuildFilters() noexcept
 {

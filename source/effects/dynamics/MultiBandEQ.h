@@ -67,6 +67,8 @@ public:
     void prepareToPlay_internal(double sampleRate, int maximumBlockSize) override;
     void processBlock_internal(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override; // audio thread
     void releaseResources() override {}
+    // Audio thread or preparation: clears the sections' states (after a block that was no number).
+    void reset() override;
     // The panel arrives with the effect editors.
     juce::Component* createNativeUI() override { return nullptr; }
 
