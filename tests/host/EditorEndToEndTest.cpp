@@ -383,6 +383,8 @@ TEST_F(Vst3EditorFixture, ANodeAddedAndDraggedWithTheRealPointerInANewCurveReach
         PeerMouse::pump(30);
     }
     ASSERT_TRUE(driver.releaseButton());
+    // The pointer is the display's, shared with the other test processes: it leaves their windows' area.
+    driver.movePointer({ 0, 999 });
     PeerMouse::pump(100);
 
     juce::ValueTree curve;
