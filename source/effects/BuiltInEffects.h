@@ -11,7 +11,10 @@
 #include "effects/dynamics/MultibandCompressor.h"
 #include "effects/dynamics/Swerlin.h"
 #include "effects/eq/GraphicEQProcessor.h"
+#include "effects/glitch/GaterProcessor.h"
+#include "effects/glitch/GlitchProcessor.h"
 #include "effects/reverb/ReverbProcessor.h"
+#include "effects/stutter/StutterProcessor.h"
 #include "framework/plugin/InternalPlugin.h"
 
 // The built-in effects the factory makes by type number whose own DSP has not landed yet: each one passes
@@ -40,10 +43,7 @@ private:
         ~ClassName() override { stopLoadThreads(); }                                                                   \
     };
 
-VANTOREL_PASS_THROUGH_EFFECT(GlitchProcessor, 11, "Glitch Machine")
 VANTOREL_PASS_THROUGH_EFFECT(OverdriveProcessor, 18, "Grittel")
-VANTOREL_PASS_THROUGH_EFFECT(GaterProcessor, 32, "Chance Gate")
 VANTOREL_PASS_THROUGH_EFFECT(ZindoraProcessor, 41, "Zindora")
-VANTOREL_PASS_THROUGH_EFFECT(StutterProcessor, 52, "Stutter")
 
 #undef VANTOREL_PASS_THROUGH_EFFECT

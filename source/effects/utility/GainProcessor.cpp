@@ -18,6 +18,9 @@ GainProcessor::GainProcessor()
     // Given as a plain value, the default is stored at 0 dB's linear place (100/124) and reported to hosts
     // through the skew, so that a reset gives 0 dB.
     gain.setDefaultValue(0.0f, false);
+    // A new value object holds the bottom of its first range, -100 dB here: a Gain just loaded into a chain
+    // would silence it. It starts at its default, unity gain.
+    gain.setParamValue(0.0f);
     initParams();
 }
 

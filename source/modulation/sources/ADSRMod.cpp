@@ -177,7 +177,7 @@ float ADSRMod::Shape::curve(int stage, float ms, float releaseLevel) const noexc
     {
         case attack: return shape(ms / attackMs, 1.0f - attackSlope);
         case decay: return sustainValue + (1.0f - sustainValue) * (1.0f - shape(ms / decayMs, decaySlope));
-        case sustain: return heldLevel();
+        case sustain: return sustainValue;
         case release: return releaseLevel * (1.0f - shape(ms / releaseMs, releaseSlope));
         default: return 0.0f;
     }

@@ -58,8 +58,8 @@ public:
     bool isInRelease() const;
     float getCurrentEnvelopValue() const;
 
-    // On (the default), the attack goes on to the decay and the sustain level; off, the envelope holds the
-    // attack's peak until it is released. Sends a change message when it changes. Message thread.
+    // On (the default), the attack goes on to the decay and the sustain level; off, the attack's end goes
+    // straight to the sustain level. Sends a change message when it changes. Message thread.
     void setDecaySustainEnabled(bool on);
     bool isDecaySustainEnabled() const noexcept { return decaySustainOn.load(); }
 
@@ -102,9 +102,8 @@ private:
     {
         float attackMs, decayMs, releaseMs, sustainValue, attackSlope, decaySlope, releaseSlope;
         bool decaySustain;
-        // The stage that follows the attack, and the level the sustain holds.
+        // The stage that follows the attack.
         int afterAttack() const noexcept { return decaySustain ? decay : sustain; }
-        float heldLevel() const noexcept { return decaySustain ? sustainValue : 1.0f; }
         double length(int stage) const noexcept;
         float curve(int stage, float ms, float releaseLevel) const noexcept;
     };

@@ -18,4 +18,6 @@ public:
     virtual int getDeckIndex() const { return 0; }
     // The deck's "Play Speed" in semitones, which a synced loop's tempo follows; any thread.
     virtual float getDeckPlaySpeed() const { return 0.0f; }
+    // The deck's speed at the end of its last block (1 normal forward, negative backward); any thread.
+    virtual float getDeckCurrentSpeed() const { return 1.0f; }
 };

@@ -219,15 +219,21 @@ public:
     float getParamValue(int i) const noexcept;
     void setScratching(bool on) noexcept { scratching.store(on); }
     bool isRecording() const noexcept { return recording.load(); }
+    // The player's own playback rate ("Freq" and "Speed", smoothed) at the end of the last block, without
+    // the deck's speed; written by the audio thread.
+    float getCurrentRate() const noexcept { return currentRate.load(std::memory_order_relaxed); }
+    // The clip file's full path while that file exists, else empty (what the screens offer to drag out).
+    juce::String getLoadedFilePath() const;
     bool isLoopOn() const noexcept { return loopOn.load(); }
 
     //==== Play points (any thread) ===================================================================
     void addPlayPoint(double position, double offset, float gain);
     void addStopPoint(double offset);
     void stop(int offset);
-    // position -1 is cue 1's place in the clip.
-    void play(int position, float gain, bool focus);
-    void releaseSample();
+    // position -1 is cue 1's place in the clip. Virtual, like the other calls the screens make, so that a
+    // test's player can record them.
+    virtual void play(int position, float gain, bool focus);
+    virtual void releaseSample();
     void toggleOnOff();
     void resetSampler();
     // Unloads at once, except on the audio thread, where it is only requested and the timer does it.
@@ -283,7 +289,7 @@ public:
     void checkSyncing();
     // The clip's probable tempo as whole 4-beat bars: 0 for a track, 120 when nothing better is known.
     float getBPM() const;
-    void adjustFreqToGetTo(int target);
+    virtual void adjustFreqToGetTo(int target);
     void calculateLoopRepeats();
     void setSyncedLength(float measures);
     void setToLikelyLoopLength(double length);
@@ -347,7 +353,7 @@ public:
     //==== Overview, forwarded to the clip ============================================================
     void refreshCache();
     void buildCachedArray(int n) { clip->buildCachedArray((float) n); }
-    float getCachedRMS(int position, int windowSamples, int channel)
+    virtual float getCachedRMS(int position, int windowSamples, int channel)
     {
         return clip->getCachedRMS(position, windowSamples, channel);
     }
@@ -443,6 +449,7 @@ private:
     juce::SpinLock pendingLock;
 
     std::atomic<float> playPosition { 0.0f };
+    std::atomic<float> currentRate { 1.0f };
     std::atomic<float> recordPosition { 0.0f };
     std::atomic<float> syncTarget { 0.0f };
     // Sized at preparation; std::vector keeps its storage when a shorter block shrinks it.

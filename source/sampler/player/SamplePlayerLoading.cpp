@@ -322,6 +322,12 @@ void SamplePlayer::setPresetOwned(bool owned)
     checkOwnership();
 }
 
+juce::String SamplePlayer::getLoadedFilePath() const
+{
+    const auto file = clip->getFile();
+    return file.existsAsFile() ? file.getFullPathName() : juce::String();
+}
+
 bool SamplePlayer::loadedAudioIsPreview() const
 {
     return isLoaded() && isPreviewName(clip->getFile().getFileNameWithoutExtension());

@@ -139,6 +139,7 @@ void SamplePlayer::buildFreqPath(int numSamples)
         rateSmoother.setTargetValue(target);
     for (auto& s : speedPath)
         s = rateSmoother.getNextValue();
+    currentRate.store(rateSmoother.getCurrentValue(), std::memory_order_relaxed);
 
     if (deck != nullptr)
     {

@@ -161,6 +161,7 @@ public:
         return speedPath.begin();
     }
     float getDeckPlaySpeed() const override { return valueOf(playSpeedParam); }
+    float getDeckCurrentSpeed() const override { return lastSpeed.load(std::memory_order_relaxed); }
     // The player the cue pads act on: the first connected one, then the one focused last (if linked here).
     SamplePlayer* getActiveSampler() const noexcept;
     void stop();

@@ -82,10 +82,12 @@ TEST(GainProcessor, SilenceTargetsAndClearedBlocks)
     EXPECT_NEAR(gain.getPreviousGain(), std::pow(10.0, -0.6), 1.0e-6);
 }
 
-TEST(GainProcessor, AResetGivesZeroDecibels)
+TEST(GainProcessor, ANewGainAndAResetGiveZeroDecibels)
 {
     GainProcessor gain;
     auto& db = *gain.getMidiParam(0);
+    EXPECT_NEAR(db.getParamValue(), 0.0f, 0.01f);
+    EXPECT_NEAR(db.getValue(), db.getDefaultValue(), 1.0e-4f);
     EXPECT_EQ(db.getName(), "Gain");
     EXPECT_EQ(db.getUnits(), "dB");
     EXPECT_NEAR(db.getMaxRange().skew, std::log(0.5) / std::log(100.0 / 124.0), 1.0e-4);

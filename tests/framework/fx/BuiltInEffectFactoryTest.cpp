@@ -52,7 +52,8 @@ TEST(BuiltInEffectFactory, MakesEachTypeWithItsNumberAndName)
     ASSERT_NE(graphic, nullptr);
     EXPECT_EQ(graphic->getNumBands(), 31);
 
-    for (int none : { 0, 7, 9, 13, 14, 16, 55, -1 })
+    // 53, the grain effect, is a class of its own that the factory makes none of.
+    for (int none : { 0, 7, 9, 13, 14, 16, 53, 55, -1 })
         EXPECT_EQ(InternalPlugin::CreatePluginInstance(none), nullptr) << none;
 }
 

@@ -262,7 +262,7 @@ TEST_F(ADSRModTest, SteadyBlocksAllocateNothing)
     EXPECT_EQ(scope.count(), 0u);
 }
 
-TEST_F(ADSRModTest, WithoutDecayAndSustainTheAttacksPeakIsHeldUntilRelease)
+TEST_F(ADSRModTest, WithoutTheDecayStageTheAttackGoesStraightToTheSustainLevel)
 {
     adsr.setSampleRate(1000);
     adsr.setAttack(100.0f);
@@ -273,10 +273,10 @@ TEST_F(ADSRModTest, WithoutDecayAndSustainTheAttacksPeakIsHeldUntilRelease)
     adsr.startPlaying(true);
     adsr.getValueAfter(100);
     EXPECT_EQ(adsr.getShownStage(), ADSRMod::sustain); // straight from the attack, no decay
-    EXPECT_FLOAT_EQ(adsr.getValueAfter(500), 1.0f);    // the peak, not the sustain level: no jump
+    EXPECT_FLOAT_EQ(adsr.getValueAfter(500), 0.25f);
     adsr.stopPlaying(true);
     EXPECT_EQ(adsr.getShownStage(), ADSRMod::release);
-    EXPECT_NEAR(adsr.getValueAfter(0), 1.0f, 1e-5f);
+    EXPECT_NEAR(adsr.getValueAfter(0), 0.25f, 1e-5f); // the release starts from the level reached
 
     // On again, the attack leads into the decay as before.
     adsr.setDecaySustainEnabled(true);

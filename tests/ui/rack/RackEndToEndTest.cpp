@@ -115,7 +115,7 @@ TEST(RackEndToEnd, AGainLoadedFromTheRackIsHeardAndSavedWithTheSamplersChain)
     PeerMouse::pump(30);
     auto* gain = dynamic_cast<InternalPlugin*>(slot->getEffect()->getInstance());
     ASSERT_NE(gain, nullptr);
-    // A new Gain stands at its lowest value: it starts from 0 dB here, so that the drag below is heard.
+    // From 0 dB, so that the drag below is heard.
     gain->getMidiParam(0)->setParamValue(0.0f);
     EXPECT_NEAR(levelNow(), -12.0, 0.5);
 

@@ -1,0 +1,98 @@
+// The stutter's block at 96 kHz in blocks of 1024, stereo noise, looping its default grain with level
+// matching on; its worst kind of block, the one in which a pass ends and "Grain Move" cuts the next grain;
+// and juce::dsp::Gain with a 50 ms ramp on the same noise for scale.
+#include "effects/stutter/StutterProcessor.h"
+
+#include "EffectBenchSettings.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <chrono>
+
+namespace
+{
+constexpr EffectBench::Setting at96k { 96000.0, 1024 };
+
+struct StutterRun
+{
+    StutterProcessor effect;
+    juce::AudioBuffer<float> input = EffectBench::noise(at96k.block, 3), buffer { 2, at96k.block };
+    juce::MidiBuffer midi;
+
+    StutterRun()
+    {
+        effect.setLoadDefaultPreset(false);
+        auto& shared = effect.getSharedData();
+        shared.setDeviceSampleRate(at96k.rate);
+        shared.setInternalSampleRate((float) at96k.rate);
+        effect.setRateAndBufferSizeDetails(at96k.rate, at96k.block);
+        effect.prepareToPlay(at96k.rate, at96k.block);
+        effect.dynamicsEnabled = true;
+    }
+
+    void block()
+    {
+        buffer.makeCopyOf(input, true);
+        effect.processBlock(buffer, midi);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+    }
+};
+
+void BM_Stutter(benchmark::State& state)
+{
+    StutterRun run;
+    for (int warm = 0; warm < 200; ++warm)
+        run.block();
+    for (auto _ : state)
+        run.block();
+    EffectBench::addCounters(state, at96k);
+}
+BENCHMARK(BM_Stutter);
+
+// Only the blocks in which the grain is cut again are timed.
+void BM_StutterMoveRebuildBlock(benchmark::State& state)
+{
+    StutterRun run;
+    run.effect.getMidiParam(StutterProcessor::grainMoveIndex)->setParamValue(1.0f);
+    for (int warm = 0; warm < 200; ++warm)
+        run.block();
+    for (auto _ : state)
+    {
+        for (;;)
+        {
+            const int before = run.effect.getRebuildCount();
+            const auto start = std::chrono::steady_clock::now();
+            run.block();
+            const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (run.effect.getRebuildCount() != before)
+            {
+                state.SetIterationTime(seconds);
+                break;
+            }
+        }
+    }
+    EffectBench::addCounters(state, at96k);
+}
+BENCHMARK(BM_StutterMoveRebuildBlock)->UseManualTime();
+
+void BM_JuceDspGainRamp(benchmark::State& state)
+{
+    juce::dsp::Gain<float> gain;
+    gain.setRampDurationSeconds(0.05);
+    gain.prepare({ at96k.rate, (juce::uint32) at96k.block, 2 });
+    const auto input = EffectBench::noise(at96k.block, 3);
+    juce::AudioBuffer<float> buffer(2, at96k.block);
+    bool up = false;
+    for (auto _ : state)
+    {
+        gain.setGainLinear((up = ! up) ? 1.0f : 0.5f);
+        buffer.makeCopyOf(input, true);
+        juce::dsp::AudioBlock<float> block(buffer);
+        gain.process(juce::dsp::ProcessContextReplacing<float>(block));
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+    }
+    EffectBench::addCounters(state, at96k);
+}
+BENCHMARK(BM_JuceDspGainRamp);
+} // namespace
