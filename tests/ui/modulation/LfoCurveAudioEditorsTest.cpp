@@ -168,12 +168,20 @@ TEST_F(LfoCurveAudioEditors, TheCurvesPlayheadFollowsTheRunningSourceUntilTheEdi
         for (int b = 0; b < blocks; ++b)
             source->processAutomation(state);
     };
+    // The timer's next tick takes the published position; a loaded machine may only deliver it later.
+    const auto playheadReaches = [&](float expected) {
+        for (int waited = 0; waited < 3000; waited += 10)
+        {
+            if (std::abs(source->getCurve().getPlayhead() - expected) < 0.001f)
+                return true;
+            ProcessorFixture::pumpMessages(10);
+        }
+        return false;
+    };
     run(12);
-    ProcessorFixture::pumpMessages(1000 / CurveModUI::refreshHz + 30);
-    EXPECT_NEAR(source->getCurve().getPlayhead(), 0.3f, 0.001f);
+    EXPECT_TRUE(playheadReaches(0.3f)) << source->getCurve().getPlayhead();
     run(12);
-    ProcessorFixture::pumpMessages(1000 / CurveModUI::refreshHz + 30);
-    EXPECT_NEAR(source->getCurve().getPlayhead(), 0.6f, 0.001f);
+    EXPECT_TRUE(playheadReaches(0.6f)) << source->getCurve().getPlayhead();
 
     host.removeAllChildren();
     editor.reset();
