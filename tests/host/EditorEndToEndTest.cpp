@@ -339,6 +339,81 @@ TEST_F(Vst3EditorFixture, AStrokeDrawnWithTheRealPointerInANewSequencerReachesTh
         EXPECT_EQ(points[k * points.size() / 16], "1.0000") << "step " << k << ": " << sequencer["autoData"].toString();
 }
 
+TEST_F(Vst3EditorFixture, ANodeAddedAndDraggedWithTheRealPointerInANewCurveReachesTheHostState)
+{
+    ASSERT_TRUE(open());
+    auto report = nextReport(1);
+    const auto* bar = report.find({}, "Automation Tools");
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(clickOn(*bar));
+    report = nextReport(report.number() + 1);
+
+    const UiReportFile::Line* curveButton = nullptr;
+    for (auto& l : report.lines)
+        if (l.className == "BlankModUI::ModTypeSelector" && l.name == "Curve" && l.showing)
+            curveButton = &l;
+    ASSERT_NE(curveButton, nullptr) << "no blank container in the opened bar";
+    const int before = report.number();
+    ASSERT_TRUE(clickOn(*curveButton));
+    const UiReportFile::Line* graph = nullptr;
+    for (int n = before + 1; graph == nullptr && n < before + 5; ++n)
+    {
+        report = nextReport(n);
+        graph = report.find("CurveEditor");
+    }
+    ASSERT_NE(graph, nullptr) << "no curve editor in the container";
+    const auto area = graph->screenBounds();
+    ASSERT_GT(area.getHeight(), 20);
+
+    // A double click on the centre adds a node there; after a pause, so that no third click joins it, a drag
+    // takes the node up to a quarter of the editor's height from its top.
+    const auto centre = area.getCentre();
+    ASSERT_TRUE(driver.click(centre));
+    PeerMouse::pump(40);
+    ASSERT_TRUE(driver.click(centre));
+    PeerMouse::pump(1000);
+    ASSERT_TRUE(driver.movePointer(centre));
+    PeerMouse::pump(30);
+    ASSERT_TRUE(driver.pressButton());
+    PeerMouse::pump(30);
+    const int targetY = area.getY() + area.getHeight() / 4;
+    for (int i = 1; i <= 6; ++i)
+    {
+        driver.movePointer({ centre.x, centre.y + (targetY - centre.y) * i / 6 });
+        PeerMouse::pump(30);
+    }
+    ASSERT_TRUE(driver.releaseButton());
+    // The pointer is the display's, shared with the other test processes: it leaves their windows' area.
+    driver.movePointer({ 0, 999 });
+    PeerMouse::pump(100);
+
+    juce::ValueTree curve;
+    for (int wait = 0; wait < 50 && ! curve.isValid(); ++wait)
+    {
+        juce::MemoryBlock out;
+        instance->getStateInformation(out);
+        const auto component = Vst3State::componentOf(out);
+        ASSERT_GT(component.getSize(), Vst3State::wrapperSectionSize);
+        const auto tree = juce::ValueTree::readFromData(component.getData(),
+                                                        component.getSize() - Vst3State::wrapperSectionSize);
+        std::function<void(const juce::ValueTree&)> search = [&](const juce::ValueTree& node) {
+            if (static_cast<int>(node[AutoMod::modTypeId]) == AutoMod::CURVE)
+                if (const auto child = node.getChildWithName("curve"); (int) child["numPts"] == 3)
+                    curve = child;
+            for (const auto& c : node)
+                if (! curve.isValid())
+                    search(c);
+        };
+        search(tree);
+        if (! curve.isValid())
+            PeerMouse::pump(20);
+    }
+    ASSERT_TRUE(curve.isValid()) << "no curve record of three nodes in the host state";
+    const auto middle = curve.getChildWithName("pt1");
+    EXPECT_NEAR((float) middle["x"], 0.5f, 0.03f);
+    EXPECT_NEAR((float) middle["y"], 0.75f, 0.03f);
+}
+
 TEST_F(Vst3EditorFixture, AFilledFavouriteSlotPressedInTheEditorLoadsItsPreset)
 {
     // A preset on disk made of the bundle's own state, and a host state that names it as the current one.

@@ -58,14 +58,15 @@ float AudioMod::logMap(float x) noexcept
 void AudioMod::chooseAmong(const juce::Array<ModSource>& signals)
 {
     sources = signals;
-    sourceIndex = juce::jlimit(0, juce::jmax(0, sources.size() - 1), sourceIndex);
+    sourceIndex = juce::jlimit(0, juce::jmax(0, sources.size() - 1), sourceIndex.load());
 }
 
 //==== Audio thread ===================================================================================
 
 bool AudioMod::isSelectedSourceSkipped() const noexcept
 {
-    return ! sources.isEmpty() && sources.getReference(juce::jlimit(0, sources.size() - 1, sourceIndex)).isSkipped;
+    return ! sources.isEmpty()
+           && sources.getReference(juce::jlimit(0, sources.size() - 1, sourceIndex.load())).isSkipped;
 }
 
 void AudioMod::processAudioModulation(const juce::AudioBuffer<float>& block, double sampleRate, double tempo,
@@ -84,7 +85,7 @@ void AudioMod::processAudioModulation(const juce::AudioBuffer<float>& block, dou
     bool clampSamples = true;
     if (! sources.isEmpty())
     {
-        const auto& entry = sources.getReference(juce::jlimit(0, sources.size() - 1, sourceIndex));
+        const auto& entry = sources.getReference(juce::jlimit(0, sources.size() - 1, sourceIndex.load()));
         if (entry.buffer != nullptr)
         {
             from = entry.buffer;
@@ -213,12 +214,12 @@ void AudioMod::loadScene(juce::ValueTree tree)
     AutoMod::loadScene(tree);
     for (auto* p : { depth.get(), &getRangeParam(), &getSyncParam() })
         p->loadScene(tree);
-    sourceIndex = tree.getProperty(sourceIndexId, sourceIndex);
+    sourceIndex = (int) tree.getProperty(sourceIndexId, sourceIndex.load());
 }
 
 void AudioMod::saveScene(juce::ValueTree tree)
 {
     for (auto* p : { depth.get(), &getRangeParam(), &getSyncParam() })
         p->saveScene(tree);
-    tree.setProperty(sourceIndexId, sourceIndex, nullptr);
+    tree.setProperty(sourceIndexId, sourceIndex.load(), nullptr);
 }

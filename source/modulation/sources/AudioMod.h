@@ -47,7 +47,8 @@ public:
     static constexpr int signalSize = 8192;
     const float* getSignal() const noexcept { return signal.data(); }
 
-    int sourceIndex = 0;
+    // The chosen entry of sources: written by the editor and by scene loads, read every block.
+    std::atomic<int> sourceIndex { 0 };
     juce::Array<ModSource> sources; // a copy of the owner's list, filled by the owner when empty
 
     // Message thread, before the source joins its owner's list (the audio thread reads the list without a

@@ -134,6 +134,12 @@ void CurveMod::trigger(ModState::Ptr state, bool hardRestart)
 
 //==== Audio thread ===================================================================================
 
+void CurveMod::publishPlayPosition(const ModState& state, const Timing& timing)
+{
+    if (state.isMonitored)
+        playPosition.store(percentage(state, timing), std::memory_order_relaxed);
+}
+
 void CurveMod::processAutomation(ModState::Ptr statePtr)
 {
     if (statePtr == nullptr || ! enabled || getType() == NONE)
@@ -179,6 +185,7 @@ void CurveMod::processAutomation(ModState::Ptr statePtr)
             state.sampleCounter += (juce::uint64) juce::jmax(0, state.numSamples);
         }
         state.position = percentage(state, timing);
+        publishPlayPosition(state, timing);
         updateQueue(statePtr);
         return;
     }
@@ -221,6 +228,7 @@ void CurveMod::processAutomation(ModState::Ptr statePtr)
         state.position = (float) timing.oneShotMs;
     }
 
+    publishPlayPosition(state, timing);
     updateQueue(statePtr);
 }
 

@@ -26,6 +26,9 @@ public:
     // The place in the curve, 0..1, that the state has reached; 0 for a null state.
     float getCurrentPercentage(ModState::Ptr state);
     float getCurrentPercentage() { return getCurrentPercentage(getCurrentState()); }
+    // The place that the last block of a monitored state reached, 0..1: what the editor marks on its
+    // timer without touching a running state. Any thread.
+    float getPlayPosition() const noexcept { return playPosition.load(std::memory_order_relaxed); }
 
     Curve& getCurve() noexcept { return curve; }
     MidiParam& getLengthParam() noexcept { return *length; }
@@ -56,10 +59,12 @@ private:
     Timing readTiming();
     float percentage(const ModState& state, const Timing& timing);
     bool isLooping();
+    void publishPlayPosition(const ModState& state, const Timing& timing);
     void changeListenerCallback(juce::ChangeBroadcaster*) override;
 
     std::atomic<float> lastInputLevel { 0.0f };
     std::atomic<float> triggerLevel { 0.5f };
+    std::atomic<float> playPosition { 0.0f };
     std::unique_ptr<MidiParam> length;
     Curve curve;
 

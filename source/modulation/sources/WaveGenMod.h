@@ -19,7 +19,6 @@ public:
     void processAutomation(ModState::Ptr state) override; // audio thread
     void loadScene(juce::ValueTree tree) override;
     void saveScene(juce::ValueTree tree) override;
-    // The editor panel arrives with the modulation editors.
     juce::Component* getEditor() override; // owned by the caller; defined beside the view, in ui/modulation/
 
     // The frequency of one cycle in Hz: "Freq" itself, or its length in measures at the given tempo.
@@ -31,6 +30,8 @@ public:
     MidiParam& getPhaseParam() noexcept { return *phase; }
     MidiParam& getSkewParam() noexcept { return *skew; }
     WaveGenerator& getGenerator() noexcept { return *generator; }
+    // The generator as its graph shares it, so that a view may outlive neither nor keep it alone.
+    std::shared_ptr<WaveGenerator> getSharedGenerator() const noexcept { return generator; }
 
     static inline const juce::Identifier generatorChildId { "WaveGenProcessor" };
 

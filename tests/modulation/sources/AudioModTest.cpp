@@ -115,7 +115,7 @@ TEST_F(AudioModTest, SceneKeepsDepthRangeAndSourceOnly)
     copy.getSkewParam().setParamValue(-10.0f);
     copy.loadScene(scene);
     EXPECT_NEAR(copy.getDepthParam().getParamValue(), 80.0f, 1e-4f);
-    EXPECT_EQ(copy.sourceIndex, 1);
+    EXPECT_EQ(copy.sourceIndex.load(), 1);
     EXPECT_NEAR(copy.getSkewParam().getParamValue(), -10.0f, 1e-4f) << "not in the record";
     EXPECT_EQ(copy.getTimeParam().getIdentifier().toString(), "Speed");
     EXPECT_EQ(copy.getTimeParam().getName(), "Time");

@@ -2,7 +2,7 @@
 #include "modulation/sources/AudioMod.h"
 #include "modulation/sources/WaveGenMod.h"
 #include "ui/modulation/BlankModUI.h"
-#include "ui/modulation/ModKindPlaceholderUI.h"
+#include "ui/modulation/AudioModUI.h"
 #include "ui/modulation/ModStripFixture.h"
 
 namespace
@@ -92,10 +92,9 @@ TEST_F(BlankModUIInAStrip, AudioMakesAnAudioSourceWhoseEditorTheContainerHosts)
     auto* audio = dynamic_cast<AudioMod*>(plugin->getModSource(0));
     ASSERT_NE(audio, nullptr);
     EXPECT_EQ(c->getSource(), audio);
-    auto* editor = dynamic_cast<ModKindPlaceholderUI*>(c->getEditor());
+    auto* editor = dynamic_cast<AudioModUI*>(c->getEditor());
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->getSource(), audio);
-    EXPECT_EQ(editor->getName(), "AUDIO");
     EXPECT_TRUE(c->hasValidEditor());
 }
 

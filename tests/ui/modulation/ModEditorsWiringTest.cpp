@@ -2,10 +2,13 @@
 #include "support/PeerMouse.h"
 #include "ui/editor/AP_Editor.h"
 #include "ui/modulation/ADSRModUI.h"
+#include "ui/modulation/AudioModUI.h"
 #include "ui/modulation/BlankModUI.h"
+#include "ui/modulation/CurveModUI.h"
 #include "ui/modulation/EnvFollModUI.h"
 #include "ui/modulation/ModStripFixture.h"
 #include "ui/modulation/SeqModUI.h"
+#include "ui/modulation/WaveGenModUI.h"
 #include "ui/toolkit/StyleSheet.h"
 
 namespace
@@ -40,7 +43,8 @@ TEST_F(ModEditorsWiring, PickingAKindInTheEditorsStripHostsItsEditor)
         bool (*check)(ModRow::ModContainer&);
     };
     for (const auto& c : { Case { "Seq", &hosts<SeqModUI> }, Case { "adsr", &hosts<ADSRModUI> },
-                           Case { "env fol", &hosts<EnvFollModUI> } })
+                           Case { "env fol", &hosts<EnvFollModUI> }, Case { "lfo", &hosts<WaveGenModUI> },
+                           Case { "Curve", &hosts<CurveModUI> }, Case { "Audio", &hosts<AudioModUI> } })
     {
         SCOPED_TRACE(c.text);
         auto* container = row.getContainer(0);
