@@ -95,6 +95,8 @@ void FFTGraphView::paintOn(juce::Graphics& g)
     if (! image.isValid())
         return;
     g.setOpacity(1.0f);
+    // The trail is soft already: a plain scale keeps this the cheap half of the work.
+    g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
     g.drawImage(image, 0, 0, w, h, 0, 0, image.getWidth(), image.getHeight());
     if (! paths[front].isEmpty())
     {

@@ -130,6 +130,8 @@ void Spectrogram::paint(juce::Graphics& g)
 {
     refreshColors();
     const float w = (float) getWidth(), h = (float) getHeight();
+    // Opaque: columns not drawn yet must not show whatever was behind.
+    g.fillAll(findColour(StyleSheet::deepBackgroundColorId));
     g.setGradientFill(juce::ColourGradient(juce::Colours::transparentBlack, 0.0f, 0.0f,
                                            findColour(StyleSheet::panelColorId), 0.0f, h, false));
     g.fillAll();

@@ -1,5 +1,7 @@
 #include "effects/analysis/AudioVisualAP.h"
 #include "support/EffectHarness.h"
+#include "support/ReviewImages.h"
+#include "support/Signals.h"
 #include "ui/analysis/AnalysisTestSupport.h"
 #include "ui/analysis/AudioVisualUI.h"
 #include "ui/editor/AP_Editor.h"
@@ -116,4 +118,41 @@ TEST(AudioVisualUI, TheEditorWindowLaysTheMiniPanelOutAtAQuarterOfItsSize)
     EXPECT_LT(panel->getWidth(), 600 / 2);
     EXPECT_TRUE(panel->getTransform().isIdentity()) << "laid out, not scaled";
     EXPECT_EQ(static_cast<AudioVisualUI*>(panel)->spectrum.width.load(), panel->getWidth());
+}
+
+TEST(AudioVisualUI, BlocksAllocateNothingWhileItsViewsPaintASweep)
+{
+    const RefreshReadiness::ScopedForce ready;
+    AudioVisualAP effect;
+    EffectHarness harness(effect); // fails any block that allocates
+    harness.prepare(48000.0, 512);
+    AudioVisualUI ui(&effect);
+    pump(30); // starts the render thread and the history's worker
+
+    // One bar at 120 bpm of a tone gliding from 50 Hz to 15 kHz.
+    const int blocks = (int) (2.0 * 48000.0 / 512);
+    auto phase = std::make_shared<double>(0.0);
+    juce::Image shots[3];
+    for (int b = 0; b < blocks; ++b)
+    {
+        const double hz = 50.0 * std::pow(300.0, (double) b / blocks);
+        harness.processBlocks(1, [&](juce::AudioBuffer<float>& buffer, int) {
+            Signals::sine(buffer, hz, 48000.0, 0.5f, *phase);
+            *phase += 2.0 * juce::MathConstants<double>::pi * hz * buffer.getNumSamples() / 48000.0;
+        });
+        pump(1);
+        if (b % 8 == 0 || b == blocks - 1)
+            for (int id : { 1, 2, 3 })
+            {
+                ui.viewSelector.setSelectedId(id, juce::sendNotificationSync);
+                shots[id - 1] = blank(600, 300);
+                juce::Graphics g(shots[id - 1]);
+                ui.paintEntireComponent(g, false);
+            }
+    }
+    EXPECT_EQ(harness.getBlocksRun(), blocks);
+    EXPECT_GT(effect.getHistory().getNextFrame(), 0);
+    ReviewImages::write(shots[0], "analysis-scope");
+    ReviewImages::write(shots[1], "analysis-spectrum");
+    ReviewImages::write(shots[2], "analysis-spectrogram-sweep");
 }

@@ -1,6 +1,7 @@
 #include "effects/analysis/FFTProcessor.h"
 #include "framework/util/ValueRanges.h"
 #include "support/EffectHarness.h"
+#include "support/ReviewImages.h"
 #include "support/Signals.h"
 #include "support/ThreadsAfterShutdown.h"
 #include "ui/analysis/FFTGraphView.h"
@@ -123,6 +124,7 @@ TEST(FFTGraphView, ASineDrawsItsPeakAtItsMelPositionThenFallsAndGreys)
         view.paintOn(g);
     }
     EXPECT_NEAR(topmostPixelX(snapshot, 32), position * 1200.0f, 5.0f);
+    ReviewImages::write(snapshot, "analysis-spectrum-1khz");
 
     // The input stops: past 100 ms each pass lets the held bins fall by 0.25 and the activity by 5.
     juce::Thread::sleep(120);
@@ -168,6 +170,7 @@ TEST(FFTGraphView, TheDifferenceDisplayDrawsTheLevelRatioOnItsDecibelScale)
         const int x = (int) std::lround(AudioSpectrumMel.convertTo0to1(hz) * 1200.0f);
         EXPECT_NEAR((float) mostOpaqueRow(snapshot, x), expectedY, 3.0f) << hz << " Hz";
     }
+    ReviewImages::write(snapshot, "analysis-spectrum-difference");
 }
 
 TEST(FFTGraphView, OptionButtonsReportTheirChoiceAndSetTheLength)
