@@ -17,32 +17,6 @@ namespace
 {
 constexpr EffectBench::Setting at96k { 96000.0, 1024 };
 
-template <typename Effect>
-void runBlocks(benchmark::State& state, Effect& effect)
-{
-    effect.setLoadDefaultPreset(false);
-    auto& shared = effect.getSharedData();
-    shared.setDeviceSampleRate(at96k.rate);
-    shared.setInternalSampleRate((float) at96k.rate);
-    effect.setRateAndBufferSizeDetails(at96k.rate, at96k.block);
-    effect.prepareToPlay(at96k.rate, at96k.block);
-    const auto input = EffectBench::noise(at96k.block, 3);
-    juce::AudioBuffer<float> buffer(2, at96k.block);
-    juce::MidiBuffer midi;
-    for (int warm = 0; warm < 20; ++warm)
-    {
-        buffer.makeCopyOf(input, true);
-        effect.processBlock(buffer, midi);
-    }
-    for (auto _ : state)
-    {
-        buffer.makeCopyOf(input, true);
-        effect.processBlock(buffer, midi);
-        benchmark::DoNotOptimize(buffer.getReadPointer(0));
-    }
-    EffectBench::addCounters(state, at96k);
-}
-
 void BM_ChebyshevShaper(benchmark::State& state)
 {
     ChebyshevWaveShaper shaper;
@@ -88,7 +62,7 @@ void BM_Overdrive(benchmark::State& state)
     effect.getMidiParam(OverdriveProcessor::fattenIndex)->setParamValue(25.0f);
     for (int h = 0; h < (int) state.range(0); ++h)
         effect.getMidiParam(OverdriveProcessor::distBIndex + h)->setParamValue(50.0f);
-    runBlocks(state, effect);
+    EffectBench::runBlocks(state, effect, at96k);
 }
 BENCHMARK(BM_Overdrive)->ArgNames({ "harmonics" })->Arg(0)->Arg(1)->Arg(4);
 
@@ -96,7 +70,7 @@ void BM_Zindora(benchmark::State& state)
 {
     ZindoraProcessor effect;
     effect.getMidiParam(ZindoraProcessor::limitIndex)->setParamValue(1.0f);
-    runBlocks(state, effect);
+    EffectBench::runBlocks(state, effect, at96k);
 }
 BENCHMARK(BM_Zindora);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The two settings the effect benchmarks run at, their counters and their input.
+// The two settings the effect benchmarks run at, their counters, their input and their block loop.
 #include <benchmark/benchmark.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -36,5 +36,38 @@ inline juce::AudioBuffer<float> noise(int n, juce::int64 seed)
         for (int i = 0; i < n; ++i)
             b.setSample(c, i, 0.5f * random.nextFloat() - 0.25f);
     return b;
+}
+// Times one block of the same noise at a time through a prepared effect, after 20 blocks that settle it.
+template <typename Effect>
+void timeBlocks(benchmark::State& state, Effect& effect, const Setting& s)
+{
+    const auto input = noise(s.block, 3);
+    juce::AudioBuffer<float> buffer(2, s.block);
+    juce::MidiBuffer midi;
+    for (int warm = 0; warm < 20; ++warm)
+    {
+        buffer.makeCopyOf(input, true);
+        effect.processBlock(buffer, midi);
+    }
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf(input, true);
+        effect.processBlock(buffer, midi);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+    }
+    addCounters(state, s);
+}
+
+// A built-in effect on its own at the setting's rate, without its default preset, timed block by block.
+template <typename Effect>
+void runBlocks(benchmark::State& state, Effect& effect, const Setting& s)
+{
+    effect.setLoadDefaultPreset(false);
+    auto& shared = effect.getSharedData();
+    shared.setDeviceSampleRate(s.rate);
+    shared.setInternalSampleRate((float) s.rate);
+    effect.setRateAndBufferSizeDetails(s.rate, s.block);
+    effect.prepareToPlay(s.rate, s.block);
+    timeBlocks(state, effect, s);
 }
 } // namespace EffectBench

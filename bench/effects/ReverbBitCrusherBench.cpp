@@ -13,37 +13,11 @@ namespace
 {
 constexpr EffectBench::Setting at96k { 96000.0, 1024 };
 
-template <typename Effect>
-void runBlocks(benchmark::State& state, Effect& effect)
-{
-    effect.setLoadDefaultPreset(false);
-    auto& shared = effect.getSharedData();
-    shared.setDeviceSampleRate(at96k.rate);
-    shared.setInternalSampleRate((float) at96k.rate);
-    effect.setRateAndBufferSizeDetails(at96k.rate, at96k.block);
-    effect.prepareToPlay(at96k.rate, at96k.block);
-    const auto input = EffectBench::noise(at96k.block, 3);
-    juce::AudioBuffer<float> buffer(2, at96k.block);
-    juce::MidiBuffer midi;
-    for (int warm = 0; warm < 20; ++warm)
-    {
-        buffer.makeCopyOf(input, true);
-        effect.processBlock(buffer, midi);
-    }
-    for (auto _ : state)
-    {
-        buffer.makeCopyOf(input, true);
-        effect.processBlock(buffer, midi);
-        benchmark::DoNotOptimize(buffer.getReadPointer(0));
-    }
-    EffectBench::addCounters(state, at96k);
-}
-
 void BM_Reverb(benchmark::State& state)
 {
     ReverbProcessor effect;
     effect.getMidiParam(ReverbProcessor::mixIndex)->setParamValue(100.0f);
-    runBlocks(state, effect);
+    EffectBench::runBlocks(state, effect, at96k);
 }
 BENCHMARK(BM_Reverb);
 
@@ -75,7 +49,7 @@ void BM_BitCrusher(benchmark::State& state)
     effect.getMidiParam(BitCrusherProcessor::rateReduxIndex)->setParamValue(2.0f);
     effect.getMidiParam(BitCrusherProcessor::noiseIndex)->setParamValue(-30.0f);
     effect.getMidiParam(BitCrusherProcessor::spreadIndex)->setParamValue((float) state.range(0));
-    runBlocks(state, effect);
+    EffectBench::runBlocks(state, effect, at96k);
 }
 BENCHMARK(BM_BitCrusher)->ArgNames({ "spread" })->Arg(100)->Arg(150);
 } // namespace

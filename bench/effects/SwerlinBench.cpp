@@ -26,21 +26,7 @@ void BM_Swerlin(benchmark::State& state)
     }
     effect.setRateAndBufferSizeDetails(s.rate, s.block);
     effect.prepareToPlay(s.rate, s.block);
-    const auto input = EffectBench::noise(s.block, 3);
-    juce::AudioBuffer<float> buffer(2, s.block);
-    juce::MidiBuffer midi;
-    for (int warm = 0; warm < 20; ++warm)
-    {
-        buffer.makeCopyOf(input, true);
-        effect.processBlock(buffer, midi);
-    }
-    for (auto _ : state)
-    {
-        buffer.makeCopyOf(input, true);
-        effect.processBlock(buffer, midi);
-        benchmark::DoNotOptimize(buffer.getReadPointer(0));
-    }
-    EffectBench::addCounters(state, s);
+    EffectBench::timeBlocks(state, effect, s);
 }
 BENCHMARK(BM_Swerlin)->ArgNames({ "rate96k", "lfo" })->ArgsProduct({ { 0, 1 }, { 0, 1 } });
 

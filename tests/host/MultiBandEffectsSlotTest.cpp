@@ -1,6 +1,7 @@
 // The four-band equaliser and the multiband compressor in slot 0 of the bundle's master chain, heard on tones
 // that sampler 0 plays and measured against the same state with the slot empty.
 #include "support/Meters.h"
+#include "support/SlotToneLevels.h"
 #include "support/Vst3SlotRun.h"
 
 #include "effects/dynamics/MultiBandEQ.h"
@@ -19,27 +20,8 @@ constexpr double rate = 48000.0;
 constexpr double internalRate = 96000.0; // the master oversamples a 48 kHz host twice
 constexpr int blockSize = 512;
 
-using Tones = std::vector<double>;
-using Levels = std::map<double, double>;
-
-// Written at the internal rate, so the player reads whole samples whatever tone it plays.
-juce::File toneFile(const Tones& tones, float amplitude)
-{
-    juce::String name("multiband");
-    for (double hz : tones)
-        name << "-" << juce::String(hz);
-    name << "-" << juce::String(amplitude) << ".wav";
-    return Vst3SlotRun::clipFile(name, internalRate, 30.0, [=](juce::AudioBuffer<float>& b) {
-        for (int i = 0; i < b.getNumSamples(); ++i)
-        {
-            double v = 0.0;
-            for (double hz : tones)
-                v += std::sin(juce::MathConstants<double>::twoPi * hz * i / internalRate);
-            for (int c = 0; c < b.getNumChannels(); ++c)
-                b.setSample(c, i, amplitude * (float) v);
-        }
-    });
-}
+using SlotToneLevels::Levels;
+using SlotToneLevels::Tones;
 
 // A tone's amplitude in the output, read as the strongest of its projections within 0.05 % of its frequency:
 // the deck plays a hair off speed until its sync settles, and a high tone read at exactly its nominal
@@ -54,22 +36,17 @@ double toneLevel(const std::vector<float>& y, double hz)
 
 // Far down in a stop band what remains is the tone's own tail and the chain's noise, which differ from run
 // to run: two levels both below -60 dB are the same result.
-bool agree(double a, double b, double tolerance) { return std::abs(a - b) < tolerance || (a < -60.0 && b < -60.0); }
-
-bool allAgree(const Levels& a, const Levels& b, const Tones& tones, double tolerance)
+SlotToneLevels::Agree agreeWithin(double tolerance)
 {
-    bool same = a.size() == tones.size() && b.size() == tones.size();
-    for (double hz : tones)
-        same = same && agree(a.at(hz), b.at(hz), tolerance);
-    return same;
+    return [tolerance](double a, double b) { return std::abs(a - b) < tolerance || (a < -60.0 && b < -60.0); };
 }
 
-// Each tone's level in dB in the bundle's output once it has settled (the state loads on the bundle's
-// threads and the chain fades in after it): stretches are measured until two in a row agree. Empty when
-// they never do. The player starts only once the output sounds, so one tone must always pass.
+// Each tone's level in dB in the bundle's output once it has settled; empty when it never does. The player
+// starts only once the output sounds, so one tone must always pass.
 Levels settledLevels(int type, const Vst3SlotRun::Configure& configure, const Tones& tones, float amplitude)
 {
-    auto playing = Vst3SlotRun::startWithEffect(type, configure, toneFile(tones, amplitude), rate, blockSize);
+    const auto clip = SlotToneLevels::clip("multiband", tones, amplitude, internalRate);
+    auto playing = Vst3SlotRun::startWithEffect(type, configure, clip, rate, blockSize);
     if (playing.fixture == nullptr)
         return {};
     const auto measure = [&] {
@@ -80,36 +57,13 @@ Levels settledLevels(int type, const Vst3SlotRun::Configure& configure, const To
         return levels;
     };
     Vst3SlotRun::run(*playing.fixture, 100, {});
-    auto previous = measure();
-    for (int stretch = 0; stretch < 20; ++stretch)
-    {
-        auto now = measure();
-        if (allAgree(now, previous, tones, 0.05))
-            return now;
-        previous = std::move(now);
-    }
-    return {};
+    return SlotToneLevels::settled(measure, tones, agreeWithin(0.05));
 }
 
-// A bundle run now and then starts its chain off, each time differently: runs are repeated until two agree,
-// and the mean of those two is the level.
 Levels agreedLevels(int type, const Vst3SlotRun::Configure& configure, const Tones& tones, float amplitude)
 {
-    std::vector<Levels> runs;
-    for (int attempt = 0; attempt < 8; ++attempt)
-    {
-        runs.push_back(settledLevels(type, configure, tones, amplitude));
-        for (size_t k = 0; k + 1 < runs.size(); ++k)
-            if (allAgree(runs[k], runs.back(), tones, 0.3))
-            {
-                Levels mean;
-                for (double hz : tones)
-                    mean[hz] = 0.5 * (runs[k].at(hz) + runs.back().at(hz));
-                return mean;
-            }
-    }
-    ADD_FAILURE() << "no two bundle runs agreed";
-    return {};
+    return SlotToneLevels::agreedRuns([&] { return settledLevels(type, configure, tones, amplitude); }, tones, 8,
+                                      agreeWithin(0.3));
 }
 } // namespace
 

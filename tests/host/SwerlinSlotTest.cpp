@@ -2,8 +2,8 @@
 // against the same state with the slot empty; its characters are checked against the same effect run here
 // at the chain's 96 kHz internal rate.
 #include "support/EffectHarness.h"
-#include "support/Meters.h"
 #include "support/Signals.h"
+#include "support/SlotToneLevels.h"
 #include "support/Vst3SlotRun.h"
 
 #include "effects/dynamics/Swerlin.h"
@@ -19,103 +19,38 @@ namespace
 constexpr double rate = 48000.0;
 constexpr double internalRate = 96000.0; // the master oversamples a 48 kHz host twice
 constexpr int blockSize = 512;
-constexpr double twoPi = juce::MathConstants<double>::twoPi;
 
-using Tones = std::vector<double>;
+using SlotToneLevels::Tones;
 
-void writeTones(juce::AudioBuffer<float>& b, const Tones& tones, float amplitude, double fileRate)
-{
-    b.clear();
-    for (int i = 0; i < b.getNumSamples(); ++i)
-    {
-        double v = 0.0;
-        for (double hz : tones)
-            v += std::sin(twoPi * hz * (double) i / fileRate);
-        for (int c = 0; c < b.getNumChannels(); ++c)
-            b.setSample(c, i, (float) ((double) amplitude * v));
-    }
-}
-
-juce::File toneFile(const Tones& tones, float amplitude)
-{
-    juce::String name("swerlin");
-    for (double hz : tones)
-        name << "-" << juce::String(hz);
-    name << "-" << juce::String(amplitude) << ".wav";
-    // Written at the internal rate: the player then reads whole samples, and the level of a high tone does
-    // not depend on where between two samples a run happens to start.
-    return Vst3SlotRun::clipFile(name, internalRate, 30.0,
-                                 [&](juce::AudioBuffer<float>& b) { writeTones(b, tones, amplitude, internalRate); });
-}
-
-// The level in dB of each tone in y relative to its input, by its projection over 0.1 s: whole cycles of
-// every tone here, and short enough that a deck playing a hair off speed costs the highest tone nothing.
-std::map<double, double> levelsOf(const std::vector<float>& y, const Tones& tones, float amplitude, double atRate)
-{
-    std::map<double, double> levels;
-    for (double hz : tones)
-        levels[hz] = Meters::toDb(Meters::toneAmplitude(y, hz, atRate, 0.1) / (double) amplitude);
-    return levels;
-}
-
-// The level in dB of each tone in the bundle's output once it has settled: the state loads on the bundle's
-// threads and the chain fades in after it, so stretches are measured until two in a row agree.
+// The level in dB of each tone in the bundle's output once it has settled, by its projection over 0.1 s:
+// whole cycles of every tone here, and short enough that a deck playing a hair off speed costs the highest
+// tone nothing.
 std::map<double, double> bundleLevels(int type, const Vst3SlotRun::Configure& configure, const Tones& tones,
                                       float amplitude)
 {
-    auto playing = Vst3SlotRun::startWithEffect(type, configure, toneFile(tones, amplitude), rate, blockSize);
+    const auto clip = SlotToneLevels::clip("swerlin", tones, amplitude, internalRate);
+    auto playing = Vst3SlotRun::startWithEffect(type, configure, clip, rate, blockSize);
     if (playing.fixture == nullptr)
         return {};
     auto& fixture = *playing.fixture;
     Vst3SlotRun::run(fixture, 100, {});
-    auto previous = levelsOf(Vst3SlotRun::run(fixture, 50, {}), tones, amplitude, rate);
-    for (int stretch = 0; stretch < 20; ++stretch)
-    {
-        const auto levels = levelsOf(Vst3SlotRun::run(fixture, 50, {}), tones, amplitude, rate);
-        bool settled = true;
-        for (double hz : tones)
-            settled = settled && std::abs(levels.at(hz) - previous.at(hz)) < 0.05;
-        if (settled)
-            return levels;
-        previous = levels;
-    }
-    return {}; // never settled: no level to agree on
+    return SlotToneLevels::settled(
+        [&] { return SlotToneLevels::levelsOf(Vst3SlotRun::run(fixture, 50, {}), tones, amplitude, rate); }, tones,
+        SlotToneLevels::within(0.05));
 }
 
-// One bundle run now and then starts its chain off (a slot heard as if prepared for another rate, a reference
-// run without its signal), each time differently: runs are repeated until two agree on every tone, and the
-// mean of those two is the level.
-bool agreeOn(double a, double b, double tolerance)
-{
-    // Far down in a stop band the last dB is the tone's own tail: a few dB there are the same result.
-    return std::abs(a - b) < tolerance || (a < -60.0 && b < -60.0 && std::abs(a - b) < 3.0);
-}
-
-// A character whose instances differ by design (the analog model's component tolerances) asks for a wider
-// tolerance than a run-to-run difference of the chain.
+// A bundle run now and then starts its chain off (a slot heard as if prepared for another rate, a reference
+// run without its signal), each time differently. A character whose instances differ by design (the analog
+// model's component tolerances) asks for a wider tolerance than a run-to-run difference of the chain; far
+// down in a stop band the last dB is the tone's own tail, so a few dB there are the same result.
 std::map<double, double> agreedLevels(int type, const Vst3SlotRun::Configure& configure, const Tones& tones,
                                       float amplitude, double tolerance = 0.1)
 {
-    std::vector<std::map<double, double>> runs;
-    for (int attempt = 0; attempt < 6; ++attempt)
-    {
-        runs.push_back(bundleLevels(type, configure, tones, amplitude));
-        for (size_t k = 0; k + 1 < runs.size(); ++k)
-        {
-            bool agree = runs[k].size() == tones.size() && runs.back().size() == tones.size();
-            for (double hz : tones)
-                agree = agree && agreeOn(runs[k].at(hz), runs.back().at(hz), tolerance);
-            if (agree)
-            {
-                std::map<double, double> mean;
-                for (double hz : tones)
-                    mean[hz] = 0.5 * (runs[k].at(hz) + runs.back().at(hz));
-                return mean;
-            }
-        }
-    }
-    ADD_FAILURE() << "no two bundle runs agreed";
-    return runs.back();
+    return SlotToneLevels::agreedRuns([&] { return bundleLevels(type, configure, tones, amplitude); }, tones, 6,
+                                      [tolerance](double a, double b) {
+                                          return std::abs(a - b) < tolerance
+                                                 || (a < -60.0 && b < -60.0 && std::abs(a - b) < 3.0);
+                                      });
 }
 
 // What the chain does to the tones with slot 0 empty, once per signal.
@@ -141,11 +76,9 @@ std::map<double, double> inProcessGains(const Vst3SlotRun::Configure& configure,
                           [&](juce::AudioBuffer<float>& b, int) {
                               for (int i = 0; i < b.getNumSamples(); ++i)
                               {
-                                  double v = 0.0;
-                                  for (double hz : tones)
-                                      v += std::sin(twoPi * hz * (double) (written + i) / internalRate);
-                                  b.setSample(0, i, (float) ((double) amplitude * v));
-                                  b.setSample(1, i, (float) ((double) amplitude * v));
+                                  const auto v = SlotToneLevels::toneSum(tones, amplitude, internalRate, written + i);
+                                  b.setSample(0, i, v);
+                                  b.setSample(1, i, v);
                               }
                               written += b.getNumSamples();
                           },
@@ -154,7 +87,7 @@ std::map<double, double> inProcessGains(const Vst3SlotRun::Configure& configure,
                           });
     juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
     y.erase(y.begin(), y.end() - (long) (0.5 * internalRate));
-    return levelsOf(y, tones, amplitude, internalRate);
+    return SlotToneLevels::levelsOf(y, tones, amplitude, internalRate);
 }
 
 Vst3SlotRun::Configure lowPassAt1k(int topology, float drive = -1.0f)

@@ -3,7 +3,7 @@
 #include "turntable/deck/TurntableEffectsHost.h"
 #include "ui/rack/ControlsContainer.h"
 #include "ui/turntable/AudioNodeUI.h"
-#include "ui/turntable/CueControlUI.h"
+#include "ui/sampler/CueControlUI.h"
 #include "ui/turntable/DeckControl.h"
 #include "ui/rack/EffectsRack.h"
 #include "ui/turntable/LoopRoller.h"
@@ -18,8 +18,9 @@ juce::Component* TurntableEffectsHost::createCustomControl(int index)
         case loopRollPanel: return new LoopRoller(deck);
         case effectsRackPanel: return new EffectsRack(this);
         case cuesPanel:
-            // The deck's active player, once the players exist.
-            return new CueControlUI(static_cast<SamplePlayer*>(nullptr));
+            // The sampler form on the deck's current player (an empty panel while it has none).
+            return deck != nullptr && deck->getActiveSampler() != nullptr ? new CueControlUI(deck->getActiveSampler())
+                                                                          : new CueControlUI();
         case scratchingPanel: return new tt_ScratchControl(deck);
         case slicerPanel: return new tt_Slicer(deck);
         default: return nullptr;

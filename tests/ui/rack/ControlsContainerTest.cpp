@@ -3,7 +3,7 @@
 #include "ui/rack/CollapsingRowUI.h"
 #include "ui/rack/ControlsContainer.h"
 #include "ui/rack/RackTestChains.h"
-#include "ui/turntable/CueControlUI.h"
+#include "ui/sampler/CueControlUI.h"
 #include "ui/turntable/LoopRoller.h"
 
 #include <memory>

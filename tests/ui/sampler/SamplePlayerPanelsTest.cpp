@@ -8,7 +8,7 @@
 #include "ui/sampler/ttControlRowUI.h"
 #include "ui/toolkit/ADSR_ControlUI.h"
 #include "ui/turntable/AudioNodeUI.h"
-#include "ui/turntable/CueControlUI.h"
+#include "ui/sampler/CueControlUI.h"
 #include "ui/rack/EffectsRack.h"
 #include "ui/turntable/LoopRoller.h"
 

@@ -1,7 +1,7 @@
 #include "turntable/deck/TurntableEffectsHost.h"
 #include "turntable/deck/TurntableManager.h"
 #include "ui/turntable/AudioNodeUI.h"
-#include "ui/turntable/CueControlUI.h"
+#include "ui/sampler/CueControlUI.h"
 #include "ui/turntable/DeckControl.h"
 #include "ui/rack/EffectsRack.h"
 #include "ui/turntable/LoopRoller.h"
@@ -46,7 +46,7 @@ TEST(TurntableEffectsHostPanels, EachPanelByItsPlaceInTheList)
     EXPECT_EQ(d.panel<DeckControl>(0)->getBound(), d.deck);
     EXPECT_EQ(d.panel<LoopRoller>(1)->getDeck(), d.deck);
     EXPECT_EQ(d.panel<EffectsRack>(2)->getBound(), d.chain);
-    EXPECT_EQ(d.panel<CueControlUI>(3)->getBound(), nullptr) << "no active player: bound to nothing";
+    EXPECT_EQ(d.panel<CueControlUI>(3)->getSampler(), nullptr) << "no active player: bound to nothing";
     EXPECT_EQ(d.panel<tt_ScratchControl>(4)->getBound(), d.deck);
     EXPECT_EQ(d.panel<tt_Slicer>(5)->getBound(), d.deck);
     for (const int outside : { 6, -1 })
