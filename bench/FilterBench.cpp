@@ -53,7 +53,8 @@ void runChannels(benchmark::State& state, ProcessChannel&& processChannel, float
         amplitude);
 }
 
-// One topology instance per channel, prepared mono at the rate, set as a low-pass at 1200 Hz by `setUp`.
+// One topology instance per channel, prepared mono at the rate, set as a low-pass at 1200 Hz by `setUp`, run as
+// the creative filter runs a stereo pair.
 struct TopologyPair
 {
     template <typename SetUp>
@@ -69,8 +70,13 @@ struct TopologyPair
 
     void run(benchmark::State& state, float amplitude = 0.5f)
     {
-        runChannels(
-            state, [&](size_t ch, float* x) { channels[ch]->processBlock(x, benchBlock); }, amplitude);
+        runBlocks(
+            state,
+            [&](juce::dsp::AudioBlock<float>& block) {
+                channels[0]->processBlockPair(*channels[1], block.getChannelPointer(0), block.getChannelPointer(1),
+                                              benchBlock);
+            },
+            amplitude);
     }
 
     std::unique_ptr<FilterTopology> channels[2];

@@ -119,6 +119,7 @@ thread_tests_regex+='|RecorderTest\.ALoopStoppedASixteenthPastTwoMeasuresFoldsIt
 thread_tests_regex+='|AudioPlayerTest\.TheAudioThreadNeverWaitsForTheLock|AudioPlayerRemoteTest\..*|ScannerTest\..*'
 thread_tests_regex+='|SamplerScene\.ALoadAskedToExitLeavesAnEmptyClipAndSendsNoChange|SamplerDownloads\..*'
 thread_tests_regex+='|PresetQuickLaunchTest\.AChangeFromAnotherThreadRepaintsOnTheMessageThreadAndAGoneButtonIsSafe'
+thread_tests_regex+='|BrowserThreads\..*'
 thread_tests_regex+=')$'
 
 if [ "$sanitizer_pass" = "1" ]; then

@@ -16,7 +16,7 @@ constexpr int blockSize = 64;
 constexpr int sixteenth = 6000; // host samples at 120 bpm
 constexpr float level = 0.1f;   // the gate's full level (+6 dB) stays below the master's limiter
 constexpr float attackMs = 20.0f;
-constexpr long attackSamples = (long) (attackMs * rate / 1000.0);
+constexpr long attackSamples = (long) ((double) attackMs * rate / 1000.0);
 
 void configure(InternalPlugin& effect)
 {

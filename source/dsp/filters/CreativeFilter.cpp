@@ -496,9 +496,10 @@ void CreativeFilter::runFilter(float* l, float* r, int start, int count)
               || orderSmoother.isSmoothing()))
     {
         // Nothing moves: whole runs through each instance.
-        left->processBlock(l + start, count);
         if constexpr (stereo)
-            right->processBlock(r + start, count);
+            left->processBlockPair(*right, l + start, r + start, count);
+        else
+            left->processBlock(l + start, count);
         return;
     }
 
@@ -538,9 +539,10 @@ void CreativeFilter::runFilter(float* l, float* r, int start, int count)
 
 void CreativeFilter::fadeChunk(float* l, float* r, int count, float* oldL, float* oldR)
 {
-    outgoingLeft->processBlock(oldL, count);
     if (r != nullptr)
-        outgoingRight->processBlock(oldR, count);
+        outgoingLeft->processBlockPair(*outgoingRight, oldL, oldR, count);
+    else
+        outgoingLeft->processBlock(oldL, count);
 
     // One gain per frame for both channels, so the stereo image does not wobble through the fade.
     const float step = 1.0f / (float) fadeFrames;

@@ -143,6 +143,15 @@ public:
         guardedLoop(samples, numSamples, [this](float x) { return processSample(x); });
     }
 
+    // Filters a stereo run: this instance takes the left samples and `right`, its twin of the same class, the
+    // right ones. Characters whose samples wait on a long serial solve override it to run both channels in
+    // one loop, so the two independent chains overlap.
+    virtual void processBlockPair(FilterTopology& right, float* leftSamples, float* rightSamples, int numSamples)
+    {
+        processBlock(leftSamples, numSamples);
+        right.processBlock(rightSamples, numSamples);
+    }
+
     // The descriptor set in force for a response type (shelf set for 5, 6, 7 and 11).
     const ParamMeta& getParamMeta(int index, int forFilterType) const;
 

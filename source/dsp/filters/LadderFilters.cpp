@@ -1,13 +1,16 @@
 #include "dsp/filters/LadderFilters.h"
 
+#include "dsp/filters/LadderLoopSolver.h"
+
 #include <cmath>
 #include <complex>
+#include <limits>
 
 using FilterMath::rationalSoftClip;
 
 namespace
 {
-inline double saturate(double x) noexcept { return (double) rationalSoftClip((float) x); }
+constexpr double stateLeak = 0.999999;
 } // namespace
 
 template <bool Modern>
@@ -35,6 +38,7 @@ void LadderCore<Modern>::setFilterType(FilterType type)
 {
     filterType = type;
     outputMix = FilterMath::basicMixRow(type);
+    updateOutputWeights();
 }
 
 template <bool Modern>
@@ -75,6 +79,16 @@ void LadderCore<Modern>::computeCoefficients()
         inputPowers[j] = j == 0 ? 1.0 : inputPowers[j - 1] * c;
         stagePowers[j] = inputPowers[j] * invOnePlusG;
     }
+    for (size_t j = 0; j < stateSlopes.size(); ++j)
+        stateSlopes[j] = stateLeak * 2.0 * inputPowers[j + 1];
+
+    // The solve's steps use 1 + A k (1 - s^2) for the slope, which is at least 1 and differs from the true
+    // slope by at most A k (the saturator's (1 - s^2) - s' stays within 1.002), so each step after one of size
+    // d moves y by at most about rho d, rho = A k with a margin for curvature. When rho stays below 1/2, a step
+    // whose follow-ups add up to less than 1e-8 ends the solve: that is below the smallest step of 24-bit audio
+    // (6e-8), and a loop that converges slowly, where the fixed step count shapes the sound, takes every step.
+    const double rho = 2.0 * loopGainNow * (double) feedbackK;
+    settledStep = rho <= 0.0 ? std::numeric_limits<double>::max() : rho < 0.5 ? 1e-8 * (1.0 - rho) / rho : 0.0;
 
     if constexpr (! Modern)
     {
@@ -82,88 +96,94 @@ void LadderCore<Modern>::computeCoefficients()
         for (size_t i = 0; i < poleWeights.size(); ++i)
             poleWeights[i] = std::max(1.0 - std::abs(pc - (double) i), 0.0);
     }
+    updateOutputWeights();
 }
 
-// Solves y = zeroInput + loopGain (in - clip(k y)) for the ladder output y.
-//
-// With t = k y clamped to +/-20, the clip is N / D, N = t (27 + t^2), D = 27 + 9 t^2 + t^4 > 0. The residual
-// f = y - zeroInput - loopGain (in - N / D) has the sign of F = (y - zeroInput - loopGain in) D + loopGain N,
-// and the Newton step f / (1 + loopGain k (1 - (N / D)^2)) is F D / (D^2 + loopGain k (D^2 - N^2)): one
-// division per step instead of two, on the path every sample waits on.
+// Every response is a fixed mix of x, u and the four stage outputs, and each stage output is c^j u plus its
+// state part, so the output is (slope) u plus a rest known before the solve. The mix is worked out here, once
+// per change, from the same per-pole forms the response curve draws.
 template <bool Modern>
-double LadderCore<Modern>::solveOutput(double zeroInput, double loopGain, double in, double k) const noexcept
+void LadderCore<Modern>::updateOutputWeights() noexcept
 {
-    const double offset = zeroInput + loopGain * in;
-    const double lk = loopGain * k;
-    double numerator = 0.0, denominator = 1.0, scaled = 0.0;
-    auto residual = [&](double y) {
-        const double t = juce::jlimit(-20.0, 20.0, k * y), t2 = t * t;
-        numerator = t * (27.0 + t2);
-        denominator = 27.0 + t2 * (9.0 + t2);
-        scaled = (y - offset) * denominator + loopGain * numerator;
-        return scaled;
+    using Mix = std::array<double, 6>; // weights of x, u, y1, y2, y3, y4
+    auto add = [](Mix& to, const Mix& m, double w) {
+        for (size_t i = 0; i < to.size(); ++i)
+            to[i] += w * m[i];
     };
+    const Mix input { 1, 0, 0, 0, 0, 0 }, hp4 { 0, 1, -4, 6, -4, 1 }, bp4 { 0, 0, 0, 4, -8, 4 };
+    const auto& c = outputMix;
+    const double lift = (double) shelfGain - 1.0;
 
-    constexpr int maxSteps = Modern ? 16 : 4;
-    double y = zeroInput, lo = zeroInput - 2.0, hi = zeroInput + 2.0;
-    double f = residual(y);
-    for (int step = 0; step < maxSteps; ++step)
+    Mix w {};
+    if (usesShelfParameters(filterType))
     {
-        if constexpr (Modern)
-            if (std::abs(f) < 1e-7 * denominator)
-                break;
-
-        (f >= 0.0 ? hi : lo) = y;
-        if constexpr (Modern)
-            if (hi - lo < 1e-10)
-                break;
-
-        const double d2 = denominator * denominator;
-        const double slopeTimesD2 = d2 + lk * (d2 - numerator * numerator);
-        double delta;
-        if (std::abs(slopeTimesD2) >= 1e-6 * d2)
-            delta = f * denominator / slopeTimesD2;
-        else
-            delta = f / denominator / (slopeTimesD2 >= 0.0 ? 1e-6 : -1e-6);
-        y -= juce::jlimit(-0.25, 0.25, delta);
-        if (y < lo || y > hi)
-            y = 0.5 * (lo + hi);
-
-        if (Modern || step + 1 < maxSteps) // the vintage ladder's last residual would go unused
-            f = residual(y);
-    }
-    return std::isfinite(y) ? y : zeroInput;
-}
-
-template <bool Modern>
-float LadderCore<Modern>::blendPoles(const double (&perPole)[5]) const noexcept
-{
-    if constexpr (Modern)
-    {
-        const int i = juce::jlimit(1, 3, (int) poles);
-        const float f = poles >= 4.0f ? 1.0f : poles - (float) i;
-        return (float) perPole[i] * (1.0f - f) + (float) perPole[i + 1] * f;
+        // The shape moves every branch from its one-pole form to its four-pole form.
+        const double t = ((double) poles - 1.0) / 3.0;
+        Mix shelf {};
+        add(shelf, { 0, 0, 1 - t, 0, 0, t }, c[4]);
+        add(shelf, { 1 - t, 0, t - 1, 0, 0, 0 }, c[6]);
+        add(shelf, hp4, c[6] * t);
+        add(shelf, { 0, 0, 2 * (1 - t), -2 * (1 - t), 0, 0 }, c[5]);
+        add(shelf, bp4, c[5] * t);
+        w = input;
+        add(w, shelf, lift);
     }
     else
     {
-        double sum = 0.0;
-        for (size_t i = 1; i < 5; ++i)
-            sum += poleWeights[i] * perPole[i];
-        return (float) sum;
+        Mix perPole[5] {};
+        perPole[1] = { 0, 0, 1, 0, 0, 0 };
+        perPole[2] = { 0, 0, 0, 1, 0, 0 };
+        perPole[3] = { 0, 0, 0, 0, 1, 0 };
+        if (filterType == HP)
+        {
+            perPole[1] = { 0, 1, -1, 0, 0, 0 };
+            perPole[2] = { 0, 1, -2, 1, 0, 0 };
+            perPole[3] = { 0, 1, -3, 3, -1, 0 };
+        }
+        else if (filterType == BP)
+        {
+            perPole[1] = perPole[2] = { 0, 0, 2, -2, 0, 0 };
+            perPole[3] = { 0, 0, 0, 4, -4, 0 };
+        }
+        add(perPole[4], input, c[0]);
+        add(perPole[4], { 0, 0, 0, 0, 0, 1 }, c[1] + c[4] * lift);
+        add(perPole[4], bp4, c[2] + c[5] * lift);
+        add(perPole[4], hp4, c[3] + c[6] * lift);
+
+        if constexpr (Modern)
+        {
+            const int i = juce::jlimit(1, 3, (int) poles);
+            const double f = poles >= 4.0f ? 1.0 : (double) (poles - (float) i);
+            add(w, perPole[i], 1.0 - f);
+            add(w, perPole[i + 1], f);
+        }
+        else
+        {
+            for (size_t i = 1; i < 5; ++i)
+                add(w, perPole[i], poleWeights[i]);
+        }
     }
+
+    const auto& p = inputPowers;
+    outputInput = w[0];
+    outputSlope = w[1] + w[2] * p[1] + w[3] * p[2] + w[4] * p[3] + w[5] * p[4];
+    outputStates = { w[2], w[3], w[4], w[5] };
 }
 
 template <bool Modern>
-float LadderCore<Modern>::processSample(float x)
+forcedinline typename LadderCore<Modern>::LoopInput LadderCore<Modern>::beginSample(float x) noexcept
 {
     const float k = feedbackK;
-    const double loopGain = loopGainNow, inv = invOnePlusG;
+    const double inv = invOnePlusG;
     const double xs = 0.75 * (double) rationalSoftClip(driveGain * x);
 
     // A noise floor in the loop, as a real ladder has: it lets a resonant ladder start from silence.
+    constexpr double noiseScale = 1.0 / (Modern ? 2147483647.0 : 2147483648.0);
     noiseSeed = noiseSeed * 1103515245u + 12345u;
-    const double noise = (double) (noiseSeed & 0x7fffffffu) / (Modern ? 2147483647.0 : 2147483648.0) - 0.5;
-    const double in = xs + noise * (1e-6 * (double) k + (1.0 + 0.2 * (double) driveGain) * std::abs(xs) * 1e-5);
+    const double noise = (double) (noiseSeed & 0x7fffffffu) * noiseScale - 0.5;
+
+    LoopInput loop;
+    loop.in = xs + noise * (1e-6 * (double) k + (1.0 + 0.2 * (double) driveGain) * std::abs(xs) * 1e-5);
 
     if constexpr (Modern)
         if (! (std::isfinite(z[0]) && std::isfinite(z[1]) && std::isfinite(z[2]) && std::isfinite(z[3])))
@@ -173,54 +193,32 @@ float LadderCore<Modern>::processSample(float x)
     // formed apart, so the chain from one sample's states to the next is a multiply and an add per stage
     // rather than four stages in a row, once for the free output and once after the solve.
     const auto& e = stagePowers;
-    const double y1Free = inv * z[0];
-    const double y2Free = e[1] * z[0] + inv * z[1];
-    const double y3Free = (e[2] * z[0] + e[1] * z[1]) + inv * z[2];
-    const double zeroInput = (e[3] * z[0] + e[2] * z[1]) + (e[1] * z[2] + inv * z[3]); // the output with no input
+    loop.y1Free = inv * z[0];
+    loop.y2Free = e[1] * z[0] + inv * z[1];
+    loop.y3Free = (e[2] * z[0] + e[1] * z[1]) + inv * z[2];
+    loop.zeroInput = (e[3] * z[0] + e[2] * z[1]) + (e[1] * z[2] + inv * z[3]); // the output with no input
 
-    const double y = solveOutput(zeroInput, loopGain, in, (double) k);
-    const double u = in - saturate((double) k * y);
-    const auto& p = inputPowers;
-    const double y1 = p[1] * u + y1Free, y2 = p[2] * u + y2Free, y3 = p[3] * u + y3Free, y4 = p[4] * u + zeroInput;
-    z[0] = 0.999999 * (2.0 * y1 - z[0]);
-    z[1] = 0.999999 * (2.0 * y2 - z[1]);
-    z[2] = 0.999999 * (2.0 * y3 - z[2]);
-    z[3] = 0.999999 * (2.0 * y4 - z[3]);
+    // The next states leak (2 y - z) are affine in u too; their parts without u are ready before the solve ends.
+    loop.stateRest[0] = stateLeak * (2.0 * loop.y1Free - z[0]);
+    loop.stateRest[1] = stateLeak * (2.0 * loop.y2Free - z[1]);
+    loop.stateRest[2] = stateLeak * (2.0 * loop.y3Free - z[2]);
+    loop.stateRest[3] = stateLeak * (2.0 * loop.zeroInput - z[3]);
 
-    const auto& c = outputMix;
-    const double lift = (double) shelfGain - 1.0;
-    const double hp4 = u - 4.0 * y1 + 6.0 * y2 - 4.0 * y3 + y4;
-    const double bp4 = 4.0 * y2 - 8.0 * y3 + 4.0 * y4;
+    const auto& w = outputStates;
+    loop.outputRest = outputInput * (double) x
+                      + ((w[0] * loop.y1Free + w[1] * loop.y2Free) + (w[2] * loop.y3Free + w[3] * loop.zeroInput));
+    return loop;
+}
 
-    float out;
-    if (usesShelfParameters(filterType))
-    {
-        // The shape moves every branch from its one-pole form to its four-pole form.
-        const double t = ((double) poles - 1.0) / 3.0;
-        const double lpBlend = y1 * (1.0 - t) + y4 * t;
-        const double hpBlend = ((double) x - y1) * (1.0 - t) + hp4 * t;
-        const double bpBlend = 2.0 * (y1 - y2) * (1.0 - t) + bp4 * t;
-        out = (float) ((double) x + lift * (c[4] * lpBlend + c[6] * hpBlend + c[5] * bpBlend));
-    }
-    else
-    {
-        double perPole[5] { 0.0, y1, y2, y3, 0.0 };
-        if (filterType == HP)
-        {
-            perPole[1] = u - y1;
-            perPole[2] = u - 2.0 * y1 + y2;
-            perPole[3] = u - 3.0 * y1 + 3.0 * y2 - y3;
-        }
-        else if (filterType == BP)
-        {
-            perPole[1] = perPole[2] = 2.0 * (y1 - y2);
-            perPole[3] = 4.0 * (y2 - y3);
-        }
-        perPole[4] = c[0] * (double) x + (c[1] + c[4] * lift) * y4 + (c[2] + c[5] * lift) * bp4
-                     + (c[3] + c[6] * lift) * hp4;
-        out = blendPoles(perPole);
-    }
+template <bool Modern>
+forcedinline float LadderCore<Modern>::finishSample(const LoopInput& loop, double u) noexcept
+{
+    const float k = feedbackK;
+    const auto& q = stateSlopes;
+    for (size_t j = 0; j < 4; ++j)
+        z[j] = q[j] * u + loop.stateRest[j];
 
+    float out = (float) (outputSlope * u + loop.outputRest);
     if constexpr (Modern)
         out *= 1.0f + k;
 
@@ -231,6 +229,67 @@ float LadderCore<Modern>::processSample(float x)
         return 0.0f;
     }
     return out;
+}
+
+template <bool Modern>
+forcedinline float LadderCore<Modern>::nextSample(float x) noexcept
+{
+    using Lanes = LadderLoopSolver::ScalarLanes;
+    const auto loop = beginSample(x);
+    const double y = LadderLoopSolver::solve<Modern, Lanes>(loop.zeroInput, loop.in, loopGainNow, (double) feedbackK,
+                                                            settledStep);
+    return finishSample(loop, loop.in - Lanes::saturate((double) feedbackK * y));
+}
+
+template <bool Modern>
+float LadderCore<Modern>::processSample(float x)
+{
+    return nextSample(x);
+}
+
+template <bool Modern>
+void LadderCore<Modern>::processBlock(float* samples, int numSamples)
+{
+    guardedLoop(samples, numSamples, [this](float x) { return nextSample(x); });
+}
+
+template <bool Modern>
+void LadderCore<Modern>::processBlockPair(FilterTopology& right, float* left, float* rightSamples, int numSamples)
+{
+    auto* twin = dynamic_cast<LadderCore*>(&right);
+    if constexpr (LadderLoopSolver::hasPairLanes)
+    {
+        if (twin != nullptr && twin != this)
+        {
+            processPair(*twin, left, rightSamples, numSamples);
+            return;
+        }
+    }
+    FilterTopology::processBlockPair(right, left, rightSamples, numSamples);
+}
+
+template <bool Modern>
+void LadderCore<Modern>::processPair(LadderCore& twin, float* left, float* right, int numSamples)
+{
+#if defined(__GNUC__) && defined(__SSE2__)
+    // Each channel's samples form one chain through the solve; the two chains share the solve's instructions,
+    // one lane each.
+    using Lanes = LadderLoopSolver::PairLanes;
+    using V = Lanes::Value;
+    const V loopGain { loopGainNow, twin.loopGainNow }, k { (double) feedbackK, (double) twin.feedbackK };
+    const V settled { settledStep, twin.settledStep };
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto l = beginSample(left[i]), r = twin.beginSample(right[i]);
+        const V y = LadderLoopSolver::solve<Modern, Lanes>(V { l.zeroInput, r.zeroInput }, V { l.in, r.in }, loopGain,
+                                                           k, settled);
+        const V u = V { l.in, r.in } - Lanes::saturate(k * y);
+        left[i] = finishSample(l, u[0]); // finite: a bad sample has already restarted its instance
+        right[i] = twin.finishSample(r, u[1]);
+    }
+#else
+    juce::ignoreUnused(twin, left, right, numSamples);
+#endif
 }
 
 template <bool Modern>

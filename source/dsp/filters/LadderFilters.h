@@ -23,10 +23,8 @@ public:
     void computeCoefficients() override;
     float getMagnitudeForFrequency(float frequency, float sampleRate) const override;
     void setFilterType(FilterType type) override;
-    void processBlock(float* samples, int numSamples) override
-    {
-        guardedLoop(samples, numSamples, [this](float x) { return LadderCore::processSample(x); });
-    }
+    void processBlock(float* samples, int numSamples) override;
+    void processBlockPair(FilterTopology& right, float* left, float* rightSamples, int numSamples) override;
 
     float getFeedback() const noexcept { return feedbackFor(activeResonance); }
     float getPoles() const noexcept { return poles; }
@@ -42,8 +40,19 @@ private:
         const float r = 0.1f * resonance;
         return feedbackScale * r * r;
     }
-    double solveOutput(double zeroInput, double loopGain, double in, double k) const noexcept;
-    float blendPoles(const double (&perPole)[5]) const noexcept;
+    // What one sample's loop solve starts from, and what the states take on once u is known.
+    struct LoopInput
+    {
+        double in = 0.0, zeroInput = 0.0, y1Free = 0.0, y2Free = 0.0, y3Free = 0.0, outputRest = 0.0;
+        std::array<double, 4> stateRest {};
+    };
+
+    // Inlined into the sample loops, which only the ladder's own source file holds.
+    forcedinline float nextSample(float x) noexcept;
+    forcedinline LoopInput beginSample(float x) noexcept;
+    forcedinline float finishSample(const LoopInput& loop, double u) noexcept;
+    void updateOutputWeights() noexcept;
+    void processPair(LadderCore& twin, float* left, float* right, int numSamples);
 
     std::array<double, 5> poleWeights {}; // output weight of 0 to 4 poles (vintage)
     double sampleRate = 44100.0;
@@ -52,15 +61,20 @@ private:
     float g = 0.0f, activeResonance = 0.707f;
     float feedbackK = feedbackFor(0.707f);
     double loopGainNow = 0.0, invOnePlusG = 1.0;
+    double settledStep = 0.0; // after a Newton step this small, the steps left would move y by under 1e-8
     std::array<double, 5> inputPowers { 1.0, 0.0, 0.0, 0.0, 0.0 }; // c^j, c = g / (1 + g)
     std::array<double, 5> stagePowers { 1.0, 0.0, 0.0, 0.0, 0.0 }; // c^j / (1 + g)
+    std::array<double, 4> stateSlopes {};                          // what u adds to each next state
+    double outputInput = 0.0, outputSlope = 0.0;                   // the output's weights of x and u
+    std::array<double, 4> outputStates {};                         // and of the stage outputs' state parts
     juce::uint32 noiseSeed = 987654321u;                           // never reset, so the noise runs on across resets
 };
 
 extern template class LadderCore<false>;
 extern template class LadderCore<true>;
 
-// "Vintage Ladder": a fixed four Newton steps per sample and a loop gain of up to 3.75.
+// "Vintage Ladder": four Newton steps per sample, fewer only once the rest could not move the solution by
+// 1e-8, and a loop gain of up to 3.75.
 class LadderFilter : public LadderCore<false>
 {};
 

@@ -1,9 +1,13 @@
 // The main processor's editor and screen, defined beside the views so that the engine never includes them.
 #include "turntable/VantorelProcessor.h"
+#include "turntable/deck/TurntableManager.h"
 #include "ui/editor/AP_Editor.h"
 #include "ui/editor/MainScreenStandIn.h"
 
-juce::Component* VantorelProcessor::createNativeUI() { return new MainScreenStandIn(); }
+juce::Component* VantorelProcessor::createNativeUI()
+{
+    return new MainScreenStandIn(&getTurntableManager().getFocusedItem());
+}
 
 juce::AudioProcessorEditor* VantorelProcessor::createEditor()
 {

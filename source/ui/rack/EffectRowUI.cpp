@@ -1,78 +1,157 @@
 #include "ui/rack/EffectRowUI.h"
 
-#include "framework/fx/KnownPlugins.h"
+#include "framework/fx/EffectsHost.h"
+#include "framework/plugin/InternalPlugin.h"
+#include "ui/browser/PresetBrowserLayout.h"
+#include "ui/browser/PresetSavePanel.h"
+#include "ui/editor/Screen.h"
+#include "ui/plugins/PluginWindow.h"
+#include "ui/rack/EffectSelector.h"
+#include "ui/toolkit/SettingsWindow.h"
 #include "ui/toolkit/StyleSheet.h"
 
 namespace
 {
-// Empties the rows of an instance removed from its slot, before its effect deletes it.
-struct RowsOfRemovedInstances : PluginEffect::InstanceLeavingListener
+constexpr float presetWindowScale = 1.25f;
+
+// Takes an instance out of the rows that show it before its effect deletes it: a removed one empties the
+// rows' slots, a replaced one only takes its panel away (the slot wants its successor).
+struct RowsOfLeavingInstances : PluginEffect::InstanceLeavingListener
 {
-    RowsOfRemovedInstances() { PluginEffect::addInstanceLeavingListener(this); }
-    ~RowsOfRemovedInstances() override { PluginEffect::removeInstanceLeavingListener(this); }
+    RowsOfLeavingInstances() { PluginEffect::addInstanceLeavingListener(this); }
+    ~RowsOfLeavingInstances() override { PluginEffect::removeInstanceLeavingListener(this); }
+    void instanceClosing(juce::AudioPluginInstance& instance) override { closing(instance); }
     void instanceRemoved(juce::AudioPluginInstance& instance) override { EffectRowUI::clearEffectRowsFor(&instance); }
+    std::function<void(juce::AudioPluginInstance&)> closing;
 };
+
+StyleSheet* styleSheet() { return dynamic_cast<StyleSheet*>(&juce::LookAndFeel::getDefaultLookAndFeel()); }
+
+MidiParam* mixParamOf(PluginReferencer* slot)
+{
+    auto* slotEffect = slot != nullptr ? slot->getEffect() : nullptr;
+    return slotEffect != nullptr ? &slotEffect->getMixParam() : nullptr;
+}
 } // namespace
 
-juce::Array<EffectRowUI*>& EffectRowUI::registry()
+juce::Array<EffectRowUI*>& EffectRowUI::rowsWithPanels()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     static juce::Array<EffectRowUI*> rows;
     // Subscribed with the first row: until a row exists there is nothing to clear.
-    static RowsOfRemovedInstances clearer;
+    static RowsOfLeavingInstances listener;
+    if (! listener.closing)
+        listener.closing = [](juce::AudioPluginInstance& instance) {
+            for (auto* row : juce::Array<EffectRowUI*>(rows))
+                if (row->panelOwner == &instance)
+                    row->dropPanel();
+        };
     return rows;
 }
 
-// The slot's row factory (declared by the slot, so that the engine never includes this view).
-juce::Component* PluginReferencer::getEffectRowItem() { return new EffectRowUI(this); }
+int EffectRowUI::getNumRowsWithPanels() { return rowsWithPanels().size(); }
 
-EffectRowUI::EffectRowUI(PluginReferencer* referencer) : slot(referencer)
+// The slot's row factory (declared by the slot, so that the engine never includes this view). The slot tells
+// the row its chain, which the row cannot ask the slot for.
+juce::Component* PluginReferencer::getEffectRowItem()
 {
-    nameLabel.setJustificationType(juce::Justification::centredLeft);
-    nameLabel.setInterceptsMouseClicks(false, false);
-    addAndMakeVisible(nameLabel);
+    auto* row = new EffectRowUI(this);
+    row->setChain(host);
+    if (const int position = row->getSlotPosition(); position >= 0)
+        row->setComponentID("Effect" + juce::String(position));
+    return row;
+}
 
-    enableButton.setTooltip("enabled");
-    selectButton.onClick = [this] {
-        juce::Component::SafePointer<EffectRowUI> safe(this);
-        getEffectMenu().showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&selectButton),
-                                      [safe](int result) {
-                                          if (auto* row = safe.getComponent())
-                                              row->chooseEffect(result);
-                                      });
-    };
-    removeButton.onClick = [this] {
-        if (auto* s = slot.get())
-            s->removePlugin();
-    };
-    editButton.onClick = [this] {
-        if (auto* s = slot.get())
-            s->showPlugUI();
-    };
-    addAndMakeVisible(enableButton);
-    for (auto* b : { &selectButton, &removeButton, &editButton })
-        addAndMakeVisible(*b);
+EffectRowUI::EffectRowUI(PluginReferencer* s) : PluginRow("Effect", s), presets(s), mixSlider(mixParamOf(s))
+{
+    setInterceptsMouseClicks(true, true);
+    setWantsKeyboardFocus(true);
+    setMouseClickGrabsKeyboardFocus(true);
+    setOpaque(false);
+    setVisible(true);
+    addKeyListener(this);
+    setFocusContainerType(FocusContainerType::focusContainer);
+    setName("Effect");
+    if (getEffect() != nullptr)
+        setComponentID("Effect" + juce::String(juce::jmax(0, getSlotPosition())));
+    setUpButtons();
 
-    if (auto* s = slot.get())
-        s->addChangeListener(this);
-    registry().add(this);
-    setSize(300, 28);
-    refresh();
+    if (auto* slotEffect = getEffect())
+        addEnableButton(&slotEffect->getEnabledParam());
+    refreshUI();
 }
 
 EffectRowUI::~EffectRowUI()
 {
-    registry().removeFirstMatchingValue(this);
-    if (auto* p = boundEnabled.get())
-        p->removeChangeListener(this);
-    if (auto* s = slot.get())
-        s->removeChangeListener(this);
+    rowsWithPanels().removeAllInstancesOf(this);
+    effectPanel.reset();
+}
+
+void EffectRowUI::setUpButtons()
+{
+    auto* sheet = styleSheet();
+    auto images = [sheet](juce::DrawableButton& b, juce::DrawablePath StyleSheet::*normal,
+                          juce::DrawablePath StyleSheet::*on) {
+        if (sheet != nullptr)
+            b.setImages(&(sheet->*normal), nullptr, nullptr, nullptr, &(sheet->*on));
+    };
+
+    addAndMakeVisible(loadButton);
+    loadButton.setButtonText("load");
+    loadButton.setConnectedEdges(juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight
+                                 | juce::Button::ConnectedOnTop | juce::Button::ConnectedOnBottom);
+    loadButton.addListener(this);
+    images(loadButton, &StyleSheet::folderShapeIcon, &StyleSheet::removeIcon);
+    loadButton.setWantsKeyboardFocus(false);
+    loadButton.setTooltip("Load\nLoad a sample, or manage the library");
+
+    addAndMakeVisible(viewButton);
+    viewButton.setButtonText("viewUI");
+    viewButton.addListener(this);
+    viewButton.setConnectedEdges(juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight
+                                 | juce::Button::ConnectedOnTop | juce::Button::ConnectedOnBottom);
+    images(viewButton, &StyleSheet::popOutIcon, &StyleSheet::popOutIcon);
+    viewButton.setAlwaysOnTop(true);
+    viewButton.setWantsKeyboardFocus(false);
+    viewButton.setTooltip("View Plugin\nView the UI");
+
+    addAndMakeVisible(automationButton);
+    automationButton.setConnectedEdges(juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
+    automationButton.setClickingTogglesState(true);
+    automationButton.addListener(this);
+    images(automationButton, &StyleSheet::sineIcon, &StyleSheet::sineIcon);
+    automationButton.setTooltip("Automation Control");
+    automationButton.setWantsKeyboardFocus(false);
+
+    setExpandedWidth(expandedRowWidth);
+
+    addAndMakeVisible(meter);
+    meter.setSliderVisible(false);
+    meter.setWantsKeyboardFocus(false);
+    addAndMakeVisible(presets);
+
+    addAndMakeVisible(saveButton);
+    saveButton.addListener(this);
+    images(saveButton, &StyleSheet::folderPlusIcon, &StyleSheet::folderPlusIcon);
+    saveButton.setTooltip("save preset");
+    saveButton.setConnectedEdges(juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
+
+    addAndMakeVisible(browseButton);
+    browseButton.addListener(this);
+    images(browseButton, &StyleSheet::searchIcon, &StyleSheet::searchIcon);
+    browseButton.setTooltip("browse presets");
+    browseButton.setConnectedEdges(juce::Button::ConnectedOnTop | juce::Button::ConnectedOnBottom);
+
+    addAndMakeVisible(mixSlider);
+    mixSlider.setName("%");
+    mixSlider.refreshLabel();
 }
 
 void EffectRowUI::clearEffectRowsFor(juce::AudioPluginInstance* instance)
 {
     if (instance == nullptr)
         return;
-    auto& rows = registry();
+    auto& rows = rowsWithPanels();
     for (int i = rows.size(); --i >= 0;)
     {
         auto* row = rows[i];
@@ -80,88 +159,130 @@ void EffectRowUI::clearEffectRowsFor(juce::AudioPluginInstance* instance)
         if (slotEffect == nullptr || slotEffect->getInstance() != instance)
             continue;
         // The slot's request only posts: the effect that is deleting the instance is not re-entered.
-        row->slot->removePlugin();
-        // The switch goes off at once, as the removal will leave it, without telling the host.
-        if (auto* p = row->getEnabledParam())
-            p->updateValue(0.0f, false, 0.0);
-        row->refresh();
+        row->getSlot()->removePlugin();
+        // The panel goes now, before the instance it shows is deleted, and none is made for it again.
+        row->leavingInstance = instance;
+        row->dropPanel();
+        row->loadButton.setToggleState(false, juce::dontSendNotification);
+        row->refreshUI();
     }
 }
 
-PluginEffect* EffectRowUI::getEffect() const
+juce::String EffectRowUI::getTooltip()
 {
-    auto* s = slot.get();
-    return s != nullptr ? s->getEffect() : nullptr;
+    if (auto* client = dynamic_cast<juce::TooltipClient*>(effectPanel.get()))
+        return client->getTooltip();
+    return "Effect Control\nAdd an effect here";
 }
 
-void EffectRowUI::bindToEffect()
+void EffectRowUI::unloadEffect()
+{
+    if (auto* s = getSlot(); s != nullptr && s->isLoaded())
+        s->removePlugin();
+    loadButton.setToggleState(false, juce::dontSendNotification);
+    refreshUI();
+}
+
+bool EffectRowUI::keyPressed(const juce::KeyPress& key, juce::Component* origin)
+{
+    if (origin != this || ! hasKeyboardFocus(false) || ! isDeleteKey(key))
+        return false;
+    unloadEffect();
+    return true;
+}
+
+juce::PopupMenu EffectRowUI::getEffectMenu() const { return EffectSelector::buildMenu(*sharedData); }
+
+void EffectRowUI::showEffectMenu()
+{
+    // The slot is held by the callback, so a choice made after the row has gone still reaches it.
+    PluginReferencer::Ptr target = getSlot();
+    juce::Component::SafePointer<EffectRowUI> safe(this);
+    getEffectMenu().showMenuAsync(
+        juce::PopupMenu::Options().withTargetComponent(&loadButton), [target, safe](int result) {
+            EffectSelector::menuCallback(result, target.get());
+            if (auto* row = safe.getComponent(); row != nullptr && target != nullptr && target->isLoaded())
+                row->loadButton.setToggleState(true, juce::dontSendNotification);
+        });
+}
+
+void EffectRowUI::openPresetWindow(bool saving)
 {
     auto* slotEffect = getEffect();
-    auto* current = slotEffect != nullptr ? &slotEffect->getEnabledParam() : nullptr;
-    if (current == boundEnabled.get())
+    auto* builtIn = slotEffect != nullptr && slotEffect->isNativeEffect() ? slotEffect->getBuiltIn() : nullptr;
+    if (builtIn == nullptr)
         return;
-    if (auto* old = boundEnabled.get())
-        old->removeChangeListener(this);
-    boundEnabled = current;
-    if (current != nullptr)
-        current->addChangeListener(this);
-    enableButton.setMidiParam(current);
-    enableButton.setName("On");
+    if (saving)
+        new Screen(new SettingsWindow("Save Preset", new PresetSavePanel(builtIn), presetWindowScale), {});
+    else
+        new Screen(
+            new SettingsWindow(slotEffect->getName() + " Presets", new PresetBrowserLayout(builtIn), presetWindowScale),
+            {});
 }
 
-void EffectRowUI::refresh()
+void EffectRowUI::buttonClicked(juce::Button* button)
 {
-    bindToEffect();
+    auto* s = getSlot();
     auto* slotEffect = getEffect();
-    const bool loaded = slotEffect != nullptr && slotEffect->isLoaded();
-    nameLabel.setText(loaded ? slotEffect->getName() : juce::String("Empty"), juce::dontSendNotification);
-
-    if (auto* p = getEnabledParam())
+    if (button == &loadButton)
     {
-        // The switch's colour says whether the slot is in live mode.
-        const auto colour = p->getDisplayColour();
-        if (auto* valueObject = p->getParam())
-            valueObject->setColor(colour, true);
-        enableButton.setColour(juce::TextButton::buttonOnColourId, colour);
-        enableButton.setColour(juce::TextButton::buttonColourId, colour.withMultipliedBrightness(0.5f));
-        enableButton.refreshUI();
+        if (s != nullptr && s->isLoaded())
+        {
+            if (slotEffect->getInstance() != nullptr)
+                s->removePlugin();
+            loadButton.setToggleState(false, juce::dontSendNotification);
+            refreshUI();
+        }
+        else
+            showEffectMenu();
     }
-    enableButton.setEnabled(loaded);
-    removeButton.setEnabled(loaded);
-    editButton.setEnabled(loaded);
-    repaint();
+    else if (button == &viewButton)
+    {
+        if (slotEffect != nullptr)
+            PluginWindow::getWindowFor(slotEffect->getInstance(), false);
+    }
+    else if (button == &automationButton)
+    {
+        const int change = automationButton.getToggleState() ? automationWidth : -automationWidth;
+        setSize(juce::jmax(0, getWidth() + change), getHeight());
+        resized();
+    }
+    else if (button == &saveButton)
+    {
+        openPresetWindow(true);
+        resized();
+    }
+    else if (button == &browseButton)
+        openPresetWindow(false);
 }
 
-juce::PopupMenu EffectRowUI::getEffectMenu() const
+void EffectRowUI::takePanel(juce::Component* panel, juce::AudioPluginInstance* owner)
 {
-    juce::PopupMenu menu;
-    juce::SharedResourcePointer<KnownPlugins> known;
-    juce::KnownPluginList::addToMenu(menu, known->getEffectsList(), PluginReferencer::getSortBy());
-    return menu;
+    effectPanel.reset(panel);
+    panelOwner = owner;
+    rowsWithPanels().addIfNotAlreadyThere(this);
+    panel->setFocusContainerType(FocusContainerType::focusContainer);
+    panel->setWantsKeyboardFocus(true);
+    for (const int id : { StyleSheet::baseColorId, StyleSheet::panelColorId, StyleSheet::raisedColorId,
+                          StyleSheet::backgroundColorId, StyleSheet::outlineColorId, StyleSheet::textColorId })
+        if (isColourSpecified(id))
+            panel->setColour(id, findColour(id));
+
+    const int pw = panel->getWidth(), ph = panel->getHeight();
+    getConstrainer().setSizeLimits(pw * 7 / 10, ph * 7 / 10, 2 * pw, 2 * ph);
+    const int width = juce::jmin(pw + 20, maxPanelRowWidth);
+    setExpandedWidth(width);
+    addAndMakeVisible(panel);
+    panel->setTopLeftPosition(20, 22);
+    setSize(width, ph + 20);
 }
 
-void EffectRowUI::chooseEffect(int menuResult)
+void EffectRowUI::dropPanel()
 {
-    if (auto* s = slot.get(); s != nullptr && menuResult != 0)
-        s->loadPlugin(menuResult, true, false);
-}
-
-void EffectRowUI::changeListenerCallback(juce::ChangeBroadcaster*) { refresh(); }
-
-void EffectRowUI::paint(juce::Graphics& g)
-{
-    refreshColors();
-    constexpr int background = StyleSheet::backgroundColorId;
-    g.fillAll(isColourSpecified(background) ? findColour(background)
-                                            : getLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId));
-}
-
-void EffectRowUI::resized()
-{
-    auto area = getLocalBounds().reduced(2);
-    enableButton.setBounds(area.removeFromLeft(40));
-    editButton.setBounds(area.removeFromRight(44));
-    removeButton.setBounds(area.removeFromRight(28));
-    selectButton.setBounds(area.removeFromRight(36));
-    nameLabel.setBounds(area.reduced(4, 0));
+    rowsWithPanels().removeAllInstancesOf(this);
+    panelOwner = nullptr;
+    if (effectPanel == nullptr)
+        return;
+    removeChildComponent(effectPanel.get());
+    effectPanel.reset();
 }

@@ -1,54 +1,94 @@
 #pragma once
 
-#include "framework/fx/PluginReferencer.h"
-#include "ui/toolkit/ColorShiftingComponent.h"
-#include "ui/toolkit/QV_Button.h"
+#include "framework/shared/MySharedData.h"
+#include "ui/meters/AudioLevelIndicator.h"
+#include "ui/rack/PluginRow.h"
+#include "ui/toolkit/PresetsComboBox.h"
+#include "ui/toolkit/QV_Slider.h"
 
-// The rack row of one slot: the effect's name, its "enabled" switch (a parameter button: a toggle, or in
-// live mode on only while held), a selector of the known effects, and
-// buttons that remove the effect and open its window. Every row registers itself in a process-wide list,
-// so that an instance about to be deleted can be taken out of the rows that show it. Message thread.
-class EffectRowUI : public ColorShiftingComponent, private juce::ChangeListener
+#include <memory>
+
+// The full-size panel of one slot in a row of controls. Empty, it shows a large load button that opens the
+// plug-in menu. Loaded, it shows a built-in effect's own panel or, for another maker's plug-in (or a built-in
+// without a panel), a grid of knobs on the slot's parameters; along the top the slot's preset selector with
+// save and browse buttons, the button that opens the plug-in's window and the load button, now the unload
+// switch; at the right edge the slot's level meter. Rows that show a built-in's panel are kept in a
+// process-wide list, so that an instance about to be deleted is taken out of them first. Message thread.
+class EffectRowUI : public PluginRow, public juce::Button::Listener, public juce::ComboBox::Listener
 {
 public:
+    static constexpr int expandedRowWidth = 250;
+    static constexpr int automationWidth = 250;
+    static constexpr int maxPanelRowWidth = 450;
+    // Narrower than this the row is folded: no buttons, no knobs.
+    static constexpr int minOpenWidth = 51;
+    // From this width on the preset selector with its save and browse buttons fits along the top.
+    static constexpr int presetsWidth = 141;
+
     explicit EffectRowUI(PluginReferencer* slot);
     ~EffectRowUI() override;
 
-    // For every row, last to first, whose slot's effect hosts the instance: the slot removes its plug-in,
-    // the row's switch goes off without notification and the row refreshes. Nothing for a null instance.
+    // For every row of the list, last to first, whose slot's loaded instance is this one: the slot unloads it,
+    // the row lets go of the effect's panel, its load button goes off and it refreshes. Nothing for null.
     static void clearEffectRowsFor(juce::AudioPluginInstance* instance);
+    static int getNumRowsWithPanels();
 
-    // Brings the name, the switch and the buttons up to date with the slot.
-    void refresh();
+    void refreshUI() override;
+    void unloadEffect();
 
-    // The known effects, sorted as the slot menus are; choosing one loads it into the slot.
-    juce::PopupMenu getEffectMenu() const;
-    void chooseEffect(int menuResult);
-
-    PluginReferencer* getSlot() const { return slot.get(); }
-    juce::Label& getNameLabel() noexcept { return nameLabel; }
-    QV_Button& getEnableButton() noexcept { return enableButton; }
-    juce::TextButton& getSelectButton() noexcept { return selectButton; }
-    juce::TextButton& getRemoveButton() noexcept { return removeButton; }
-    juce::TextButton& getEditButton() noexcept { return editButton; }
-
-    void paint(juce::Graphics& g) override;
+    juce::String getTooltip() override;
+    bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override;
     void resized() override;
+    void buttonClicked(juce::Button* button) override;
+    void comboBoxChanged(juce::ComboBox*) override {}
+
+    juce::Component* getEffectPanel() const noexcept { return effectPanel.get(); }
+    AudioLevelIndicator& getMeter() noexcept { return meter; }
+    PresetsComboBox& getPresets() noexcept { return presets; }
+    QV_Slider& getMixSlider() noexcept { return mixSlider; }
+    juce::DrawableButton& getLoadButton() noexcept { return loadButton; }
+    juce::DrawableButton& getViewButton() noexcept { return viewButton; }
+    juce::DrawableButton& getAutomationButton() noexcept { return automationButton; }
+    juce::DrawableButton& getSaveButton() noexcept { return saveButton; }
+    juce::DrawableButton& getBrowseButton() noexcept { return browseButton; }
+    const juce::OwnedArray<QV_Slider>& getKnobs() const noexcept { return knobs; }
+
+    // The menu the empty row's load button opens: the effect selector's.
+    juce::PopupMenu getEffectMenu() const;
 
 private:
-    void changeListenerCallback(juce::ChangeBroadcaster* source) override;
+    static juce::Array<EffectRowUI*>& rowsWithPanels();
+
+    void setUpButtons();
     void bindToEffect();
-    MidiParam* getEnabledParam() const { return boundEnabled.get(); }
-    PluginEffect* getEffect() const;
+    void takePanel(juce::Component* panel, juce::AudioPluginInstance* owner);
+    void dropPanel();
+    void layOutLoaded(int w);
+    // False when a hosted plug-in has no parameters: the layout ends there.
+    bool layOutKnobs(int w, int h);
+    void hideKnobs(int from = 0);
+    // Whether the slot holds a plug-in that is not on its way out.
+    bool showsLoaded() const;
+    void showEffectMenu();
+    void openPresetWindow(bool saving);
 
-    // Weak: a row kept after its chain has gone shows an empty slot instead of reaching into a dead chain.
-    juce::WeakReference<PluginReferencer> slot;
-    juce::WeakReference<MidiParam> boundEnabled; // the "enabled" of the slot's present effect
-    juce::Label nameLabel;
-    QV_Button enableButton { nullptr };
-    juce::TextButton selectButton { "FX" }, removeButton { "X" }, editButton { "Edit" };
-
-    static juce::Array<EffectRowUI*>& registry();
+    std::unique_ptr<juce::Component> effectPanel;
+    juce::AudioPluginInstance* panelOwner = nullptr; // compared only: the instance the panel was made by
+    // Compared only: an instance whose removal was announced, which the row shows as gone until its slot's
+    // change message arrives.
+    juce::AudioPluginInstance* leavingInstance = nullptr;
+    AudioLevelIndicator meter { nullptr, "name" };
+    PresetsComboBox presets;
+    QV_Slider mixSlider;
+    juce::DrawableButton loadButton { "load", juce::DrawableButton::ImageFitted };
+    juce::DrawableButton viewButton { "view", juce::DrawableButton::ImageFitted };
+    juce::DrawableButton automationButton { "automation", juce::DrawableButton::ImageFitted };
+    juce::DrawableButton saveButton { "save", juce::DrawableButton::ImageFitted };
+    juce::DrawableButton browseButton { "browse presets", juce::DrawableButton::ImageFitted };
+    juce::OwnedArray<QV_Slider> knobs;
+    juce::SharedResourcePointer<MySharedData> sharedData;
+    // Held while the meter reads it: a slot's effect can be replaced before the row's refresh runs.
+    PluginEffect::Ptr meteredEffect;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(EffectRowUI)
 };

@@ -25,12 +25,12 @@ juce::String EffectSelector::getShownText() const
     return slot->getEffect()->getName();
 }
 
-juce::PopupMenu EffectSelector::buildMenu()
+juce::PopupMenu EffectSelector::buildMenu(MySharedData& shared)
 {
     juce::PopupMenu menu;
-    juce::KnownPluginList::addToMenu(menu, sharedData->getEffectsList(), PluginReferencer::getSortBy());
+    juce::KnownPluginList::addToMenu(menu, shared.getEffectsList(), PluginReferencer::getSortBy());
     menu.addSeparator();
-    menu.addCommandItem(&sharedData->getCommandManager(), MySharedData::managePluginsCommand);
+    menu.addCommandItem(&shared.getCommandManager(), MySharedData::managePluginsCommand);
 
     juce::PopupMenu sortBy;
     const auto current = (int) PluginReferencer::getSortBy();

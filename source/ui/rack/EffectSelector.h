@@ -21,7 +21,8 @@ public:
     juce::String getShownText() const;
 
     // The menu the strip opens: the known effects, a separator, "Manage Plugins" and "Sort By".
-    juce::PopupMenu buildMenu();
+    juce::PopupMenu buildMenu() { return buildMenu(*sharedData); }
+    static juce::PopupMenu buildMenu(MySharedData& shared);
     // What a menu result does for a slot: sorts, loads, or (dismissed, "Manage Plugins") nothing here.
     static void menuCallback(int result, PluginReferencer* slot);
 

@@ -33,14 +33,20 @@ juce::Array<juce::Component*> EffectsHost::getUIArray()
 
 juce::Component* EffectsHost::getControlComp(int index)
 {
+    // The chain's own row at that position, so that a deck's or a sampler's panel torn off is that panel,
+    // not the base chain's.
     if (index < 0)
         return nullptr;
-    if (index == 0)
-        return new EffectsMixUI();
-    if (index == 1)
-        return new ControlsContainer(this);
-    auto slot = slots[index - 2];
-    return slot != nullptr ? slot->getEffectRowItem() : nullptr;
+    auto rows = buildUIArray();
+    juce::Component* chosen = nullptr;
+    for (int i = 0; i < rows.size(); ++i)
+    {
+        if (i == index)
+            chosen = rows.getUnchecked(i);
+        else
+            delete rows.getUnchecked(i);
+    }
+    return chosen;
 }
 
 void EffectsHost::saveUIState(juce::Array<juce::Component*> rows)

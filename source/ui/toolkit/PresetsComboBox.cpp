@@ -15,12 +15,14 @@ const juce::String noPresets { " presets " };
 
 PresetsComboBox::PresetsComboBox(juce::AudioPluginInstance* p) : plugin(p)
 {
+    PluginEffect::addInstanceLeavingListener(this);
     listenToPlugin(p);
     refreshUI();
 }
 
 PresetsComboBox::PresetsComboBox(PluginReferencer* slot) : plugRef(slot)
 {
+    PluginEffect::addInstanceLeavingListener(this);
     jassert(slot != nullptr);
     if (slot != nullptr)
         slot->addChangeListener(this);
@@ -30,6 +32,7 @@ PresetsComboBox::PresetsComboBox(PluginReferencer* slot) : plugRef(slot)
 
 PresetsComboBox::~PresetsComboBox()
 {
+    PluginEffect::removeInstanceLeavingListener(this);
     stopListeningToPlugin(listenedInstance);
     if (plugRef != nullptr)
         plugRef->removeChangeListener(this);
@@ -57,6 +60,14 @@ void PresetsComboBox::stopListeningToPlugin(juce::AudioPluginInstance* p)
         own->removeChangeListener(this);
     if (p == listenedInstance)
         listenedInstance = nullptr;
+}
+
+void PresetsComboBox::instanceClosing(juce::AudioPluginInstance& instance)
+{
+    if (&instance == listenedInstance)
+        stopListeningToPlugin(listenedInstance);
+    if (&instance == plugin)
+        plugin = nullptr;
 }
 
 void PresetsComboBox::setPlugRef(PluginReferencer* slot)

@@ -10,7 +10,10 @@ class MySharedData;
 // that is not one of the system's own. Made on an effect slot, it lists the slot's current plug-in. The
 // plug-in's preset lock is only ever tried: while it is busy the menu stays empty until the next refresh.
 // Message thread.
-class PresetsComboBox : public ColorShiftingComponent, public juce::AudioProcessorListener, public juce::ChangeListener
+class PresetsComboBox : public ColorShiftingComponent,
+                        public juce::AudioProcessorListener,
+                        public juce::ChangeListener,
+                        private PluginEffect::InstanceLeavingListener
 {
 public:
     explicit PresetsComboBox(juce::AudioPluginInstance* plugin);
@@ -43,6 +46,8 @@ public:
 private:
     void listenToPlugin(juce::AudioPluginInstance* p);
     void stopListeningToPlugin(juce::AudioPluginInstance* p);
+    // An instance about to be deleted is let go of first, so the box never reaches into it afterwards.
+    void instanceClosing(juce::AudioPluginInstance& instance) override;
 
     juce::PopupMenu menu;
     juce::AudioPluginInstance* plugin = nullptr;

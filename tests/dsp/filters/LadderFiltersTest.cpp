@@ -1,5 +1,6 @@
 #include "dsp/filters/LadderFilters.h"
 #include "dsp/filters/PreparedFilter.h"
+#include "dsp/filters/ReferenceLadder.h"
 #include "support/Meters.h"
 #include "support/Signals.h"
 
@@ -124,5 +125,69 @@ TEST(LadderFilters, NoiseFloorFromSilenceAndNoSelfOscillation)
         const auto y = run(*t, x);
         EXPECT_GT(peakOf(y), 0.1f);
         EXPECT_LT(peakOf(y, y.size() - 4800), 1e-4f) << type;
+    }
+}
+
+TEST(LadderFilters, FollowThePlainAlgorithmAcrossTheirRange)
+{
+    // Loud noise and then silence, from the lowest cutoff to the top one and at the extremes of resonance and
+    // drive: wherever the solve converges slowly every step counts, and the output must still be the one the
+    // plain algorithm gives.
+    struct Setting
+    {
+        double rate;
+        int response;
+        float cutoff, resonance, drive, order;
+    };
+    const Setting settings[] = {
+        { 48000.0, LP, 1200, 10, 100, 48 },       { 96000.0, LP, 1200, 10, 100, 48 },
+        { 44100.0, LP, 20, 10, 100, 48 },         { 44100.0, LP, 21000, 10, 100, 48 },
+        { 192000.0, HP, 80000, 10, 100, 30 },     { 48000.0, BP, 5000, 5, 50, 24 },
+        { 48000.0, LP, 15000, 0.707f, 0, 12 },    { 48000.0, Notch, 3000, 10, 100, 48 },
+        { 48000.0, LowShelf, 8000, 12, 100, 70 }, { 96000.0, HighShelf, 30000, -12, 100, 20 },
+    };
+
+    auto x = noise(6000, 1.0f);
+    x.resize(9000, 0.0f);
+    for (int type : ladders)
+        for (const auto& s : settings)
+        {
+            auto t = makeTopology(type, s.rate, s.response, s.cutoff, s.resonance, s.drive, s.order);
+            ReferenceLadder reference(type == ModernLadderFilterType, s.rate, s.response, s.cutoff, s.resonance,
+                                      s.drive, s.order);
+            const auto y = run(*t, x);
+            float worst = 0.0f;
+            for (size_t i = 0; i < x.size(); ++i)
+                worst = std::max(worst, std::abs(y[i] - reference.process(x[i])));
+            EXPECT_LT(worst, 1e-6f) << "ladder " << type << " at " << s.cutoff << " Hz, " << s.rate << " Hz";
+        }
+}
+
+TEST(LadderFilters, StereoPairGivesEachChannelWhatALoneInstanceGives)
+{
+    // The two channels differ in every setting, so channels crossing over would show; the right one also gets
+    // a sample that is not a number, which must restart that channel alone.
+    auto left = noise(3000, 0.9f), right = noise(3000, 0.4f);
+    std::reverse(right.begin(), right.end());
+    right[700] = std::numeric_limits<float>::quiet_NaN();
+
+    const struct
+    {
+        int leftType, rightType;
+    } pairs[] = { { LadderFilterType, LadderFilterType },
+                  { ModernLadderFilterType, ModernLadderFilterType },
+                  { LadderFilterType, ModernLadderFilterType } };
+    for (const auto& p : pairs)
+    {
+        auto makeLeft = [&] { return makeTopology(p.leftType, rate, LP, 900, 10, 100, 48); };
+        auto makeRight = [&] { return makeTopology(p.rightType, rate, BP, 4000, 6, 30, 30); };
+        auto pairLeft = makeLeft(), pairRight = makeRight(), loneLeft = makeLeft(), loneRight = makeRight();
+
+        auto l = left, r = right;
+        pairLeft->processBlockPair(*pairRight, l.data(), r.data(), (int) l.size());
+        EXPECT_EQ(l, run(*loneLeft, left)) << p.leftType << " beside " << p.rightType;
+        EXPECT_EQ(r, run(*loneRight, right)) << p.leftType << " beside " << p.rightType;
+        EXPECT_EQ(r[700], 0.0f);
+        EXPECT_GT(peakOf(r, 701), 0.01f);
     }
 }

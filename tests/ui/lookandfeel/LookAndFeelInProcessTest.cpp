@@ -1,11 +1,8 @@
-#include "framework/fx/EffectsHost.h"
-#include "framework/fx/FxTestInstances.h"
 #include "framework/shared/MySharedData.h"
 #include "support/TemporaryMakerFolders.h"
 #include "ui/lookandfeel/LookAndFeelFixture.h"
 #include "ui/plugins/PluginContainer.h"
 #include "ui/plugins/PluginListWindow.h"
-#include "ui/rack/EffectRowUI.h"
 #include "ui/toolkit/ButtonPainter.h"
 
 using namespace LookAndFeelFixture;
@@ -15,7 +12,6 @@ namespace
 // The default look-and-feel that the shared data installs through the view hook.
 const StyleSheet* defaultSheet() { return dynamic_cast<StyleSheet*>(&juce::LookAndFeel::getDefaultLookAndFeel()); }
 
-void pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil(30); }
 } // namespace
 
 TEST(LookAndFeelInProcess, TheAvailablePluginsHeaderDrawsItsSortedNameColumnWithTheAccentTriangle)
@@ -44,18 +40,12 @@ TEST(LookAndFeelInProcess, TheAvailablePluginsHeaderDrawsItsSortedNameColumnWith
     EXPECT_EQ(window.getComponent(), nullptr);
 }
 
-TEST(LookAndFeelInProcess, ARackRowsRemoveButtonDrawsTheSharedButtonFace)
+TEST(LookAndFeelInProcess, AButtonOfTheProcessDrawsTheSharedButtonFace)
 {
     const TemporaryMakerFolders folders;
-    EffectsHost chain;
-    auto slot = chain.getPluginRef(0);
-    slot->getEffect()->setPlugin(new GainInstance());
-    std::unique_ptr<EffectRowUI> row(dynamic_cast<EffectRowUI*>(slot->getEffectRowItem()));
-    ASSERT_NE(row, nullptr);
-    row->setBounds(0, 0, 300, 28);
-    pump();
-    auto& remove = row->getRemoveButton();
-    ASSERT_TRUE(remove.isEnabled());
+    const juce::SharedResourcePointer<MySharedData> shared;
+    juce::TextButton remove("X");
+    remove.setBounds(0, 0, 28, 24);
     ASSERT_NE(defaultSheet(), nullptr);
     ASSERT_EQ(&remove.getLookAndFeel(), defaultSheet());
 

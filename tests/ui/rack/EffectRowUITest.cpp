@@ -1,214 +1,303 @@
 #include <gtest/gtest.h>
 
-#include "framework/fx/FxTestInstances.h"
 #include "framework/fx/EffectsHost.h"
-#include "framework/fx/KnownPlugins.h"
 #include "support/TemporaryMakerFolders.h"
+#include "ui/editor/Screen.h"
+#include "ui/plugins/PluginWindow.h"
 #include "ui/rack/EffectRowUI.h"
-#include "ui/toolkit/StyleSheet.h"
+#include "ui/rack/EffectSelector.h"
+#include "ui/rack/RowTestInstances.h"
+#include "ui/toolkit/RefreshReadiness.h"
+#include "ui/toolkit/SettingsWindow.h"
+
+#include <memory>
 
 namespace
 {
+using R = juce::Rectangle<int>;
+
 void pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil(30); }
 
-std::unique_ptr<EffectRowUI> rowOf(PluginReferencer& slot)
+// A chain whose slot 0 holds the instance (none for null), and that slot's row at a size (as the row sized
+// itself for a zero width).
+struct SlotRow
 {
-    std::unique_ptr<EffectRowUI> row(dynamic_cast<EffectRowUI*>(slot.getEffectRowItem()));
-    if (row != nullptr)
-        row->setBounds(0, 0, 300, 28);
-    return row;
-}
+    explicit SlotRow(juce::AudioPluginInstance* instance, int w = 300, int h = 200)
+    {
+        if (instance != nullptr)
+            chain.getEffect(0)->setPlugin(instance);
+        row.reset(dynamic_cast<EffectRowUI*>(chain.getPluginRef(0)->getEffectRowItem()));
+        if (w > 0)
+            row->setBounds(0, 0, w, h);
+        row->refreshUI();
+    }
+    PluginReferencer& slot() { return *chain.getPluginRef(0); }
 
-// The id under which the row's selector offers a known effect.
-int menuIdOf(const juce::PopupMenu& menu, const juce::String& name)
-{
-    for (juce::PopupMenu::MenuItemIterator it(menu, true); it.next();)
-        if (it.getItem().text == name)
-            return it.getItem().itemID;
-    return 0;
-}
+    const RefreshReadiness::ScopedForce ready;
+    const TemporaryMakerFolders folders;
+    EffectsHost chain;
+    std::unique_ptr<EffectRowUI> row;
+};
 
-juce::MouseEvent mouseOn(juce::Component& c)
+std::vector<R> shownKnobs(const EffectRowUI& row)
 {
-    const juce::Point<float> centre(c.getWidth() * 0.5f, c.getHeight() * 0.5f);
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(),
-             centre,
-             juce::ModifierKeys::leftButtonModifier,
-             juce::MouseInputSource::defaultPressure,
-             juce::MouseInputSource::defaultOrientation,
-             juce::MouseInputSource::defaultRotation,
-             juce::MouseInputSource::defaultTiltX,
-             juce::MouseInputSource::defaultTiltY,
-             &c,
-             &c,
-             now,
-             centre,
-             now,
-             1,
-             false };
-}
-// Whether the row's switch shows its effect as on: the switch shows its parameter.
-bool switchIsOn(EffectRowUI& row)
-{
-    auto* p = row.getEnableButton().getMidiParam();
-    return p != nullptr && p->getParamValue() != 0.0f;
+    std::vector<R> shown;
+    for (auto* knob : row.getKnobs())
+        if (knob->isVisible())
+            shown.push_back(knob->getBounds());
+    return shown;
 }
 } // namespace
 
-TEST(EffectRowUI, ClearingTheRowsOfAnInstanceEmptiesOnlyItsSlotAndSwitchesItsRowOff)
+TEST(EffectRowUI, AHostedPluginGetsAKnobGridSizedByTheRow)
 {
-    EffectsHost chain;
-    auto first = chain.getPluginRef(0), second = chain.getPluginRef(1);
-    auto* removed = new GainInstance();
-    first->getEffect()->setPlugin(removed);
-    second->getEffect()->setPlugin(new GainInstance());
-    auto firstRow = rowOf(*first), secondRow = rowOf(*second);
-    ASSERT_NE(firstRow, nullptr);
-    EXPECT_TRUE(switchIsOn(*firstRow));
-    EXPECT_EQ(firstRow->getNameLabel().getText(), "Gain Instance");
+    {
+        SlotRow r(new ParamsInstance(9));
+        EXPECT_EQ(shownKnobs(*r.row), (std::vector<R> { { 25, 35, 70, 60 },
+                                                        { 100, 35, 70, 60 },
+                                                        { 175, 35, 70, 60 },
+                                                        { 25, 120, 70, 60 },
+                                                        { 100, 120, 70, 60 },
+                                                        { 175, 120, 70, 60 } }));
+        EXPECT_EQ(r.row->getKnobs()[0]->getName(), "Parameter "); // cut to ten characters
+        EXPECT_EQ(r.row->getKnobs()[0]->getMidiParam(), r.chain.getEffect(0)->getMidiParam(0));
+        EXPECT_EQ(r.row->getKnobs()[5]->getMidiParam(), r.chain.getEffect(0)->getMidiParam(5));
+        EXPECT_EQ(r.row->getName(), "Params");
+        EXPECT_EQ(r.row->getComponentID(), "Effect0");
 
-    EffectRowUI::clearEffectRowsFor(nullptr); // nothing is "hosted" by a null instance
-    EXPECT_TRUE(switchIsOn(*firstRow));
-
-    EffectRowUI::clearEffectRowsFor(removed);
-    EXPECT_FALSE(switchIsOn(*firstRow));
-    EXPECT_TRUE(switchIsOn(*secondRow));
-    pump(); // the slot's request removes the plug-in, which clears the rows again without looping
-    EXPECT_FALSE(first->isLoaded());
-    EXPECT_TRUE(second->isLoaded());
-    EXPECT_EQ(firstRow->getNameLabel().getText(), "Empty");
-    EXPECT_FALSE(firstRow->getRemoveButton().isEnabled());
-
-    // The effect's own removal reaches the rows before the instance is deleted.
-    second->getEffect()->removePlugin();
-    EXPECT_FALSE(switchIsOn(*secondRow)); // at once, not after a message
-    pump();
-    EXPECT_EQ(secondRow->getNameLabel().getText(), "Empty");
-
-    juce::Image image(juce::Image::ARGB, 300, 28, true);
-    juce::Graphics g(image);
-    firstRow->paintEntireComponent(g, false);
+        r.row->setSize(300, 50); // a cell under a pixel: no grid, and no division by it
+        EXPECT_TRUE(shownKnobs(*r.row).empty());
+    }
+    {
+        SlotRow r(new ParamsInstance(20), 700, 200);
+        const auto shown = shownKnobs(*r.row);
+        ASSERT_EQ(shown.size(), 16u);
+        EXPECT_EQ(shown[3].getX(), 250);
+        EXPECT_EQ(shown[4].getX(), 330); // every fourth column a little further on
+    }
+    {
+        SlotRow r(new ParamsInstance(0));
+        EXPECT_TRUE(shownKnobs(*r.row).empty());
+        for (juce::Component* c : { static_cast<juce::Component*>(&r.row->getMeter()),
+                                    static_cast<juce::Component*>(&r.row->getLoadButton()),
+                                    static_cast<juce::Component*>(&r.row->getViewButton()) })
+            EXPECT_FALSE(c->isVisible()) << c->getName();
+    }
 }
 
-TEST(EffectRowUI, TheSelectorReplacesTheEffectAndTheSwitchFollowsEnabled)
+TEST(EffectRowUI, ABuiltInShowsItsOwnPanelSizedToTheRow)
 {
+    const int before = CountedNativePanel::alive();
+    {
+        SlotRow r(new CustomBuiltIn(300, 180), 0);
+        auto* panel = r.row->getEffectPanel();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(r.row->getBounds(), R(0, 0, 320, 200));
+        EXPECT_EQ(r.row->getExpandedWidth(), 320);
+        EXPECT_EQ(panel->getBounds(), R(20, 22, 280, 170));
+        auto& limits = r.row->getConstrainer();
+        EXPECT_EQ(limits.getMinimumWidth(), 210);
+        EXPECT_EQ(limits.getMaximumWidth(), 600);
+        EXPECT_EQ(limits.getMinimumHeight(), 126);
+        EXPECT_EQ(limits.getMaximumHeight(), 360);
+        EXPECT_TRUE(shownKnobs(*r.row).empty());
+        EXPECT_EQ(EffectRowUI::getNumRowsWithPanels(), 1);
+
+        // Unloading takes the panel with it, before the instance goes.
+        r.slot().removePlugin();
+        pump();
+        EXPECT_FALSE(r.slot().isLoaded());
+        EXPECT_EQ(r.row->getEffectPanel(), nullptr);
+        EXPECT_EQ(CountedNativePanel::alive(), before);
+        EXPECT_EQ(EffectRowUI::getNumRowsWithPanels(), 0);
+
+        // A replacement does the same: the new built-in makes a panel of its own.
+        r.chain.getEffect(0)->setPlugin(new CustomBuiltIn(200, 100));
+        r.row->refreshUI();
+        r.chain.getEffect(0)->setPlugin(new CustomBuiltIn(260, 100));
+        EXPECT_EQ(CountedNativePanel::alive(), before);
+        r.row->refreshUI();
+        ASSERT_NE(r.row->getEffectPanel(), nullptr);
+        EXPECT_EQ(r.row->getWidth(), 280);
+    }
+    EXPECT_EQ(CountedNativePanel::alive(), before);
+    EXPECT_EQ(EffectRowUI::getNumRowsWithPanels(), 0);
+
+    SlotRow wide(new CustomBuiltIn(500, 180), 0);
+    EXPECT_EQ(wide.row->getWidth(), 450);
+
+    // A built-in without a panel of its own lays out as a hosted plug-in, and joins no list.
+    SlotRow bare(new CustomBuiltIn(0, 0, 3));
+    EXPECT_EQ(bare.row->getEffectPanel(), nullptr);
+    EXPECT_EQ(shownKnobs(*bare.row).size(), 3u);
+    EXPECT_EQ(EffectRowUI::getNumRowsWithPanels(), 1); // only the wide one
+}
+
+TEST(EffectRowUI, ClearingTheRowsOfAnInstanceUnloadsOnlyItsSlots)
+{
+    const RefreshReadiness::ScopedForce ready;
     const TemporaryMakerFolders folders;
-    EffectsHost chain;
-    auto slot = chain.getPluginRef(0);
-    auto row = rowOf(*slot);
-    const auto menu = row->getEffectMenu();
-    const int delay = menuIdOf(menu, "Delay"), reverb = menuIdOf(menu, "Reverb");
-    ASSERT_NE(delay, 0);
-    ASSERT_NE(reverb, 0);
-
-    row->chooseEffect(0);                  // a dismissed menu loads nothing
-    slot->loadPlugin(delay, false, false); // nor a request for neither list
-    slot->loadPlugin(1, true, false);      // nor an id that is no plug-in item
-    pump();
-    EXPECT_FALSE(slot->isLoaded());
-
-    row->chooseEffect(delay);
-    pump();
-    ASSERT_TRUE(slot->isLoaded());
-    EXPECT_EQ(row->getNameLabel().getText(), "Delay");
-
-    // A replacement keeps the slot on its new choice: the rows are reset only when a plug-in goes.
-    row->chooseEffect(reverb);
-    pump();
-    ASSERT_TRUE(slot->isLoaded());
-    EXPECT_EQ(slot->getEffect()->getName(), "Reverb");
-    EXPECT_EQ(row->getNameLabel().getText(), "Reverb");
-    EXPECT_TRUE(switchIsOn(*row));
-
-    auto& enabled = slot->getEffect()->getEnabledParam();
-    EXPECT_EQ(row->getEnableButton().getMidiParam(), &enabled);
-    row->getEnableButton().mouseDown(mouseOn(row->getEnableButton()));
-    row->getEnableButton().mouseUp(mouseOn(row->getEnableButton()));
-    pump();
-    EXPECT_EQ(enabled.getParamValue(), 0.0f);
-    enabled.setParamValue(1.0f);
-    pump();
-    EXPECT_TRUE(switchIsOn(*row));
-
-    slot->getEffect()->setLiveMode(true);
-    pump();
-    EXPECT_EQ(enabled.getButtonMode(), MidiParam::momentary);
-    EXPECT_EQ(row->getEnableButton().findColour(juce::TextButton::buttonOnColourId), juce::Colours::lightblue);
-
-    row->getRemoveButton().triggerClick();
-    pump();
-    EXPECT_FALSE(slot->isLoaded());
-    EXPECT_EQ(row->getNameLabel().getText(), "Empty");
-}
-
-TEST(EffectRowUI, ARowThatOutlivesItsChainShowsAnEmptySlot)
-{
-    std::unique_ptr<EffectRowUI> row;
+    EffectsHost chainA, chainB;
+    auto* a = new CustomBuiltIn(100, 80);
+    chainA.getEffect(0)->setPlugin(a);
+    chainB.getEffect(0)->setPlugin(new CustomBuiltIn(100, 80));
+    std::unique_ptr<EffectRowUI> onA1(dynamic_cast<EffectRowUI*>(chainA.getPluginRef(0)->getEffectRowItem())),
+        onA2(dynamic_cast<EffectRowUI*>(chainA.getPluginRef(0)->getEffectRowItem())),
+        onB(dynamic_cast<EffectRowUI*>(chainB.getPluginRef(0)->getEffectRowItem()));
+    for (auto* row : { onA1.get(), onA2.get(), onB.get() })
     {
-        EffectsHost chain;
-        chain.getEffect(0)->setPlugin(new GainInstance());
-        row = rowOf(*chain.getPluginRef(0));
-        EXPECT_EQ(row->getNameLabel().getText(), "Gain Instance");
+        row->setBounds(0, 0, 200, 150);
+        ASSERT_NE(row->getEffectPanel(), nullptr);
+        EXPECT_TRUE(row->getLoadButton().getToggleState());
     }
-    EXPECT_EQ(row->getSlot(), nullptr);
-    row->refresh();
-    row->chooseEffect(1);
-    row->getRemoveButton().triggerClick();
-    pump();
-    EXPECT_EQ(row->getNameLabel().getText(), "Empty");
-    EXPECT_FALSE(row->getEnableButton().isEnabled());
-}
 
-TEST(EffectRowUI, InLiveModeTheSwitchIsOnOnlyWhileHeld)
-{
-    EffectsHost chain;
-    auto* effect = chain.getEffect(0);
-    effect->setPlugin(new GainInstance());
-    auto row = rowOf(*chain.getPluginRef(0));
-    effect->setLiveMode(true);
-    auto& enabled = effect->getEnabledParam();
-    enabled.setParamValue(0.0f);
-    pump();
-    auto& button = row->getEnableButton();
-    juce::Component& pressed = button; // the mouse handlers, as the mouse would call them
-    EXPECT_FALSE(switchIsOn(*row));
+    EffectRowUI::clearEffectRowsFor(nullptr);
+    EXPECT_EQ(EffectRowUI::getNumRowsWithPanels(), 3);
 
-    pressed.mouseDown(mouseOn(button));
-    EXPECT_EQ(enabled.getParamValue(), 1.0f);
-    EXPECT_TRUE(enabled.isGesturing());
-    pressed.mouseUp(mouseOn(button));
-    EXPECT_EQ(enabled.getParamValue(), 0.0f);
-    EXPECT_FALSE(enabled.isGesturing());
-
-    effect->setLiveMode(false); // back to a toggle: a click turns it on and it stays on
-    pump();
-    pressed.mouseDown(mouseOn(button));
-    pressed.mouseUp(mouseOn(button));
-    pump();
-    EXPECT_EQ(enabled.getParamValue(), 1.0f);
-}
-
-TEST(EffectRowUI, PaintsThePaletteBackgroundShiftedFromItsParents)
-{
-    StyleSheet sheet;
-    juce::Component rack;
-    rack.setLookAndFeel(&sheet);
-    EffectsHost chain;
-    auto row = rowOf(*chain.getPluginRef(0));
-    rack.addAndMakeVisible(*row);
-
-    juce::Image image(juce::Image::ARGB, row->getWidth(), row->getHeight(), true);
+    EffectRowUI::clearEffectRowsFor(a);
+    for (auto* row : { onA1.get(), onA2.get() })
     {
-        juce::Graphics g(image);
-        row->paint(g);
+        EXPECT_EQ(row->getEffectPanel(), nullptr);
+        EXPECT_FALSE(row->getLoadButton().getToggleState());
     }
-    const auto background = row->findColour(StyleSheet::backgroundColorId);
-    EXPECT_EQ(image.getPixelAt(row->getWidth() / 2, row->getHeight() / 2), background);
-    EXPECT_NE(background, sheet.findColour(StyleSheet::backgroundColorId));
-    EXPECT_NEAR(background.getBrightness(), sheet.findColour(StyleSheet::backgroundColorId).getBrightness() * 0.95f,
-                0.01f);
+    EXPECT_NE(onB->getEffectPanel(), nullptr);
+    pump(); // the slots' requests remove the plug-in
+    EXPECT_FALSE(chainA.getPluginRef(0)->isLoaded());
+    EXPECT_TRUE(chainB.getPluginRef(0)->isLoaded());
+    EXPECT_EQ(EffectRowUI::getNumRowsWithPanels(), 1);
+}
 
-    rack.removeChildComponent(row.get());
-    rack.setLookAndFeel(nullptr);
+TEST(EffectRowUI, LaysOutItsButtonsAndMeterByWidth)
+{
+    {
+        SlotRow empty(nullptr, 200, 150);
+        auto& row = *empty.row;
+        EXPECT_EQ(row.getLoadButton().getBounds(), R(85, 58, 30, 30));
+        EXPECT_TRUE(row.getLoadButton().isVisible());
+        EXPECT_FALSE(row.getViewButton().isVisible());
+        EXPECT_FALSE(row.getAutomationButton().isVisible());
+        EXPECT_FALSE(row.getPresets().isVisible());
+    }
+    SlotRow loaded(new ParamsInstance(4), 200, 150);
+    auto& row = *loaded.row;
+    EXPECT_EQ(row.getLoadButton().getBounds(), R(183, 2, 15, 15));
+    EXPECT_EQ(row.getViewButton().getBounds(), R(168, 2, 15, 15));
+    EXPECT_EQ(row.getMeter().getBounds(), R(185, 100, 10, 40));
+    EXPECT_EQ(row.getMeter().getAudioNode(), loaded.chain.getEffect(0));
+    EXPECT_TRUE(row.getLoadButton().getToggleState());
+    EXPECT_FALSE(row.getAutomationButton().isVisible());
+    EXPECT_EQ(row.getMixSlider().getName(), "%");
+    EXPECT_EQ(row.getMixSlider().getMidiParam(), &loaded.chain.getEffect(0)->getMixParam());
+
+    row.setSize(141, 150);
+    EXPECT_EQ(row.getPresets().getBounds(), R(20, 3, 100, 17));
+    EXPECT_EQ(row.getSaveButton().getBounds(), R(120, 3, 17, 17));
+    EXPECT_EQ(row.getBrowseButton().getBounds(), R(137, 3, 17, 17));
+    for (juce::Component* c :
+         { static_cast<juce::Component*>(&row.getPresets()), static_cast<juce::Component*>(&row.getSaveButton()),
+           static_cast<juce::Component*>(&row.getBrowseButton()) })
+        EXPECT_TRUE(c->isVisible());
+
+    row.setSize(140, 150);
+    for (juce::Component* c :
+         { static_cast<juce::Component*>(&row.getPresets()), static_cast<juce::Component*>(&row.getSaveButton()),
+           static_cast<juce::Component*>(&row.getBrowseButton()) })
+        EXPECT_FALSE(c->isVisible());
+
+    row.setSize(20, 150); // folded: no buttons, the meter stays
+    EXPECT_FALSE(row.getLoadButton().isVisible());
+    EXPECT_FALSE(row.getViewButton().isVisible());
+    EXPECT_TRUE(shownKnobs(row).empty());
+    EXPECT_TRUE(row.getMeter().isVisible());
+}
+
+TEST(EffectRowUI, TheButtonsUnloadOpenTheMenuTheWindowAndThePresetScreens)
+{
+    {
+        SlotRow r(new ParamsInstance(4), 200, 150);
+        r.row->getViewButton().triggerClick();
+        r.row->getViewButton().triggerClick();
+        pump();
+        EXPECT_EQ(PluginWindow::getNumOpenWindows(), 1);
+        PluginWindow::closeAllCurrentlyOpenWindows();
+
+        // Another maker's plug-in has no preset screens.
+        r.row->getSaveButton().triggerClick();
+        r.row->getBrowseButton().triggerClick();
+        pump();
+        EXPECT_EQ(Screen::getNumOpen(), 0);
+
+        const int width = r.row->getWidth();
+        r.row->getAutomationButton().triggerClick();
+        pump();
+        EXPECT_EQ(r.row->getWidth(), width + 250);
+        r.row->getAutomationButton().triggerClick();
+        pump();
+        EXPECT_EQ(r.row->getWidth(), width);
+
+        r.row->getLoadButton().triggerClick();
+        pump();
+        EXPECT_FALSE(r.slot().isLoaded());
+        EXPECT_FALSE(r.row->getLoadButton().getToggleState());
+
+        // Empty, the same button offers the effect selector's menu in the shared sort order.
+        PluginReferencer::setSortBy(juce::KnownPluginList::sortAlphabetically);
+        juce::SharedResourcePointer<MySharedData> shared;
+        auto texts = [](const juce::PopupMenu& menu) {
+            juce::StringArray all;
+            for (juce::PopupMenu::MenuItemIterator it(menu, true); it.next();)
+                all.add(it.getItem().text + ":" + juce::String(it.getItem().itemID));
+            return all;
+        };
+        EXPECT_EQ(texts(r.row->getEffectMenu()), texts(EffectSelector::buildMenu(*shared)));
+        EXPECT_TRUE(texts(r.row->getEffectMenu()).joinIntoString(",").contains("Gain"));
+        PluginReferencer::setSortBy(juce::KnownPluginList::sortByManufacturer);
+        r.row->getLoadButton().triggerClick();
+        pump();
+        EXPECT_TRUE(juce::PopupMenu::dismissAllActiveMenus());
+        pump();
+        EXPECT_FALSE(r.slot().isLoaded());
+    }
+
+    SlotRow builtIn(new CustomBuiltIn(100, 80), 200, 150);
+    for (auto [button, title] :
+         { std::pair<juce::Button*, const char*> { &builtIn.row->getSaveButton(), "Save Preset" },
+           { &builtIn.row->getBrowseButton(), "custom Presets" } })
+    {
+        button->triggerClick();
+        pump();
+        ASSERT_EQ(Screen::getNumOpen(), 1) << title;
+        juce::String shownTitle;
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* screen = dynamic_cast<Screen*>(juce::Desktop::getInstance().getComponent(i)))
+                if (auto* window = dynamic_cast<SettingsWindow*>(screen->getContent()))
+                    shownTitle = window->getTitle();
+        EXPECT_EQ(shownTitle, title);
+        Screen::closeAll();
+    }
+}
+
+TEST(EffectRowUI, DeleteOnTheFocusedRowUnloadsItAndIsUsedEvenWhenEmpty)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "no display";
+    for (const bool loaded : { true, false })
+    {
+        SlotRow r(loaded ? new ParamsInstance(2) : nullptr, 200, 150);
+        auto& row = *r.row;
+        row.addToDesktop(juce::ComponentPeer::windowIsTemporary);
+        row.setVisible(true);
+        row.getLoadButton().setToggleState(true, juce::dontSendNotification);
+        const juce::KeyPress del(juce::KeyPress::deleteKey);
+        EXPECT_FALSE(row.keyPressed(del, &row)) << "not focused";
+        row.grabKeyboardFocus();
+        ASSERT_TRUE(row.hasKeyboardFocus(false));
+        EXPECT_FALSE(row.keyPressed(juce::KeyPress('a'), &row));
+        EXPECT_FALSE(row.keyPressed(del, &row.getMeter())) << "from a child";
+        EXPECT_TRUE(row.keyPressed(del, &row));
+        pump(); // a loaded slot's removal lands with the next message
+        EXPECT_FALSE(r.slot().isLoaded());
+        EXPECT_FALSE(row.getLoadButton().getToggleState());
+        row.removeFromDesktop();
+    }
 }
