@@ -29,8 +29,8 @@ public:
     // An open editor refreshes on the change message; no analysis setting is stored.
     void loadScene(juce::ValueTree) override { sendChangeMessage(); }
     void saveScene(juce::ValueTree) override {}
-    // The analyser's editor arrives later.
-    juce::Component* createNativeUI() override { return nullptr; }
+    // The analyser's editor; defined beside it in the views.
+    juce::Component* createNativeUI() override;
 
     FFTProcessor& getAnalyser() noexcept { return analyser; }
     FFT_History& getHistory() noexcept { return history; }

@@ -137,6 +137,9 @@ public:
     float noteRatios[12] = { 1.0f,          16.0f / 15.0f, 9.0f / 8.0f, 6.0f / 5.0f, 5.0f / 4.0f, 4.0f / 3.0f,
                              45.0f / 32.0f, 3.0f / 2.0f,   8.0f / 5.0f, 5.0f / 3.0f, 9.0f / 5.0f, 15.0f / 8.0f };
     juce::uint16 currentNote = 0xFFFF;
+    // Two views may show one analyser, but its feeds have one consumer: a reader try-locks this around its
+    // spectrum reads and skips its pass when another reader holds it.
+    juce::SpinLock readerLock;
 
 private:
     // The readers' indices in the exchanges.

@@ -69,8 +69,8 @@ public:
     void releaseResources() override {}
     // Audio thread or preparation: clears the sections' states (after a block that was no number).
     void reset() override;
-    // The panel arrives with the effect editors.
-    juce::Component* createNativeUI() override { return nullptr; }
+    // Its panel; defined beside it in the views.
+    juce::Component* createNativeUI() override;
 
     // The nine coefficients from the smoothed frequencies as they stand; nothing before a rate is known.
     void rebuildFilters() noexcept;

@@ -41,8 +41,8 @@ public:
     void processBlock_internal(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override; // audio thread
     void parameterValueChanged(int index, float newValue) override;                                // any thread
     void handleAsyncUpdate() override;                                                             // message thread
-    // The bar editor arrives later.
-    juce::Component* createNativeUI() override { return nullptr; }
+    // Its bar editor; defined beside it in the views.
+    juce::Component* createNativeUI() override;
 
     //==== Bands ======================================================================================
     // Designs every crossover from the current "Q" at the prepared rate; nothing before a preparation.

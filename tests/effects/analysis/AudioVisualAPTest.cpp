@@ -62,7 +62,8 @@ TEST(AudioVisualAP, IsTheFactorysTypeTwentyOne)
     auto* analyser = &static_cast<AudioVisualAP*>(effect.get())->getAnalyser();
     EXPECT_TRUE(analyser->stftEnabled.load());
     EXPECT_EQ(analyser->fftSize.load(), 4096);
-    EXPECT_EQ(effect->createEditor(), nullptr);
+    const std::unique_ptr<juce::AudioProcessorEditor> editor(effect->createEditor()); // its own panel
+    EXPECT_NE(editor, nullptr);
 }
 
 TEST(AudioVisualAP, BeforeASampleRateItLeavesTheAudioAndStartsNothing)

@@ -1,0 +1,55 @@
+#include "ui/analysis/AudioVisualUI.h"
+
+#include "effects/analysis/AudioVisualAP.h"
+#include "ui/toolkit/RefreshReadiness.h"
+#include "ui/toolkit/StyleSheet.h"
+
+juce::Component* AudioVisualAP::createNativeUI() { return new AudioVisualUI(this); }
+
+AudioVisualUI::AudioVisualUI(AudioVisualAP* p)
+    : processor(p), spectrum(&p->getAnalyser()), scope(p), spectrogram(std::make_unique<Spectrogram>(&p->getHistory())),
+      vBlank(this, [this] {
+          if (viewSelector.getSelectedId() == fftView && isShowing())
+              repaint();
+      })
+{
+    getProperties().set("miniview", true);
+    viewSelector.addItem("Input", inputView);
+    viewSelector.addItem("FFT", fftView);
+    viewSelector.addItem("Histogram", histogramView);
+    viewSelector.setSelectedId(inputView, juce::dontSendNotification);
+    addAndMakeVisible(scope);
+    addAndMakeVisible(*spectrogram);
+    addAndMakeVisible(viewSelector);
+    viewSelector.onChange = [this] { refreshUI(); };
+    refreshUI();
+    setSize(600, 300);
+}
+
+AudioVisualUI::~AudioVisualUI() = default;
+
+void AudioVisualUI::refreshUI()
+{
+    if (! RefreshReadiness::isReady(*this, true))
+        return;
+    const int id = viewSelector.getSelectedId();
+    scope.setVisible(id == inputView);
+    spectrogram->setVisible(id == histogramView);
+    repaint();
+}
+
+void AudioVisualUI::paint(juce::Graphics& g)
+{
+    refreshColors();
+    g.fillAll(findColour(StyleSheet::deepBackgroundColorId));
+    if (viewSelector.getSelectedId() == fftView)
+        spectrum.paintOn(g);
+}
+
+void AudioVisualUI::resized()
+{
+    viewSelector.setBounds(getWidth() / 2 - 30, 4, 60, 17);
+    spectrum.setSize(getWidth(), getHeight());
+    spectrogram->setBounds(getLocalBounds());
+    scope.setBounds(getLocalBounds());
+}

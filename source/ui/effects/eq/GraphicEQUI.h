@@ -1,0 +1,33 @@
+#pragma once
+
+#include "ui/analysis/FFTGraphView.h"
+#include "ui/effects/eq/EQSlider.h"
+#include "ui/toolkit/ColorShiftingComponent.h"
+
+class GraphicEQProcessor;
+
+// The graphic equaliser's editor: a bar per band over the live spectrum, and a gain curve drawn by
+// pressing and dragging across the bars (the band under the pointer takes the pointer's height).
+// Message thread.
+class GraphicEQUI : public ColorShiftingComponent, private juce::Timer
+{
+public:
+    explicit GraphicEQUI(GraphicEQProcessor* processor);
+    ~GraphicEQUI() override;
+
+    void resized() override;
+    void paint(juce::Graphics& g) override;
+    void mouseDown(const juce::MouseEvent& e) override { handleMouse(e); }
+    void mouseDrag(const juce::MouseEvent& e) override { handleMouse(e); }
+    void handleMouse(const juce::MouseEvent& e);
+
+    GraphicEQProcessor* processor;
+    std::unique_ptr<FFTGraphView> spectrum;
+    juce::OwnedArray<EQSlider> sliders;
+
+private:
+    // The spectrum drawn behind the bars moves on its own: repaint it 20 times a second.
+    void timerCallback() override { repaint(); }
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(GraphicEQUI)
+};
