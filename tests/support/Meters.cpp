@@ -4,6 +4,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 
@@ -217,10 +218,11 @@ std::pair<double, double> dominantFrequency(const std::vector<float>& y, double 
     constexpr int order = 13, size = 1 << order;
     juce::dsp::FFT fft(order);
     std::vector<float> work(2 * size, 0.0f);
-    const size_t start = y.size() - size;
-    for (int i = 0; i < size; ++i)
-        work[(size_t) i] = y[start + (size_t) i]
-                           * (0.5f - 0.5f * std::cos(2.0f * juce::MathConstants<float>::pi * (float) i / size));
+    // The last samples of y, windowed; a shorter y is padded with zeros after them.
+    const size_t n = std::min(y.size(), (size_t) size), start = y.size() - n;
+    for (size_t i = 0; i < n; ++i)
+        work[i] = y[start + i]
+                  * (0.5f - 0.5f * std::cos(2.0f * juce::MathConstants<float>::pi * (float) i / (float) n));
     fft.performFrequencyOnlyForwardTransform(work.data());
     int best = 1;
     for (int k = 1; k < size / 2; ++k)

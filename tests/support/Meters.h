@@ -51,7 +51,8 @@ double toDb(double gain);
 // The mean power of each bin over Hann frames of 2^order samples that overlap by half, from sample `from` on:
 // the same for two runs of one steady signal whatever the offset between them.
 std::vector<double> meanPowerSpectrum(const std::vector<float>& y, int order, size_t from = 0);
-// The strongest frequency of a Hann-windowed 8192-point spectrum at the end of y, and the bin width.
+// The strongest frequency of a Hann-windowed 8192-point spectrum at the end of y (a shorter y padded with
+// zeros), and the bin width.
 std::pair<double, double> dominantFrequency(const std::vector<float>& y, double sampleRate);
 // The peak of y from the sample given on, in dB.
 double peakDb(const std::vector<float>& y, size_t from);
