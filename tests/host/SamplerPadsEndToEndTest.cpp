@@ -6,6 +6,7 @@
 #include "support/PeerMouse.h"
 #include "support/ProcessorFixture.h"
 #include "support/Signals.h"
+#include "support/SineWavFile.h"
 #include "support/StateLoading.h"
 #include "support/TemporaryMakerFolders.h"
 #include "support/Vst3Host.h"
@@ -27,60 +28,12 @@ namespace
 constexpr double rate = 44100.0;
 constexpr int blockSize = 512;
 
-juce::File writeSine(const juce::File& file, double seconds)
-{
-    file.getParentDirectory().createDirectory();
-    juce::AudioBuffer<float> audio(2, (int) (seconds * rate));
-    Signals::sine(audio, 1000.0, rate, 0.25f);
-    auto stream = std::make_unique<juce::FileOutputStream>(file);
-    std::unique_ptr<juce::AudioFormatWriter> writer(
-        juce::WavAudioFormat().createWriterFor(stream.get(), rate, 2, 32, {}, 0));
-    if (writer != nullptr)
-    {
-        stream.release();
-        writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
-    }
-    return file;
-}
-
 bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 10000)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
     while (! done() && juce::Time::getMillisecondCounter() < end)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
     return done();
-}
-
-// The processor's own bytes with the VST3 wrapper's section of a fresh bundle instance after them.
-juce::MemoryBlock asHostState(juce::AudioProcessor& processor, juce::AudioPluginInstance& bundle)
-{
-    juce::MemoryBlock own;
-    processor.getStateInformation(own);
-    const auto fresh = Vst3State::componentOf(bundle);
-    juce::MemoryOutputStream out;
-    out.write(own.getData(), own.getSize());
-    out.write(static_cast<const char*>(fresh.getData()) + fresh.getSize() - Vst3State::wrapperSectionSize,
-              Vst3State::wrapperSectionSize);
-    return Vst3State::hostStateWith(out.getMemoryBlock());
-}
-
-// The first value of the property in tree or below it; void when none has it.
-juce::var findProperty(const juce::ValueTree& tree, const juce::Identifier& name)
-{
-    if (tree.hasProperty(name))
-        return tree[name];
-    for (const auto& child : tree)
-        if (auto v = findProperty(child, name); ! v.isVoid())
-            return v;
-    return {};
-}
-
-juce::ValueTree savedTree(juce::AudioPluginInstance& bundle)
-{
-    const auto component = Vst3State::componentOf(bundle);
-    if (component.getSize() <= Vst3State::wrapperSectionSize)
-        return {};
-    return juce::ValueTree::readFromData(component.getData(), component.getSize() - Vst3State::wrapperSectionSize);
 }
 } // namespace
 
@@ -101,7 +54,7 @@ TEST(SamplerPadsEndToEnd, APadPressPlaysAShotTheStopButtonSilencesItAndANewCueSu
     // The deck the players follow runs at normal speed: in automation mode it takes the host's "Scratch".
     processor.setToUseAutomation(true);
     processor.getMidiParam(1)->setParamValue(1.0f);
-    player.loadAudio(writeSine(folders.getRoot().getChildFile("tone.wav"), 10.0));
+    player.loadAudio(writeSineWav(folders.getRoot().getChildFile("tone.wav"), rate, 10.0));
     ASSERT_TRUE(pumpUntil([&] { return player.hasSamples() && ! player.getClip().isLoading(); }));
     player.setPlayMode(SamplePlayer::OneShot);
 
@@ -175,14 +128,15 @@ TEST(SamplerPadsEndToEnd, APadPressPlaysAShotTheStopButtonSilencesItAndANewCueSu
     juce::String error;
     auto bundle = Vst3Host::createInstance(rate, blockSize, error);
     ASSERT_NE(bundle, nullptr) << error;
-    const auto state = asHostState(processor, *bundle);
+    const auto state = Vst3State::asHostState(processor, *bundle);
     bundle->setStateInformation(state.getData(), (int) state.getSize());
     ProcessorFixture hosted(*bundle);
     ASSERT_TRUE(hosted.prepare(rate, blockSize));
     double restored = -1.0;
     pumpUntil([&] {
         hosted.processBlocks(1);
-        const auto v = findProperty(Vst3State::findNode(savedTree(*bundle), "Sampler0"), "playPoint2");
+        const auto v = Vst3State::findProperty(Vst3State::findNode(Vst3State::treeOf(*bundle), "Sampler0"),
+                                               "playPoint2");
         restored = v.isVoid() ? -1.0 : (double) v;
         return std::abs(restored - 0.8) < 0.002;
     });

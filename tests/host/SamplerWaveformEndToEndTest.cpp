@@ -6,6 +6,7 @@
 #include "support/PeerMouse.h"
 #include "support/ProcessorFixture.h"
 #include "support/Signals.h"
+#include "support/SineWavFile.h"
 #include "support/StateLoading.h"
 #include "support/TemporaryMakerFolders.h"
 #include "support/Vst3Host.h"
@@ -23,22 +24,6 @@ namespace
 {
 constexpr double rate = 44100.0;
 constexpr int blockSize = 512;
-
-juce::File writeSine(const juce::File& file, double seconds)
-{
-    file.getParentDirectory().createDirectory();
-    juce::AudioBuffer<float> audio(2, (int) (seconds * rate));
-    Signals::sine(audio, 1000.0, rate, 0.25f);
-    auto stream = std::make_unique<juce::FileOutputStream>(file);
-    std::unique_ptr<juce::AudioFormatWriter> writer(
-        juce::WavAudioFormat().createWriterFor(stream.get(), rate, 2, 32, {}, 0));
-    if (writer != nullptr)
-    {
-        stream.release();
-        writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
-    }
-    return file;
-}
 
 bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 10000)
 {
@@ -70,38 +55,6 @@ double crossingRate(const std::vector<float>& y, size_t from)
         }
     return crossings > 1 ? (crossings - 1) * rate / (double) (last - first) : 0.0;
 }
-
-// The processor's own bytes with the VST3 wrapper's section of a fresh bundle instance after them.
-juce::MemoryBlock asHostState(juce::AudioProcessor& processor, juce::AudioPluginInstance& bundle)
-{
-    juce::MemoryBlock own;
-    processor.getStateInformation(own);
-    const auto fresh = Vst3State::componentOf(bundle);
-    juce::MemoryOutputStream out;
-    out.write(own.getData(), own.getSize());
-    out.write(static_cast<const char*>(fresh.getData()) + fresh.getSize() - Vst3State::wrapperSectionSize,
-              Vst3State::wrapperSectionSize);
-    return Vst3State::hostStateWith(out.getMemoryBlock());
-}
-
-// The first value of the property in tree or below it; void when none has it.
-juce::var findProperty(const juce::ValueTree& tree, const juce::Identifier& name)
-{
-    if (tree.hasProperty(name))
-        return tree[name];
-    for (const auto& child : tree)
-        if (auto v = findProperty(child, name); ! v.isVoid())
-            return v;
-    return {};
-}
-
-juce::ValueTree savedTree(juce::AudioPluginInstance& bundle)
-{
-    const auto component = Vst3State::componentOf(bundle);
-    if (component.getSize() <= Vst3State::wrapperSectionSize)
-        return {};
-    return juce::ValueTree::readFromData(component.getData(), component.getSize() - Vst3State::wrapperSectionSize);
-}
 } // namespace
 
 TEST(SamplerWaveformEndToEnd, AClickOnATrackPlaysFromThereAndAMovedCueSurvivesTheBundle)
@@ -121,7 +74,7 @@ TEST(SamplerWaveformEndToEnd, AClickOnATrackPlaysFromThereAndAMovedCueSurvivesTh
     processor.setToUseAutomation(true);
     processor.getMidiParam(1)->setParamValue(1.0f);
 
-    const auto file = writeSine(folders.getRoot().getChildFile("track90.wav"), 90.0);
+    const auto file = writeSineWav(folders.getRoot().getChildFile("track90.wav"), rate, 90.0);
     player.loadAudio(file);
     ASSERT_TRUE(pumpUntil([&] { return player.hasSamples() && ! player.getClip().isLoading(); }));
     ASSERT_TRUE(player.isTrack());
@@ -173,14 +126,15 @@ TEST(SamplerWaveformEndToEnd, AClickOnATrackPlaysFromThereAndAMovedCueSurvivesTh
     juce::String error;
     auto bundle = Vst3Host::createInstance(rate, blockSize, error);
     ASSERT_NE(bundle, nullptr) << error;
-    const auto state = asHostState(processor, *bundle);
+    const auto state = Vst3State::asHostState(processor, *bundle);
     bundle->setStateInformation(state.getData(), (int) state.getSize());
     ProcessorFixture hosted(*bundle);
     ASSERT_TRUE(hosted.prepare(rate, blockSize));
     double restored = -1.0;
     pumpUntil([&] {
         hosted.processBlocks(1);
-        const auto v = findProperty(Vst3State::findNode(savedTree(*bundle), "Sampler0"), "playPoint2");
+        const auto v = Vst3State::findProperty(Vst3State::findNode(Vst3State::treeOf(*bundle), "Sampler0"),
+                                               "playPoint2");
         restored = v.isVoid() ? -1.0 : (double) v;
         return std::abs(restored - 0.3) < 0.002;
     });

@@ -104,4 +104,27 @@ inline juce::MemoryBlock withPlayerPath(juce::AudioPluginInstance& instance, con
         node.setProperty("path", path, nullptr);
     });
 }
+// The first value of the property in tree or below it; void when none has it.
+inline juce::var findProperty(const juce::ValueTree& tree, const juce::Identifier& name)
+{
+    if (tree.hasProperty(name))
+        return tree[name];
+    for (const auto& child : tree)
+        if (auto v = findProperty(child, name); ! v.isVoid())
+            return v;
+    return {};
+}
+
+// A processor made in this process, as a host state for the bundle: its own bytes with the VST3 wrapper's
+// section of a fresh bundle instance after them.
+inline juce::MemoryBlock asHostState(juce::AudioProcessor& processor, juce::AudioPluginInstance& bundle)
+{
+    juce::MemoryBlock own;
+    processor.getStateInformation(own);
+    const auto fresh = componentOf(bundle);
+    juce::MemoryOutputStream out;
+    out.write(own.getData(), own.getSize());
+    out.write(static_cast<const char*>(fresh.getData()) + fresh.getSize() - wrapperSectionSize, wrapperSectionSize);
+    return hostStateWith(out.getMemoryBlock());
+}
 } // namespace Vst3State
