@@ -238,4 +238,12 @@ double peakDb(const std::vector<float>& y, size_t from)
         p = std::max(p, std::abs(y[i]));
     return 20.0 * std::log10(static_cast<double>(std::max(p, 1.0e-12f)));
 }
+
+double meanPowerDb(const std::vector<float>& y)
+{
+    double sum = 0.0;
+    for (float v : y)
+        sum += (double) v * (double) v;
+    return 10.0 * std::log10(std::max(sum / (double) std::max<size_t>(1, y.size()), 1.0e-24));
+}
 } // namespace Meters

@@ -56,6 +56,8 @@ std::vector<double> meanPowerSpectrum(const std::vector<float>& y, int order, si
 std::pair<double, double> dominantFrequency(const std::vector<float>& y, double sampleRate);
 // The peak of y from the sample given on, in dB.
 double peakDb(const std::vector<float>& y, size_t from);
+// The mean power of y in dB (-240 dB for silence).
+double meanPowerDb(const std::vector<float>& y);
 // Steady-state gain in dB of a mono processor fed a sine (unit amplitude unless given) in blocks.
 double sineGainDb(const std::function<void(float*, int)>& processBlock, double frequency, double sampleRate,
                   int blockSize = 512, float amplitude = 1.0f);

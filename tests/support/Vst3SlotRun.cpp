@@ -1,5 +1,6 @@
 #include "support/Vst3SlotRun.h"
 
+#include "support/Meters.h"
 #include "support/Vst3Host.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +131,27 @@ bool startPlayer(ProcessorFixture& fixture, juce::AudioPluginInstance& instance)
             return true;
     }
     return false;
+}
+
+double playingLevelDb(const juce::MemoryBlock& state, double sampleRate, int blockSize)
+{
+    juce::String error;
+    auto instance = restore(state, sampleRate, blockSize, error);
+    if (instance == nullptr)
+    {
+        ADD_FAILURE() << error;
+        return 0.0;
+    }
+    ProcessorFixture fixture(*instance);
+    EXPECT_TRUE(fixture.prepare(sampleRate, blockSize));
+    fixture.getPlayHead().bpm = 120.0;
+    if (! startPlayer(fixture, *instance))
+    {
+        ADD_FAILURE() << "the bundle's sampler never played";
+        return 0.0;
+    }
+    run(fixture, 60, {});
+    return Meters::meanPowerDb(run(fixture, 40, {}));
 }
 
 juce::int64 restartPlayer(ProcessorFixture& fixture, juce::AudioPluginInstance& instance)

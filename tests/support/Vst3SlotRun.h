@@ -38,6 +38,10 @@ std::unique_ptr<juce::AudioPluginInstance> restore(const juce::MemoryBlock& comp
 // that comes while it loads is held and acts once the file is there.
 bool startPlayer(ProcessorFixture& fixture, juce::AudioPluginInstance& instance);
 
+// The mean power in dB of a bundle restored from the state, at 120 bpm, once its sampler 0 plays and has
+// settled; 0 with a test failure when it cannot be restored or never plays.
+double playingLevelDb(const juce::MemoryBlock& state, double sampleRate, int blockSize);
+
 // Presses "Play 1" once more, now that the file is loaded, runs the block the press acts in and returns that
 // block's first host sample (the play head's position): sampler 0 starts its file again there, so two
 // bundles restarted this way play the same sample of the file the same number of samples after their

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "sampler/player/SamplePlayer.h"
+#include "support/Meters.h"
 #include "support/PeerMouse.h"
 #include "support/Signals.h"
 #include "support/Vst3SlotRun.h"
@@ -22,48 +23,12 @@ constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
 constexpr float toneAmplitude = 0.25f; // -12 dBFS
 
-double peakDb(const std::vector<float>& y)
-{
-    float peak = 0.0f;
-    for (float v : y)
-        peak = juce::jmax(peak, std::abs(v));
-    return 20.0 * std::log10(juce::jmax((double) peak, 1.0e-12));
-}
-
-double meanRmsDb(const std::vector<float>& y)
-{
-    const double sum = std::accumulate(y.begin(), y.end(), 0.0,
-                                       [](double s, float v) { return s + (double) v * (double) v; });
-    return 10.0 * std::log10(juce::jmax(sum / (double) juce::jmax<size_t>(1, y.size()), 1.0e-24));
-}
-
 juce::File toneFile()
 {
     return Vst3SlotRun::clipFile("rack-tone-1k.wav", rate, 30.0,
                                  [](juce::AudioBuffer<float>& b) { Signals::sine(b, 1000.0, rate, toneAmplitude); });
 }
 
-// The level of a bundle restored from the state once its sampler 0 plays.
-double bundleLevelDb(const juce::MemoryBlock& state)
-{
-    juce::String error;
-    auto instance = Vst3SlotRun::restore(state, rate, blockSize, error);
-    if (instance == nullptr)
-    {
-        ADD_FAILURE() << error;
-        return 0.0;
-    }
-    ProcessorFixture fixture(*instance);
-    EXPECT_TRUE(fixture.prepare(rate, blockSize));
-    fixture.getPlayHead().bpm = 120.0;
-    if (! Vst3SlotRun::startPlayer(fixture, *instance))
-    {
-        ADD_FAILURE() << "the bundle's sampler never played";
-        return 0.0;
-    }
-    Vst3SlotRun::run(fixture, 60, {});
-    return meanRmsDb(Vst3SlotRun::run(fixture, 40, {}));
-}
 } // namespace
 
 TEST(RackEndToEnd, AGainLoadedFromTheRackIsHeardAndSavedWithTheSamplersChain)
@@ -88,7 +53,7 @@ TEST(RackEndToEnd, AGainLoadedFromTheRackIsHeardAndSavedWithTheSamplersChain)
     ASSERT_TRUE(Vst3SlotRun::startPlayer(fixture, *main));
     auto levelNow = [&] {
         Vst3SlotRun::run(fixture, 20, {});
-        return peakDb(Vst3SlotRun::run(fixture, 20, {}));
+        return Meters::peakDb(Vst3SlotRun::run(fixture, 20, {}), 0);
     };
     EXPECT_NEAR(levelNow(), -12.0, 0.5);
 
@@ -150,6 +115,6 @@ TEST(RackEndToEnd, AGainLoadedFromTheRackIsHeardAndSavedWithTheSamplersChain)
     processor->getStateInformation(empty);
     window.removeChildComponent(&rack);
 
-    const double reference = bundleLevelDb(empty);
-    EXPECT_NEAR(bundleLevelDb(withGain) - reference, -12.0, 0.5);
+    const double reference = Vst3SlotRun::playingLevelDb(empty, rate, blockSize);
+    EXPECT_NEAR(Vst3SlotRun::playingLevelDb(withGain, rate, blockSize) - reference, -12.0, 0.5);
 }
