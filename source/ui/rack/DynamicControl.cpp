@@ -21,25 +21,20 @@ void drawVertically(juce::Graphics& g, const juce::String& text, int height)
 
 DynamicControl::DynamicControl(juce::String name) : reference(new EffectsReferencer())
 {
-    JUCE_ASSERT_MESSAGE_THREAD
-    setName(name);
-    setComponentID(name);
-    addMouseListener(&childPresses, true);
-    setRepaintsOnMouseActivity(true);
-    setFocusContainerType(FocusContainerType::focusContainer);
-    setWantsKeyboardFocus(true);
+    setUp(name, 200, 100, 500, 300, -0.05f, 1.05f);
     setInterceptsMouseClicks(true, false);
-    setMouseClickGrabsKeyboardFocus(true);
     addKeyListener(this);
     setMouseCursor(juce::MouseCursor::DraggingHandCursor);
-    constrainer.setSizeLimits(200, 100, 500, 300);
-    corner.setWantsKeyboardFocus(false);
-    addAndMakeVisible(corner);
-    setSize(400, 100);
-    setBaseColorShift(-0.05f, 1.05f);
 }
 
 DynamicControl::DynamicControl(juce::String name, EffectsHost* host) : reference(new EffectsReferencer(host))
+{
+    setUp(name, 200, 120, 600, 400, -0.05f, 1.01f);
+    setInterceptsMouseClicks(true, true);
+}
+
+void DynamicControl::setUp(const juce::String& name, int minWidth, int minHeight, int maxWidth, int maxHeight,
+                           float shiftLow, float shiftHigh)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     setName(name);
@@ -48,13 +43,12 @@ DynamicControl::DynamicControl(juce::String name, EffectsHost* host) : reference
     setRepaintsOnMouseActivity(true);
     setFocusContainerType(FocusContainerType::focusContainer);
     setWantsKeyboardFocus(true);
-    setInterceptsMouseClicks(true, true);
     setMouseClickGrabsKeyboardFocus(true);
-    constrainer.setSizeLimits(200, 120, 600, 400);
+    constrainer.setSizeLimits(minWidth, minHeight, maxWidth, maxHeight);
     corner.setWantsKeyboardFocus(false);
     addAndMakeVisible(corner);
     setSize(400, 100);
-    setBaseColorShift(-0.05f, 1.01f);
+    setBaseColorShift(shiftLow, shiftHigh);
 }
 
 DynamicControl::~DynamicControl()

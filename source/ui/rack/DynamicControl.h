@@ -64,6 +64,10 @@ protected:
     static bool isDeleteKey(const juce::KeyPress& key);
 
 private:
+    // What both constructors set up: names, focus, mouse handling, size limits, the corner and colours.
+    void setUp(const juce::String& name, int minWidth, int minHeight, int maxWidth, int maxHeight, float shiftLow,
+               float shiftHigh);
+
     // Hears the presses on the panel's children, which the panel's own callbacks never see.
     struct ChildPresses : juce::MouseListener
     {
