@@ -287,20 +287,19 @@ void VantorelProcessor::loadSettings()
     InternalPlugin::loadSettings();
     if (juce::Thread::currentThreadShouldExit())
         return;
-    // The deck and the samplers load from a copy taken under the settings lock, and outside it: their
-    // chains add slots under the message manager's lock, and the message thread may be waiting for the
-    // settings lock meanwhile.
-    juce::ValueTree stored;
     {
         const juce::ScopedLock sl(getSharedData().getSettingsLock());
-        stored = getSettingsTree().createCopy();
-        liveScratch = stored.getProperty(liveScratchId, false);
+        auto& tree = getSettingsTree();
+        turntableManager->loadSettings(tree);
+        liveScratch = tree.getProperty(liveScratchId, false);
     }
-    turntableManager->loadSettings(stored);
     for (auto* player : samplers)
         player->linkToTurntable(getDeck());
-    for (auto* player : samplers)
-        player->loadSettings(stored);
+    {
+        const juce::ScopedLock sl(getSharedData().getSettingsLock());
+        for (auto* player : samplers)
+            player->loadSettings(getSettingsTree());
+    }
     sendChangeMessage();
 }
 
