@@ -67,7 +67,8 @@ TEST(GraphicEQUI, ADragAtHalfHeightFlattensEveryBand)
     // A flat curve still sums the bands' crossovers: about +3 dB at 1 kHz.
     harness.processBlocks(200);
     const int n = 48000;
-    const auto input = Signals::sine(1000.0, 48000.0, n, 0.25);
+    // Rendered in whole blocks: the last one reaches past n.
+    const auto input = Signals::sine(1000.0, 48000.0, n + 512, 0.25);
     const auto output = harness.render(n, [&, at = 0](juce::AudioBuffer<float>& b, int) mutable {
         for (int c = 0; c < b.getNumChannels(); ++c)
             for (int i = 0; i < b.getNumSamples(); ++i)
