@@ -472,8 +472,16 @@ void MidiParam::resolveMasterParam()
 
 void MidiParam::setEnabled(bool e)
 {
-    if (valueObject != nullptr)
-        valueObject->enabled = e;
+    if (valueObject == nullptr)
+        return;
+    // The flag is a juce::Value that the message thread writes too (a slot switching its effect on or off):
+    // a scene loading on another thread hands its write to the message thread.
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        juce::MessageManager::callAsync([object = valueObject, e] { object->enabled = e; });
+        return;
+    }
+    valueObject->enabled = e;
 }
 
 bool MidiParam::isEnabled() const
