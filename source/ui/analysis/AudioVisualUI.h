@@ -2,7 +2,7 @@
 
 #include "ui/analysis/FFTGraphView.h"
 #include "ui/analysis/OscScope.h"
-#include "ui/analysis/Spectrogram.h"
+#include "ui/analysis/Sonogram.h"
 #include "ui/toolkit/ColorShiftingComponent.h"
 
 class AudioVisualAP;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/analysis/FFTGraphOptions.h"
-#include "ui/analysis/SpectrumPaths.h"
+#include "ui/analysis/FFTGraphPaths.h"
 
 #include <atomic>
 

@@ -1,9 +1,9 @@
-#include "ui/analysis/Spectrogram.h"
+#include "ui/analysis/Sonogram.h"
 
 #include "effects/analysis/FFT_History.h"
 #include "framework/shared/MySharedData.h"
 #include "framework/util/ValueRanges.h"
-#include "ui/analysis/SpectrumPaths.h"
+#include "ui/analysis/FFTGraphPaths.h"
 #include "ui/toolkit/PaintShine.h"
 #include "ui/toolkit/StyleSheet.h"
 

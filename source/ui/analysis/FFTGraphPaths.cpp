@@ -1,4 +1,4 @@
-#include "ui/analysis/SpectrumPaths.h"
+#include "ui/analysis/FFTGraphPaths.h"
 
 juce::ColourGradient buildSpectrumGradient()
 {

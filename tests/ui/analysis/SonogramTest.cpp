@@ -5,7 +5,7 @@
 #include "support/EffectHarness.h"
 #include "support/Signals.h"
 #include "ui/analysis/AnalysisTestSupport.h"
-#include "ui/analysis/Spectrogram.h"
+#include "ui/analysis/Sonogram.h"
 
 #include <gtest/gtest.h>
 
