@@ -19,14 +19,9 @@ struct PreparedDelay
 
     PreparedDelay(const EffectBench::Setting& s, bool swept)
     {
-        effect.setLoadDefaultPreset(false);
         effect.setRunModulation(swept);
         effect.setClock([this] { return nowMs; });
-        auto& shared = effect.getSharedData();
-        shared.setDeviceSampleRate(s.rate);
-        shared.setInternalSampleRate((float) s.rate);
-        effect.setRateAndBufferSizeDetails(s.rate, s.block);
-        effect.prepareToPlay(s.rate, s.block);
+        EffectBench::prepareAlone(effect, s);
     }
 };
 

@@ -3,6 +3,7 @@
 // The two settings the effect benchmarks run at, their counters, their input and their block loop.
 #include <benchmark/benchmark.h>
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 
 namespace EffectBench
 {
@@ -58,9 +59,9 @@ void timeBlocks(benchmark::State& state, Effect& effect, const Setting& s)
     addCounters(state, s);
 }
 
-// A built-in effect on its own at the setting's rate, without its default preset, timed block by block.
+// A built-in effect prepared on its own at the setting's rate, without its default preset.
 template <typename Effect>
-void runBlocks(benchmark::State& state, Effect& effect, const Setting& s)
+void prepareAlone(Effect& effect, const Setting& s)
 {
     effect.setLoadDefaultPreset(false);
     auto& shared = effect.getSharedData();
@@ -68,6 +69,34 @@ void runBlocks(benchmark::State& state, Effect& effect, const Setting& s)
     shared.setInternalSampleRate((float) s.rate);
     effect.setRateAndBufferSizeDetails(s.rate, s.block);
     effect.prepareToPlay(s.rate, s.block);
+}
+
+// A built-in effect on its own at the setting's rate, timed block by block.
+template <typename Effect>
+void runBlocks(benchmark::State& state, Effect& effect, const Setting& s)
+{
+    prepareAlone(effect, s);
     timeBlocks(state, effect, s);
+}
+
+// The scale the level-setting effects are read against: juce::dsp::Gain on the same noise, given a new
+// target (high and low in turn) every block and ramping to it over rampSeconds.
+inline void timeJuceGainRamp(benchmark::State& state, const Setting& s, double rampSeconds, float high, float low)
+{
+    juce::dsp::Gain<float> gain;
+    gain.prepare({ s.rate, (juce::uint32) s.block, 2 });
+    gain.setRampDurationSeconds(rampSeconds);
+    const auto input = noise(s.block, 3);
+    juce::AudioBuffer<float> buffer(2, s.block);
+    bool up = false;
+    for (auto _ : state)
+    {
+        gain.setGainLinear((up = ! up) ? high : low);
+        buffer.makeCopyOf(input, true);
+        juce::dsp::AudioBlock<float> block(buffer);
+        gain.process(juce::dsp::ProcessContextReplacing<float>(block));
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+    }
+    addCounters(state, s);
 }
 } // namespace EffectBench

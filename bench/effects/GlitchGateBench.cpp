@@ -33,14 +33,9 @@ struct PlayingHead : juce::AudioPlayHead
 template <typename Effect>
 void runBlocks(benchmark::State& state, Effect& effect)
 {
-    effect.setLoadDefaultPreset(false);
-    auto& shared = effect.getSharedData();
-    shared.setDeviceSampleRate(at96k.rate);
-    shared.setInternalSampleRate((float) at96k.rate);
     PlayingHead head;
     effect.getSharedPlayHead().updateFromDAW(&head);
-    effect.setRateAndBufferSizeDetails(at96k.rate, at96k.block);
-    effect.prepareToPlay(at96k.rate, at96k.block);
+    EffectBench::prepareAlone(effect, at96k);
     const auto input = EffectBench::noise(at96k.block, 3);
     juce::AudioBuffer<float> buffer(2, at96k.block);
     juce::MidiBuffer midi;
@@ -88,24 +83,7 @@ void BM_ChanceGate(benchmark::State& state)
 }
 BENCHMARK(BM_ChanceGate);
 
-void BM_JuceDspGainRamp(benchmark::State& state)
-{
-    juce::dsp::Gain<float> gain;
-    gain.prepare({ at96k.rate, (juce::uint32) at96k.block, 2 });
-    gain.setRampDurationSeconds(0.1);
-    const auto input = EffectBench::noise(at96k.block, 3);
-    juce::AudioBuffer<float> buffer(2, at96k.block);
-    bool up = false;
-    for (auto _ : state)
-    {
-        // A new target every block, as the gate's envelope gives its node.
-        gain.setGainLinear((up = ! up) ? 2.0f : 0.5f);
-        buffer.makeCopyOf(input, true);
-        juce::dsp::AudioBlock<float> block(buffer);
-        gain.process(juce::dsp::ProcessContextReplacing<float>(block));
-        benchmark::DoNotOptimize(buffer.getReadPointer(0));
-    }
-    EffectBench::addCounters(state, at96k);
-}
+// A new target every block, as the gate's envelope gives its node.
+void BM_JuceDspGainRamp(benchmark::State& state) { EffectBench::timeJuceGainRamp(state, at96k, 0.1, 2.0f, 0.5f); }
 BENCHMARK(BM_JuceDspGainRamp);
 } // namespace

@@ -22,12 +22,7 @@ struct StutterRun
 
     StutterRun()
     {
-        effect.setLoadDefaultPreset(false);
-        auto& shared = effect.getSharedData();
-        shared.setDeviceSampleRate(at96k.rate);
-        shared.setInternalSampleRate((float) at96k.rate);
-        effect.setRateAndBufferSizeDetails(at96k.rate, at96k.block);
-        effect.prepareToPlay(at96k.rate, at96k.block);
+        EffectBench::prepareAlone(effect, at96k);
         effect.dynamicsEnabled = true;
     }
 
@@ -76,23 +71,6 @@ void BM_StutterMoveRebuildBlock(benchmark::State& state)
 }
 BENCHMARK(BM_StutterMoveRebuildBlock)->UseManualTime();
 
-void BM_JuceDspGainRamp(benchmark::State& state)
-{
-    juce::dsp::Gain<float> gain;
-    gain.setRampDurationSeconds(0.05);
-    gain.prepare({ at96k.rate, (juce::uint32) at96k.block, 2 });
-    const auto input = EffectBench::noise(at96k.block, 3);
-    juce::AudioBuffer<float> buffer(2, at96k.block);
-    bool up = false;
-    for (auto _ : state)
-    {
-        gain.setGainLinear((up = ! up) ? 1.0f : 0.5f);
-        buffer.makeCopyOf(input, true);
-        juce::dsp::AudioBlock<float> block(buffer);
-        gain.process(juce::dsp::ProcessContextReplacing<float>(block));
-        benchmark::DoNotOptimize(buffer.getReadPointer(0));
-    }
-    EffectBench::addCounters(state, at96k);
-}
+void BM_JuceDspGainRamp(benchmark::State& state) { EffectBench::timeJuceGainRamp(state, at96k, 0.05, 1.0f, 0.5f); }
 BENCHMARK(BM_JuceDspGainRamp);
 } // namespace
