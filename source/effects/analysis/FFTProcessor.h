@@ -3,6 +3,7 @@
 #include "dsp/fft/FFTCore.h"
 #include "dsp/fft/RealFFTCore.h"
 #include "dsp/fft/FFT_Frame.h"
+#include "dsp/fft/MelFilterBank.h"
 #include "framework/plugin/InternalPlugin.h"
 #include "framework/util/LockFreeQueue.h"
 #include "framework/util/MultiReaderSnapshotExchange.h"
@@ -166,6 +167,8 @@ private:
     void writeRing(MeasureRing& ring, juce::AudioBuffer<float>& block, int position);
     // Reader: a windowed spectrum of the pipe's last S samples into the reader's spectrum.
     void readerSpectrumOf(Resolution& set, FFT_DataPipe& pipe);
+    // The reader's spectrum as bands, through a filter bank made again only when its geometry changes.
+    void readerMelOf(const Resolution& set, float* output, int bands, bool logarithmic);
 
     juce::CriticalSection processLock; // serialises the resizing threads; no reader takes it
     MultiReaderSnapshotExchange<Resolution, 3> resolutions;
@@ -187,6 +190,7 @@ private:
 
     juce::AudioBuffer<float> monoBuffer;         // audio thread
     juce::Array<float> magnitudes, diffSpectrum; // spectrum reader
+    MelFilterBank readerMelBank;
 
     JUCE_DECLARE_NON_COPYABLE(FFTProcessor)
 };

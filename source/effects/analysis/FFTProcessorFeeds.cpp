@@ -112,6 +112,17 @@ void FFTProcessor::readerSpectrumOf(Resolution& set, FFT_DataPipe& pipe)
     set.readerCore.copyResult(set.readerSpectrum.begin(), set.readerSpectrum.size());
 }
 
+void FFTProcessor::readerMelOf(const Resolution& set, float* output, int bands, bool logarithmic)
+{
+    if (bands <= 0)
+        return;
+    // The spectrum is of this object's own blocks: its prepared rate, not another instance's.
+    const auto rate = (float) getInternalSampleRate();
+    if (! readerMelBank.isPreparedFor(set.readerSpectrum.size(), bands, rate))
+        readerMelBank.prepare(set.readerSpectrum.size(), bands, rate);
+    readerMelBank.apply(set.readerSpectrum.begin(), output, nullptr, logarithmic);
+}
+
 float* FFTProcessor::getMelSpectrum(int bands, bool logarithmic)
 {
     if (magnitudes.size() < bands)
@@ -120,9 +131,7 @@ float* FFTProcessor::getMelSpectrum(int bands, bool logarithmic)
     if (set != nullptr && set->outputPipe.queue->getNumReady() > set->size / 8)
     {
         readerSpectrumOf(*set, set->outputPipe);
-        // The spectrum is of this object's own blocks: its prepared rate, not another instance's.
-        FFTCore::buildMelSpec(set->readerSpectrum, magnitudes.begin(), bands, (float) getInternalSampleRate(), nullptr,
-                              logarithmic);
+        readerMelOf(*set, magnitudes.begin(), bands, logarithmic);
     }
     return magnitudes.begin();
 }
@@ -137,16 +146,15 @@ float* FFTProcessor::getMelDiffSpec(int bands)
     if (set == nullptr || bands <= 0)
         return magnitudes.begin();
 
-    const auto rate = (float) getInternalSampleRate();
     if (set->outputPipe.queue->getNumReady() > set->size / 8)
     {
         readerSpectrumOf(*set, set->outputPipe);
-        FFTCore::buildMelSpec(set->readerSpectrum, diffSpectrum.begin(), bands, rate, nullptr, true);
+        readerMelOf(*set, diffSpectrum.begin(), bands, true);
     }
     if (set->inputPipe.queue->getNumReady() > set->size / 8)
     {
         readerSpectrumOf(*set, set->inputPipe);
-        FFTCore::buildMelSpec(set->readerSpectrum, magnitudes.begin(), bands, rate, nullptr, true);
+        readerMelOf(*set, magnitudes.begin(), bands, true);
     }
     else
     {

@@ -1,5 +1,7 @@
 #include "effects/convolution/TessarineProcessor.h"
 
+#include "dsp/NonFiniteSamples.h"
+
 #include <cmath>
 
 // The block of the convolution reverb (audio thread): nothing here allocates, locks or waits once the
@@ -8,12 +10,8 @@
 bool TessarineProcessor::isFinite(const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
     for (int c = 0; c < buffer.getNumChannels(); ++c)
-    {
-        const auto* x = buffer.getReadPointer(c);
-        for (int i = 0; i < numSamples; ++i)
-            if (! std::isfinite(x[i]))
-                return false;
-    }
+        if (hasNonFinite(buffer.getReadPointer(c), numSamples))
+            return false;
     return true;
 }
 

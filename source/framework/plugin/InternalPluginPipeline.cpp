@@ -2,16 +2,13 @@
 // and the block (audio thread), stage by stage.
 #include "framework/plugin/InternalPlugin.h"
 
+#include "dsp/NonFiniteSamples.h"
+
 #include "framework/nodes/MidiLearnPass.h"
 #include "framework/util/FloatComparison.h"
 #include "sampler/AudioPlayer.h"
 
 #include <cmath>
-#include <cstring>
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
 
 namespace
 {
@@ -76,38 +73,8 @@ float followActivity(float level, const juce::MidiBuffer& midi)
 // for good; such samples enter as silence.
 void silenceNonFinite(juce::AudioBuffer<float>& buffer)
 {
-    if (buffer.hasBeenCleared())
-        return;
-    const int n = buffer.getNumSamples();
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-    {
-        // An exponent of all ones marks a non-finite sample; the test on the bits runs four samples at a time.
-        const float* read = buffer.getReadPointer(c);
-        int nonFinite = 0;
-        int i = 0;
-#if defined(__SSE2__) || defined(_M_X64)
-        const __m128i magnitude = _mm_set1_epi32(0x7fffffff), largestFinite = _mm_set1_epi32(0x7f7fffff);
-        __m128i any = _mm_setzero_si128();
-        for (; i + 4 <= n; i += 4)
-        {
-            const __m128i bits = _mm_castps_si128(_mm_loadu_ps(read + i));
-            any = _mm_or_si128(any, _mm_cmpgt_epi32(_mm_and_si128(bits, magnitude), largestFinite));
-        }
-        nonFinite = _mm_movemask_epi8(any);
-#endif
-        for (; i < n; ++i)
-        {
-            uint32_t bits;
-            std::memcpy(&bits, read + i, sizeof bits);
-            nonFinite |= (int32_t) (bits & 0x7fffffffu) > 0x7f7fffff ? 1 : 0;
-        }
-        if (nonFinite == 0)
-            continue;
-        float* write = buffer.getWritePointer(c);
-        for (int k = 0; k < n; ++k)
-            if (! std::isfinite(write[k]))
-                write[k] = 0.0f;
-    }
+    if (! buffer.hasBeenCleared())
+        zeroNonFinite(buffer, buffer.getNumChannels(), 0, buffer.getNumSamples());
 }
 
 void copyMidi(juce::MidiBuffer& destination, const juce::MidiBuffer& source)
