@@ -143,10 +143,8 @@ void FFTGraphView::applyPending()
         const int bins = juce::jlimit(128, 512, taken.imageW);
         values.resize(bins);
         smoothed.resize(bins);
-        latest.resize(bins);
         values.fill(0.0f);
         smoothed.fill(0.0f);
-        latest.fill(0.0f);
         const juce::ScopedLock sl(renderLock);
         images[0] = a;
         images[1] = b;
@@ -194,10 +192,7 @@ bool FFTGraphView::renderPass()
     // instead of freezing where it was.
     if (! fresh && recent)
         return false;
-    if (fresh)
-        for (int i = 0; i < n; ++i)
-            latest.set(i, values[i]);
-    else
+    if (! fresh)
         values.fill(0.0f);
 
     for (int i = 0; i < n; ++i)

@@ -76,7 +76,7 @@ private:
         float centre = 0.5f, halfWidth = 0.1f;
     } highlight;
 
-    juce::Array<float> values, smoothed, latest;
+    juce::Array<float> values, smoothed;
     juce::Path paths[2];
     float activity = 0.0f, activityMax = 100.0f;
     juce::ColourGradient fillGradient, strokeGradient;

@@ -206,6 +206,9 @@ void SearchCols::PackColumn::PackItem::refreshPicture()
     const auto local = pictureLink(link);
     if (link.isEmpty() || local == juce::File())
         return;
+    // The picture shown is of this file and was whole when it was read: nothing to read again.
+    if (imageFile == local.getFullPathName() && image.isValid() && (api == nullptr || ! api->isDownloading(local)))
+        return;
 
     if (local.existsAsFile() && ! ImageCheck::isImageComplete(local))
     {

@@ -123,6 +123,13 @@ void SearchCols::PresetColumn::PresetItem::timerCallback()
     }
 }
 
+void SearchCols::PresetColumn::PresetItem::mouseExit(const juce::MouseEvent&)
+{
+    // The hover brightness fades out once the pointer has left, not while it rests on the row.
+    hoverFade = 0;
+    startTimer(10);
+}
+
 bool SearchCols::PresetColumn::PresetItem::isPlayingThisRow() const
 {
     auto* player = sharedData->getExistingPreviewPlayer();
@@ -156,7 +163,6 @@ void SearchCols::PresetColumn::PresetItem::paint(juce::Graphics& g)
     {
         background = background.withMultipliedBrightness(1.5f);
         hoverFade = 0;
-        startTimer(10);
     }
     else if (hoverFade < 50)
     {

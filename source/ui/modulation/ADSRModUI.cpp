@@ -1,16 +1,6 @@
 #include "ui/modulation/ADSRModUI.h"
 
-namespace
-{
-void rename(QV_Slider& s, const juce::String& name)
-{
-    if (s.getName() != name)
-    {
-        s.setName(name);
-        s.refreshLabel();
-    }
-}
-} // namespace
+#include "ui/modulation/ModEditorKnobs.h"
 
 ADSRModUI::ADSRModUI(ADSRMod* s)
     : AutoModUI(AutoMod::Ptr(s)), source(s), graph(s), attack(&s->getAttackParam()), decay(&s->getDecayParam()),
@@ -23,10 +13,10 @@ ADSRModUI::ADSRModUI(ADSRMod* s)
 
     for (auto* k : { &attack, &decay, &sustain, &release })
         addAndMakeVisible(k);
-    rename(attack, "A");
-    rename(decay, "D");
-    rename(sustain, "S");
-    rename(release, "R");
+    ModEditorKnobs::rename(attack, "A");
+    ModEditorKnobs::rename(decay, "D");
+    ModEditorKnobs::rename(sustain, "S");
+    ModEditorKnobs::rename(release, "R");
     attack.setTooltip("Attack Time\nhow quickly the sound builds");
     decay.setTooltip("Decay Time\nhow quickly the sound falls back");
     sustain.setTooltip("Sustain Level\nhow loud this is when held");

@@ -1,5 +1,7 @@
 #include "ui/modulation/AutomationRecorder.h"
 
+#include "ui/modulation/ModEditorKnobs.h"
+
 #include "framework/plugin/InternalPlugin.h"
 #include "modulation/sources/SeqMod.h"
 #include "ui/editor/AP_Layout.h"
@@ -11,15 +13,6 @@ MidiParam* lengthParamOf(InternalPlugin* plugin)
     return plugin != nullptr ? &plugin->getRecordLengthParam() : nullptr;
 }
 MidiParam* syncParamOf(InternalPlugin* plugin) { return plugin != nullptr ? &plugin->getRecordSyncParam() : nullptr; }
-
-// The internal parameters have no names of their own: the panel names its sliders.
-void name(QV_Slider& slider, const juce::String& text)
-{
-    if (slider.getName() == text)
-        return;
-    slider.setName(text);
-    slider.refreshLabel();
-}
 } // namespace
 
 AutomationRecorder::AutomationRecorder(InternalPlugin* pluginToUse)
@@ -31,8 +24,9 @@ AutomationRecorder::AutomationRecorder(InternalPlugin* pluginToUse)
     addAndMakeVisible(clearButton);
     clearButton.onClick = [this] { clearRecordedSequencers(); };
 
-    name(lengthSlider, "Len");
-    name(syncSlider, "sync");
+    // The internal parameters have no names of their own: the panel names its sliders.
+    ModEditorKnobs::rename(lengthSlider, "Len");
+    ModEditorKnobs::rename(syncSlider, "sync");
     addAndMakeVisible(lengthSlider);
     addAndMakeVisible(syncSlider);
 

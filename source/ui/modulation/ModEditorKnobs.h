@@ -4,13 +4,16 @@
 
 namespace ModEditorKnobs
 {
-// Clears a knob's own name, so that its label shows the parameter's display name.
-inline void clearName(QV_Slider& knob)
+// Names a knob, whose label then shows that name.
+inline void rename(QV_Slider& knob, const juce::String& name)
 {
-    if (knob.getName().isNotEmpty())
+    if (knob.getName() != name)
     {
-        knob.setName({});
+        knob.setName(name);
         knob.refreshLabel();
     }
 }
+
+// Clears a knob's own name, so that its label shows the parameter's display name.
+inline void clearName(QV_Slider& knob) { rename(knob, {}); }
 } // namespace ModEditorKnobs

@@ -1,18 +1,9 @@
 #include "ui/modulation/SeqModUI.h"
 
 #include "framework/shared/MySharedData.h"
+#include "ui/modulation/ModEditorKnobs.h"
 
-namespace
-{
-void clearName(QV_Slider& s)
-{
-    if (s.getName().isNotEmpty())
-    {
-        s.setName({});
-        s.refreshLabel();
-    }
-}
-} // namespace
+using ModEditorKnobs::clearName;
 
 SeqModUI::SeqModUI(SeqMod* s)
     : AutoModUI(AutoMod::Ptr(s)), source(s), divisions(&s->getStepsParam()), slopeShape(&s->getShapeParam()),

@@ -7,12 +7,10 @@
 #include "ui/editor/Screen.h"
 #include "ui/plugins/PluginWindow.h"
 #include "ui/rack/EffectSelector.h"
-#include "ui/toolkit/SettingsWindow.h"
 #include "ui/toolkit/StyleSheet.h"
 
 namespace
 {
-constexpr float presetWindowScale = 1.25f;
 
 // Takes an instance out of the rows that show it before its effect deletes it: a removed one empties the
 // rows' slots, a replaced one only takes its panel away (the slot wants its successor).
@@ -213,11 +211,9 @@ void EffectRowUI::openPresetWindow(bool saving)
     if (builtIn == nullptr)
         return;
     if (saving)
-        new Screen(new SettingsWindow("Save Preset", new PresetSavePanel(builtIn), presetWindowScale), {});
+        Screen::show(new PresetSavePanel(builtIn), "Save Preset");
     else
-        new Screen(
-            new SettingsWindow(slotEffect->getName() + " Presets", new PresetBrowserLayout(builtIn), presetWindowScale),
-            {});
+        Screen::show(new PresetBrowserLayout(builtIn), slotEffect->getName() + " Presets");
 }
 
 void EffectRowUI::buttonClicked(juce::Button* button)

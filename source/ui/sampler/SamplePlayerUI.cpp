@@ -2,7 +2,6 @@
 
 #include "ui/browser/PresetSavePanel.h"
 #include "ui/editor/Screen.h"
-#include "ui/toolkit/SettingsWindow.h"
 #include "ui/toolkit/StyleSheet.h"
 
 namespace
@@ -61,7 +60,7 @@ void SamplePlayerUI::buttonClicked(juce::Button* button)
     auto* player = getSampler();
     if (button != &saveButton || player == nullptr)
         return;
-    new Screen(new SettingsWindow("Save Preset", new PresetSavePanel(player), 1.25f), {}); // owns itself
+    Screen::show(new PresetSavePanel(player), "Save Preset");
 }
 
 void SamplePlayerUI::resized()

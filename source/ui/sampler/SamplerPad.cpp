@@ -6,7 +6,6 @@
 #include "ui/browser/PresetBrowserLayout.h"
 #include "ui/editor/Screen.h"
 #include "ui/sampler/DroppedAddress.h"
-#include "ui/toolkit/SettingsWindow.h"
 #include "ui/toolkit/StyleSheet.h"
 
 namespace
@@ -142,10 +141,7 @@ void SamplerPad::mouseDown(const juce::MouseEvent& e)
     repaint();
 }
 
-void SamplerPad::openBrowser(SamplePlayer& player)
-{
-    new Screen(new SettingsWindow("Browse Audio", new PresetBrowserLayout(&player), 1.25f), {}); // owns itself
-}
+void SamplerPad::openBrowser(SamplePlayer& player) { Screen::show(new PresetBrowserLayout(&player), "Browse Audio"); }
 
 void SamplerPad::endGesture()
 {

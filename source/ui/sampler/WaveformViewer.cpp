@@ -4,7 +4,6 @@
 #include "ui/browser/PresetBrowserLayout.h"
 #include "ui/editor/Screen.h"
 #include "ui/toolkit/RefreshReadiness.h"
-#include "ui/toolkit/SettingsWindow.h"
 
 namespace
 {
@@ -17,7 +16,7 @@ WaveformViewer::BrowserOpener& browserOpener()
 void openBrowser(SamplePlayer& player)
 {
     // The overlay owns the window and the window its panel; nothing keeps a pointer.
-    new Screen(new SettingsWindow("Browse Audio", new PresetBrowserLayout(&player), 1.25f), {});
+    Screen::show(new PresetBrowserLayout(&player), "Browse Audio");
 }
 
 StyleSheet* styleSheet() { return dynamic_cast<StyleSheet*>(&juce::LookAndFeel::getDefaultLookAndFeel()); }

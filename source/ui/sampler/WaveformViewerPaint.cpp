@@ -159,7 +159,8 @@ void WaveformViewer::paintTrail(juce::Graphics& g, SamplePlayer& player, float x
                                             .withMultipliedBrightness(0.4f + 0.6f * level)
                                             .withAlpha(0.4f);
     const bool steady = player.getPlayMode() == SamplePlayer::Loop || player.isTrack() || recordingOrStacking;
-    const float env = steady ? 1.0f : juce::jlimit(0.0f, 1.0f, player.getEnvelope().getCurrentEnvelopValue());
+    // The value the audio thread publishes at block end: its running state is swapped under it.
+    const float env = steady ? 1.0f : player.getEnvelope().getShownValue();
     colour = colour.withRotatedHue((1.0f - env) * 0.3f).withMultipliedAlpha(env);
 
     const auto h = (float) getHeight();

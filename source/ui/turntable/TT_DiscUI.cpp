@@ -59,7 +59,7 @@ void TT_DiscUI::paint(juce::Graphics& g)
     {
         const int n = 4 * w;
         turntable->updateArray(n, 3.0f);
-        const juce::Array<float> overview(turntable->getOverview());
+        const auto& overview = turntable->getOverview();
         const float r = (float) traceRadius(w, h);
         juce::Path spokes, rim;
         juce::Point<float> highlight = c;
