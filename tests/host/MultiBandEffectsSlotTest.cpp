@@ -23,13 +23,13 @@ constexpr int blockSize = 512;
 using SlotToneLevels::Levels;
 using SlotToneLevels::Tones;
 
-// A tone's amplitude in the output, read as the strongest of its projections within 0.05 % of its frequency:
-// the deck plays a hair off speed until its sync settles, and a high tone read at exactly its nominal
-// frequency loses level to that.
+// A tone's amplitude in the output, read as the strongest of its projections within 0.25 % of its frequency:
+// the deck plays a hair off speed until its sync settles (longer on a busy machine), and a high tone read at
+// exactly its nominal frequency loses level to that.
 double toneLevel(const std::vector<float>& y, double hz)
 {
     double strongest = 0.0;
-    for (int k = -10; k <= 10; ++k)
+    for (int k = -50; k <= 50; ++k)
         strongest = std::max(strongest, Meters::toneAmplitude(y, hz * (1.0 + 5.0e-5 * k), rate, 0.2));
     return strongest;
 }

@@ -69,7 +69,6 @@ inline bool savedStateNames(juce::AudioPluginInstance& bundle, const juce::Strin
                        identifier);
 }
 
-// The host state of instance with sampler 0's clip path replaced.
 // The plug-in tree of the bundle's own saved state.
 inline juce::ValueTree treeOf(juce::AudioPluginInstance& instance)
 {
@@ -96,6 +95,7 @@ inline juce::MemoryBlock edited(juce::AudioPluginInstance& instance, const std::
     return hostStateWith(out.getMemoryBlock());
 }
 
+// The host state of instance with sampler 0's clip path replaced.
 inline juce::MemoryBlock withPlayerPath(juce::AudioPluginInstance& instance, const juce::String& path)
 {
     return edited(instance, [&path](juce::ValueTree& root) {

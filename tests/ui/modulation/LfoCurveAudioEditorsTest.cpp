@@ -1,6 +1,7 @@
 // The LFO, curve and audio source editors in a strip container's area: where their parts go, what the LFO
 // graph and the curve editor's playhead follow, and how the audio editor's choice, shape control and meters
 // read and write their source.
+#include "ui/toolkit/ToolkitEvents.h"
 #include "ui/modulation/AudioModUI.h"
 #include "ui/modulation/CurveModUI.h"
 #include "ui/modulation/ModEditorFixture.h"
@@ -14,39 +15,8 @@ namespace
 {
 using R = juce::Rectangle<int>;
 
-struct Placed
-{
-    const char* what;
-    juce::Component* c;
-    R bounds;
-};
-
-void expectPlaced(std::initializer_list<Placed> table)
-{
-    for (const auto& row : table)
-        EXPECT_EQ(row.c->getBounds(), row.bounds) << row.what;
-}
-
-juce::MouseEvent eventAt(juce::Component& c, juce::Point<float> at, juce::Point<float> down,
-                         juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(),
-             at,
-             mods,
-             1.0f,
-             0.0f,
-             0.0f,
-             0.0f,
-             0.0f,
-             &c,
-             &c,
-             now,
-             down,
-             now,
-             1,
-             at != down };
-}
+using ModEditorLayout::expectPlaced;
+using ModEditorLayout::Placed;
 
 // The rows of column x that the meter filled: those that differ from its empty background.
 juce::Range<int> filledRows(juce::Component& meter, int x)
@@ -140,8 +110,8 @@ TEST_F(LfoCurveAudioEditors, APressInTheLfoGraphSetsFrequencyAndAmplitudeWhichTh
     for (const auto at : { juce::Point<float>(30, 90), juce::Point<float>(200, 10), juce::Point<float>(117, 55) })
     {
         SCOPED_TRACE(at.toString());
-        graph.mouseDown(eventAt(graph, at, at));
-        graph.mouseUp(eventAt(graph, at, at, {}));
+        graph.mouseDown(ToolkitEvents::at(graph, at, juce::ModifierKeys::leftButtonModifier, at));
+        graph.mouseUp(ToolkitEvents::at(graph, at, {}, at));
         EXPECT_NEAR(lfo.getFreqParam().getValue(), at.x / 234.0f, 0.02f);
         EXPECT_NEAR(lfo.getAmpParam().getValue(), 1.0f - at.y / 111.0f, 0.02f);
     }
@@ -222,8 +192,8 @@ TEST_F(LfoCurveAudioEditors, TheShapeControlStepsItsPresetsAndSweepsTheRangeAcro
     auto& shape = source->getShapeParam();
     const auto clickLabel = [&] {
         const juce::Point<float> at(26, 10);
-        shapeControl.mouseDown(eventAt(shapeControl, at, at));
-        shapeControl.mouseUp(eventAt(shapeControl, at, at, {}));
+        shapeControl.mouseDown(ToolkitEvents::at(shapeControl, at, juce::ModifierKeys::leftButtonModifier, at));
+        shapeControl.mouseUp(ToolkitEvents::at(shapeControl, at, {}, at));
         return shape.getParamValue();
     };
 
@@ -240,11 +210,11 @@ TEST_F(LfoCurveAudioEditors, TheShapeControlStepsItsPresetsAndSweepsTheRangeAcro
     const float w = (float) shapeControl.getWidth(), gw = w - 8.0f;
     EXPECT_NEAR(4.0f + AudioModUI::ShapeControl::peakOffset(shape.getParamValue(), gw), 4.0f, 1.0f);
     const juce::Point<float> from(0, 40), to(w, 40);
-    shapeControl.mouseDown(eventAt(shapeControl, from, from));
+    shapeControl.mouseDown(ToolkitEvents::at(shapeControl, from, juce::ModifierKeys::leftButtonModifier, from));
     EXPECT_TRUE(shapeControl.isDragging());
     EXPECT_FLOAT_EQ(shape.getValue(), 0.0f);
-    shapeControl.mouseDrag(eventAt(shapeControl, to, from));
-    shapeControl.mouseUp(eventAt(shapeControl, to, from, {}));
+    shapeControl.mouseDrag(ToolkitEvents::at(shapeControl, to, juce::ModifierKeys::leftButtonModifier, from));
+    shapeControl.mouseUp(ToolkitEvents::at(shapeControl, to, {}, from));
     EXPECT_FLOAT_EQ(shape.getValue(), 1.0f);
     EXPECT_NEAR(shape.getParamValue(), 100.0f, 1e-3f);
     EXPECT_NEAR(4.0f + AudioModUI::ShapeControl::peakOffset(shape.getParamValue(), gw), 4.0f + gw, 1.0f);

@@ -13,7 +13,25 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
+
+// A table of where an editor's children must sit.
+namespace ModEditorLayout
+{
+struct Placed
+{
+    const char* what;
+    juce::Component* c;
+    juce::Rectangle<int> bounds;
+};
+
+inline void expectPlaced(std::initializer_list<Placed> table)
+{
+    for (const auto& row : table)
+        EXPECT_EQ(row.c->getBounds(), row.bounds) << row.what;
+}
+} // namespace ModEditorLayout
 
 class ModEditorFixture : public ::testing::Test
 {

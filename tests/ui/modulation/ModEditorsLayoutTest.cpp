@@ -8,18 +8,8 @@ namespace
 {
 using R = juce::Rectangle<int>;
 
-struct Placed
-{
-    const char* what;
-    juce::Component* c;
-    R bounds;
-};
-
-void expectPlaced(std::initializer_list<Placed> table)
-{
-    for (const auto& row : table)
-        EXPECT_EQ(row.c->getBounds(), row.bounds) << row.what;
-}
+using ModEditorLayout::expectPlaced;
+using ModEditorLayout::Placed;
 } // namespace
 
 using ModEditorsLayout = ModEditorFixture;

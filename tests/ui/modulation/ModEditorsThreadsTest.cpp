@@ -1,5 +1,6 @@
 // The three editors paint, and a stroke is drawn, while a second thread runs their sources' blocks.
 #include "support/AllocationCounter.h"
+#include "ui/toolkit/ToolkitEvents.h"
 #include "ui/modulation/ADSRModUI.h"
 #include "ui/modulation/EnvFollModUI.h"
 #include "ui/modulation/ModEditorFixture.h"
@@ -7,29 +8,6 @@
 
 #include <atomic>
 #include <thread>
-
-namespace
-{
-juce::MouseEvent eventAt(juce::Component& c, juce::Point<float> at)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(),
-             at,
-             juce::ModifierKeys::leftButtonModifier,
-             1.0f,
-             0.0f,
-             0.0f,
-             0.0f,
-             0.0f,
-             &c,
-             &c,
-             now,
-             at,
-             now,
-             1,
-             false };
-}
-} // namespace
 
 using ModEditorsThreads = ModEditorFixture;
 
@@ -83,7 +61,7 @@ TEST_F(ModEditorsThreads, EditorsPaintAndDrawWhileTheBlocksRunWithoutWaitingOrAl
             editors[(size_t) (i % 3)]->paintEntireComponent(g, false);
         }
         const float x = static_cast<float>(i % 234);
-        const auto e = eventAt(graph, { x, static_cast<float>((i * 7) % 111) });
+        const auto e = ToolkitEvents::at(graph, { x, static_cast<float>((i * 7) % 111) });
         if (i % 100 == 0)
             graph.mouseDown(e);
         else if (i % 100 == 99)
