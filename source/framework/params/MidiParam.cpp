@@ -474,13 +474,10 @@ void MidiParam::setEnabled(bool e)
 {
     if (valueObject == nullptr)
         return;
-    // The flag is a juce::Value that the message thread writes too (a slot switching its effect on or off):
-    // a scene loading on another thread hands its write to the message thread.
-    if (! juce::MessageManager::existsAndIsCurrentThread())
-    {
-        juce::MessageManager::callAsync([object = valueObject, e] { object->enabled = e; });
-        return;
-    }
+    // The flag is a juce::Value, which a scene loading on the load/save thread and the message thread (a
+    // slot switching its effect on or off) may both write: one writer at a time, in the order they come.
+    static juce::CriticalSection enabledWriteLock;
+    const juce::ScopedLock sl(enabledWriteLock);
     valueObject->enabled = e;
 }
 
