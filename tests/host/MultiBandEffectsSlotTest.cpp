@@ -23,13 +23,13 @@ constexpr int blockSize = 512;
 using SlotToneLevels::Levels;
 using SlotToneLevels::Tones;
 
-// A tone's amplitude in the output, read as the strongest of its projections within 0.25 % of its frequency:
-// the deck plays a hair off speed until its sync settles (longer on a busy machine), and a high tone read at
-// exactly its nominal frequency loses level to that.
+// A tone's amplitude in the output, read as the strongest of its projections within 0.05 % of its frequency:
+// the deck plays a hair off speed until its sync settles, and a high tone read at exactly its nominal
+// frequency loses level to that.
 double toneLevel(const std::vector<float>& y, double hz)
 {
     double strongest = 0.0;
-    for (int k = -50; k <= 50; ++k)
+    for (int k = -10; k <= 10; ++k)
         strongest = std::max(strongest, Meters::toneAmplitude(y, hz * (1.0 + 5.0e-5 * k), rate, 0.2));
     return strongest;
 }
@@ -69,21 +69,26 @@ Levels agreedLevels(int type, const Vst3SlotRun::Configure& configure, const Ton
 
 TEST(MultiBandEffectsInSlot, TheFourBandWithItsLowerBandsDownKeepsOnlyTheTop)
 {
+    // The top band starts at 2 kHz here rather than 8 kHz, so that the tone it keeps can be low enough for
+    // the player's reading between samples not to matter: once the deck's speed settles, the player reads at
+    // a fixed fraction of a sample that differs from run to run, and its interpolation costs a 15 kHz tone
+    // anything up to 1.5 dB, a 6 kHz one less than 0.2 dB.
     const auto configure = [](InternalPlugin& effect) {
         auto& eq = dynamic_cast<MultiBandEQProcessor&>(effect);
         for (int p :
              { MultiBandEQProcessor::lowIndex, MultiBandEQProcessor::midIndex, MultiBandEQProcessor::midHiIndex })
             eq.getMidiParam(p)->setParamValue(-80.0f);
+        eq.getMidiParam(MultiBandEQProcessor::freqHiIndex)->setParamValue(2000.0f);
     };
     // Two tones at -18 dBFS each: the one that passes also tells that the player runs.
-    const Tones tones { 50.0, 15000.0 };
+    const Tones tones { 50.0, 6000.0 };
     constexpr float amplitude = 0.125f;
     const auto reference = agreedLevels(0, {}, tones, amplitude);
     const auto heard = agreedLevels(MultiBandEQProcessor::typeNumber, configure, tones, amplitude);
     ASSERT_EQ(reference.size(), 2u);
     ASSERT_EQ(heard.size(), 2u);
     EXPECT_LT(heard.at(50.0) - reference.at(50.0), -60.0);
-    EXPECT_NEAR(heard.at(15000.0) - reference.at(15000.0), 0.0, 1.0);
+    EXPECT_NEAR(heard.at(6000.0) - reference.at(6000.0), 0.0, 0.5);
 }
 
 TEST(MultiBandEffectsInSlot, AStoredMultibandCompressorComesBackAndPassesAQuietSignal)
