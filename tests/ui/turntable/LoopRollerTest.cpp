@@ -1,3 +1,4 @@
+#include "framework/shared/MySharedData.h"
 #include "sampler/player/SamplePlayer.h"
 #include "support/TemporaryMakerFolders.h"
 #include "turntable/deck/Turntable.h"
@@ -33,6 +34,7 @@ struct Cells
         return image;
     }
 
+    juce::SharedResourcePointer<MySharedData> shared; // installs the style sheet and its palette
     MidiParam length { "Slice Length", { 1.0f / 4096.0f, 64.0f } };
     MidiParam trigger { "Slice Trigger", { 0.0f, 1.0f } };
     TrackLoopControl control { &length, &trigger };
