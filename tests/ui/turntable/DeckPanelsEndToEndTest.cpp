@@ -38,11 +38,11 @@ juce::File toneFile()
                                  [](juce::AudioBuffer<float>& b) { Signals::sine(b, 1000.0, rate, 0.25f); });
 }
 
-// The best normalised correlation of y[a ..] with y[b ..] over halfSecond samples, within two blocks of lag.
+// The best normalised correlation of y[a ..] with y[b ..] over halfSecond samples, within one block of lag.
 double bestCorrelation(const std::vector<float>& y, size_t a, size_t b)
 {
     double best = -1.0;
-    for (int lag = -2 * blockSize; lag <= 2 * blockSize; lag += 2)
+    for (int lag = -blockSize; lag <= blockSize; lag += 2)
     {
         double xy = 0.0, xx = 0.0, yy = 0.0;
         for (size_t i = 0; i < (size_t) halfSecond; ++i)
@@ -84,6 +84,13 @@ TEST(DeckPanelsEndToEnd, AHeldQuarterCellRepeatsTheDeckEveryHalfSecondUntilRelea
     ASSERT_TRUE(fixture.prepare(rate, blockSize));
     fixture.getPlayHead().bpm = 120.0;
     ASSERT_TRUE(Vst3SlotRun::startPlayer(fixture, *main));
+    // The settings load on the load/save thread and set the deck's own parameters: on a busy machine that can
+    // come after the player starts, and would end a roll pressed before it.
+    const auto giveUpAt = juce::Time::getMillisecondCounterHiRes() + 10000.0;
+    while ((! main->getSharedData().isSettingsLoaded() || main->isLoadingOrSaving())
+           && juce::Time::getMillisecondCounterHiRes() < giveUpAt)
+        Vst3SlotRun::run(fixture, 4, {});
+    ASSERT_TRUE(main->getSharedData().isSettingsLoaded());
 
     auto* deck = main->getTurntableManager().getTurntable(0);
     juce::Component window;
@@ -105,10 +112,9 @@ TEST(DeckPanelsEndToEnd, AHeldQuarterCellRepeatsTheDeckEveryHalfSecondUntilRelea
     const auto blocks = (int) std::ceil(2.5 * rate / blockSize);
     const auto held = Vst3SlotRun::run(fixture, blocks, {});
     ASSERT_GT(Meters::peakDb(held, 0), -30.0);
-    // The deck's roll repeats the half second, though its period wanders by up to about a block from one
-    // repeat to the next, which keeps the match a little below a perfect copy.
-    for (size_t start : { (size_t) 0, (size_t) halfSecond })
-        EXPECT_GE(bestCorrelation(held, start, start + halfSecond), 0.98) << start;
+    // Once the roll runs, each half second repeats the one before; the first still holds the press.
+    for (size_t start : { (size_t) halfSecond, (size_t) 2 * halfSecond, (size_t) 3 * halfSecond })
+        EXPECT_GE(bestCorrelation(held, start, start + halfSecond), 0.99) << start;
 
     PeerMouse::release(cells, quarterCell);
     EXPECT_EQ(deck->param(Turntable::sliceTriggerParam).getParamValue(), 0.0f);
