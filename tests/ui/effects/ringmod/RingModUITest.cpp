@@ -1,13 +1,16 @@
 #include "effects/modulation/LfoTestSupport.h"
 #include "effects/ringmod/RingModProcessor.h"
 #include "support/EffectHarness.h"
+#include "support/Signals.h"
 #include "ui/effects/ringmod/RingModUI.h"
 #include "ui/toolkit/RefreshReadiness.h"
 #include "ui/toolkit/ToolkitEvents.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -111,5 +114,41 @@ TEST(RingModUI, TheHandleAreasTopRightSetsTheSlowestRateAndFullMix)
 
     // Two measures at 120 bpm: a quarter of a hertz.
     harness.processBlocks(20);
-    EXPECT_NEAR(LfoTestSupport::frequencyOf(ring.getCarrier(), 48000.0), 0.25, 0.01);
+    const double rate = LfoTestSupport::frequencyOf(ring.getCarrier(), 48000.0);
+    EXPECT_NEAR(rate, 0.25, 0.01);
+
+    // A 1 kHz tone comes out as the lines at 1 kHz -/+ the rate: its level swings through silence within
+    // half a carrier period, and the spectrum's peak lies on one of the lines.
+    constexpr int order = 17, size = 1 << order;
+    std::vector<float> out;
+    const auto tone = Signals::sine(1000.0, 48000.0, size + 512, 0.25);
+    harness.processBlocks(
+        size / 512,
+        [&](juce::AudioBuffer<float>& b, int i) {
+            for (int c = 0; c < 2; ++c)
+                b.copyFrom(c, 0, tone.data() + 512 * i, 512);
+        },
+        [&](const juce::AudioBuffer<float>& b, int) {
+            out.insert(out.end(), b.getReadPointer(0), b.getReadPointer(0) + 512);
+        });
+    float quietest = 1.0f, loudest = 0.0f;
+    for (size_t start = 0; start + 480 <= out.size(); start += 480)
+    {
+        const auto range = juce::FloatVectorOperations::findMinAndMax(out.data() + start, 480);
+        const float peak = juce::jmax(-range.getStart(), range.getEnd());
+        quietest = juce::jmin(quietest, peak);
+        loudest = juce::jmax(loudest, peak);
+    }
+    EXPECT_GT(loudest, 0.2f);
+    EXPECT_LT(quietest, 0.1f * loudest);
+
+    std::vector<float> spectrum(2 * size, 0.0f);
+    juce::dsp::WindowingFunction<float>::fillWindowingTables(spectrum.data(), (size_t) size,
+                                                             juce::dsp::WindowingFunction<float>::hann, false);
+    for (int i = 0; i < size; ++i)
+        spectrum[(size_t) i] *= out[(size_t) i];
+    juce::dsp::FFT(order).performFrequencyOnlyForwardTransform(spectrum.data());
+    const auto peak = std::max_element(spectrum.begin(), spectrum.begin() + size / 2) - spectrum.begin();
+    const double bin = 48000.0 / size, at = (double) peak * bin;
+    EXPECT_TRUE(std::abs(at - (1000.0 - rate)) <= bin || std::abs(at - (1000.0 + rate)) <= bin) << at << " Hz";
 }
