@@ -113,6 +113,7 @@ thread_tests_regex+='|MidiControllerProfile\.SwappingProfilesWhileTheAudioThread
 thread_tests_regex+='|VinylAdaptorThreads\..*'
 thread_tests_regex+='|TurntableThreads\..*|PlatterThreads\..*'
 thread_tests_regex+='|VinylScreensThreads\..*'
+thread_tests_regex+='|GoogleSignIn\..*'
 thread_tests_regex+='|SamplerTest\.(PlayFromAnotherThreadWhileRenderingIsSafe|ClearOffTheMessageThreadIsOnlyRequested|LaunchPressesFromTheMessageThreadWhileRenderingAreSafe)'
 thread_tests_regex+='|ModesTest\.RefreshingKeepsLongClipsTracksAndTheEnvelopeFollowsTheMode'
 thread_tests_regex+='|CueControl\.AChangeOffTheMessageThreadIsMarkedForTheOwner|SamplePlayerRealTime\..*'
