@@ -8,6 +8,7 @@ MouseScratcher::MouseScratcher(Turntable* deck) : turntable(deck)
 {
     mousePosition.reset(smoothingSteps);
     mousePosition.setCurrentAndTargetValue(0.0f);
+    startTimer(tickMs);
 }
 
 MouseScratcher::~MouseScratcher() { stopTimer(); }
@@ -18,8 +19,6 @@ void MouseScratcher::startScratching(float position)
     if (turntable != nullptr)
         turntable->setMouseScratching(true);
     isScratching = true;
-    // Ticks send the finger's motion only while it holds the record.
-    startTimer(tickMs);
 }
 
 void MouseScratcher::adjustMouseDistance(float position)
@@ -34,7 +33,6 @@ void MouseScratcher::stopScratching()
     if (turntable != nullptr)
         turntable->setMouseScratching(false);
     isScratching = false;
-    stopTimer();
 }
 
 void MouseScratcher::timerCallback()

@@ -9,7 +9,7 @@ class Turntable;
 // Turns a mouse position into scratch movement of a deck: every 5 ms a smoothed copy of the position moves
 // one of six linear steps towards the latest position, and the step, divided by 6, goes to the deck. A held,
 // unmoving mouse sends 0 (the record stands under the finger); a jump of d pixels becomes six ticks of
-// d / 36. The timer runs only while scratching. Message thread.
+// d / 36. The timer runs for the object's whole life and only sends while scratching. Message thread.
 class MouseScratcher : public juce::Timer
 {
 public:
