@@ -44,6 +44,10 @@ inline bool start(VantorelProcessor& processor, juce::AudioPlayHead& head, doubl
     processor.prepareToPlay(rate, blockSize);
     if (auto* deck = processor.getDeck())
         deck->setPlayHead(&head);
+    // The settings load on the object's own thread and need the message loop; a player started before
+    // they are in would be reset by them.
+    for (int wait = 0; wait < 500 && ! processor.getSharedData().isSettingsLoaded(); ++wait)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
     for (int i = 0; i < count; ++i)
     {
         auto* player = processor.getSampler(i);
@@ -75,5 +79,16 @@ inline bool start(VantorelProcessor& processor, juce::AudioPlayHead& head, doubl
         juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
     }
     return false;
+}
+
+// Lets the processor's own threads finish their work before it goes: they wait for the message loop.
+inline void finish(VantorelProcessor& processor)
+{
+    for (int wait = 0; wait < 500 && (processor.isLoading() || processor.isSaving()); ++wait)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    processor.releaseResources();
+    if (auto* deck = processor.getDeck())
+        deck->setPlayHead(nullptr);
+    processor.setPlayHead(nullptr);
 }
 } // namespace FivePlayingSamplers

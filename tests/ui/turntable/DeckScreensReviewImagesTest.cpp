@@ -58,7 +58,5 @@ TEST(DeckScreensReview, DeckViewPlatterAndDeckControl)
     DeckControl panel(deck);
     write(panel, "deck-control");
     deck->param(Turntable::sliceTriggerParam).setParamValue(0.0f);
-    processor->releaseResources();
-    processor->setPlayHead(nullptr);
-    deck->setPlayHead(nullptr);
+    FivePlayingSamplers::finish(main);
 }
