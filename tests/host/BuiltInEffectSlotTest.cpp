@@ -54,7 +54,7 @@ juce::File toneFile(double hz = toneHz, float amplitude = toneAmplitude)
 
 juce::File noiseFile()
 {
-    return Vst3SlotRun::clipFile("noise.wav", rate, 8.0,
+    return Vst3SlotRun::clipFile("noise.wav", rate, 30.0,
                                  [](juce::AudioBuffer<float>& b) { Signals::whiteNoise(b, 77, 0.25f); });
 }
 
@@ -192,17 +192,29 @@ TEST(BuiltInEffectInSlot, FlangerPutsItsFirstNotchOnNoiseNearThreeHundredAndTwen
         },
         noiseFile());
     ASSERT_NE(run.fixture, nullptr);
-    // The chain fades in after the load: two seconds of noise first, then four to measure.
-    Vst3SlotRun::run(*run.fixture, (int) (2.0 * rate / blockSize), {});
-    const auto y = Vst3SlotRun::run(*run.fixture, (int) (4.0 * rate / blockSize), {});
 
     constexpr int order = 13, size = 1 << order;
-    const auto power = Meters::meanPowerSpectrum(y, order);
     const double binHz = rate / size;
-    int lowest = (int) (150.0 / binHz);
-    for (int k = lowest; k < (int) (600.0 / binHz); ++k)
-        if (power[(size_t) k] < power[(size_t) lowest])
-            lowest = k;
+    const auto notchOf = [&](const std::vector<float>& y) {
+        const auto power = Meters::meanPowerSpectrum(y, order);
+        int lowest = (int) (150.0 / binHz);
+        for (int k = lowest; k < (int) (600.0 / binHz); ++k)
+            if (power[(size_t) k] < power[(size_t) lowest])
+                lowest = k;
+        return lowest;
+    };
+    // The chain fades in after the load, and on a busy machine the load itself takes seconds: two-second
+    // stretches of noise are read until two in a row put the notch in the same place.
+    const int stretch = (int) (2.0 * rate / blockSize);
+    int lowest = notchOf(Vst3SlotRun::run(*run.fixture, stretch, {}));
+    for (int attempt = 0; attempt < 10; ++attempt)
+    {
+        const int next = notchOf(Vst3SlotRun::run(*run.fixture, stretch, {}));
+        const bool agree = std::abs(next - lowest) <= 1;
+        lowest = next;
+        if (agree)
+            break;
+    }
     EXPECT_GE(lowest * binHz, 310.0);
     EXPECT_LE(lowest * binHz, 335.0);
 }

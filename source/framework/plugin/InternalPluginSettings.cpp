@@ -18,12 +18,10 @@ void InternalPlugin::loadSettingsIfNeeded()
 {
     if (! isMaster)
         return;
-    {
-        const juce::ScopedLock sl(sharedData->getSettingsLock());
-        if (settings.getNumProperties() > 0)
-            return;
-        settings.setProperty(settingsLoadedId, true, nullptr); // later calls return at once
-    }
+    // Never the settings lock here: the message thread comes here while a load job may hold it and wait
+    // for the message thread (a chain that grows its slots takes the message manager's lock).
+    if (! loadSaveThread->askForSettingsOnce())
+        return;
     startSettingsLoad();
 }
 
@@ -41,8 +39,7 @@ void InternalPlugin::startSettingsLoad()
     if (! loadSaveThread->startJob(PlugLoadSave::loadSettingsJob, {}, 1000))
     {
         // The running job would not stop: the next request (each preparation makes one) tries again.
-        const juce::ScopedLock sl(sharedData->getSettingsLock());
-        settings.removeProperty(settingsLoadedId, nullptr);
+        loadSaveThread->forgetSettingsRequest();
     }
 }
 
@@ -52,7 +49,6 @@ void InternalPlugin::loadSettings()
         return;
 
     const juce::ScopedLock sl(sharedData->getSettingsLock());
-    settingsLoadedOnce = true; // the load after a state load then has nothing left to do
     settings = sharedData->getSettingsFor(getName());
     settings.setProperty(pluginNameId, getName(), nullptr);
 

@@ -32,6 +32,11 @@ public:
     bool stopJob(int timeoutMs);
     bool isCurrentThread() const noexcept { return juce::Thread::getCurrentThread() == this; }
 
+    // The owner's settings load once: true for the first ask only, until forgetSettingsRequest(). Lock-free,
+    // so the message thread can ask while a job holds the settings lock.
+    bool askForSettingsOnce() noexcept { return ! settingsAsked.exchange(true); }
+    void forgetSettingsRequest() noexcept { settingsAsked.store(false); }
+
 private:
     void run() override;
 
@@ -40,6 +45,7 @@ private:
     int jobTag = 0;
     std::atomic<int> job { noJob };
     std::atomic<bool> busy { false };
+    std::atomic<bool> settingsAsked { false };
     juce::CriticalSection startLock;
 
     JUCE_DECLARE_NON_COPYABLE(PlugLoadSave)

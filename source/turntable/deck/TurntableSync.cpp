@@ -140,6 +140,11 @@ bool Turntable::isSynced()
         return false;
     if (measurePhase.load() != CalculateMeterPercentage(hostPosition()))
         return false;
+    // In phase is not enough: the motor's approach stops a hair short of normal speed, and a deck taken as
+    // synced there would keep "Sync" on (which ends the auto-sync) while it drifts from the host's bar.
+    if (const float base = getBaseSpeed();
+        base != 0.0f && (speedSmoother.current != base || speedSmoother.target != base))
+        return false;
     if (valueOf(syncParam) == 0.0f)
         setParam(syncParam, 1.0f);
     return true;

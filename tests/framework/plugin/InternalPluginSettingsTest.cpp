@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <thread>
 
 namespace
 {
@@ -255,4 +256,53 @@ TEST(InternalPluginSettings, ServiceSettingsComeFromTheProductsSettings)
     ServiceAddress::setBaseAddress(previousAddress);
     ServiceAddress::setPlaceholderEmail({});
     EXPECT_FALSE(storedSettingsOf("Vantorel")["serviceAddress"].isVoid()); // kept as the user set it
+}
+
+// A settings load takes the settings lock and, under it, may need the message thread (a chain that grows its
+// slots takes the message manager's lock). The message thread asking for the settings meanwhile must not
+// wait for that lock, or neither thread ever goes on.
+TEST(InternalPluginSettings, AskingAgainWhileALoadWaitsForTheMessageThreadDoesNotWait)
+{
+    TemporaryMakerFolders folders;
+    class NeedsMessageThread : public NamedPlugin
+    {
+    public:
+        NeedsMessageThread() : NamedPlugin("Vantorel", false) {}
+        void settingsLoaded(juce::ValueTree tree) override
+        {
+            loadThread.store(juce::Thread::getCurrentThread());
+            inLoad.store(true);
+            // Gives up when its thread is told to exit: the watchdog below ends a deadlock that way.
+            const juce::MessageManagerLock mml(juce::Thread::getCurrentThread());
+            NamedPlugin::settingsLoaded(tree);
+        }
+        std::atomic<juce::Thread*> loadThread { nullptr };
+        std::atomic<bool> inLoad { false };
+    } plugin;
+
+    plugin.setAsMasterProcessor(true);
+    const auto end = juce::Time::getMillisecondCounter() + 5000;
+    while (! plugin.inLoad.load() && juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+    ASSERT_TRUE(plugin.inLoad.load());
+
+    std::atomic<bool> asked { false };
+    std::thread watchdog([&] {
+        for (int i = 0; i < 300 && ! asked.load(); ++i)
+            juce::Thread::sleep(10);
+        if (! asked.load())
+            if (auto* t = plugin.loadThread.load())
+                t->signalThreadShouldExit();
+    });
+    const auto before = juce::Time::getMillisecondCounterHiRes();
+    plugin.loadSettingsIfNeeded();
+    const auto waited = juce::Time::getMillisecondCounterHiRes() - before;
+    asked.store(true);
+    watchdog.join();
+    EXPECT_LT(waited, 1000.0);
+
+    const auto loaded = juce::Time::getMillisecondCounter() + 5000;
+    while ((plugin.settingsLoads.load() == 0 || plugin.isLoading()) && juce::Time::getMillisecondCounter() < loaded)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+    EXPECT_EQ(plugin.settingsLoads.load(), 1);
 }

@@ -109,10 +109,32 @@ TEST(TurntableSync, ResyncClearsShiftsAndPutsTheDeckOnTheHostsBar)
     EXPECT_FALSE(f.deck->isSynced());
 }
 
+TEST(TurntableSync, InPhaseAHairBelowNormalSpeedIsNotSyncedAndResyncBringsNormalSpeed)
+{
+    DeckFixture f;
+    f.setHost(120.0, 4, 5.0);
+    f.param(P::syncLockParam).setParamValue(0.0f);
+    f.param(P::syncParam).setParamValue(0.0f);
+    f.run(200);
+    // The motor's approach from rest stops short of 1 at the default "Friction".
+    ASSERT_LT(f.deck->getSpeedSmoother().current, 1.0f);
+    ASSERT_GT(f.deck->getSpeedSmoother().current, 0.99f);
+
+    f.deck->setMeasurePhase(0.25f);
+    EXPECT_FALSE(f.deck->isSynced());
+    f.param(P::syncParam).setParamValue(1.0f);
+    f.deck->resync();
+    EXPECT_EQ(f.deck->getSpeedSmoother().current, 1.0f);
+    EXPECT_TRUE(f.deck->isSynced());
+    f.run(40);
+    EXPECT_EQ(f.deck->getSpeedSmoother().current, 1.0f) << "normal speed holds once synced";
+}
+
 TEST(TurntableSlicing, SlicePadsSetTheOffsetAndTheWindowAndTheirReleaseResyncs)
 {
     DeckFixture f;
-    settleInSync(f);
+    // The motor alone, from rest: not yet a bar's eighth near normal speed, so no auto-sync either.
+    f.run(40);
     f.setHost(120.0, 4, 0.0);
     f.param(P::sliceLengthParam).setParamValue(0.25f);
     auto& slice3 = f.param(static_cast<P>(Turntable::firstSliceParam + 2));
