@@ -87,6 +87,7 @@ thread_tests_regex+='|CurveModTest\.ABusyCurveHoldsTheLastValueWithoutWaiting'
 thread_tests_regex+='|SeqModTest\.ABusyEditHoldsTheLastValueWithoutWaiting'
 thread_tests_regex+='|ModEditorsThreads\..*'
 thread_tests_regex+='|CurveEditorThreads\..*'
+thread_tests_regex+='|EffectPanelsThreads\..*'
 thread_tests_regex+='|StftEffectsRealTime\..*'
 # The other render-thread tests wait at most 10 s for each grid, and an instrumented render of one grid
 # takes 4 to 10 s, so only the stop of a busy render thread runs here.
@@ -112,6 +113,7 @@ thread_tests_regex+='|MidiControllerProfile\.SwappingProfilesWhileTheAudioThread
 thread_tests_regex+='|VinylAdaptorThreads\..*'
 thread_tests_regex+='|TurntableThreads\..*|PlatterThreads\..*'
 thread_tests_regex+='|VinylScreensThreads\..*'
+thread_tests_regex+='|GoogleSignIn\..*'
 thread_tests_regex+='|SamplerTest\.(PlayFromAnotherThreadWhileRenderingIsSafe|ClearOffTheMessageThreadIsOnlyRequested|LaunchPressesFromTheMessageThreadWhileRenderingAreSafe)'
 thread_tests_regex+='|ModesTest\.RefreshingKeepsLongClipsTracksAndTheEnvelopeFollowsTheMode'
 thread_tests_regex+='|CueControl\.AChangeOffTheMessageThreadIsMarkedForTheOwner|SamplePlayerRealTime\..*'

@@ -1,6 +1,7 @@
 // Built-in effects in slot 0 of the bundle's master chain, heard on the file that sampler 0 plays and measured
 // against the same state with the slot empty.
 #include "support/Meters.h"
+#include "support/PeerMouse.h"
 #include "support/Signals.h"
 #include "support/Vst3SlotRun.h"
 
@@ -10,6 +11,9 @@
 #include "effects/modulation/FlangerProcessor.h"
 #include "effects/modulation/TremoloProcessor.h"
 #include "effects/utility/GainProcessor.h"
+#include "ui/editor/AP_Editor.h"
+#include "ui/effects/modulation/TremoloUI.h"
+#include "ui/toolkit/ToolkitEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -106,32 +110,9 @@ double referenceGainDb()
     return gain;
 }
 
-} // namespace
-
-TEST(BuiltInEffectInSlot, GainOfMinusSixDecibelsHoldsOnATone)
+// Depth 50 % at a quarter measure, 120 bpm: the tone's envelope swings between -6 dB and silence every 0.5 s.
+void expectHalfDepthTremolo(SlotRun& run, double reference)
 {
-    const double reference = referenceGainDb();
-    EXPECT_NEAR(reference, 0.0, 0.5);
-
-    SlotRun run(GainProcessor::typeNumber,
-                [](InternalPlugin& effect) { effect.getMidiParam(0)->setParamValue(-6.0f); });
-    ASSERT_NE(run.fixture, nullptr);
-    const auto y = run.afterLoad([reference](const std::vector<double>& g) { return g.back() < reference - 3.0; }, 8,
-                                 1.0);
-    ASSERT_FALSE(y.empty()) << "the gain never took over";
-    for (double g : windowGains(y))
-        ASSERT_NEAR(g - reference, -6.0, 0.05);
-}
-
-TEST(BuiltInEffectInSlot, TremoloFollowsTheHostTempo)
-{
-    const double reference = referenceGainDb();
-    SlotRun run(TremoloProcessor::typeNumber, [](InternalPlugin& effect) {
-        effect.getMidiParam(TremoloProcessor::depthIndex)->setParamValue(50.0f);
-        effect.getMidiParam(TremoloProcessor::freqIndex)->setParamValue(0.25f);
-        effect.getMidiParam(TremoloProcessor::mixIndex)->setParamValue(100.0f);
-    });
-    ASSERT_NE(run.fixture, nullptr);
     const auto y = run.afterLoad(
         [reference](const std::vector<double>& g) { return *std::min_element(g.begin(), g.end()) < reference - 20.0; },
         48, 2.2);
@@ -160,6 +141,64 @@ TEST(BuiltInEffectInSlot, TremoloFollowsTheHostTempo)
     ASSERT_GE(crossings.size(), 3u);
     for (size_t k = 1; k < crossings.size(); ++k)
         EXPECT_NEAR(crossings[k] - crossings[k - 1], 500.0, 2.0) << "milliseconds";
+}
+
+} // namespace
+
+TEST(BuiltInEffectInSlot, GainOfMinusSixDecibelsHoldsOnATone)
+{
+    const double reference = referenceGainDb();
+    EXPECT_NEAR(reference, 0.0, 0.5);
+
+    SlotRun run(GainProcessor::typeNumber,
+                [](InternalPlugin& effect) { effect.getMidiParam(0)->setParamValue(-6.0f); });
+    ASSERT_NE(run.fixture, nullptr);
+    const auto y = run.afterLoad([reference](const std::vector<double>& g) { return g.back() < reference - 3.0; }, 8,
+                                 1.0);
+    ASSERT_FALSE(y.empty()) << "the gain never took over";
+    for (double g : windowGains(y))
+        ASSERT_NEAR(g - reference, -6.0, 0.05);
+}
+
+TEST(BuiltInEffectInSlot, TremoloFollowsTheHostTempo)
+{
+    const double reference = referenceGainDb();
+    SlotRun run(TremoloProcessor::typeNumber, [](InternalPlugin& effect) {
+        effect.getMidiParam(TremoloProcessor::depthIndex)->setParamValue(50.0f);
+        effect.getMidiParam(TremoloProcessor::freqIndex)->setParamValue(0.25f);
+        effect.getMidiParam(TremoloProcessor::mixIndex)->setParamValue(100.0f);
+    });
+    ASSERT_NE(run.fixture, nullptr);
+    expectHalfDepthTremolo(run, reference);
+}
+
+TEST(BuiltInEffectInSlot, TremoloSetInItsWindowByDraggingDepthSoundsTheSame)
+{
+    if (! PeerMouse::hasDisplay())
+        GTEST_SKIP() << "no display";
+    const double reference = referenceGainDb();
+    bool draggedInPanel = false;
+    SlotRun run(TremoloProcessor::typeNumber, [&draggedInPanel](InternalPlugin& effect) {
+        effect.getMidiParam(TremoloProcessor::freqIndex)->setParamValue(0.25f);
+        effect.getMidiParam(TremoloProcessor::mixIndex)->setParamValue(100.0f);
+        std::unique_ptr<juce::AudioProcessorEditor> window(effect.createEditor());
+        auto* editor = dynamic_cast<AP_Editor*>(window.get());
+        auto* panel = editor != nullptr ? dynamic_cast<TremoloUI*>(editor->layout.getContent()) : nullptr;
+        if (panel == nullptr)
+            return;
+        window->addToDesktop(juce::ComponentPeer::windowIsTemporary);
+        window->setVisible(true);
+        PeerMouse::pump(50);
+        auto& depth = panel->getSlider(TremoloProcessor::depthIndex);
+        const auto from = depth.getLocalBounds().getCentre().toFloat().translated(0.0f, 30.0f);
+        const juce::Point<float> half(10.0f, (float) depth.getHeight() / 2.0f);
+        ToolkitEvents::pressAndDrag(depth, from, half);
+        depth.mouseUp(ToolkitEvents::at(depth, half, juce::ModifierKeys::leftButtonModifier, from));
+        draggedInPanel = std::abs(effect.getMidiParam(TremoloProcessor::depthIndex)->getParamValue() - 50.0f) < 0.01f;
+    });
+    ASSERT_TRUE(draggedInPanel) << "the tremolo's window holds no TremoloUI whose Depth bar sets 50 %";
+    ASSERT_NE(run.fixture, nullptr);
+    expectHalfDepthTremolo(run, reference);
 }
 
 TEST(BuiltInEffectInSlot, ChorusAtNoDepthAddsTheToneOneInternalSampleLate)

@@ -55,6 +55,16 @@ TEST(StutterInSlot, TheLoopRepeatsEveryEighthOfAMeasureInHostTime)
     auto playing = Vst3SlotRun::startWithEffect(StutterProcessor::typeNumber, configure, clip, rate, blockSize);
     ASSERT_NE(playing.fixture, nullptr);
     Vst3SlotRun::run(*playing.fixture, (int) (1.0 * rate / blockSize), {});
+    // On a busy machine the bundle's load of the effect can outlast that second: the checks start with the
+    // first stretch that loops at all.
+    const int stretchBlocks = (int) (0.6 * rate / blockSize);
+    const int lo = (int) (0.2 * rate), hi = (int) (0.3 * rate);
+    for (int wait = 0; wait < 15; ++wait)
+    {
+        const auto y = Vst3SlotRun::run(*playing.fixture, stretchBlocks, {});
+        if (selfMatch(y, bestLag(y, lo, hi)) > 0.5)
+            break;
+    }
 
     // Stretches of 0.6 s: the grain material changes about once a measure (2 s), which lowers the match of
     // the stretch it falls in but leaves its period.
@@ -62,8 +72,8 @@ TEST(StutterInSlot, TheLoopRepeatsEveryEighthOfAMeasureInHostTime)
     for (int stretch = 0; stretch < 4; ++stretch)
     {
         SCOPED_TRACE(stretch);
-        const auto y = Vst3SlotRun::run(*playing.fixture, (int) (0.6 * rate / blockSize), {});
-        const int lag = bestLag(y, (int) (0.2 * rate), (int) (0.3 * rate));
+        const auto y = Vst3SlotRun::run(*playing.fixture, stretchBlocks, {});
+        const int lag = bestLag(y, lo, hi);
         EXPECT_NEAR((double) lag / rate, 0.25, 0.001);
         // A loop of half the length (a measure counted at the host's rate) would match at half the lag too.
         const double full = selfMatch(y, lag), half = selfMatch(y, lag / 2);

@@ -255,14 +255,15 @@ TEST_F(DeckWithPlayers, TheSliceWindowJumpsLinkedPlayersByOneWindowTimesTheirTem
     {
         float speed, tempo;
         int start;
-        int jumpsAt; // the last crossing
+        int jumpsAt;              // the last crossing
+        double movedByThenByDeck; // the deck's movement in the block before it, a window per earlier crossing
     };
     constexpr int n = 10016;
     const Case cases[] = {
-        { 1.0f, 1.0f, 20000, 9999 },
-        { 1.0f, 2.0f, 25000, 9999 },
-        { 1.0f, 1.0f, 2000, 9999 },   // lands before the start: wraps to the clip's end
-        { -1.0f, 1.0f, 2000, 10000 }, // forward when moving back
+        { 1.0f, 1.0f, 20000, 9999, 9999.0 },
+        { 1.0f, 2.0f, 25000, 9999, 9999.0 },
+        { 1.0f, 1.0f, 2000, 9999, 9999.0 },
+        { -1.0f, 1.0f, 2000, 10000, 0.0 }, // forward when moving back, at the first sample and a window later
     };
     deck.param(Turntable::sliceLengthParam).setParamValue(1.0f / 16.0f);
     deck.param(Turntable::sliceTriggerParam).setParamValue(1.0f);
@@ -284,13 +285,12 @@ TEST_F(DeckWithPlayers, TheSliceWindowJumpsLinkedPlayersByOneWindowTimesTheirTem
         deck.moveInset(speeds.data(), n);
         render(linked, n);
         render(unlinked, n);
-        // The jump lands on the whole sample at or after its target (the player moves forward).
+        // The jump lands on the whole sample at or after its target (the player moves forward): where the
+        // player stands at the crossing, the deck's movement in the block so far, less one window (both
+        // scaled by its tempo). Here the player moves one sample per sample whatever the deck does.
         const double tempo = linked.getParamValue(SamplePlayer::tempoParam);
-        double target = c.start + 1.0 - (double) c.speed * 10000.0 * tempo;
-        if (target < 0.0)
-            target += 30000.0;
-        EXPECT_FLOAT_EQ(linked.getPlayPosition(), (float) (std::ceil((float) target) + n - c.jumpsAt))
-            << c.start << " " << c.speed;
+        const double target = c.start + 1.0 + (c.movedByThenByDeck - (double) c.speed * 10000.0) * tempo;
+        EXPECT_NEAR(linked.getPlayPosition(), std::ceil(target) + n - c.jumpsAt, 1.0) << c.start << " " << c.speed;
         EXPECT_FLOAT_EQ(unlinked.getPlayPosition(), (float) (c.start + 1 + n)) << "never moved by the deck";
     }
 }

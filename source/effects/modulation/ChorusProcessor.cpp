@@ -68,6 +68,8 @@ void ChorusProcessor::prepareToPlay_internal(double sampleRate, int maximumBlock
 {
     setPlayConfigDetails(2, 2, sampleRate, maximumBlockSize);
     delayLine.prepare((int) sampleRate, maximumBlockSize, true);
+    publishedLineLength.store(delayLine.getLineLength(), std::memory_order_relaxed);
+    publishedLag.store(0.0f, std::memory_order_relaxed);
     lfo.setBWLimited(true);
     lfoMidi.ensureSize(256);
     lfo.prepareToPlay(sampleRate, maximumBlockSize);
@@ -78,6 +80,12 @@ void ChorusProcessor::processBlock_internal(juce::AudioBuffer<float>& buffer, ju
     const int n = processDelay(buffer);
     if (n == 0)
         return;
+
+    if (const int length = delayLine.getLineLength(); length > 0)
+    {
+        const auto lag = (juce::int64)(delayLine.getLag() + length) % length;
+        publishedLag.store((float) (lag < 0 ? lag + length : lag), std::memory_order_relaxed);
+    }
 
     const bool wasClear = buffer.hasBeenCleared();
     const auto& wet = delayLine.getWet();

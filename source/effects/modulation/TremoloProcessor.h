@@ -28,8 +28,9 @@ public:
     void valueChanged(juce::Value& value) override { InternalPlugin::valueChanged(value); }
     void saveScene(juce::ValueTree tree) override { lfo.saveScene(tree); }
     void loadScene(juce::ValueTree tree) override { lfo.loadScene(tree); }
-    // The panel arrives with the effect editors.
-    juce::Component* createNativeUI() override { return nullptr; }
+    // The panel and the editor window, defined beside the views.
+    juce::Component* createNativeUI() override;
+    juce::AudioProcessorEditor* createEditor() override;
 
     WaveGenProcessor& getLFO() noexcept { return lfo; }
 

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <memory>
 
+class WaveGeneratorGraph;
+
 // The LFO that the modulation effects embed: its audio output is its waveform, at a rate in measures of
 // the host tempo, in hertz or as a note, with a hard-sync mode ("Tear") whose jumps are smoothed by
 // band-limited step corrections. Never offered on its own: its owner prepares it, hands it the play head,
@@ -55,6 +57,9 @@ public:
 
     // Message thread: band limiting of the generator's grids, with a refresh.
     void setBWLimited(bool on);
+    // Message thread: a new graph of the shared generator, its axes on Freq and Amp, drawing the running
+    // output from the output queue. The caller owns it; defined beside the views.
+    WaveGeneratorGraph* getGraph();
 
     juce::AudioBuffer<float>& getOutputBuffer() noexcept { return outputBuffer; }
     std::shared_ptr<WaveGenerator> getGenerator() const { return generator; }

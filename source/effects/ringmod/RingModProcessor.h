@@ -51,8 +51,9 @@ public:
     void valueChanged(juce::Value& value) override { InternalPlugin::valueChanged(value); }
     void saveScene(juce::ValueTree tree) override;
     void loadScene(juce::ValueTree tree) override; // load/save thread
-    // The panel arrives with the effect editors.
-    juce::Component* createNativeUI() override { return nullptr; }
+    // The panel and the editor window, defined beside the views.
+    juce::Component* createNativeUI() override;
+    juce::AudioProcessorEditor* createEditor() override;
 
     WaveGenProcessor& getCarrier() noexcept { return carrier; }
     FlangerProcessor& getFlanger() noexcept { return flanger; }

@@ -50,8 +50,8 @@ public:
     // The base saves the parameters; the widener adds nothing to its scene.
     void loadScene(juce::ValueTree) override {}
     void saveScene(juce::ValueTree) override {}
-    // The panel arrives with the effect editors.
-    juce::Component* createNativeUI() override { return nullptr; }
+    // The panel, defined beside the views.
+    juce::Component* createNativeUI() override;
 
     // Audio thread: the widening in place on channels 0 and 1 (channel 0 alone for a mono buffer).
     void phaseStereoize(juce::AudioBuffer<float>& buffer);

@@ -210,7 +210,9 @@ private:
     void slicePressed(int slice, float value);
     juce::Optional<juce::AudioPlayHead::PositionInfo> hostPosition();
     bool drives(const SamplePlayer* player) const;
-    void jumpSamplers(double window, int offset);
+    // Moves every driven player by window (scaled by its tempo) at sample offset of the block, where it has
+    // already moved by movedInBlock of the deck's samples since the block's start.
+    void jumpSamplers(double window, int offset, double movedInBlock);
     void resyncLoopSamplers();
     void runSamplers(const juce::AudioBuffer<float>& input, const juce::MidiBuffer& midi);
     void pressCue(int index, float value);

@@ -41,15 +41,17 @@ void Turntable::runSamplers(const juce::AudioBuffer<float>& input, const juce::M
     }
 }
 
-void Turntable::jumpSamplers(double window, int offset)
+void Turntable::jumpSamplers(double window, int offset, double movedInBlock)
 {
+    // The play position is the block's start: the jump lands where the player will be at the offset, less
+    // one window, so every pass of the loop is one window long wherever in a block its edge falls.
     // A playing player is a loaded one; the loaded test itself looks at the file system, never done here.
     for (auto* player : connectedSamplers)
     {
         if (! drives(player) || ! player->isPlaying())
             continue;
         double p = static_cast<double>(player->getPlayPosition())
-                   + window * static_cast<double>(player->getParamValue(SamplePlayer::tempoParam));
+                   + (movedInBlock + window) * static_cast<double>(player->getParamValue(SamplePlayer::tempoParam));
         const double length = static_cast<double>(player->clipLength());
         if (length > 0.0 && p < 0.0)
             p += length;

@@ -59,26 +59,27 @@ void Turntable::moveInset(const float* speeds, int numSamples)
     // sample; the deck's own movement is wrapped the same way, so its place in the bar loops with them.
     const double length = insetLength.load();
     double position = insetPosition.load();
-    double d = 0.0;
+    double d = 0.0, moved = 0.0;
     for (int i = 0; i < numSamples; ++i)
     {
         const double s = speeds[i];
         d += s;
         position += s;
-        if (length == 0.0)
-            continue;
-        if (position >= length)
+        if (length != 0.0 && position >= length)
         {
-            jumpSamplers(-length, i);
+            jumpSamplers(-length, i, moved);
             position -= length;
             d -= length;
+            moved -= length;
         }
-        else if (position < 0.0)
+        else if (length != 0.0 && position < 0.0)
         {
-            jumpSamplers(length, i);
+            jumpSamplers(length, i, moved);
             position += length;
             d += length;
+            moved += length;
         }
+        moved += s;
     }
     insetPosition.store(position);
 

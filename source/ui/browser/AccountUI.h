@@ -4,20 +4,30 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The account screen (sign-in, profile) of a plug-in object. Until the account pages exist it is a titled
-// panel of fixed size naming the object it belongs to.
-class AccountUI : public juce::Component
+class UserProfileLayout;
+
+// The account screen of a plug-in object: the "MY ACCOUNT" heading over its page, the user profile with
+// sign-in, shown in a scrolling view. The page list owns the page.
+class AccountUI : public juce::Component, public juce::ChangeListener
 {
 public:
     static constexpr int defaultWidth = 400, defaultHeight = 300;
+    static constexpr int headingHeight = 24;
 
     explicit AccountUI(InternalPlugin* plugin);
+    ~AccountUI() override;
 
     InternalPlugin* getPlugin() const noexcept { return plugin.get(); }
+    UserProfileLayout& getProfilePage() const noexcept;
+
     void paint(juce::Graphics& g) override;
+    void resized() override;
+    void changeListenerCallback(juce::ChangeBroadcaster*) override { resized(); }
 
 private:
     juce::WeakReference<InternalPlugin> plugin;
+    juce::OwnedArray<juce::Component> pages;
+    juce::Viewport view;
 
     JUCE_DECLARE_NON_COPYABLE(AccountUI)
 };

@@ -80,6 +80,7 @@ PartnerLoginManager::~PartnerLoginManager()
 void PartnerLoginManager::stopListening()
 {
     signalThreadShouldExit();
+    wake.signal();
     // The listener polls its socket and checks for exit every 50 ms, so this returns promptly.
     stopThread(stopTimeoutMs);
     if (socket != nullptr)
@@ -164,18 +165,16 @@ juce::String PartnerLoginManager::getRedirectUri() const { return "http://127.0.
 
 bool PartnerLoginManager::pause(int ms)
 {
-    for (int waited = 0; waited < ms; waited += pollMs)
-    {
-        if (threadShouldExit())
-            return false;
-        juce::Thread::sleep(pollMs);
-    }
+    // Woken by stopListening, so that a stop never sits out the whole pause.
+    if (! threadShouldExit())
+        wake.wait(ms);
     return ! threadShouldExit();
 }
 
 //==== The listener thread ============================================================================
 void PartnerLoginManager::run()
 {
+    wake.reset();
     bool codeTaken = false;
     while (! threadShouldExit())
     {

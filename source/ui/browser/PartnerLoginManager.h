@@ -14,9 +14,12 @@
 // traded the code and handed the token back (setSsoToken), the listener serves it once to that page,
 // which names this sign-in's nonce and this listener's own Host, and ends about 2 s later.
 //
+// Its owner (the sign-in screen) deletes it; the destructor stops the listener without waiting on a
+// browser: the thread checks for exit every 50 ms and the pause after delivery is cut short.
+//
 // Nothing here logs a request, a code or a token. "state" and the nonce are 128-bit values from the
 // operating system's secure random source, new for each sign-in.
-class PartnerLoginManager : public juce::Thread, public juce::ChangeBroadcaster, public juce::DeletedAtShutdown
+class PartnerLoginManager : public juce::Thread, public juce::ChangeBroadcaster
 {
 public:
     static constexpr int firstPort = 8080;
@@ -69,6 +72,8 @@ private:
     juce::String styleSheetAddress, accountSiteAddress;
     std::unique_ptr<juce::StreamingSocket> socket;
     bool delivered = false;
+    // Cuts the pause after delivery short when the listener is stopped.
+    juce::WaitableEvent wake;
     mutable juce::CriticalSection lock; // the token, the delivered mark and the code
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(PartnerLoginManager)

@@ -238,3 +238,15 @@ TEST_F(PartnerLogin, DestroyingAWaitingListenerEndsIt)
     manager.reset();
     EXPECT_LT(juce::Time::getMillisecondCounter() - start, 5000u);
 }
+
+TEST_F(PartnerLogin, DestroyingItDuringThePauseAfterDeliveryDoesNotWaitItOut)
+{
+    const auto nonce = redirect(signIn());
+    manager->setSsoToken("t");
+    ASSERT_TRUE(get(manager->getPort(), "/sso-token?n=" + nonce, host()).contains("\"t\""));
+    ASSERT_TRUE(manager->isThreadRunning());
+    const auto start = juce::Time::getMillisecondCounter();
+    manager->removeChangeListener(&counter);
+    manager.reset();
+    EXPECT_LT(juce::Time::getMillisecondCounter() - start, 1000u);
+}

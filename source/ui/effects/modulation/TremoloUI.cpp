@@ -1,0 +1,38 @@
+#include "ui/effects/modulation/TremoloUI.h"
+
+#include "effects/modulation/TremoloProcessor.h"
+#include "ui/effects/EffectEditorWindow.h"
+
+juce::Component* TremoloProcessor::createNativeUI() { return new TremoloUI(this); }
+
+juce::AudioProcessorEditor* TremoloProcessor::createEditor()
+{
+    return EffectEditorWindow::open(*this, EffectEditorWindow::towardViolet(juce::Colours::aquamarine),
+                                    createNativeUI(), { 600, 300 });
+}
+
+TremoloUI::TremoloUI(TremoloProcessor* p) : processor(p)
+{
+    for (int i = 0; i < processor->getNumParams(); ++i)
+    {
+        auto* slider = sliders.add(new QV_Slider(processor->getMidiParam(i)));
+        addAndMakeVisible(slider);
+        slider->refreshLabel();
+    }
+    graph.reset(processor->getLFO().getGraph());
+    addAndMakeVisible(*graph);
+    setWantsKeyboardFocus(false);
+    setSize(450, 200);
+}
+
+TremoloUI::~TremoloUI() = default;
+
+void TremoloUI::resized()
+{
+    const int w = getWidth(), h = getHeight();
+    getSlider(TremoloProcessor::skewIndex).setBounds(20, 0, w / 2 - 25, 20);
+    getSlider(TremoloProcessor::mixIndex).setBounds(w / 2 + 25, 0, w / 2 - 25, 20);
+    getSlider(TremoloProcessor::depthIndex).setBounds(0, 25, 20, h - 45);
+    graph->setBounds(20, 25, w - 25, h - 45);
+    getSlider(TremoloProcessor::freqIndex).setBounds(graph->getX(), graph->getBottom(), graph->getWidth(), 20);
+}

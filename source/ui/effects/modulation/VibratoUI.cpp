@@ -1,0 +1,44 @@
+#include "ui/effects/modulation/VibratoUI.h"
+
+#include "effects/modulation/VibratoProcessor.h"
+#include "ui/editor/AP_Editor.h"
+#include "ui/effects/EffectEditorWindow.h"
+
+juce::Component* VibratoProcessor::createNativeUI() { return new VibratoUI(this); }
+
+juce::AudioProcessorEditor* VibratoProcessor::createEditor()
+{
+    auto* editor = EffectEditorWindow::open(*this, EffectEditorWindow::towardViolet(juce::Colours::aquamarine),
+                                            createNativeUI(), { 600, 300 });
+    if (auto* window = dynamic_cast<AP_Editor*>(editor))
+        window->layout.showRecMods(false);
+    return editor;
+}
+
+VibratoUI::VibratoUI(VibratoProcessor* p) : processor(p)
+{
+    for (int i = 0; i < processor->getNumParams(); ++i)
+    {
+        auto* slider = sliders.add(new QV_Slider(processor->getMidiParam(i)));
+        addAndMakeVisible(slider);
+        slider->refreshLabel();
+    }
+    graph.reset(processor->getLFO().getGraph());
+    addAndMakeVisible(*graph);
+    graph->linkXY(processor->getMidiParam(VibratoProcessor::freqIndex),
+                  processor->getMidiParam(VibratoProcessor::depthIndex));
+    setWantsKeyboardFocus(false);
+    setSize(450, 200);
+}
+
+VibratoUI::~VibratoUI() = default;
+
+void VibratoUI::resized()
+{
+    const int w = getWidth(), h = getHeight(), column = w / 5;
+    graph->setBounds(0, 0, w, h / 2);
+    const int order[] = { VibratoProcessor::mixIndex, VibratoProcessor::freqIndex, VibratoProcessor::delayIndex,
+                          VibratoProcessor::depthIndex, VibratoProcessor::skewIndex };
+    for (int i = 0; i < 5; ++i)
+        getSlider(order[i]).setBounds(i * column, h / 2 + 4, column, h / 2 - 8);
+}

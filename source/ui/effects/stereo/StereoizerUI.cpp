@@ -1,0 +1,34 @@
+#include "ui/effects/stereo/StereoizerUI.h"
+
+#include "effects/stereo/StereoizerProcessor.h"
+#include "ui/toolkit/StyleSheet.h"
+
+juce::Component* StereoizerProcessor::createNativeUI() { return new StereoizerUI(this); }
+
+StereoizerUI::StereoizerUI(StereoizerProcessor* p)
+    : processor(p), goniometer(std::make_unique<Goniometer>(p->getDisplayQueue(0), p->getDisplayQueue(1)))
+{
+    processor->addChangeListener(this);
+    for (int i = 0; i < processor->getNumParams(); ++i)
+        addAndMakeVisible(sliders.add(new QV_Slider(processor->getMidiParam(i))));
+    addAndMakeVisible(*goniometer);
+    setSize(400, 300);
+}
+
+StereoizerUI::~StereoizerUI() { processor->removeChangeListener(this); }
+
+void StereoizerUI::paint(juce::Graphics& g) { g.fillAll(findColour(StyleSheet::backgroundColorId)); }
+
+void StereoizerUI::resized()
+{
+    goniometer->setBounds(getLocalBounds().reduced(4));
+    goniometer->toBack();
+
+    auto area = getLocalBounds().reduced(10);
+    area.removeFromTop(juce::jmin(150, area.getHeight()));
+    if (sliders.isEmpty())
+        return;
+    const int column = (getWidth() - 20) / sliders.size();
+    for (auto* slider : sliders)
+        slider->setBounds(area.removeFromLeft(column).reduced(4));
+}
