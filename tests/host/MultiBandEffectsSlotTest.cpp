@@ -1,11 +1,14 @@
 // The four-band equaliser and the multiband compressor in slot 0 of the bundle's master chain, heard on tones
 // that sampler 0 plays and measured against the same state with the slot empty.
 #include "support/Meters.h"
+#include "support/PeerMouse.h"
 #include "support/SlotToneLevels.h"
 #include "support/Vst3SlotRun.h"
 
 #include "effects/dynamics/MultiBandEQ.h"
 #include "effects/dynamics/MultibandCompressor.h"
+#include "ui/effects/dynamics/MultiBandEQ_UI.h"
+#include "ui/plugins/PluginWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +63,28 @@ Levels settledLevels(int type, const Vst3SlotRun::Configure& configure, const To
     return SlotToneLevels::settled(measure, tones, agreeWithin(0.05));
 }
 
+template <typename T>
+T* findIn(juce::Component& c)
+{
+    if (auto* found = dynamic_cast<T*>(&c))
+        return found;
+    for (auto* child : c.getChildren())
+        if (auto* found = findIn<T>(*child))
+            return found;
+    return nullptr;
+}
+
+// Drags the slider all the way down through the window's peer, as a user's mouse would.
+void dragToBottom(juce::Component& window, juce::Component& slider)
+{
+    const auto centre = window.getLocalPoint(&slider, slider.getLocalBounds().getCentre());
+    PeerMouse::press(window, centre);
+    for (int step = 1; step <= 20; ++step)
+        PeerMouse::dragTo(window, centre + juce::Point<int>(0, 200 * step));
+    PeerMouse::release(window, centre + juce::Point<int>(0, 4000));
+    PeerMouse::pump(20);
+}
+
 Levels agreedLevels(int type, const Vst3SlotRun::Configure& configure, const Tones& tones, float amplitude)
 {
     return SlotToneLevels::agreedRuns([&] { return settledLevels(type, configure, tones, amplitude); }, tones, 8,
@@ -102,4 +127,46 @@ TEST(MultiBandEffectsInSlot, AStoredMultibandCompressorComesBackAndPassesAQuietS
     ASSERT_EQ(heard.size(), 3u);
     for (double hz : tones)
         EXPECT_NEAR(heard.at(hz) - reference.at(hz), 0.0, 1.0) << hz << " Hz";
+}
+
+TEST(MultiBandEffectsInSlot, TheFourBandsEditorInTheSlotsWindowCutsTheLowerBandsForTheBundle)
+{
+    if (! PeerMouse::hasDisplay())
+        GTEST_SKIP() << "no display";
+
+    // Each run's state is made in process: slot 0's window opens on the effect, and its panel's three lower
+    // sliders are dragged to their bottoms. The top band is moved down to 2 kHz, as above, so that the
+    // tone it keeps is low enough to measure alike from run to run.
+    int windowsOpened = 0, panelsFound = 0, bandsCut = 0;
+    const auto configure = [&](InternalPlugin& effect) {
+        auto* window = PluginWindow::getWindowFor(&effect, false);
+        if (window == nullptr)
+            return;
+        ++windowsOpened;
+        PeerMouse::pump(50);
+        if (auto* panel = findIn<MultiBandEQ_UI>(*window))
+        {
+            ++panelsFound;
+            for (auto* slider : { &panel->lowSlider, &panel->midSlider, &panel->midHiSlider })
+            {
+                dragToBottom(*window, *slider);
+                bandsCut += slider->getMidiParam()->getParamValue() <= -79.99f ? 1 : 0;
+            }
+        }
+        PluginWindow::closeCurrentlyOpenWindowsFor(&effect);
+        effect.getMidiParam(MultiBandEQProcessor::freqHiIndex)->setParamValue(2000.0f);
+    };
+    const Tones tones { 50.0, 6000.0 };
+    constexpr float amplitude = 0.125f;
+    const auto heard = agreedLevels(MultiBandEQProcessor::typeNumber, configure, tones, amplitude);
+    ASSERT_GT(windowsOpened, 0);
+    EXPECT_EQ(panelsFound, windowsOpened) << "the slot's window holds the four-band panel";
+    EXPECT_EQ(bandsCut, 3 * windowsOpened) << "each drag sets its band to -80 dB";
+    EXPECT_EQ(PluginWindow::getNumOpenWindows(), 0);
+
+    const auto reference = agreedLevels(0, {}, tones, amplitude);
+    ASSERT_EQ(reference.size(), 2u);
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_LT(heard.at(50.0) - reference.at(50.0), -60.0);
+    EXPECT_NEAR(heard.at(6000.0) - reference.at(6000.0), 0.0, 0.5);
 }

@@ -141,6 +141,61 @@ TEST(FFTGraphView, ASineDrawsItsPeakAtItsMelPositionThenFallsAndGreys)
     EXPECT_LT(largestSaturation(view.getTrail(), 8), 0.05f);
 }
 
+TEST(FFTGraphView, TheMonoAndHighlightColouringsReachTheDrawnSpectrum)
+{
+    // An owner's "Mono" choice is a one-colour gradient; "Highlight" lights a band around the tone.
+    const auto mono = juce::Colours::cyan.withBrightness(0.8f);
+    const float position = AudioSpectrumMel.convertTo0to1(1000.0f);
+    for (int colour : { 1, 2 })
+    {
+        SCOPED_TRACE(colour);
+        FFTProcessor fft;
+        EffectHarness harness(fft);
+        harness.prepare(48000.0, 960);
+        FFTGraphView view(&fft);
+        view.setSize(1200, 400);
+        view.options.colour = colour;
+        if (colour == 1)
+        {
+            juce::ColourGradient g(mono.withAlpha(0.0f), 0.0f, 0.0f, mono.withAlpha(0.0f), 1.0f, 0.0f, false);
+            g.addColour(0.5, mono);
+            view.setGradient(g);
+        }
+        else
+        {
+            view.setHighlight(juce::Colours::orange, position, 0.1f);
+        }
+        for (int pass = 0; pass < 25; ++pass)
+        {
+            harness.processBlocks(1, [](juce::AudioBuffer<float>& b, int) {
+                Signals::sine(b, 1000.0, 48000.0, juce::Decibels::decibelsToGain(-12.0f));
+            });
+            view.renderPass();
+        }
+        auto snapshot = blank(1200, 400);
+        {
+            juce::Graphics g(snapshot);
+            view.paintOn(g);
+        }
+        // The curve's peak takes the chosen colour, not the default rainbow's at that place.
+        const int x = topmostPixelX(snapshot, 32);
+        ASSERT_GE(x, 0);
+        int y = 0;
+        while (snapshot.getPixelAt(x, y).getAlpha() < 32)
+            ++y;
+        const auto peak = snapshot.getPixelAt(x, y);
+        const float wanted = colour == 1 ? mono.getHue() : juce::Colours::orange.getHue();
+        EXPECT_NEAR(peak.getHue(), wanted, 0.03f);
+        auto onBlack = blank(1200, 400);
+        {
+            juce::Graphics g(onBlack);
+            g.fillAll(juce::Colours::black);
+            g.drawImageAt(snapshot, 0, 0);
+        }
+        ReviewImages::write(onBlack, colour == 1 ? "analysis-spectrum-1khz-mono" : "analysis-spectrum-1khz-highlight");
+    }
+}
+
 TEST(FFTGraphView, TheDifferenceDisplayDrawsTheLevelRatioOnItsDecibelScale)
 {
     FFTProcessor fft;

@@ -1,12 +1,15 @@
 #include "effects/eq/GraphicEQProcessor.h"
 #include "support/EffectHarness.h"
 #include "support/Meters.h"
+#include "support/ReviewImages.h"
 #include "support/Signals.h"
 #include "ui/effects/eq/GraphicEQUI.h"
+#include "ui/toolkit/RefreshReadiness.h"
 #include "ui/toolkit/ToolkitEvents.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 using ToolkitEvents::at;
@@ -78,4 +81,59 @@ TEST(GraphicEQUI, ADragAtHalfHeightFlattensEveryBand)
     const int settled = n / 2;
     EXPECT_NEAR(Meters::gainInDecibelsAt(input.data() + settled, output.data() + settled, n - settled, 1000.0, 48000.0),
                 3.12, 0.2);
+}
+
+TEST(GraphicEQUI, FewerThanThreeBarsLayOutNothingAndIgnorePresses)
+{
+    // A single band still has its two aliases before it: one bar takes the whole width.
+    GraphicEQProcessor single(1);
+    GraphicEQUI one(&single);
+    ASSERT_EQ(one.sliders.size(), 3);
+    EXPECT_EQ(one.sliders[2]->getBounds(), juce::Rectangle<int>(4, 4, 442, 142));
+
+    // No equaliser registers fewer than three parameters, so the editor is trimmed to two bars instead.
+    GraphicEQProcessor eq(31);
+    GraphicEQUI ui(&eq);
+    while (ui.sliders.size() > 2)
+        ui.sliders.removeLast();
+    const float mix = eq.getMidiParam(0)->getParamValue(), q = eq.getMidiParam(1)->getParamValue();
+    ui.setSize(300, 100);
+    EXPECT_EQ(ui.spectrum->width.load(), 292);
+    for (auto* bar : ui.sliders)
+        EXPECT_TRUE(bar->getBounds().isEmpty());
+    ui.mouseDown(at(ui, { 150.0f, 10.0f }));
+    ui.mouseDrag(at(ui, { 20.0f, 90.0f }, juce::ModifierKeys::leftButtonModifier, juce::Point<float>(150.0f, 10.0f)));
+    EXPECT_EQ(eq.getMidiParam(0)->getParamValue(), mix);
+    EXPECT_EQ(eq.getMidiParam(1)->getParamValue(), q);
+    for (int band = 0; band < 31; ++band)
+        EXPECT_NEAR(bandDb(eq, band), 0.0f, 0.05f) << "band " << band;
+}
+
+TEST(GraphicEQUI, ReviewPictureOfADrawnCurveOverNoise)
+{
+    const RefreshReadiness::ScopedForce ready;
+    GraphicEQProcessor eq(31);
+    EffectHarness harness(eq);
+    harness.prepare(48000.0, 960); // a block per 20 ms pass
+    GraphicEQUI ui(&eq);
+
+    // A valley drawn across the bars: full gain at both ends, the lowest in the middle.
+    ui.mouseDown(at(ui, { 0.0f, 0.0f }));
+    for (float x = 0.0f; x <= 450.0f; x += 3.0f)
+    {
+        const float y = 150.0f * (1.0f - std::abs(x - 225.0f) / 225.0f);
+        ui.mouseDrag(at(ui, { x, y }, juce::ModifierKeys::leftButtonModifier, juce::Point<float>()));
+    }
+    EXPECT_LT(bandDb(eq, 15), juce::jmin(bandDb(eq, 0), bandDb(eq, 30)) - 60.0f);
+
+    for (int pass = 0; pass < 25; ++pass)
+    {
+        harness.processBlocks(1, [pass](juce::AudioBuffer<float>& b, int) { Signals::whiteNoise(b, 40 + pass, 0.1f); });
+        ui.spectrum->renderPass();
+    }
+    juce::Image picture(juce::Image::ARGB, ui.getWidth(), ui.getHeight(), true, juce::SoftwareImageType());
+    juce::Graphics g(picture);
+    g.fillAll(juce::Colours::black);
+    ui.paintEntireComponent(g, false);
+    EXPECT_TRUE(ReviewImages::write(picture, "graphic-eq-editor-valley").existsAsFile());
 }
