@@ -17,8 +17,9 @@ inline juce::int64 nextTime()
     return time += 1000;
 }
 
-// Sends one event at a point of c (its local coordinates) through the peer of c's top-level window.
-inline bool send(juce::Component& c, juce::Point<int> local, juce::ModifierKeys mods)
+// Sends one event at a point of c (its local coordinates) through the peer of c's top-level window, at the
+// given time (0: the next of the far-apart times).
+inline bool send(juce::Component& c, juce::Point<int> local, juce::ModifierKeys mods, juce::int64 time = 0)
 {
     auto* peer = c.getPeer();
     if (peer == nullptr)
@@ -26,7 +27,7 @@ inline bool send(juce::Component& c, juce::Point<int> local, juce::ModifierKeys 
     const auto inPeer = peer->getComponent().getLocalPoint(&c, local.toFloat());
     peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, inPeer, mods,
                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                           nextTime());
+                           time != 0 ? time : nextTime());
     return true;
 }
 
@@ -44,6 +45,18 @@ inline bool dragTo(juce::Component& c, juce::Point<int> local)
 inline bool release(juce::Component& c, juce::Point<int> local) { return send(c, local, {}); }
 
 inline bool click(juce::Component& c, juce::Point<int> local) { return press(c, local) && release(c, local); }
+
+// Two clicks 40 ms apart, well inside the double-click time, and far from any other press.
+inline bool doubleClick(juce::Component& c, juce::Point<int> local)
+{
+    const auto start = nextTime();
+    const juce::ModifierKeys left = juce::ModifierKeys::leftButtonModifier;
+    const juce::ModifierKeys sequence[] = { {}, left, {}, left, {} };
+    bool sent = true;
+    for (int i = 0; i < 5; ++i)
+        sent = send(c, local, sequence[i], start + i * 20) && sent;
+    return sent;
+}
 
 inline void pump(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
 

@@ -1,88 +1,49 @@
-#include "effects/modulation/ChorusProcessor.h"
-#include "effects/modulation/FlangerProcessor.h"
-#include "effects/modulation/TremoloProcessor.h"
-#include "effects/modulation/VibratoProcessor.h"
 #include "effects/ringmod/RingModProcessor.h"
-#include "effects/stereo/StereoizerProcessor.h"
-#include "support/EffectHarness.h"
-#include "support/Signals.h"
-#include "ui/toolkit/RefreshReadiness.h"
-#include "ui/toolkit/ToolkitEvents.h"
+#include "support/EditorBench.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <memory>
-#include <thread>
-
 namespace
 {
-// Paints the effect's panel, and drags across it, while another thread runs the effect as the audio thread
-// would. The harness counts the blocks' allocations.
-void paintWhileRunning(InternalPlugin& effect)
+// Paints the effect's panel, and clicks across it, while the bench's second thread runs the effect as the
+// audio thread would (its harness counts the blocks' allocations).
+void paintWhileRunning(int type)
 {
-    RefreshReadiness::ScopedForce ready;
-    EffectHarness harness(effect);
-    harness.prepare(48000.0, 256);
-    std::unique_ptr<juce::Component> panel(effect.createNativeUI());
-    ASSERT_NE(panel, nullptr);
+    EditorBench bench(type);
+    auto& effect = bench.getEffect();
     if (effect.getName() == "RingMod")
         for (int index : { RingModProcessor::flangerEnableIndex, RingModProcessor::chorusEnableIndex,
                            RingModProcessor::stereoEnableIndex })
             effect.getMidiParam(index)->setParamValue(1.0f);
 
-    std::atomic<bool> stop { false };
-    std::atomic<int> blocks { 0 };
-    std::thread audio([&] {
-        juce::Random random(9);
-        while (! stop.load())
-        {
-            harness.processBlocks(1, [&](juce::AudioBuffer<float>& b, int) { Signals::whiteNoise(b, random, 0.5f); });
-            ++blocks;
-        }
-    });
-
-    juce::Image image(juce::Image::ARGB, panel->getWidth(), panel->getHeight(), true, juce::SoftwareImageType());
-    for (int i = 0; i < 60 || blocks.load() < 40; ++i)
+    auto& panel = bench.getPanel();
+    bench.startAudio();
+    for (int i = 0; i < 60 || bench.getBlocksRun() < 40; ++i)
     {
-        {
-            juce::Graphics g(image);
-            panel->paintEntireComponent(g, false);
-        }
-        const juce::Point<float> at((float) ((i * 37) % panel->getWidth()), (float) ((i * 23) % panel->getHeight()));
-        if (auto* target = panel->getComponentAt(at.toInt()); target != nullptr && target != panel.get())
-        {
-            const auto local = target->getLocalPoint(panel.get(), at);
-            target->mouseDown(ToolkitEvents::at(*target, local));
-            target->mouseUp(ToolkitEvents::at(*target, local));
-        }
+        bench.snapshot();
+        bench.click({ (i * 37) % panel.getWidth(), (i * 23) % panel.getHeight() });
     }
-    stop = true;
-    audio.join();
-    EXPECT_GT(blocks.load(), 0);
+    bench.stopAudio();
+    EXPECT_GT(bench.getBlocksRun(), 0);
 }
+
+constexpr int chorus = 15, flanger = 8, ringModulator = 35, tremolo = 37, vibrato = 38, widener = 54;
 } // namespace
 
 TEST(EffectPanelsThreads, TremoloAndVibrato)
 {
-    TremoloProcessor tremolo;
     paintWhileRunning(tremolo);
-    VibratoProcessor vibrato;
     paintWhileRunning(vibrato);
 }
 
 TEST(EffectPanelsThreads, ChorusAndFlanger)
 {
-    ChorusProcessor chorus;
     paintWhileRunning(chorus);
-    FlangerProcessor flanger;
     paintWhileRunning(flanger);
 }
 
 TEST(EffectPanelsThreads, WidenerAndRingModulator)
 {
-    StereoizerProcessor widener;
     paintWhileRunning(widener);
-    RingModProcessor ring;
-    paintWhileRunning(ring);
+    paintWhileRunning(ringModulator);
 }
