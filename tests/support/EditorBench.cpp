@@ -177,11 +177,12 @@ void EditorBench::drag(juce::Point<int> from, juce::Point<int> to, int steps)
 
 void EditorBench::pump(int ms) { PeerMouse::pump(ms); }
 
-juce::Image EditorBench::snapshot()
+juce::Image EditorBench::snapshot(juce::Colour background)
 {
     juce::Image image(juce::Image::ARGB, juce::jmax(1, panel->getWidth()), juce::jmax(1, panel->getHeight()), true,
                       juce::SoftwareImageType());
     juce::Graphics g(image);
+    g.fillAll(background);
     panel->paintEntireComponent(g, false);
     return image;
 }

@@ -72,8 +72,8 @@ public:
 
     // Lets the timers, repaints and posted messages of the message thread run.
     void pump(int ms);
-    // The whole panel painted into a software image of its size.
-    juce::Image snapshot();
+    // The whole panel painted into a software image of its size, over the background.
+    juce::Image snapshot(juce::Colour background = juce::Colours::transparentBlack);
     // The snapshot as "<name>.png" in the review images; the file, or a default File on failure.
     juce::File writePng(const juce::String& name);
 

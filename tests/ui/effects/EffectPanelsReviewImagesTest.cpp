@@ -1,18 +1,12 @@
-#include "effects/modulation/ChorusProcessor.h"
-#include "effects/modulation/FlangerProcessor.h"
-#include "effects/modulation/TremoloProcessor.h"
-#include "effects/modulation/VibratoProcessor.h"
-#include "effects/ringmod/RingModProcessor.h"
-#include "effects/stereo/StereoizerProcessor.h"
-#include "support/EffectHarness.h"
+#include "support/EditorBench.h"
 #include "support/ReviewImages.h"
-#include "support/Signals.h"
 #include "ui/effects/ringmod/RingModUI.h"
-#include "ui/toolkit/RefreshReadiness.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <utility>
 
 namespace
 {
@@ -32,54 +26,47 @@ EffectHarness::Fill chord()
     };
 }
 
-// The panel after `frames` frames of its running effect, two blocks a frame.
-juce::Image runAndSnap(InternalPlugin& effect, juce::Component& panel, int frames)
+// The factory type's panel after `frames` frames of its running effect, two blocks a frame, forced ready
+// so that each run draws the same picture.
+juce::Image runAndSnap(EditorBench& bench, int frames)
 {
-    EffectHarness harness(effect);
-    harness.prepare(48000.0, 512);
     const auto fill = chord();
-    juce::Image image(juce::Image::ARGB, panel.getWidth(), panel.getHeight(), true, juce::SoftwareImageType());
+    juce::Image image;
     for (int f = 0; f < frames; ++f)
     {
-        harness.processBlocks(2, fill);
-        juce::Graphics g(image);
-        g.fillAll(juce::Colours::black);
-        panel.paintEntireComponent(g, false);
+        bench.getHarness().processBlocks(2, fill);
+        image = bench.snapshot(juce::Colours::black);
     }
     return image;
 }
 
-void snapPanel(InternalPlugin& effect, const juce::String& name)
+EditorBench::Options atBlocksOf512()
 {
-    std::unique_ptr<juce::Component> panel(effect.createNativeUI());
-    ASSERT_NE(panel, nullptr);
-    EXPECT_TRUE(ReviewImages::write(runAndSnap(effect, *panel, 40), name).existsAsFile());
+    EditorBench::Options options;
+    options.blockSize = 512;
+    options.window = EditorBench::Window::forcedReady;
+    return options;
 }
 } // namespace
 
 TEST(EffectPanelsReviewImages, EachPanelWhileItsEffectRuns)
 {
-    RefreshReadiness::ScopedForce ready;
-    TremoloProcessor tremolo;
-    snapPanel(tremolo, "effect-panel-tremolo");
-    VibratoProcessor vibrato;
-    snapPanel(vibrato, "effect-panel-vibrato");
-    ChorusProcessor chorus;
-    snapPanel(chorus, "effect-panel-chorus");
-    FlangerProcessor flanger;
-    snapPanel(flanger, "effect-panel-flanger");
-    StereoizerProcessor widener;
-    snapPanel(widener, "effect-panel-widener");
-    RingModProcessor ring;
-    snapPanel(ring, "effect-panel-ringmod");
+    const std::pair<int, const char*> panels[] = { { 37, "effect-panel-tremolo" }, { 38, "effect-panel-vibrato" },
+                                                   { 15, "effect-panel-chorus" },  { 8, "effect-panel-flanger" },
+                                                   { 54, "effect-panel-widener" }, { 35, "effect-panel-ringmod" } };
+    for (const auto& [type, name] : panels)
+    {
+        EditorBench bench(type, atBlocksOf512());
+        EXPECT_TRUE(ReviewImages::write(runAndSnap(bench, 40), name).existsAsFile()) << name;
+    }
 }
 
 TEST(EffectPanelsReviewImages, TheRingModulatorsScopeAfter200FramesOfAChord)
 {
-    RefreshReadiness::ScopedForce ready;
-    RingModProcessor ring;
-    RingModUI ui(&ring);
-    ui.getScope().setRandomSeed(1);
-    ui.setSize(600, 400); // the compact view: the scope alone
-    EXPECT_TRUE(ReviewImages::write(runAndSnap(ring, ui, 200), "effect-ringmod-scope-chord").existsAsFile());
+    EditorBench bench(35, atBlocksOf512());
+    auto* ui = bench.panelAs<RingModUI>();
+    ASSERT_NE(ui, nullptr);
+    ui->getScope().setRandomSeed(1);
+    ui->setSize(600, 400); // the compact view: the scope alone
+    EXPECT_TRUE(ReviewImages::write(runAndSnap(bench, 200), "effect-ringmod-scope-chord").existsAsFile());
 }
