@@ -60,8 +60,12 @@ TEST(ChanceGateInSlot, EverySixteenthRestartsTheAttackWithinOneHostBlock)
     auto playing = Vst3SlotRun::startWithEffect(GaterProcessor::typeNumber, configure, clip, rate, blockSize);
     ASSERT_NE(playing.fixture, nullptr);
     auto& fixture = *playing.fixture;
-    // The state loads on the bundle's threads and the chain fades in after it.
+    // The state loads on the bundle's threads and the chain fades in after it; on a busy machine the load
+    // can take longer, so the measurement starts once half a second shows the gate at work.
     Vst3SlotRun::run(fixture, (int) (1.5 * rate / blockSize), {});
+    for (int wait = 0; wait < 10 && restarts(Vst3SlotRun::run(fixture, (int) (0.5 * rate / blockSize), {})).size() < 3;
+         ++wait)
+    {}
 
     const auto first = fixture.getPlayHead().timeInSamples;
     const auto y = Vst3SlotRun::run(fixture, (int) (3.0 * rate / blockSize), {});

@@ -3,6 +3,7 @@
 // go; the control panel's slip button switches "Sync Lock" off, and that survives the processor's state
 // restored into the built VST3 bundle.
 #include "sampler/player/SamplePlayer.h"
+#include "support/InProcessPlayer.h"
 #include "support/Meters.h"
 #include "support/PeerMouse.h"
 #include "support/Signals.h"
@@ -19,8 +20,6 @@
 
 #include <functional>
 #include <memory>
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace
 {
@@ -64,22 +63,11 @@ TEST(DeckViewEndToEnd, AHeldPressStopsTheRecordAndTheSlipButtonsChoiceSurvivesTh
         GTEST_SKIP() << "no display";
     const RefreshReadiness::ScopedForce ready;
 
-    std::unique_ptr<juce::AudioProcessor> processor(createPluginFilter());
-    auto* main = dynamic_cast<VantorelProcessor*>(processor.get());
-    ASSERT_NE(main, nullptr);
-    auto* player = main->getSampler(0);
-    ASSERT_NE(player, nullptr);
-    player->loadAudio(toneFile());
-    for (int wait = 0; wait < 300 && player->getClip().isThreadRunning(); ++wait)
-        PeerMouse::pump(10);
-
-    ProcessorFixture fixture(*processor);
-    ASSERT_TRUE(fixture.prepare(rate, blockSize));
-    auto& head = fixture.getPlayHead();
-    head.bpm = 120.0;
-    head.numerator = 4;
-    head.denominator = 4;
-    ASSERT_TRUE(Vst3SlotRun::startPlayer(fixture, *main));
+    InProcessPlayer run(toneFile(), rate, blockSize);
+    ASSERT_NE(run.main, nullptr);
+    auto* main = run.main;
+    auto* player = run.player;
+    auto& fixture = *run.fixture;
     auto* deck = main->getDeck();
     ASSERT_NE(deck, nullptr);
     ASSERT_EQ(player->getLinkedTurntable(), deck);
@@ -124,7 +112,7 @@ TEST(DeckViewEndToEnd, AHeldPressStopsTheRecordAndTheSlipButtonsChoiceSurvivesTh
     juce::String error;
     auto bundle = Vst3Host::createInstance(rate, blockSize, error);
     ASSERT_NE(bundle, nullptr) << error;
-    const auto state = Vst3State::asHostState(*processor, *bundle);
+    const auto state = Vst3State::asHostState(*run.processor, *bundle);
     bundle->setStateInformation(state.getData(), (int) state.getSize());
     ProcessorFixture hosted(*bundle);
     ASSERT_TRUE(hosted.prepare(rate, blockSize));

@@ -1,6 +1,7 @@
 // The convolution reverb in slot 0 of the bundle's master chain at 48 kHz (96 kHz inside): a unit-impulse
 // response loaded before saving comes back through the saved file, and noise below the compressor's
 // threshold comes out at an eighth of its level, at the empty slot's timing or moved by the pre-delay.
+#include "support/Meters.h"
 #include "support/Vst3SlotRun.h"
 
 #include "effects/convolution/ImpulseFiles.h"
@@ -62,8 +63,18 @@ Heard heardAfterRestart(int type, float preDelayMs)
                                                 rate, blockSize);
     if (playing.fixture == nullptr)
         return {};
-    // The state loads on the bundle's threads, then the compressor starts up.
+    // The state loads on the bundle's threads, then the compressor starts up; the response itself loads on
+    // a thread of its own, later on a busy machine. The restart waits for two half seconds in a row that
+    // sound at the same level.
     Vst3SlotRun::run(*playing.fixture, (int) (2.0 * rate / blockSize), {});
+    double lastDb = -200.0;
+    for (int wait = 0; wait < 8; ++wait)
+    {
+        const double db = Meters::meanPowerDb(Vst3SlotRun::run(*playing.fixture, (int) (0.5 * rate / blockSize), {}));
+        if (db > -60.0 && std::abs(db - lastDb) < 0.2)
+            break;
+        lastDb = db;
+    }
     Heard heard;
     const auto restartedAt = Vst3SlotRun::restartPlayer(*playing.fixture, *playing.instance);
     heard.offset = (long) (playing.fixture->getPlayHead().timeInSamples - restartedAt);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "sampler/player/SamplePlayer.h"
+#include "support/InProcessPlayer.h"
 #include "support/Meters.h"
 #include "support/PeerMouse.h"
 #include "support/Signals.h"
@@ -19,8 +20,6 @@
 
 #include <cmath>
 #include <numeric>
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace
 {
@@ -54,19 +53,11 @@ TEST(DetailsRowEndToEnd, AGainInTheFocusedSamplersRowIsHeardUnloadedByDeleteAndS
         GTEST_SKIP() << "no display";
     const RefreshReadiness::ScopedForce ready;
 
-    std::unique_ptr<juce::AudioProcessor> processor(createPluginFilter());
-    auto* main = dynamic_cast<VantorelProcessor*>(processor.get());
-    ASSERT_NE(main, nullptr);
-    auto* player = main->getSampler(0);
-    ASSERT_NE(player, nullptr);
-    player->loadAudio(toneFile());
-    for (int wait = 0; wait < 200 && player->getClip().isThreadRunning(); ++wait)
-        PeerMouse::pump(10);
-
-    ProcessorFixture fixture(*processor);
-    ASSERT_TRUE(fixture.prepare(rate, blockSize));
-    fixture.getPlayHead().bpm = 120.0;
-    ASSERT_TRUE(Vst3SlotRun::startPlayer(fixture, *main));
+    InProcessPlayer run(toneFile(), rate, blockSize);
+    ASSERT_NE(run.main, nullptr);
+    auto* main = run.main;
+    auto* player = run.player;
+    auto& fixture = *run.fixture;
     auto levelNow = [&] {
         Vst3SlotRun::run(fixture, 20, {});
         return Meters::peakDb(Vst3SlotRun::run(fixture, 20, {}), 0);
@@ -123,7 +114,7 @@ TEST(DetailsRowEndToEnd, AGainInTheFocusedSamplersRowIsHeardUnloadedByDeleteAndS
     PeerMouse::pump(30);
     EXPECT_NEAR(levelNow() - reference, -12.0, 0.5);
     juce::MemoryBlock withGain, empty;
-    processor->getStateInformation(withGain);
+    run.processor->getStateInformation(withGain);
 
     // Delete on the focused row unloads it.
     row->grabKeyboardFocus();
@@ -133,7 +124,7 @@ TEST(DetailsRowEndToEnd, AGainInTheFocusedSamplersRowIsHeardUnloadedByDeleteAndS
     peer->handleKeyPress(juce::KeyPress(juce::KeyPress::deleteKey));
     ASSERT_TRUE(waitFor([&] { return ! slot->isLoaded(); }));
     EXPECT_NEAR(levelNow(), reference, 0.5);
-    processor->getStateInformation(empty);
+    run.processor->getStateInformation(empty);
 
     // The node panel's Mute silences the sampler once the node's 100 ms ramp has run.
     auto& mute = node->getMuteButton();

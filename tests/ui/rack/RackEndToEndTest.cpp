@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "sampler/player/SamplePlayer.h"
+#include "support/InProcessPlayer.h"
 #include "support/Meters.h"
 #include "support/PeerMouse.h"
 #include "support/Signals.h"
@@ -14,8 +15,6 @@
 
 #include <cmath>
 #include <numeric>
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace
 {
@@ -37,20 +36,11 @@ TEST(RackEndToEnd, AGainLoadedFromTheRackIsHeardAndSavedWithTheSamplersChain)
         GTEST_SKIP() << "no display";
     const RefreshReadiness::ScopedForce ready;
 
-    std::unique_ptr<juce::AudioProcessor> processor(createPluginFilter());
-    auto* main = dynamic_cast<VantorelProcessor*>(processor.get());
-    ASSERT_NE(main, nullptr);
-    auto* player = main->getSampler(0);
-    ASSERT_NE(player, nullptr);
     const auto clip = toneFile();
-    player->loadAudio(clip);
-    for (int wait = 0; wait < 200 && player->getClip().isThreadRunning(); ++wait)
-        PeerMouse::pump(10);
-
-    ProcessorFixture fixture(*processor);
-    ASSERT_TRUE(fixture.prepare(rate, blockSize));
-    fixture.getPlayHead().bpm = 120.0;
-    ASSERT_TRUE(Vst3SlotRun::startPlayer(fixture, *main));
+    InProcessPlayer run(clip, rate, blockSize);
+    ASSERT_NE(run.main, nullptr);
+    auto* player = run.player;
+    auto& fixture = *run.fixture;
     auto levelNow = [&] {
         Vst3SlotRun::run(fixture, 20, {});
         return Meters::peakDb(Vst3SlotRun::run(fixture, 20, {}), 0);
@@ -108,11 +98,11 @@ TEST(RackEndToEnd, AGainLoadedFromTheRackIsHeardAndSavedWithTheSamplersChain)
     gain->getMidiParam(0)->setParamValue(-12.0f);
     PeerMouse::pump(30);
     juce::MemoryBlock withGain, empty;
-    processor->getStateInformation(withGain);
+    run.processor->getStateInformation(withGain);
     slot->removePlugin();
     for (int wait = 0; wait < 100 && slot->isLoaded(); ++wait)
         PeerMouse::pump(10);
-    processor->getStateInformation(empty);
+    run.processor->getStateInformation(empty);
     window.removeChildComponent(&rack);
 
     const double reference = Vst3SlotRun::playingLevelDb(empty, rate, blockSize);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "sampler/player/SamplePlayer.h"
+#include "support/InProcessPlayer.h"
 #include "support/Meters.h"
 #include "support/PeerMouse.h"
 #include "support/Signals.h"
@@ -72,25 +73,10 @@ TEST(DeckPanelsEndToEnd, AHeldQuarterCellRepeatsTheDeckEveryHalfSecondUntilRelea
     if (! PeerMouse::hasDisplay())
         GTEST_SKIP() << "no display";
     const RefreshReadiness::ScopedForce ready;
-    std::unique_ptr<juce::AudioProcessor> processor(createPluginFilter());
-    auto* main = dynamic_cast<VantorelProcessor*>(processor.get());
-    ASSERT_NE(main, nullptr);
-    auto* player = main->getSampler(0);
-    player->loadAudio(sweepFile());
-    for (int wait = 0; wait < 300 && player->getClip().isThreadRunning(); ++wait)
-        PeerMouse::pump(10);
-
-    ProcessorFixture fixture(*processor);
-    ASSERT_TRUE(fixture.prepare(rate, blockSize));
-    fixture.getPlayHead().bpm = 120.0;
-    ASSERT_TRUE(Vst3SlotRun::startPlayer(fixture, *main));
-    // The settings load on the load/save thread and set the deck's own parameters: on a busy machine that can
-    // come after the player starts, and would end a roll pressed before it.
-    const auto giveUpAt = juce::Time::getMillisecondCounterHiRes() + 10000.0;
-    while ((! main->getSharedData().isSettingsLoaded() || main->isLoadingOrSaving())
-           && juce::Time::getMillisecondCounterHiRes() < giveUpAt)
-        Vst3SlotRun::run(fixture, 4, {});
-    ASSERT_TRUE(main->getSharedData().isSettingsLoaded());
+    InProcessPlayer run(sweepFile(), rate, blockSize);
+    ASSERT_NE(run.main, nullptr);
+    auto* main = run.main;
+    auto& fixture = *run.fixture;
 
     auto* deck = main->getTurntableManager().getTurntable(0);
     juce::Component window;
