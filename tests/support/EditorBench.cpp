@@ -45,7 +45,11 @@ EditorBench::EditorBench(int type, const Options& options)
     panel->setVisible(true);
     if (desktop)
     {
-        panel->setTopLeftPosition(40, 40);
+        // In the screen's lower right corner, away from the other tests' windows: a window mapped or moved
+        // under the shared pointer sends crossing events to the window that was under it.
+        const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
+        panel->setTopLeftPosition(juce::jmax(0, screen.getRight() - panel->getWidth() - 20),
+                                  juce::jmax(0, screen.getBottom() - panel->getHeight() - 20));
         panel->addToDesktop(juce::ComponentPeer::windowIsTemporary);
         // The window is mapped and has had its first paint and vertical blank before any test acts on it.
         pump(100);

@@ -15,7 +15,9 @@
 // runs block after block on a second thread as the audio thread would, every block checked by the harness
 // for allocations and bad samples. The panel sits in a desktop window when there is a display, and is
 // otherwise forced ready. The mouse reaches it as a user's would: through the window's peer, or, headless,
-// straight to the component under the pointer, which then keeps the press until the release.
+// straight to the component under the pointer, which then keeps the press until the release. On the
+// desktop a slider's release after a drag puts the shared server's real pointer back where the drag began,
+// so a test that drags there runs alone (VANTOREL_X_SERVER_TESTS in tests/CMakeLists.txt).
 // Message thread, except for the effect's blocks.
 class EditorBench
 {
