@@ -29,7 +29,8 @@ constexpr int halfSecond = 22050;
 
 juce::File sweepFile()
 {
-    return Vst3SlotRun::clipFile("panels-sweep-4s.wav", rate, 4.0,
+    // Long enough that the player is still inside it however long the start takes on a busy machine.
+    return Vst3SlotRun::clipFile("panels-sweep-30s.wav", rate, 30.0,
                                  [](juce::AudioBuffer<float>& b) { Signals::sweep(b, 100.0, 8000.0, rate, 0.25f); });
 }
 
