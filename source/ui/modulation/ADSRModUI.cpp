@@ -1,6 +1,6 @@
 #include "ui/modulation/ADSRModUI.h"
 
-#include "ui/modulation/ModEditorKnobs.h"
+#include "ui/toolkit/KnobNames.h"
 
 ADSRModUI::ADSRModUI(ADSRMod* s)
     : AutoModUI(AutoMod::Ptr(s)), source(s), graph(s), attack(&s->getAttackParam()), decay(&s->getDecayParam()),
@@ -13,10 +13,10 @@ ADSRModUI::ADSRModUI(ADSRMod* s)
 
     for (auto* k : { &attack, &decay, &sustain, &release })
         addAndMakeVisible(k);
-    ModEditorKnobs::rename(attack, "A");
-    ModEditorKnobs::rename(decay, "D");
-    ModEditorKnobs::rename(sustain, "S");
-    ModEditorKnobs::rename(release, "R");
+    KnobNames::rename(attack, "A");
+    KnobNames::rename(decay, "D");
+    KnobNames::rename(sustain, "S");
+    KnobNames::rename(release, "R");
     attack.setTooltip("Attack Time\nhow quickly the sound builds");
     decay.setTooltip("Decay Time\nhow quickly the sound falls back");
     sustain.setTooltip("Sustain Level\nhow loud this is when held");

@@ -1,6 +1,6 @@
 #include "ui/modulation/AutomationRecorder.h"
 
-#include "ui/modulation/ModEditorKnobs.h"
+#include "ui/toolkit/KnobNames.h"
 
 #include "framework/plugin/InternalPlugin.h"
 #include "modulation/sources/SeqMod.h"
@@ -25,8 +25,8 @@ AutomationRecorder::AutomationRecorder(InternalPlugin* pluginToUse)
     clearButton.onClick = [this] { clearRecordedSequencers(); };
 
     // The internal parameters have no names of their own: the panel names its sliders.
-    ModEditorKnobs::rename(lengthSlider, "Len");
-    ModEditorKnobs::rename(syncSlider, "sync");
+    KnobNames::rename(lengthSlider, "Len");
+    KnobNames::rename(syncSlider, "sync");
     addAndMakeVisible(lengthSlider);
     addAndMakeVisible(syncSlider);
 

@@ -1,6 +1,6 @@
 #include "ui/modulation/CurveModUI.h"
 
-#include "ui/modulation/ModEditorKnobs.h"
+#include "ui/toolkit/KnobNames.h"
 
 CurveModUI::CurveModUI(CurveMod* s)
     : AutoModUI(AutoMod::Ptr(s)), source(s), curveEditor(&s->getCurve()), length(&s->getLengthParam()),
@@ -10,7 +10,7 @@ CurveModUI::CurveModUI(CurveMod* s)
     for (auto* c : std::initializer_list<juce::Component*> { &curveEditor, &length, &loop, &sync, &mode })
         addAndMakeVisible(c);
     for (auto* k : { &sync, &mode, &loop })
-        ModEditorKnobs::clearName(*k);
+        KnobNames::clearName(*k);
     length.labelMode = true;
 
     length.setTooltip("Length: Adjust the duration of the curve sweep (bars/beats).");

@@ -1,9 +1,9 @@
 #include "ui/modulation/SeqModUI.h"
 
 #include "framework/shared/MySharedData.h"
-#include "ui/modulation/ModEditorKnobs.h"
+#include "ui/toolkit/KnobNames.h"
 
-using ModEditorKnobs::clearName;
+using KnobNames::clearName;
 
 SeqModUI::SeqModUI(SeqMod* s)
     : AutoModUI(AutoMod::Ptr(s)), source(s), divisions(&s->getStepsParam()), slopeShape(&s->getShapeParam()),

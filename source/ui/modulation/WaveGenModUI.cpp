@@ -1,6 +1,6 @@
 #include "ui/modulation/WaveGenModUI.h"
 
-#include "ui/modulation/ModEditorKnobs.h"
+#include "ui/toolkit/KnobNames.h"
 
 WaveGenModUI::WaveGenModUI(WaveGenMod* s)
     : AutoModUI(AutoMod::Ptr(s)), source(s), frequency(&s->getFreqParam()), amplitude(&s->getAmpParam()),
@@ -11,7 +11,7 @@ WaveGenModUI::WaveGenModUI(WaveGenMod* s)
     for (auto* k : { &frequency, &amplitude, &skew, &phase, &sync, &range })
     {
         addAndMakeVisible(k);
-        ModEditorKnobs::clearName(*k);
+        KnobNames::clearName(*k);
     }
     addAndMakeVisible(graph);
     graph.linkXY(&s->getFreqParam(), &s->getAmpParam());

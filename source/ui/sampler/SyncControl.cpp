@@ -1,5 +1,7 @@
 #include "ui/sampler/SyncControl.h"
 
+#include "ui/toolkit/KnobNames.h"
+
 #include "sampler/player/SamplePlayer.h"
 #include "ui/toolkit/RefreshReadiness.h"
 
@@ -8,14 +10,6 @@ namespace
 MidiParam* playerParam(SamplePlayer* player, int index)
 {
     return player != nullptr ? player->getMidiParam(index) : nullptr;
-}
-
-void nameSlider(QV_Slider& slider, const juce::String& name)
-{
-    if (slider.getName() == name)
-        return;
-    slider.setName(name);
-    slider.refreshLabel();
 }
 
 void setDefaultAt(QV_Slider& slider, float plain)
@@ -43,9 +37,9 @@ SyncControl::SyncControl(SamplePlayer* player)
 {
     setName("Tempo & Key");
     addAndMakeVisible(freqSlider);
-    nameSlider(freqSlider, "Freq");
+    KnobNames::rename(freqSlider, "Freq");
     addAndMakeVisible(pitchSlider);
-    nameSlider(pitchSlider, "Pitch");
+    KnobNames::rename(pitchSlider, "Pitch");
     setDefaultAt(pitchSlider, 0.0f);
     addAndMakeVisible(tempoSlider);
     setDefaultAt(tempoSlider, 1.0f);

@@ -1,5 +1,7 @@
 #include "ui/turntable/LoopRoller.h"
 
+#include "ui/toolkit/KnobNames.h"
+
 #include "sampler/player/SamplePlayer.h"
 #include "turntable/deck/Turntable.h"
 #include "ui/turntable/PlaySpeedControl.h"
@@ -7,14 +9,6 @@
 namespace
 {
 MidiParam* paramOf(InternalPlugin* owner, int index) { return owner != nullptr ? owner->getMidiParam(index) : nullptr; }
-
-void nameSlider(QV_Slider& slider, const juce::String& name)
-{
-    if (slider.getName() == name)
-        return;
-    slider.setName(name);
-    slider.refreshLabel();
-}
 } // namespace
 
 LoopRoller::LoopRoller(Turntable* deck) : turntable(deck)
@@ -57,12 +51,12 @@ void LoopRoller::build(const Params& params)
         addAndMakeVisible(*phaseMonitor);
     }
     addAndMakeVisible(*speedSlider);
-    nameSlider(*speedSlider, "Speed");
+    KnobNames::rename(*speedSlider, "Speed");
     addAndMakeVisible(*cornerSlider);
     trackLoopControl = std::make_unique<TrackLoopControl>(params.length, params.trigger);
     addAndMakeVisible(*trackLoopControl);
     addAndMakeVisible(*lengthSlider);
-    nameSlider(*lengthSlider, "length");
+    KnobNames::rename(*lengthSlider, "length");
     addAndMakeVisible(*rollButton);
     setSize(350, 200);
 }

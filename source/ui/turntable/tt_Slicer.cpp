@@ -1,19 +1,13 @@
 #include "ui/turntable/tt_Slicer.h"
 
+#include "ui/toolkit/KnobNames.h"
+
 #include "framework/shared/MySharedData.h"
 #include "turntable/deck/Turntable.h"
 
 namespace
 {
 MidiParam* deckParam(Turntable* deck, int index) { return deck != nullptr ? deck->getMidiParam(index) : nullptr; }
-
-void nameSlider(QV_Slider& slider, const juce::String& name)
-{
-    if (slider.getName() == name)
-        return;
-    slider.setName(name);
-    slider.refreshLabel();
-}
 } // namespace
 
 tt_Slicer::tt_Slicer(Turntable* deck) : turntable(deck)
@@ -28,10 +22,10 @@ tt_Slicer::tt_Slicer(Turntable* deck) : turntable(deck)
 
     stutterSlider = std::make_unique<QV_Slider>(deckParam(deck, Turntable::sliceLengthParam));
     addAndMakeVisible(*stutterSlider);
-    nameSlider(*stutterSlider, "Stutter");
+    KnobNames::rename(*stutterSlider, "Stutter");
     pitchSlider = std::make_unique<QV_Slider>(deckParam(deck, Turntable::playSpeedParam));
     addAndMakeVisible(*pitchSlider);
-    nameSlider(*pitchSlider, "Pitch");
+    KnobNames::rename(*pitchSlider, "Pitch");
     loopWaveform = std::make_unique<LoopWaveform>(deck);
     addAndMakeVisible(*loopWaveform);
     for (int i = 0; i < Turntable::numSlices; ++i)

@@ -29,7 +29,8 @@ constexpr int halfSecond = 22050;
 
 juce::File sweepFile()
 {
-    return Vst3SlotRun::clipFile("panels-sweep-4s.wav", rate, 4.0,
+    // Long enough that the player is still inside it however long the start takes on a busy machine.
+    return Vst3SlotRun::clipFile("panels-sweep-30s.wav", rate, 30.0,
                                  [](juce::AudioBuffer<float>& b) { Signals::sweep(b, 100.0, 8000.0, rate, 0.25f); });
 }
 
@@ -45,6 +46,10 @@ double bestCorrelation(const std::vector<float>& y, size_t a, size_t b)
     double best = -1.0;
     for (int lag = -blockSize; lag <= blockSize; lag += 2)
     {
+        // Only lags whose stretch lies wholly inside y.
+        if ((long) b + lag < 0 || (size_t) ((long) b + lag) + (size_t) halfSecond > y.size()
+            || a + (size_t) halfSecond > y.size())
+            continue;
         double xy = 0.0, xx = 0.0, yy = 0.0;
         for (size_t i = 0; i < (size_t) halfSecond; ++i)
         {
@@ -96,7 +101,8 @@ TEST(DeckPanelsEndToEnd, AHeldQuarterCellRepeatsTheDeckEveryHalfSecondUntilRelea
     EXPECT_FLOAT_EQ(deck->param(Turntable::sliceLengthParam).getParamValue(), 0.25f);
 
     const auto blocks = (int) std::ceil(2.5 * rate / blockSize);
-    const auto held = Vst3SlotRun::run(fixture, blocks, {});
+    // Four whole repeats after the first, and a block to spare for the lag.
+    const auto held = Vst3SlotRun::run(fixture, (int) std::ceil(3.0 * rate / blockSize), {});
     ASSERT_GT(Meters::peakDb(held, 0), -30.0);
     // Once the roll runs, each half second repeats the one before; the first still holds the press.
     for (size_t start : { (size_t) halfSecond, (size_t) 2 * halfSecond, (size_t) 3 * halfSecond })

@@ -2,7 +2,7 @@
 
 #include "ui/toolkit/QV_Slider.h"
 
-namespace ModEditorKnobs
+namespace KnobNames
 {
 // Names a knob, whose label then shows that name.
 inline void rename(QV_Slider& knob, const juce::String& name)
@@ -16,4 +16,4 @@ inline void rename(QV_Slider& knob, const juce::String& name)
 
 // Clears a knob's own name, so that its label shows the parameter's display name.
 inline void clearName(QV_Slider& knob) { rename(knob, {}); }
-} // namespace ModEditorKnobs
+} // namespace KnobNames
