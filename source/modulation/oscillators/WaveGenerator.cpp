@@ -93,7 +93,7 @@ void WaveGenerator::prepareVoices(int maxBlockSize, int maxVoices)
 void WaveGenerator::setCurrentFreq(float newAngleDelta)
 {
     angleDelta = newAngleDelta;
-    effectiveDelta = frequencyMultiplier.current * newAngleDelta;
+    effectiveDelta.store(frequencyMultiplier.current * newAngleDelta, std::memory_order_relaxed);
 }
 
 void WaveGenerator::setToneOffset(float semitones) noexcept

@@ -7,6 +7,8 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
+#include <atomic>
+
 // One periodic band-limited wave: shape, skew, overtone depth, tone offset, phase, level and pan. Values
 // are read from the wavetable manager's grids at any phase (analytic shapes until a grid is ready);
 // audio blocks are rendered through the owned unison oscillator. Every change of shape or depth is
@@ -75,14 +77,15 @@ public:
     void setBandLimited(bool on) noexcept { bandLimited = on; }
     bool isBandLimited() const noexcept { return bandLimited; }
     float getWaveLengthSamples() const noexcept { return WaveMath::twoPi / angleDelta; }
-    float getEffectiveDelta() const noexcept { return effectiveDelta; }
+    float getEffectiveDelta() const noexcept { return effectiveDelta.load(std::memory_order_relaxed); }
     float getSampleRate() const noexcept { return sampleRate; }
     bool isPrepared() const noexcept { return prepared; }
 
     LinearSmoother& getPhaseSmoother() noexcept { return phaseSmoother; }
     LinearSmoother& getFrequencyMultiplier() noexcept { return frequencyMultiplier; }
 
-    float displayPhase = 0.0f; // the phase of the last value produced for display
+    // The phase of the last value produced for display: written by the audio thread, read by the graphs.
+    std::atomic<float> displayPhase { 0.0f };
 
     void loadScene(juce::ValueTree scene);
     void saveScene(juce::ValueTree scene) const;
@@ -126,7 +129,7 @@ private:
     float toneRatio = 1.0f;
     LinearSmoother frequencyMultiplier { 1.0f, 1.0f, 0.0f, 0, 2205 };
     bool bandLimited = true;
-    float effectiveDelta = 0.1f;
+    std::atomic<float> effectiveDelta { 0.1f }; // read by the graphs while the audio thread writes it
     float sampleRate = 44100.0f;
     float volume = 1.0f;
     float pan = 0.5f;
