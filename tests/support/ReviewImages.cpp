@@ -1,5 +1,7 @@
 #include "support/ReviewImages.h"
 
+#include "ui/toolkit/StyleSheet.h"
+
 namespace ReviewImages
 {
 juce::File folder()
@@ -21,6 +23,17 @@ juce::File write(const juce::Image& image, const juce::String& name)
             return {};
     }
     return temporary.overwriteTargetFileWithTemporary() ? file : juce::File();
+}
+
+juce::File writeComponent(juce::Component& c, const juce::String& name)
+{
+    juce::Image image(juce::Image::ARGB, juce::jmax(1, c.getWidth()), juce::jmax(1, c.getHeight()), true);
+    {
+        juce::Graphics g(image);
+        g.fillAll(juce::LookAndFeel::getDefaultLookAndFeel().findColour(StyleSheet::backgroundColorId));
+        c.paintEntireComponent(g, false);
+    }
+    return write(image, name);
 }
 
 juce::Image contactSheet(const juce::Array<const juce::Drawable*>& drawables, const juce::StringArray& labels,

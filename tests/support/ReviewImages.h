@@ -15,6 +15,8 @@ juce::File folder();
 // Writes the image as "<name>.png"; returns the file, or a default File when it could not be written.
 juce::File write(const juce::Image& image, const juce::String& name);
 
+// Paints the component over the style sheet's background and writes it as write() does.
+juce::File writeComponent(juce::Component& c, const juce::String& name);
 // Lays drawables out in a grid of square cells over the given background, each scaled into its cell
 // with a margin, and its label (when given) under it.
 juce::Image contactSheet(const juce::Array<const juce::Drawable*>& drawables, const juce::StringArray& labels,

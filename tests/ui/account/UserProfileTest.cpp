@@ -4,33 +4,13 @@
 
 #include "framework/util/SharedHelpers.h"
 #include "support/PeerMouse.h"
+#include "ui/toolkit/ToolkitEvents.h"
 #include "ui/account/UserInfoBox.h"
 #include "ui/account/UserProfileLayout.h"
 #include "ui/toolkit/ColorShiftingComponent.h"
 
 namespace
 {
-juce::MouseEvent pressOn(juce::Component& c)
-{
-    const auto now = juce::Time::getCurrentTime();
-    const juce::Point<float> at(5.0f, 5.0f);
-    return { juce::Desktop::getInstance().getMainMouseSource(),
-             at,
-             juce::ModifierKeys::leftButtonModifier,
-             juce::MouseInputSource::defaultPressure,
-             juce::MouseInputSource::defaultOrientation,
-             juce::MouseInputSource::defaultRotation,
-             juce::MouseInputSource::defaultTiltX,
-             juce::MouseInputSource::defaultTiltY,
-             &c,
-             &c,
-             now,
-             at,
-             now,
-             1,
-             false };
-}
-
 // A 300 by 200 PNG whose thirds are red, green and blue from left to right.
 juce::File thirdsPicture(const juce::File& folder)
 {
@@ -126,16 +106,16 @@ TEST_F(UserProfileTest, OnlyTheSignedInUsersOwnPictureOpensTheChooser)
 {
     signIn(7);
     UserImageBox own;
-    own.mouseDown(pressOn(own));
+    own.mouseDown(ToolkitEvents::at(own, { 5.0f, 5.0f }));
     EXPECT_EQ(choosers, 1);
 
     UserImageBox other;
     other.setUserToDisplay(8);
-    other.mouseDown(pressOn(other));
+    other.mouseDown(ToolkitEvents::at(other, { 5.0f, 5.0f }));
     EXPECT_EQ(choosers, 1);
 
     shared->getUserData().removeProperty("userId", nullptr);
-    own.mouseDown(pressOn(own));
+    own.mouseDown(ToolkitEvents::at(own, { 5.0f, 5.0f }));
     EXPECT_EQ(choosers, 1);
 }
 

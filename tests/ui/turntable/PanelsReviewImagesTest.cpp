@@ -21,13 +21,7 @@ namespace
 {
 void write(juce::Component& c, const juce::String& name)
 {
-    juce::Image image(juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
-    {
-        juce::Graphics g(image);
-        g.fillAll(juce::LookAndFeel::getDefaultLookAndFeel().findColour(StyleSheet::backgroundColorId));
-        c.paintEntireComponent(g, false);
-    }
-    EXPECT_TRUE(ReviewImages::write(image, name).existsAsFile()) << name;
+    EXPECT_TRUE(ReviewImages::writeComponent(c, name).existsAsFile()) << name;
 }
 } // namespace
 
