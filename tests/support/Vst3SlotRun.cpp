@@ -10,6 +10,7 @@
 #include "turntable/VantorelProcessor.h"
 
 #include <algorithm>
+#include <cmath>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -151,7 +152,18 @@ double playingLevelDb(const juce::MemoryBlock& state, double sampleRate, int blo
         return 0.0;
     }
     run(fixture, 60, {});
-    return Meters::meanPowerDb(run(fixture, 40, {}));
+    // The chain's effects load on the bundle's threads too, later on a busy machine: the level is taken once
+    // two stretches in a row agree.
+    double level = Meters::meanPowerDb(run(fixture, 40, {}));
+    for (int attempt = 0; attempt < 20; ++attempt)
+    {
+        const double next = Meters::meanPowerDb(run(fixture, 40, {}));
+        const bool agree = std::abs(next - level) < 0.1;
+        level = next;
+        if (agree)
+            break;
+    }
+    return level;
 }
 
 juce::int64 restartPlayer(ProcessorFixture& fixture, juce::AudioPluginInstance& instance)

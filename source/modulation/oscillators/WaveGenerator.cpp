@@ -92,7 +92,7 @@ void WaveGenerator::prepareVoices(int maxBlockSize, int maxVoices)
 
 void WaveGenerator::setCurrentFreq(float newAngleDelta)
 {
-    angleDelta = newAngleDelta;
+    angleDelta.store(newAngleDelta, std::memory_order_relaxed);
     effectiveDelta.store(frequencyMultiplier.current * newAngleDelta, std::memory_order_relaxed);
 }
 
@@ -150,7 +150,7 @@ void WaveGenerator::saveScene(juce::ValueTree scene) const
     scene.setProperty(volumeId, volume, nullptr);
     scene.setProperty(panId, pan, nullptr);
     scene.setProperty(skewId, skew, nullptr);
-    scene.setProperty(blepOvertoneDepthId, blepOvertoneDepth, nullptr);
+    scene.setProperty(blepOvertoneDepthId, getBlepOvertoneDepth(), nullptr);
     scene.setProperty(phaseAngleTargetId, phaseSmoother.target, nullptr);
     scene.setProperty(stereoId, stereo, nullptr);
     scene.setProperty(hardSyncId, hardSync, nullptr);

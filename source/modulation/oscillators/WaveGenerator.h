@@ -53,7 +53,7 @@ public:
     void setCurrentFreq(float angleDelta);
     void setBlepOvertoneDepth(float depth);
     // The depth alone, without a refresh or a change message: for the audio thread.
-    void storeBlepOvertoneDepth(float depth) noexcept { blepOvertoneDepth = depth; }
+    void storeBlepOvertoneDepth(float depth) noexcept { blepOvertoneDepth.store(depth, std::memory_order_relaxed); }
     void triggerRefresh();
     void clear();
 
@@ -61,7 +61,7 @@ public:
     int getWaveType() const noexcept { return waveType; }
     void setSkew(float newSkew) noexcept { skew = juce::jlimit(-1.0f, 1.0f, newSkew); }
     float getSkew() const noexcept { return skew; }
-    float getBlepOvertoneDepth() const noexcept { return blepOvertoneDepth; }
+    float getBlepOvertoneDepth() const noexcept { return blepOvertoneDepth.load(std::memory_order_relaxed); }
     void setToneOffset(float semitones) noexcept;
     float getToneOffset() const noexcept { return toneOffset; }
     float getToneRatio() const noexcept { return toneRatio; }
@@ -121,11 +121,11 @@ private:
     std::shared_ptr<WavetableGrid> grid;
     int gridType = -1;
 
-    float blepOvertoneDepth = 50.0f;
+    std::atomic<float> blepOvertoneDepth { 50.0f }; // read by the graphs while the audio thread writes it
     float skew = 0.0f;
     float toneOffset = 0.0f;
     int waveType = sine;
-    float angleDelta = 0.0f;
+    std::atomic<float> angleDelta { 0.0f }; // read by the graphs while the audio thread writes it
     float toneRatio = 1.0f;
     LinearSmoother frequencyMultiplier { 1.0f, 1.0f, 0.0f, 0, 2205 };
     bool bandLimited = true;

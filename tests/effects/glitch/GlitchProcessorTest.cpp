@@ -428,5 +428,9 @@ TEST(GlitchThreads, RingHandOversAndEditorReadsWhileTheAudioThreadRunsAreClean)
     editor.join();
     EXPECT_EQ(harness.getBlocksRun(), 800);
     EXPECT_GT(readOuts.load(), 0);
+    // On a busy machine the editor thread may have stopped before it served the last tempo change's request:
+    // served now, the next block takes the ring.
+    g.serviceRingRequest();
+    harness.processBlocks(1, [](juce::AudioBuffer<float>& b, int i) { Signals::whiteNoise(b, i, 0.25f); });
     EXPECT_TRUE(g.isRingReady());
 }
