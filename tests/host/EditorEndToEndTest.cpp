@@ -127,6 +127,35 @@ protected:
 
     bool clickOn(const UiReportFile::Line& line) { return driver.click(line.screenBounds().getCentre()); }
 
+    // Presses the type button of the opened bar's blank container and waits for the reports until one
+    // shows the editor of that class: its line in report, or null (with a failure when there was no button).
+    const UiReportFile::Line* pickModType(UiReportFile& report, const juce::String& type,
+                                          const juce::String& editorClass)
+    {
+        const UiReportFile::Line* button = nullptr;
+        for (auto& l : report.lines)
+            if (l.className == "BlankModUI::ModTypeSelector" && l.name == type && l.showing)
+                button = &l;
+        if (button == nullptr)
+        {
+            ADD_FAILURE() << "no blank container in the opened bar";
+            return nullptr;
+        }
+        const int before = report.number();
+        if (! clickOn(*button))
+        {
+            ADD_FAILURE() << "the click on " << type << " did not go out";
+            return nullptr;
+        }
+        const UiReportFile::Line* editorLine = nullptr;
+        for (int n = before + 1; editorLine == nullptr && n < before + 5; ++n)
+        {
+            report = nextReport(n);
+            editorLine = report.find(editorClass);
+        }
+        return editorLine;
+    }
+
     XScreenDriver driver;
     static inline std::unique_ptr<Vst3DeckRun::TemporaryHome> home;
     juce::File reports;
@@ -280,19 +309,7 @@ TEST_F(Vst3EditorFixture, AStrokeDrawnWithTheRealPointerInANewSequencerReachesTh
     ASSERT_TRUE(clickOn(*bar));
     report = nextReport(report.number() + 1);
 
-    const UiReportFile::Line* seqButton = nullptr;
-    for (auto& l : report.lines)
-        if (l.className == "BlankModUI::ModTypeSelector" && l.name == "Seq" && l.showing)
-            seqButton = &l;
-    ASSERT_NE(seqButton, nullptr) << "no blank container in the opened bar";
-    const int before = report.number();
-    ASSERT_TRUE(clickOn(*seqButton));
-    const UiReportFile::Line* graph = nullptr;
-    for (int n = before + 1; graph == nullptr && n < before + 5; ++n)
-    {
-        report = nextReport(n);
-        graph = report.find("SeqModUI::ModGraph");
-    }
+    const auto* graph = pickModType(report, "Seq", "SeqModUI::ModGraph");
     ASSERT_NE(graph, nullptr) << "no sequencer editor in the container";
     const auto area = graph->screenBounds();
     ASSERT_GT(area.getWidth(), 20);
@@ -348,19 +365,7 @@ TEST_F(Vst3EditorFixture, ANodeAddedAndDraggedWithTheRealPointerInANewCurveReach
     ASSERT_TRUE(clickOn(*bar));
     report = nextReport(report.number() + 1);
 
-    const UiReportFile::Line* curveButton = nullptr;
-    for (auto& l : report.lines)
-        if (l.className == "BlankModUI::ModTypeSelector" && l.name == "Curve" && l.showing)
-            curveButton = &l;
-    ASSERT_NE(curveButton, nullptr) << "no blank container in the opened bar";
-    const int before = report.number();
-    ASSERT_TRUE(clickOn(*curveButton));
-    const UiReportFile::Line* graph = nullptr;
-    for (int n = before + 1; graph == nullptr && n < before + 5; ++n)
-    {
-        report = nextReport(n);
-        graph = report.find("CurveEditor");
-    }
+    const auto* graph = pickModType(report, "Curve", "CurveEditor");
     ASSERT_NE(graph, nullptr) << "no curve editor in the container";
     const auto area = graph->screenBounds();
     ASSERT_GT(area.getHeight(), 20);
