@@ -1,5 +1,7 @@
 #include "ui/effects/modulation/ChorusUI.h"
 
+#include "ui/effects/EffectParamSliders.h"
+
 #include "effects/modulation/ChorusProcessor.h"
 #include "ui/effects/EffectEditorWindow.h"
 
@@ -12,8 +14,7 @@ juce::AudioProcessorEditor* ChorusProcessor::createEditor()
 
 ChorusUI::ChorusUI(ChorusProcessor* p) : processor(p)
 {
-    for (int i = 0; i < processor->getNumParams(); ++i)
-        addAndMakeVisible(sliders.add(new QV_Slider(processor->getMidiParam(i))));
+    EffectParamSliders::add(*this, *processor, sliders, false);
     graph.reset(processor->getLFO().getGraph());
     addAndMakeVisible(*graph);
     setSize(450, 200);

@@ -1,5 +1,7 @@
 #include "ui/effects/modulation/FlangerUI.h"
 
+#include "ui/effects/EffectParamSliders.h"
+
 #include "effects/modulation/FlangerProcessor.h"
 #include "ui/effects/EffectEditorWindow.h"
 
@@ -14,12 +16,7 @@ juce::AudioProcessorEditor* FlangerProcessor::createEditor()
 FlangerUI::FlangerUI(FlangerProcessor* p)
     : graph(p->getLFO().getGenerator()), goniometer(p->getLockFreeQueue(0), p->getLockFreeQueue(1)), processor(p)
 {
-    for (int i = 0; i < processor->getNumParams(); ++i)
-    {
-        auto* slider = sliders.add(new QV_Slider(processor->getMidiParam(i)));
-        addAndMakeVisible(slider);
-        slider->refreshLabel();
-    }
+    EffectParamSliders::add(*this, *processor, sliders, true);
     addAndMakeVisible(graph);
     graph.linkXY(processor->getMidiParam(FlangerProcessor::freqIndex),
                  processor->getMidiParam(FlangerProcessor::depthIndex));

@@ -1,5 +1,7 @@
 #include "ui/effects/modulation/TremoloUI.h"
 
+#include "ui/effects/EffectParamSliders.h"
+
 #include "effects/modulation/TremoloProcessor.h"
 #include "ui/effects/EffectEditorWindow.h"
 
@@ -13,12 +15,7 @@ juce::AudioProcessorEditor* TremoloProcessor::createEditor()
 
 TremoloUI::TremoloUI(TremoloProcessor* p) : processor(p)
 {
-    for (int i = 0; i < processor->getNumParams(); ++i)
-    {
-        auto* slider = sliders.add(new QV_Slider(processor->getMidiParam(i)));
-        addAndMakeVisible(slider);
-        slider->refreshLabel();
-    }
+    EffectParamSliders::add(*this, *processor, sliders, true);
     graph.reset(processor->getLFO().getGraph());
     addAndMakeVisible(*graph);
     setWantsKeyboardFocus(false);

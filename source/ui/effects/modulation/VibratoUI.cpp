@@ -1,5 +1,7 @@
 #include "ui/effects/modulation/VibratoUI.h"
 
+#include "ui/effects/EffectParamSliders.h"
+
 #include "effects/modulation/VibratoProcessor.h"
 #include "ui/editor/AP_Editor.h"
 #include "ui/effects/EffectEditorWindow.h"
@@ -17,12 +19,7 @@ juce::AudioProcessorEditor* VibratoProcessor::createEditor()
 
 VibratoUI::VibratoUI(VibratoProcessor* p) : processor(p)
 {
-    for (int i = 0; i < processor->getNumParams(); ++i)
-    {
-        auto* slider = sliders.add(new QV_Slider(processor->getMidiParam(i)));
-        addAndMakeVisible(slider);
-        slider->refreshLabel();
-    }
+    EffectParamSliders::add(*this, *processor, sliders, true);
     graph.reset(processor->getLFO().getGraph());
     addAndMakeVisible(*graph);
     graph->linkXY(processor->getMidiParam(VibratoProcessor::freqIndex),

@@ -1,5 +1,7 @@
 #include "ui/effects/stereo/StereoizerUI.h"
 
+#include "ui/effects/EffectParamSliders.h"
+
 #include "effects/stereo/StereoizerProcessor.h"
 #include "ui/toolkit/StyleSheet.h"
 
@@ -9,8 +11,7 @@ StereoizerUI::StereoizerUI(StereoizerProcessor* p)
     : processor(p), goniometer(std::make_unique<Goniometer>(p->getDisplayQueue(0), p->getDisplayQueue(1)))
 {
     processor->addChangeListener(this);
-    for (int i = 0; i < processor->getNumParams(); ++i)
-        addAndMakeVisible(sliders.add(new QV_Slider(processor->getMidiParam(i))));
+    EffectParamSliders::add(*this, *processor, sliders, false);
     addAndMakeVisible(*goniometer);
     setSize(400, 300);
 }
