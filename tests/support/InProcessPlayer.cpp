@@ -48,3 +48,14 @@ InProcessPlayer::InProcessPlayer(const juce::File& clip, double sampleRate, int 
     main = made;
     player = first;
 }
+
+juce::MemoryBlock InProcessPlayer::savedState()
+{
+    const auto giveUpAt = juce::Time::getMillisecondCounterHiRes() + 10000.0;
+    while (main != nullptr && main->isLoadingOrSaving() && juce::Time::getMillisecondCounterHiRes() < giveUpAt)
+        Vst3SlotRun::run(*fixture, 4, {});
+    EXPECT_TRUE(main == nullptr || ! main->isLoadingOrSaving()) << "a load never ended";
+    juce::MemoryBlock state;
+    processor->getStateInformation(state);
+    return state;
+}

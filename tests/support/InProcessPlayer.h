@@ -17,6 +17,10 @@ struct InProcessPlayer
 {
     InProcessPlayer(const juce::File& clip, double sampleRate, int blockSize);
 
+    // The processor's state once its loads have ended: saved while a load runs, the state is the one that
+    // load brings, without what the test has changed since (an effect just loaded into a slot).
+    juce::MemoryBlock savedState();
+
     std::unique_ptr<juce::AudioProcessor> processor;
     VantorelProcessor* main = nullptr;
     SamplePlayer* player = nullptr;

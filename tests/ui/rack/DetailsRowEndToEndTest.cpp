@@ -114,7 +114,7 @@ TEST(DetailsRowEndToEnd, AGainInTheFocusedSamplersRowIsHeardUnloadedByDeleteAndS
     PeerMouse::pump(30);
     EXPECT_NEAR(levelNow() - reference, -12.0, 0.5);
     juce::MemoryBlock withGain, empty;
-    run.processor->getStateInformation(withGain);
+    withGain = run.savedState();
 
     // Delete on the focused row unloads it.
     row->grabKeyboardFocus();
@@ -124,7 +124,7 @@ TEST(DetailsRowEndToEnd, AGainInTheFocusedSamplersRowIsHeardUnloadedByDeleteAndS
     peer->handleKeyPress(juce::KeyPress(juce::KeyPress::deleteKey));
     ASSERT_TRUE(waitFor([&] { return ! slot->isLoaded(); }));
     EXPECT_NEAR(levelNow(), reference, 0.5);
-    run.processor->getStateInformation(empty);
+    empty = run.savedState();
 
     // The node panel's Mute silences the sampler once the node's 100 ms ramp has run.
     auto& mute = node->getMuteButton();

@@ -98,11 +98,11 @@ TEST(RackEndToEnd, AGainLoadedFromTheRackIsHeardAndSavedWithTheSamplersChain)
     gain->getMidiParam(0)->setParamValue(-12.0f);
     PeerMouse::pump(30);
     juce::MemoryBlock withGain, empty;
-    run.processor->getStateInformation(withGain);
+    withGain = run.savedState();
     slot->removePlugin();
     for (int wait = 0; wait < 100 && slot->isLoaded(); ++wait)
         PeerMouse::pump(10);
-    run.processor->getStateInformation(empty);
+    empty = run.savedState();
     window.removeChildComponent(&rack);
 
     const double reference = Vst3SlotRun::playingLevelDb(empty, rate, blockSize);
