@@ -21,7 +21,8 @@ CustomTreeComponent::CustomTreeComponent(juce::ValueTree shown) : node(std::move
 {
     node.addListener(this);
     setWantsKeyboardFocus(true);
-    setInterceptsMouseClicks(true, false);
+    // The buttons take their own clicks: a row that kept them would leave delete and download dead.
+    setInterceptsMouseClicks(true, true);
     setFocusContainerType(juce::Component::FocusContainerType::focusContainer);
     if (auto* sheet = sheetOf(*this))
     {

@@ -185,6 +185,11 @@ TEST_F(LibraryTree, TheDeleteButtonLeavesAStoreClipsFileOutsideTheLibrarysFolder
     auto node = item({ { "id", 9 }, { "path", outside.getFullPathName() } }, "sample");
     parent.appendChild(node, nullptr);
     CustomTreeComponent row(node);
+    row.setBounds(0, 0, 200, 20);
+    row.setVisible(true);
+    row.getDeleteButton().setVisible(true);
+    EXPECT_EQ(row.getComponentAt(row.getDeleteButton().getBounds().getCentre()), &row.getDeleteButton())
+        << "the row's buttons take their own clicks";
     row.buttonClicked(&row.getDeleteButton());
     EXPECT_TRUE(outside.existsAsFile());
     EXPECT_EQ(parent.getNumChildren(), 0);
