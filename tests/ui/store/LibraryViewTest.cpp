@@ -204,3 +204,17 @@ TEST_F(LibraryTree, ReviewImage)
     pump(50);
     EXPECT_TRUE(ReviewImages::write(render(view), "store-library-tree").existsAsFile());
 }
+
+TEST_F(LibraryTree, ADoubleClickOnAPresetRowLoadsItIntoTheViewsPlugin)
+{
+    writePreset(userPluginFolder(), "User", "Glass");
+    LibraryView view(&plugin);
+    CustomTreeComponent other(item({ { "name", "Glass" } }, "pack"));
+    other.mouseDoubleClick(eventOn(other, { 5, 5 }, {}, 2));
+    pump(200);
+    EXPECT_NE(plugin.getCurrentMetadata()["name"].toString(), "Glass") << "only preset rows load";
+
+    CustomTreeComponent row(item({ { "name", "Glass" } }, "preset"));
+    row.mouseDoubleClick(eventOn(row, { 5, 5 }, {}, 2));
+    EXPECT_TRUE(pumpMessagesUntil([this] { return plugin.getCurrentMetadata()["name"].toString() == "Glass"; }));
+}
