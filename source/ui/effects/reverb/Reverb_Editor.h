@@ -22,6 +22,8 @@ public:
     void resized() override;
     void paint(juce::Graphics& g) override;
     void changeListenerCallback(juce::ChangeBroadcaster*) override { refreshUI(); }
+    // A panel opened on a switched-off filter shows it so at once, not at the next change.
+    void parentHierarchyChanged() override { refreshUI(); }
     // The graphs follow the filter's "Enabled", once the panel is on screen.
     void refreshUI();
 

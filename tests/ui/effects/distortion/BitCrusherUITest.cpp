@@ -1,9 +1,11 @@
 #include "effects/distortion/BitCrusherProcessor.h"
+#include "framework/fx/EffectsHost.h"
 #include "support/EffectHarness.h"
 #include "support/Signals.h"
 #include "support/StateLoading.h"
 #include "support/TemporaryMakerFolders.h"
 #include "ui/effects/distortion/BitCrusherUI.h"
+#include "ui/rack/EffectRowUI.h"
 #include "ui/rack/PadDetailsRow.h"
 #include "ui/toolkit/RefreshReadiness.h"
 #include "ui/toolkit/ToolkitEvents.h"
@@ -98,6 +100,22 @@ TEST(BitCrusherUI, SmallerThanFullSizeOnlyTheGoniometerShowsUnlessInTheDetailsRo
     EXPECT_EQ(ui->getGoniometer().getBounds(), Bounds(15, 0, 185, 185));
     EXPECT_EQ(ui->getSlider(P::mixIndex).getBounds(), Bounds(380, 0, 20, 185));
     row.removeChildComponent(ui.get());
+}
+
+TEST(BitCrusherUI, InAnEffectsRackRowThePanelIsTheGoniometerAlone)
+{
+    const RefreshReadiness::ScopedForce ready;
+    const TemporaryMakerFolders folders;
+    EffectsHost chain;
+    chain.getEffect(0)->setPlugin(new BitCrusherProcessor());
+    std::unique_ptr<EffectRowUI> row(dynamic_cast<EffectRowUI*>(chain.getPluginRef(0)->getEffectRowItem()));
+    ASSERT_NE(row, nullptr);
+    row->refreshUI();
+    auto* ui = dynamic_cast<BitCrusherUI*>(row->getEffectPanel());
+    ASSERT_NE(ui, nullptr);
+    EXPECT_LT(ui->getWidth(), BitCrusherUI::fullWidth);
+    EXPECT_TRUE(ui->isCompact());
+    EXPECT_EQ(ui->getGoniometer().getBounds(), ui->getLocalBounds());
 }
 
 TEST(BitCrusherUI, WithoutADriveSlotTheGainControlHidesAndFreqTakesTheGraphsWidth)

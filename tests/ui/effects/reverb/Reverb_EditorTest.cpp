@@ -83,4 +83,13 @@ TEST(Reverb_Editor, SwitchingTheFilterOffDisablesBothGraphsAfterTheChangeMessage
     EXPECT_EQ(enabled.getParamValue(), 1.0f);
     EXPECT_TRUE(ui.getFilterGraph().isEnabled());
     EXPECT_TRUE(ui.getWaveGraph().isEnabled());
+
+    // A panel opened on a switched-off filter starts greyed out.
+    enabled.setParamValue(0.0f);
+    Reverb_Editor reopened(&reverb);
+    reopened.setVisible(true);
+    juce::Component window;
+    window.addAndMakeVisible(reopened);
+    EXPECT_FALSE(reopened.getFilterGraph().isEnabled());
+    EXPECT_FALSE(reopened.getWaveGraph().isEnabled());
 }
