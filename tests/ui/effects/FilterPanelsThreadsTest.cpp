@@ -1,4 +1,7 @@
 #include "support/EditorBench.h"
+#include "ui/effects/delay/DelayUI.h"
+#include "ui/effects/distortion/BitCrusherUI.h"
+#include "ui/effects/reverb/Reverb_Editor.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +9,11 @@ namespace
 {
 // Paints the panel, and clicks across it, while the bench's second thread runs the effect (its harness
 // counts the blocks' allocations); the tap and noise filters' change messages arrive meanwhile.
+template <typename Panel>
 void paintWhileRunning(int type)
 {
     EditorBench bench(type);
+    ASSERT_NE(bench.panelAs<Panel>(), nullptr) << "the factory's effect of type " << type << " brings its own panel";
     auto& panel = bench.getPanel();
     bench.startAudio();
     for (int i = 0; i < 60 || bench.getBlocksRun() < 40; ++i)
@@ -25,8 +30,8 @@ constexpr int delay = 4, reverb = 10, bitCrusher = 17;
 
 TEST(FilterPanelsThreads, DelayAndReverb)
 {
-    paintWhileRunning(delay);
-    paintWhileRunning(reverb);
+    paintWhileRunning<DelayUI>(delay);
+    paintWhileRunning<Reverb_Editor>(reverb);
 }
 
-TEST(FilterPanelsThreads, BitCrusher) { paintWhileRunning(bitCrusher); }
+TEST(FilterPanelsThreads, BitCrusher) { paintWhileRunning<BitCrusherUI>(bitCrusher); }
