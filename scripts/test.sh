@@ -90,6 +90,7 @@ thread_tests_regex+='|CurveEditorThreads\..*'
 thread_tests_regex+='|EffectPanelsThreads\..*'
 thread_tests_regex+='|EditorBench/EditorBenchWindows\..*'
 thread_tests_regex+='|StftEffectsRealTime\..*'
+thread_tests_regex+='|CreativeFilter\.ResponseQueriesWhileALoadReplacesTheDisplayReadALiveInstance'
 # The other render-thread tests wait at most 10 s for each grid, and an instrumented render of one grid
 # takes 4 to 10 s, so only the stop of a busy render thread runs here.
 thread_tests_regex+='|WavetableManager\.DestructorStopsTheRenderThreadQuickly'

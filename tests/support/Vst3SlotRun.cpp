@@ -134,35 +134,65 @@ bool startPlayer(ProcessorFixture& fixture, juce::AudioPluginInstance& instance)
     return false;
 }
 
-double playingLevelDb(const juce::MemoryBlock& state, double sampleRate, int blockSize)
+namespace
+{
+// A restored bundle whose sampler 0 has started and run for a while; null (with a test failure) otherwise.
+std::unique_ptr<juce::AudioPluginInstance> restoredAndPlaying(const juce::MemoryBlock& state, double sampleRate,
+                                                              int blockSize, std::unique_ptr<ProcessorFixture>& fixture)
 {
     juce::String error;
     auto instance = restore(state, sampleRate, blockSize, error);
     if (instance == nullptr)
     {
         ADD_FAILURE() << error;
-        return 0.0;
+        return nullptr;
     }
-    ProcessorFixture fixture(*instance);
-    EXPECT_TRUE(fixture.prepare(sampleRate, blockSize));
-    fixture.getPlayHead().bpm = 120.0;
-    if (! startPlayer(fixture, *instance))
+    fixture = std::make_unique<ProcessorFixture>(*instance);
+    EXPECT_TRUE(fixture->prepare(sampleRate, blockSize));
+    fixture->getPlayHead().bpm = 120.0;
+    if (! startPlayer(*fixture, *instance))
     {
         ADD_FAILURE() << "the bundle's sampler never played";
-        return 0.0;
+        fixture.reset();
+        return nullptr;
     }
-    run(fixture, 60, {});
+    run(*fixture, 60, {});
+    return instance;
+}
+} // namespace
+
+double playingLevelDb(const juce::MemoryBlock& state, double sampleRate, int blockSize)
+{
+    std::unique_ptr<ProcessorFixture> fixture;
+    auto instance = restoredAndPlaying(state, sampleRate, blockSize, fixture);
+    if (instance == nullptr)
+        return 0.0;
     // The chain's effects load on the bundle's threads too, later on a busy machine: the level is taken once
     // two stretches in a row agree.
-    double level = Meters::meanPowerDb(run(fixture, 40, {}));
+    double level = Meters::meanPowerDb(run(*fixture, 40, {}));
     for (int attempt = 0; attempt < 20; ++attempt)
     {
-        const double next = Meters::meanPowerDb(run(fixture, 40, {}));
+        const double next = Meters::meanPowerDb(run(*fixture, 40, {}));
         const bool agree = std::abs(next - level) < 0.1;
         level = next;
         if (agree)
             break;
     }
+    fixture.reset();
+    return level;
+}
+
+double playingLevelDb(const juce::MemoryBlock& state, double sampleRate, int blockSize, double expectedDb)
+{
+    std::unique_ptr<ProcessorFixture> fixture;
+    auto instance = restoredAndPlaying(state, sampleRate, blockSize, fixture);
+    if (instance == nullptr)
+        return 0.0;
+    const auto giveUpAt = juce::Time::getMillisecondCounterHiRes() + 20000.0;
+    double level = Meters::meanPowerDb(run(*fixture, 40, {}));
+    while (std::abs(level - expectedDb) > 1.0 && juce::Time::getMillisecondCounterHiRes() < giveUpAt)
+        level = Meters::meanPowerDb(run(*fixture, 40, {}));
+    fixture.reset();
     return level;
 }
 

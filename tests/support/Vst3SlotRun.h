@@ -41,6 +41,10 @@ bool startPlayer(ProcessorFixture& fixture, juce::AudioPluginInstance& instance)
 // The mean power in dB of a bundle restored from the state, at 120 bpm, once its sampler 0 plays and has
 // settled; 0 with a test failure when it cannot be restored or never plays.
 double playingLevelDb(const juce::MemoryBlock& state, double sampleRate, int blockSize);
+// The same, where the state's chain changes the level: stretches are measured until one lies within 1 dB of
+// expectedDb or 20 s have passed, because on a busy machine the chain's effects can load after the level has
+// looked settled without them. The last stretch's level is returned either way.
+double playingLevelDb(const juce::MemoryBlock& state, double sampleRate, int blockSize, double expectedDb);
 
 // Presses "Play 1" once more, now that the file is loaded, runs the block the press acts in and returns that
 // block's first host sample (the play head's position): sampler 0 starts its file again there, so two

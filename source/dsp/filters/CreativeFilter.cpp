@@ -43,8 +43,7 @@ CreativeFilter::CreativeFilter()
     orderSmoother.setCurrentAndTargetValue(1.0f);
 
     // Responses can be asked for before the first prepare; the display starts at a default rate.
-    display = buildPrepared(LinearSVFType, 0.0f);
-    displaySampleRate = sampleRate;
+    installDisplay(LinearSVFType, { -1.0f, -1.0f, -1.0f, -1.0f }, -1);
 }
 
 CreativeFilter::~CreativeFilter()
@@ -121,12 +120,8 @@ void CreativeFilter::prepare(const juce::dsp::ProcessSpec& spec)
         pendingSet.store(pending);
     }
 
-    if (std::abs(displaySampleRate - sampleRate) > 0.5)
-    {
-        display = buildPrepared(displayType, 0.0f);
-        displaySampleRate = sampleRate;
-        displayParams = { -1.0f, -1.0f, -1.0f, -1.0f };
-    }
+    if (std::abs(displaySampleRate.load() - sampleRate) > 0.5)
+        installDisplay(displayType, { -1.0f, -1.0f, -1.0f, -1.0f }, -1);
 
     fadeFrame = fadeFrames = 0;
     previousType = currentType.load();
@@ -167,10 +162,20 @@ void CreativeFilter::prepareSwap(int type)
     delete pendingSet.exchange(incoming);
     freeRetiredSets();
 
-    display = buildPrepared(type, 0.0f);
-    displaySampleRate = sampleRate;
-    displayParams = targets();
-    displayFilterType = filterTypeTarget.load();
+    installDisplay(type, targets(), filterTypeTarget.load());
+}
+
+void CreativeFilter::installDisplay(int type, Params appliedParams, int filterTypeApplied)
+{
+    // Built before the lock and freed after it, so a response query waits only for the exchange. The old
+    // instance outlives the guard because it is declared first.
+    auto fresh = buildPrepared(type, 0.0f);
+    std::unique_ptr<FilterTopology> replaced;
+    const std::lock_guard<std::mutex> lock(displayMutex);
+    replaced = std::exchange(display, std::move(fresh));
+    displaySampleRate.store(sampleRate);
+    displayParams = appliedParams;
+    displayFilterType = filterTypeApplied;
 }
 
 void CreativeFilter::switchTopology(int type)
@@ -235,12 +240,14 @@ void CreativeFilter::refreshDisplay() const
 
 float CreativeFilter::getMagnitudeForFrequency(float frequency, float rate) const
 {
+    const std::lock_guard<std::mutex> lock(displayMutex);
     refreshDisplay();
     return display->getMagnitudeForFrequency(frequency, rate);
 }
 
 void CreativeFilter::updateDisplayFilters(float cutoff, float resonance, float drive, float order)
 {
+    const std::lock_guard<std::mutex> lock(displayMutex);
     refreshDisplay();
     display->forceFullUpdate();
     display->setFilterParams(cutoff, resonance, drive, order);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 // The switchable multimode stereo filter. It hides which topology runs, switches topologies while audio runs
@@ -14,7 +15,8 @@
 // target through an atomic, so it may be called from the audio thread before `process` or from the message
 // thread. New topology instances are built on the message thread and handed over by atomic exchange; the
 // instances the audio thread retires go back the same way and are freed on the message thread, so the audio
-// thread neither allocates nor frees. The display instance belongs to the message thread.
+// thread neither allocates nor frees. The display instance answers the message thread's response queries; a
+// state load or a preparation on another thread replaces it under `displayMutex`, never the audio thread.
 class CreativeFilter
 {
 public:
@@ -114,7 +116,8 @@ private:
     // Message thread
     std::unique_ptr<FilterTopology> buildPrepared(int type, float side) const;
     void freeRetiredSets();
-    void refreshDisplay() const;
+    void refreshDisplay() const; // under displayMutex
+    void installDisplay(int type, Params appliedParams, int filterTypeApplied);
     Params targets() const noexcept;
 
     // Audio thread
@@ -138,8 +141,9 @@ private:
     std::atomic<TopologySet*> pendingSet { nullptr };
     std::atomic<TopologySet*> retiredSets { nullptr };
 
+    mutable std::mutex displayMutex;
     mutable std::unique_ptr<FilterTopology> display;
-    double displaySampleRate = -1.0;
+    std::atomic<double> displaySampleRate { -1.0 };
     mutable Params displayParams { -1.0f, -1.0f, -1.0f, -1.0f };
     mutable int displayFilterType = -1;
 

@@ -439,3 +439,31 @@ TEST(CreativeFilter, SwapsFromTheMessageThreadWhileAudioRuns)
     audio.join();
     EXPECT_EQ(nonFinite.load(), 0);
 }
+
+// A state load builds the next topology's display on its own thread while the editor's timer keeps asking
+// the display for responses: every answer must come from a live instance.
+TEST(CreativeFilter, ResponseQueriesWhileALoadReplacesTheDisplayReadALiveInstance)
+{
+    PreparedFilter p(48000, LP, 1000, 0.707f, 0, 12, 256);
+    auto& f = p.filter;
+    std::atomic<bool> loading { true };
+
+    std::thread loader([&] {
+        const int types[] = { CleanSVFType, UnifiedSVFType, LinearSVFType, SaturatedSVFType };
+        for (int i = 0; i < 400; ++i)
+        {
+            f.setTopology(types[i % 4]);
+            f.prepareSwap(types[i % 4]);
+        }
+        loading = false;
+    });
+
+    int nonFinite = 0;
+    for (int i = 0; loading.load() || i < 10; ++i)
+    {
+        f.updateDisplayFilters(500.0f + (float) (i % 9) * 200.0f, 0.707f, 1.0f, 12.0f);
+        nonFinite += std::isfinite(f.getMagnitudeForFrequency(1000, 48000)) ? 0 : 1;
+    }
+    loader.join();
+    EXPECT_EQ(nonFinite, 0);
+}

@@ -135,7 +135,6 @@ TEST(DetailsRowEndToEnd, AGainInTheFocusedSamplersRowIsHeardUnloadedByDeleteAndS
     EXPECT_LT(Meters::peakDb(Vst3SlotRun::run(fixture, 10, {}), 0), -100.0);
     window.removeChildComponent(&strip);
 
-    EXPECT_NEAR(Vst3SlotRun::playingLevelDb(withGain, rate, blockSize)
-                    - Vst3SlotRun::playingLevelDb(empty, rate, blockSize),
-                -12.0, 0.5);
+    const double emptyLevel = Vst3SlotRun::playingLevelDb(empty, rate, blockSize);
+    EXPECT_NEAR(Vst3SlotRun::playingLevelDb(withGain, rate, blockSize, emptyLevel - 12.0) - emptyLevel, -12.0, 0.5);
 }

@@ -106,5 +106,5 @@ TEST(RackEndToEnd, AGainLoadedFromTheRackIsHeardAndSavedWithTheSamplersChain)
     window.removeChildComponent(&rack);
 
     const double reference = Vst3SlotRun::playingLevelDb(empty, rate, blockSize);
-    EXPECT_NEAR(Vst3SlotRun::playingLevelDb(withGain, rate, blockSize) - reference, -12.0, 0.5);
+    EXPECT_NEAR(Vst3SlotRun::playingLevelDb(withGain, rate, blockSize, reference - 12.0) - reference, -12.0, 0.5);
 }
