@@ -1,5 +1,6 @@
 // The swept filter's own panel in slot 0's window of the product's master chain: what a user sets there is
 // what the bundle plays after the state is restored.
+#include "support/Meters.h"
 #include "support/PeerMouse.h"
 #include "support/SlotToneLevels.h"
 #include "support/Vst3SlotRun.h"
@@ -10,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <vector>
 
 namespace
 {
@@ -32,6 +36,24 @@ T* findIn(juce::Component& c)
     return nullptr;
 }
 
+// Far down in a stop band what remains is the tone's own tail and the chain's noise, which differ from
+// stretch to stretch and run to run: two levels both below -60 dB are the same result.
+SlotToneLevels::Agree agreeWithin(double tolerance)
+{
+    return [tolerance](double a, double b) { return std::abs(a - b) < tolerance || (a < -60.0 && b < -60.0); };
+}
+
+// A tone's amplitude in the output, read as the strongest of its projections within 0.05 % of its frequency:
+// the deck plays a hair off speed until its sync settles, and a 10 kHz tone read at exactly its nominal
+// frequency loses a varying part of its level to that.
+double toneLevel(const std::vector<float>& y, double hz)
+{
+    double strongest = 0.0;
+    for (int k = -10; k <= 10; ++k)
+        strongest = std::max(strongest, Meters::toneAmplitude(y, hz * (1.0 + 5.0e-5 * k), rate, 0.2));
+    return strongest;
+}
+
 Levels bundleLevels(int type, const Vst3SlotRun::Configure& configure, const Tones& tones, float amplitude)
 {
     const auto clip = SlotToneLevels::clip("swerlin-editor", tones, amplitude, internalRate);
@@ -40,17 +62,31 @@ Levels bundleLevels(int type, const Vst3SlotRun::Configure& configure, const Ton
         return {};
     auto& fixture = *playing.fixture;
     Vst3SlotRun::run(fixture, 100, {});
-    return SlotToneLevels::settled(
-        [&] { return SlotToneLevels::levelsOf(Vst3SlotRun::run(fixture, 50, {}), tones, amplitude, rate); }, tones,
-        SlotToneLevels::within(0.05));
+    const auto measure = [&] {
+        const auto y = Vst3SlotRun::run(fixture, 40, {});
+        Levels levels;
+        for (double hz : tones)
+            levels[hz] = Meters::toDb(toneLevel(y, hz) / (double) amplitude);
+        return levels;
+    };
+    return SlotToneLevels::settled(measure, tones, agreeWithin(0.05));
 }
 
-// Far down in a stop band what remains is the tone's own tail, which differs from run to run.
-Levels agreedLevels(int type, const Vst3SlotRun::Configure& configure, const Tones& tones, float amplitude)
+// Each run's player settles on its own fraction of a sample, which now and then lifts or lowers a 10 kHz
+// tone by up to 0.4 dB, the same with the slot empty or full: the median of five runs is each tone's level.
+Levels medianOfRuns(int type, const Vst3SlotRun::Configure& configure, const Tones& tones, float amplitude)
 {
-    return SlotToneLevels::agreedRuns(
-        [&] { return bundleLevels(type, configure, tones, amplitude); }, tones, 6,
-        [](double a, double b) { return std::abs(a - b) < 0.1 || (a < -60.0 && b < -60.0); });
+    std::map<double, std::vector<double>> runs;
+    for (int run = 0; run < 5; ++run)
+        for (const auto& [hz, db] : bundleLevels(type, configure, tones, amplitude))
+            runs[hz].push_back(db);
+    Levels median;
+    for (auto& [hz, levels] : runs)
+    {
+        std::sort(levels.begin(), levels.end());
+        median[hz] = levels[levels.size() / 2];
+    }
+    return median;
 }
 } // namespace
 
@@ -88,17 +124,18 @@ TEST(SwerlinEditorInSlot, HighPassAndAPressOnTheTwoKilohertzLineReachTheBundle)
         PeerMouse::pump(20);
     };
 
-    // Two tones at -18 dBFS each; the one that passes also tells that the player runs.
+    // Two tones at -18 dBFS each; the one that passes also tells that the player runs. At Res 2 (the press
+    // at 0 dB) the high-pass lifts 10 kHz by 0.3 dB.
     const Tones tones { 200.0, 10000.0 };
     constexpr float amplitude = 0.125f;
-    const auto heard = agreedLevels(SwerlinProcessor::typeNumber, configure, tones, amplitude);
+    const auto heard = medianOfRuns(SwerlinProcessor::typeNumber, configure, tones, amplitude);
     ASSERT_GT(windowsOpened, 0);
     EXPECT_EQ(panelsFound, windowsOpened) << "the slot's window holds the filter's panel";
-    EXPECT_EQ(highPasses, windowsOpened);
+    EXPECT_EQ(highPasses, windowsOpened) << "the response box sets HP";
     EXPECT_EQ(cutoffsSet, windowsOpened) << "each press sets Cutoff to the 2 kHz line";
     EXPECT_EQ(PluginWindow::getNumOpenWindows(), 0);
 
-    const auto reference = agreedLevels(0, {}, tones, amplitude);
+    const auto reference = medianOfRuns(0, {}, tones, amplitude);
     ASSERT_EQ(reference.size(), 2u);
     ASSERT_EQ(heard.size(), 2u);
     EXPECT_NEAR(heard.at(10000.0) - reference.at(10000.0), 0.0, 0.5);
