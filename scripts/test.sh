@@ -101,6 +101,7 @@ thread_tests_regex+='|AudioClipTest\.(LoaderThreadLoadsAndAnnouncesIt|ClearDurin
 thread_tests_regex+='|CreativeFilter\.SwapsFromTheMessageThreadWhileAudioRuns'
 thread_tests_regex+='|CompressorThreads\..*'
 thread_tests_regex+='|SwerlinThreads\..*'
+thread_tests_regex+='|SwerlinEditorThreads\..*'
 thread_tests_regex+='|GraphicEQThreads\..*'
 thread_tests_regex+='|ChebyshevWaveShaperThreads\..*'
 thread_tests_regex+='|FFTProcessorThreads\..*|MultiReaderSnapshotExchange\..*'

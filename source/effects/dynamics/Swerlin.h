@@ -58,8 +58,9 @@ public:
     void processBlock_internal(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override; // audio thread
     void parameterValueChanged(int index, float newValue) override;                                // any thread
     void valueChanged(juce::Value& value) override { InternalPlugin::valueChanged(value); }
-    // The editor arrives later.
-    juce::Component* createNativeUI() override { return nullptr; }
+    // The panel and the editor window, defined beside the views.
+    juce::Component* createNativeUI() override;
+    juce::AudioProcessorEditor* createEditor() override;
     // A response graph of this effect, for this effect's editor and for those of the effects embedding it;
     // defined beside the views. The caller owns it.
     FilterGraph* createFilterGraph();
