@@ -184,8 +184,10 @@ void CurveMod::processAutomation(ModState::Ptr statePtr)
             }
             state.sampleCounter += (juce::uint64) juce::jmax(0, state.numSamples);
         }
+        // A looping state's position is already its percentage, so it is published as it stands.
         state.position = percentage(state, timing);
-        publishPlayPosition(state, timing);
+        if (state.isMonitored)
+            playPosition.store(state.position, std::memory_order_relaxed);
         updateQueue(statePtr);
         return;
     }
