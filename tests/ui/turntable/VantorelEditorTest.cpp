@@ -221,9 +221,11 @@ TEST_F(MainScreen, TheVinylAndMidiButtonsOpenTheirPanelsOverTheDisplayAndAClickB
 {
     if (! PeerMouse::hasDisplay())
         GTEST_SKIP() << "no display";
-    VantorelEditor screen(processor.get());
-    screen.addToDesktop(juce::ComponentPeer::windowIsTemporary);
-    screen.setVisible(true);
+    // The whole editor on the desktop: the buttons stand in its toolbar row and are clicked there.
+    std::unique_ptr<juce::AudioProcessorEditor> editor(processor->createEditor());
+    editor->addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    editor->setVisible(true);
+    auto& screen = *dynamic_cast<VantorelEditor*>(dynamic_cast<AP_Editor&>(*editor).layout.getContent());
 
     struct Case
     {
@@ -240,7 +242,8 @@ TEST_F(MainScreen, TheVinylAndMidiButtonsOpenTheirPanelsOverTheDisplayAndAClickB
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.title);
-        click(c.button);
+        ASSERT_TRUE(PeerMouse::click(c.button, c.button.getLocalBounds().getCentre()));
+        pump(30);
         ASSERT_EQ(openPanelTitles(), juce::StringArray(c.title));
         EXPECT_TRUE(c.isPanel(openPanelContent(c.title)));
 
@@ -253,5 +256,5 @@ TEST_F(MainScreen, TheVinylAndMidiButtonsOpenTheirPanelsOverTheDisplayAndAClickB
         pump(50);
         EXPECT_EQ(Screen::getNumOpen(), 0);
     }
-    screen.removeFromDesktop();
+    editor->removeFromDesktop();
 }
