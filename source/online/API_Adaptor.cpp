@@ -1,5 +1,7 @@
 #include "online/API_Adaptor.h"
 
+#include <algorithm>
+
 #include "framework/util/Folders.h"
 #include "framework/util/JsonToJuceReader.h"
 #include "framework/util/ServiceAddress.h"
@@ -310,6 +312,15 @@ juce::Array<API_Adaptor::Response> API_Adaptor::getResponses() const
     juce::Array<Response> copy;
     copy.addArray(responses);
     return copy;
+}
+
+juce::Array<API_Adaptor::Response> API_Adaptor::getRecentResponsesNewestFirst()
+{
+    if (getNumResponses() >= 10)
+        removeOldResponses();
+    auto answers = getResponses();
+    std::reverse(answers.begin(), answers.end());
+    return answers;
 }
 
 int API_Adaptor::getNumQueuedRequests() const

@@ -96,6 +96,9 @@ public:
 
     int getNumResponses() const;
     juce::Array<Response> getResponses() const;
+    // A copy of the stored answers, newest first, as a change listener walks them; once ten or more are
+    // stored, the aged ones are removed first, so that no listener walks a long tail of answers already seen.
+    juce::Array<Response> getRecentResponsesNewestFirst();
     int getNumQueuedRequests() const;
 
     // The user-data tree that every client of the process shares.

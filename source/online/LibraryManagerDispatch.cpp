@@ -12,8 +12,6 @@ namespace
 const juce::Identifier pluginId { "plugin" }, clipIdId { "clip_id" }, ownedId { "owned" }, packsId { "packs" },
     nameId { "name" };
 
-constexpr int answersBeforeAgeing = 10;
-
 // The request's form field of that name, empty when it has none.
 juce::String fieldOf(const juce::URL& url, const juce::String& name)
 {
@@ -40,11 +38,8 @@ void LibraryManager::changeListenerCallback(juce::ChangeBroadcaster* source)
         return;
     }
 
-    if (api.getNumResponses() >= answersBeforeAgeing)
-        api.removeOldResponses();
-    const auto answers = api.getResponses();
-    for (int i = answers.size(); --i >= 0;)
-        if (! dispatch(answers.getReference(i)))
+    for (const auto& answer : api.getRecentResponsesNewestFirst())
+        if (! dispatch(answer))
             return;
     sendChangeMessage();
 }

@@ -125,13 +125,8 @@ void PackDownloader::fetchPreset(const juce::String& name)
 
 void PackDownloader::changeListenerCallback(juce::ChangeBroadcaster*)
 {
-    if (client.getNumResponses() >= 10)
-        client.removeOldResponses();
-
-    const auto answers = client.getResponses();
-    for (int i = answers.size(); --i >= 0;)
+    for (const auto& answer : client.getRecentResponsesNewestFirst())
     {
-        const auto& answer = answers.getReference(i);
         if (! answer.url.toString(false).startsWith("file"))
             continue;
         const auto fileName = answer.text.fromLastOccurrenceOf("/", false, false);

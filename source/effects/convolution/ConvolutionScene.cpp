@@ -8,7 +8,6 @@
 namespace
 {
 const juce::Identifier fileId { "file" }, presetNameId { "preset_name" }, legacyPresetNameId { "presetName" };
-constexpr int manyStoredAnswers = 10;
 } // namespace
 
 //==== Scene (load/save thread) ========================================================================
@@ -76,14 +75,9 @@ void ConvolutionProcessor::changeListenerCallback(juce::ChangeBroadcaster* sourc
 void ConvolutionProcessor::loadFinishedDownloads()
 {
     auto& client = getWebClient();
-    if (client.getNumResponses() >= manyStoredAnswers)
-        client.removeOldResponses();
-
-    const auto answers = client.getResponses();
     const auto downloads = downloadDirectory();
-    for (int i = answers.size(); --i >= 0;)
+    for (const auto& answer : client.getRecentResponsesNewestFirst())
     {
-        const auto& answer = answers.getReference(i);
         if (! answer.url.toString(false).startsWith("file"))
             continue;
         if (! juce::File::isAbsolutePath(answer.text))

@@ -21,7 +21,6 @@ const juce::Identifier name { "name" }, presetName { "preset_name" }, id { "id" 
 
 namespace
 {
-constexpr int manyStoredAnswers = 10;
 
 bool isKey(const juce::Identifier& key, const char* name) { return key.toString().equalsIgnoreCase(name); }
 
@@ -279,13 +278,8 @@ void InternalPlugin::APIAdaptorFinished()
 
 void InternalPlugin::handleStoredAnswers()
 {
-    if (apiAdaptor.getNumResponses() >= manyStoredAnswers)
-        apiAdaptor.removeOldResponses();
-
-    const auto answers = apiAdaptor.getResponses();
-    for (int i = answers.size(); --i >= 0;)
+    for (const auto& answer : apiAdaptor.getRecentResponsesNewestFirst())
     {
-        const auto& answer = answers.getReference(i);
         const auto tree = answer.tree;
         const auto& url = answer.url;
 

@@ -167,13 +167,8 @@ void UserImageBox::changeListenerCallback(juce::ChangeBroadcaster* source)
         repaint();
         return;
     }
-    if (api.getNumResponses() >= 10)
-        api.removeOldResponses();
-
-    const auto answers = api.getResponses();
-    for (int i = answers.size(); --i >= 0;)
+    for (const auto& answer : api.getRecentResponsesNewestFirst())
     {
-        const auto& answer = answers.getReference(i);
         if (addressIs(answer, "registration/get_user_info/"))
             takeUserInfo(answer.tree);
         else if (answer.url.toString(false).startsWith("file") && takeDownload(answer))

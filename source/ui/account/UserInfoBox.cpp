@@ -116,12 +116,8 @@ void UserInfoBox::changeListenerCallback(juce::ChangeBroadcaster* source)
         repaint();
         return;
     }
-    if (api.getNumResponses() >= 10)
-        api.removeOldResponses();
-    const auto answers = api.getResponses();
-    for (int i = answers.size(); --i >= 0;)
+    for (const auto& answer : api.getRecentResponsesNewestFirst())
     {
-        const auto& answer = answers.getReference(i);
         if (addressIs(answer, "registration/get_user_info/"))
         {
             setUser(answer.tree);

@@ -135,13 +135,8 @@ void UserProfileLayout::changeListenerCallback(juce::ChangeBroadcaster* source)
 
 void UserProfileLayout::mergeUserInfo()
 {
-    if (api.getNumResponses() >= 10)
-        api.removeOldResponses();
-
-    const auto answers = api.getResponses();
-    for (int i = answers.size(); --i >= 0;)
+    for (const auto& answer : api.getRecentResponsesNewestFirst())
     {
-        const auto& answer = answers.getReference(i);
         if (! answer.url.toString(false).endsWith("registration/get_user_info/"))
             continue;
         api.removeResponse(answer);

@@ -82,12 +82,8 @@ void AudioInfoBox::changeListenerCallback(juce::ChangeBroadcaster* source)
 {
     if (source != &api)
         return;
-    if (api.getNumResponses() >= 10)
-        api.removeOldResponses();
-    const auto answers = api.getResponses();
-    for (int i = answers.size(); --i >= 0;)
+    for (const auto& answer : api.getRecentResponsesNewestFirst())
     {
-        const auto& answer = answers.getReference(i);
         if (addressIs(answer, "clip/get_audio_info/"))
         {
             if (item.getNumChildren() == 0 || (answer.tree.getNumChildren() == 0 && ! answer.tree.hasProperty("id")))
