@@ -5,6 +5,7 @@
 #include "framework/util/Folders.h"
 #include "modulation/sources/AutoMod.h"
 #include "support/PeerMouse.h"
+#include "support/ReviewImages.h"
 #include "support/UiReportFile.h"
 #include "support/Vst3DeckRun.h"
 #include "support/Vst3Host.h"
@@ -58,6 +59,34 @@ double shareOf(const juce::Image& image, juce::Rectangle<int> area, juce::Colour
         for (int x = area.getX(); x < area.getRight(); ++x)
             matching += near(image.getPixelAt(x, y), colour, 10) ? 1 : 0;
     return area.isEmpty() ? 0.0 : (double) matching / (double) (area.getWidth() * area.getHeight());
+}
+
+// The main screen in a report of the editor around it: the deck, the details row, the pads, the crossfader
+// and the mode controls of the toolbar row, "DAW" only inside a host.
+void expectMainScreen(const UiReportFile& report, bool withDaw)
+{
+    EXPECT_NE(report.find("VantorelEditor", "Container"), nullptr);
+    EXPECT_NE(report.find("TT_LinearWaveDisplay"), nullptr);
+    EXPECT_NE(report.find("PadDetailsRow"), nullptr);
+    EXPECT_NE(report.find("PadsContainer", "Samplers"), nullptr);
+    int pads = 0;
+    for (const auto& line : report.lines)
+        pads += line.className == "SamplerPad" ? 1 : 0;
+    EXPECT_EQ(pads, 5);
+    EXPECT_NE(report.find("QV_Slider", "Crossfade"), nullptr);
+    EXPECT_NE(report.find("CrossfaderCurveGraph"), nullptr);
+    EXPECT_NE(report.find("QV_Button", "Sync"), nullptr);
+    EXPECT_NE(report.find("juce::Label", "Control"), nullptr);
+    EXPECT_NE(report.find("juce::TextButton", "Vinyl"), nullptr);
+    EXPECT_NE(report.find("juce::TextButton", "Midi"), nullptr);
+    EXPECT_EQ(report.find("juce::TextButton", "DAW") != nullptr, withDaw);
+    // The mode controls stand in the toolbar row, which the frame draws above its content.
+    const auto* vinyl = report.find("juce::TextButton", "Vinyl");
+    const auto* container = report.find("VantorelEditor", "Container");
+    if (vinyl != nullptr && container != nullptr)
+    {
+        EXPECT_EQ(vinyl->depth, container->depth);
+    }
 }
 
 // The bundle in a host window on the X server, with a fresh home and the UI report switched on.
@@ -193,6 +222,21 @@ TEST_F(Vst3EditorFixture, TheBundlesEditorOpensAt1100x400)
     EXPECT_EQ(report.lines.getReference(0).bounds.getHeight(), 400);
     EXPECT_EQ(editor->getWidth(), 1100);
     EXPECT_EQ(editor->getHeight(), 400);
+    // The frame around the main screen, scaled by 1100 / 1108: 399 * 1100 / 1108 + 4 is the height above.
+    const auto* frame = report.find("AP_Layout");
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->bounds, juce::Rectangle<int>(0, 0, 1108, 399));
+}
+
+TEST_F(Vst3EditorFixture, TheMainScreensReportListsTheDeckTheDetailsRowAndTheModeControls)
+{
+    ASSERT_TRUE(open());
+    const auto file = reports.getChildFile("main-screen.txt");
+    ASSERT_TRUE(UiReportFile::waitFor(file, 1, 15000)) << "no main-screen report";
+    const auto report = UiReportFile::read(file);
+    EXPECT_TRUE(report.malformed.isEmpty());
+    expectMainScreen(report, true);
+    EXPECT_TRUE(reports.getChildFile("main-screen.png").existsAsFile());
 }
 
 TEST_F(Vst3EditorFixture, RealPointerEventsAtReportedPositionsReachTheBundlesEditor)
@@ -492,4 +536,55 @@ TEST(StandaloneEditor, TheProgramsWindowShowsTheFrameColourInItsToolbarRow)
     ASSERT_TRUE(screen.isValid());
     EXPECT_EQ(report.lines[0].className, "AP_Editor");
     EXPECT_GT(shareOf(screen, { 0, 2, screen.getWidth(), 18 }, frameBackground()), 0.25);
+}
+
+TEST(StandaloneEditor, TheProgramShowsTheMainScreenWithoutDawAsItsSnapshotShowsIt)
+{
+    XScreenDriver driver;
+    if (! PeerMouse::hasDisplay() || ! driver.isAvailable())
+        GTEST_SKIP() << (driver.isAvailable() ? juce::String("no display") : driver.getProblem());
+
+    Vst3DeckRun::TemporaryHome home;
+    const auto reports = home.getRoot().getChildFile("reports");
+    ::setenv(UiReport::folderVariable, reports.getFullPathName().toRawUTF8(), 1);
+    juce::ChildProcess program;
+    const bool started = program.start(juce::StringArray { VANTOREL_STANDALONE_BINARY }, 0);
+    ::unsetenv(UiReport::folderVariable);
+    ASSERT_TRUE(started);
+
+    const auto file = reports.getChildFile("main-screen.txt");
+    const bool reported = UiReportFile::waitFor(file, 1, 30000);
+    const auto report = UiReportFile::read(file);
+    const auto snapshot = juce::ImageFileFormat::loadFrom(reports.getChildFile("main-screen.png"));
+    const auto* top = report.lines.isEmpty() ? nullptr : &report.lines.getReference(0);
+    const auto screen = top != nullptr ? driver.grab(top->screenBounds()) : juce::Image();
+    program.kill();
+
+    ASSERT_TRUE(reported) << "the program wrote no main-screen report";
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->className, "AP_Editor");
+    expectMainScreen(report, false);
+    ASSERT_TRUE(snapshot.isValid());
+    ASSERT_TRUE(screen.isValid());
+    ReviewImages::write(screen, "StandaloneMainScreen_Grab");
+    if (report.header["scale"].getDoubleValue() != 1.0)
+        GTEST_SKIP() << "the snapshot is not at the screen's scale";
+
+    // Where nothing moves: the toolbar row's first 90 px and the details row's left edge.
+    const auto* details = report.find("PadDetailsRow");
+    ASSERT_NE(details, nullptr);
+    const auto detailsArea = details->screenBounds().translated(-top->screen.x, -top->screen.y);
+    const juce::Rectangle<int> areas[] = { { 0, 0, 90, 20 }, detailsArea.withWidth(20).reduced(0, 2) };
+    for (const auto& area : areas)
+    {
+        int worst = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto a = screen.getPixelAt(x, y), b = snapshot.getPixelAt(x, y);
+                worst = juce::jmax(worst, std::abs(a.getRed() - b.getRed()), std::abs(a.getGreen() - b.getGreen()),
+                                   std::abs(a.getBlue() - b.getBlue()));
+            }
+        EXPECT_LE(worst, 8) << area.toString();
+    }
 }

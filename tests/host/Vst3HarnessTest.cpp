@@ -95,6 +95,28 @@ bool processUntil(ProcessorFixture& fixture, const std::function<bool()>& done)
     }
     return done();
 }
+
+// The component state without "Scratch" as text, once five saves 20 ms apart agree: a start-up or a restore
+// goes on on the plug-in's threads after the call that began it, for seconds under a sanitizer on a busy
+// machine. Text, so that a failing comparison shows what differs.
+juce::String settledStateText(juce::AudioPluginInstance& instance, ProcessorFixture& fixture)
+{
+    const auto text = [&] {
+        const auto tree = withoutDeckSpeed(Vst3State::componentOf(stateOf(instance)));
+        return juce::ValueTree::readFromData(tree.getData(), tree.getSize()).toXmlString();
+    };
+    auto previous = text();
+    for (int agreeing = 0, tries = 0; agreeing < 5 && tries < 500; ++tries)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        fixture.processBlocks(1);
+        auto next = text();
+        agreeing = next == previous ? agreeing + 1 : 0;
+        previous = std::move(next);
+    }
+    return previous;
+}
+
 } // namespace
 
 TEST(Vst3Harness, TheBundleScansAsVantorel)
@@ -294,7 +316,8 @@ TEST(Vst3Harness, StateRestoresBypassOnAndOffAndAnOlderStateRestoresItOff)
         EXPECT_TRUE(fixture.prepare(44100.0, 512));
         source->getBypassParameter()->setValue(bypassed ? 1.0f : 0.0f);
         fixture.processBlocks(1); // the host side hands the change over with a block
-        return stateOf(*source);
+        auto settled = settledStateText(*source, fixture);
+        return std::make_pair(stateOf(*source), std::move(settled));
     };
     const auto asSavedBeforeBypassWasKept = [](const juce::MemoryBlock& hostState) {
         const auto own = pluginPartOf(Vst3State::componentOf(hostState));
@@ -315,7 +338,7 @@ TEST(Vst3Harness, StateRestoresBypassOnAndOffAndAnOlderStateRestoresItOff)
                            Case { "older, saved while on", true, true, true, false } })
     {
         SCOPED_TRACE(c.what);
-        auto state = stateWithBypass(c.saved);
+        auto state = stateWithBypass(c.saved).first;
         if (c.olderVersion)
             state = asSavedBeforeBypassWasKept(state);
 
@@ -329,8 +352,7 @@ TEST(Vst3Harness, StateRestoresBypassOnAndOffAndAnOlderStateRestoresItOff)
         restored->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
         const float expected = c.after ? 1.0f : 0.0f;
         EXPECT_TRUE(processUntil(fixture, [&] { return bypass->getValue() == expected; })) << bypass->getValue();
-        EXPECT_EQ(withoutDeckSpeed(Vst3State::componentOf(stateOf(*restored))),
-                  withoutDeckSpeed(Vst3State::componentOf(stateWithBypass(c.after))));
+        EXPECT_EQ(settledStateText(*restored, fixture), stateWithBypass(c.after).second);
     }
 }
 

@@ -86,8 +86,8 @@ public:
     void processBlock_internal(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override; // audio thread
     bool isLoading() override;
     void valueChanged(juce::Value& value) override { InternalPlugin::valueChanged(value); }
-    // The panel arrives with the effect editors.
-    juce::Component* createNativeUI() override { return nullptr; }
+    juce::Component* createNativeUI() override;
+    juce::AudioProcessorEditor* createEditor() override;
     void loadScene(juce::ValueTree scene) override; // load/save thread
     void saveScene(juce::ValueTree scene) override;
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;

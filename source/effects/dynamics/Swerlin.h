@@ -8,6 +8,8 @@
 #include <atomic>
 #include <optional>
 
+class FilterGraph;
+
 // "Swerlin": one CreativeFilter whose character and response type the user picks, four filter slots whose
 // names, ranges and defaults follow the character, an LFO of its own in modulation slot 0 and a stereo
 // "Sidechain" for the audio-rate sources. Every processed block also reaches the embedded analyser.
@@ -56,9 +58,12 @@ public:
     void processBlock_internal(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override; // audio thread
     void parameterValueChanged(int index, float newValue) override;                                // any thread
     void valueChanged(juce::Value& value) override { InternalPlugin::valueChanged(value); }
-    // The editor and the response graph arrive later.
-    juce::Component* createNativeUI() override { return nullptr; }
-    juce::Component* createFilterGraph() { return nullptr; }
+    // The panel and the editor window, defined beside the views.
+    juce::Component* createNativeUI() override;
+    juce::AudioProcessorEditor* createEditor() override;
+    // A response graph of this effect, for this effect's editor and for those of the effects embedding it;
+    // defined beside the views. The caller owns it.
+    FilterGraph* createFilterGraph();
     void loadScene(juce::ValueTree tree) override;
     void saveScene(juce::ValueTree tree) override;
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;

@@ -73,6 +73,10 @@ public:
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
     void setPlayHead(juce::AudioPlayHead* newPlayHead) override;
+    // Consulted by the master only: set, its play head follows the host's transport; clear, it runs on its
+    // own. Any thread.
+    void setFollowHostPlayHead(bool follow) noexcept { followHostPlayHead.store(follow); }
+    bool isFollowingHostPlayHead() const noexcept { return followHostPlayHead.load(); }
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
     using juce::AudioPluginInstance::getParameterName;
     const juce::String getParameterName(int index) override;
@@ -378,7 +382,7 @@ private:
     std::unique_ptr<MidiParam> recordLengthParam, recordSyncParam;
 
     // Pipeline state.
-    bool followHostPlayHead = true;
+    std::atomic<bool> followHostPlayHead { true };
     float hostSampleRate = 44100.0f;
     int oversamplingFactor = 1;
     int oversamplingThreshold = 96000;

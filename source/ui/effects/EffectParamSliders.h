@@ -18,4 +18,13 @@ inline void add(juce::Component& panel, InternalPlugin& effect, juce::OwnedArray
             slider->refreshLabel();
     }
 }
+
+// Gives the slider its own name; only a new name refreshes the label (each refresh repaints it).
+inline void relabel(QV_Slider& slider, const juce::String& name)
+{
+    if (slider.getName() == name)
+        return;
+    slider.setName(name);
+    slider.refreshLabel();
+}
 } // namespace EffectParamSliders

@@ -38,6 +38,15 @@ void QV_IconComboBox::changeIcon(int index, juce::DrawablePath& icon)
     }
 }
 
+void QV_IconComboBox::clear()
+{
+    icons.clear();
+    itemIds.clear();
+    itemNames.clear();
+    selectedIndex = -1;
+    repaint();
+}
+
 juce::PopupMenu QV_IconComboBox::buildMenu() const
 {
     juce::PopupMenu menu;

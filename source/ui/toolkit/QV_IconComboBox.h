@@ -20,6 +20,8 @@ public:
     void addTextItem(int id, juce::String name);
     // Replaces the path of an item's icon; an index outside the list changes nothing.
     void changeIcon(int index, juce::DrawablePath& icon);
+    // Removes every item; nothing is selected afterwards.
+    void clear();
 
     int getNumItems() const noexcept { return icons.size(); }
     int getItemId(int index) const noexcept { return itemIds[index]; }

@@ -81,7 +81,7 @@ void UiReport::watch(juce::Component& window, const juce::String& name)
     if (! folder.isDirectory() && ! folder.createDirectory().wasOk())
         return;
     for (auto* report : watched())
-        if (report->window == &window)
+        if (report->window == &window && report->name == name)
             return;
     new UiReport(window, folder, name);
 }

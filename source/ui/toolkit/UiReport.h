@@ -19,7 +19,7 @@ public:
     static constexpr int pollMs = 100;
 
     // Watches the component until it is deleted; nothing when the variable is not set, or when the
-    // component is already watched.
+    // component is already watched under that name.
     static void watch(juce::Component& window, const juce::String& name);
 
     ~UiReport() override;

@@ -37,8 +37,8 @@ void XY_Graph::GraphCanvas::paint(juce::Graphics& g)
     g.drawImage(owner.getShownImage(), getLocalBounds().toFloat());
     if (enabled && owner.showIndicators)
         owner.paint_XY_Indicators(g);
-    if (owner.showInfo)
-        owner.paintInfo(g);
+    // The subclass decides what of its info layer showInfo covers.
+    owner.paintInfo(g);
     if (enabled)
         owner.showSecond = ! owner.showSecond;
 

@@ -38,7 +38,8 @@ TEST(Swerlin, ANewEffectStartsAsDescribed)
     ASSERT_NE(s, nullptr) << "factory type 2 builds the real effect";
     EXPECT_EQ(s->getPluginDescription().uniqueId, 2);
     EXPECT_TRUE(s->hasEditor());
-    EXPECT_EQ(s->createEditor(), nullptr) << "without a screen of its own its window shows the generic editor";
+    const std::unique_ptr<juce::AudioProcessorEditor> editor(s->createEditor());
+    EXPECT_NE(editor, nullptr) << "its window shows its own panel";
 
     const char* hostNames[] = { "intPlugEnabled", "Mix",      "Freq",    "Res",      "Drive",    "Slope",
                                 "Mode",           "LFO Freq", "LFO Amp", "LFO Warp", "LFO Phase" };

@@ -4,7 +4,6 @@
 #include "support/ReviewImages.h"
 #include "turntable/VantorelProcessor.h"
 #include "ui/editor/ColorShifter.h"
-#include "ui/editor/MainScreenStandIn.h"
 #include "ui/editor/PresetQuickLaunch.h"
 #include "ui/meters/AudioLevelIndicator.h"
 #include "ui/modulation/ModRow.h"
@@ -94,10 +93,10 @@ TEST_F(EditorFrame, SizesItselfToTheContentAndToTheRowsItShows)
     EXPECT_TRUE(frame.getEnabledButton().isVisible());
 }
 
-TEST_F(EditorFrame, PlacesTheToolbarOfTheMainScreenStandIn)
+TEST_F(EditorFrame, PlacesTheToolbarAroundAContentOfTheMainScreensSize)
 {
     VantorelProcessor processor;
-    AP_Layout frame(new MainScreenStandIn(), &processor);
+    AP_Layout frame(new Content(1100, 370), &processor);
     frame.showAudioLevels(true, true);
     frame.showAudioLevels(true, true); // each meter once
     ASSERT_EQ(frame.getWidth(), 1108);
@@ -188,7 +187,7 @@ TEST_F(EditorFrame, NoAudioProcessingSilencesTheMastersNextBlock)
 TEST_F(EditorFrame, MenuItemsOpenTheBarTheColourShifterAndTheDebugView)
 {
     VantorelProcessor processor;
-    AP_Layout frame(new MainScreenStandIn(), &processor);
+    AP_Layout frame(new Content(1100, 370), &processor);
     const int w = frame.getWidth();
     const int barTop = frame.getContent()->getBottom() + 4 + 2;
 
@@ -416,11 +415,11 @@ TEST_F(EditorFrame, ReviewImagesOfTheFrame)
 
     VantorelProcessor processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
-    ReviewImages::write(paintOf(*editor), "EditorFrame_MainScreenStandIn");
+    ReviewImages::write(paintOf(*editor), "EditorFrame_MainScreen");
     auto& mainFrame = dynamic_cast<AP_Editor&>(*editor).layout;
     mainFrame.setModBarVisible(true);
     click(mainFrame.getFavoritesButton());
-    ReviewImages::write(paintOf(*editor), "EditorFrame_MainScreenStandInWithFavouritesAndBar");
+    ReviewImages::write(paintOf(*editor), "EditorFrame_MainScreenWithFavouritesAndBar");
 
     if (! PeerMouse::hasDisplay())
         return;

@@ -85,10 +85,12 @@ TEST_F(ModContainerButtons, HoverShowsTheButtonsThatFitTheSourceAndTheyFadeWhenT
         EXPECT_EQ(c->getIOButton().getAlpha(), 1.0f);
 
         // The fade runs on the message thread's clock: pumped in short steps, a loaded machine only makes it
-        // take longer, and it passes through the values in between.
+        // take longer, and it passes through the values in between. Each button fades on its own animation,
+        // so one can end a tick before the other.
         moveTo(row.getAddButton());
         bool seenHalfWay = false;
-        for (int step = 0; step < 300 && c->getIOButton().getAlpha() > 0.0f; ++step)
+        const auto fading = [c] { return c->getIOButton().getAlpha() > 0.0f || c->getPinButton().getAlpha() > 0.0f; };
+        for (int step = 0; step < 300 && fading(); ++step)
         {
             ProcessorFixture::pumpMessages(10);
             const auto alpha = c->getIOButton().getAlpha();

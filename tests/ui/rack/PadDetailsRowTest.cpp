@@ -6,9 +6,9 @@
 #include "support/TemporaryMakerFolders.h"
 #include "turntable/VantorelProcessor.h"
 #include "turntable/deck/TurntableManager.h"
-#include "ui/editor/MainScreenStandIn.h"
 #include "ui/rack/PadDetailsRow.h"
 #include "ui/toolkit/RefreshReadiness.h"
+#include "ui/turntable/VantorelEditor.h"
 
 #include <array>
 
@@ -177,10 +177,9 @@ TEST(PadDetailsRow, TheMainScreensLowerHalfFollowsTheDeckManagersFocusedItem)
     auto* main = dynamic_cast<VantorelProcessor*>(processor.get());
     ASSERT_NE(main, nullptr);
     std::unique_ptr<juce::Component> screen(main->createNativeUI());
-    auto* standIn = dynamic_cast<MainScreenStandIn*>(screen.get());
-    ASSERT_NE(standIn, nullptr);
-    auto* strip = standIn->getDetailsRow();
-    ASSERT_NE(strip, nullptr);
+    auto* mainScreen = dynamic_cast<VantorelEditor*>(screen.get());
+    ASSERT_NE(mainScreen, nullptr);
+    auto* strip = &mainScreen->getDetailsRow();
     EXPECT_EQ(strip->getReference(), &main->getTurntableManager().getFocusedItem());
     EXPECT_EQ(strip->getBounds(), R(0, 185, 1100, 185));
     EXPECT_FALSE(strip->getResizeCorner().isVisible());
