@@ -38,6 +38,9 @@ TEST(LinkThreads, LinkingAndDepthEditsWhileTheAudioThreadAccumulates)
         }
     });
 
+    // The edits start once the audio thread runs, so that the two overlap.
+    while (blocks.load() == 0)
+        std::this_thread::yield();
     ModLinking::setModifierQuery([] { return juce::ModifierKeys::shiftModifier; });
     for (int i = 0; i < 10000; ++i)
     {
