@@ -31,6 +31,9 @@ MetaModPanel::MetaModPanel(InternalPlugin* p) : plugin(p)
 MetaModPanel::~MetaModPanel()
 {
     juce::Desktop::getInstance().removeGlobalMouseListener(this);
+    // Every control ignores presses while link mode is armed, so it must not outlive the button that armed it.
+    if (linkButton.getToggleState())
+        sharedData->linkMode = false;
     knobs.clear();
 }
 

@@ -46,6 +46,9 @@ MidiModPanel::MidiModPanel(InternalPlugin* p) : plugin(p)
 MidiModPanel::~MidiModPanel()
 {
     juce::Desktop::getInstance().removeGlobalMouseListener(this);
+    // Every control ignores presses while link mode is armed, so it must not outlive the button that armed it.
+    if (linkButton.getToggleState())
+        sharedData->linkMode = false;
     selectors.clear();
     curveEditor.reset();
 }

@@ -100,6 +100,9 @@ ModRow::ModContainer::ModContainer(AutoMod::Ptr s) : source(s)
 ModRow::ModContainer::~ModContainer()
 {
     juce::Desktop::getInstance().removeGlobalMouseListener(this);
+    // Every control ignores presses while link mode is armed, so it must not outlive the button that armed it.
+    if (linkButton.getToggleState() && source != nullptr && sharedData->getFocusedMod() == source.get())
+        sharedData->linkMode = false;
     stopTimer();
     if (source != nullptr)
         source->removeChangeListener(this);

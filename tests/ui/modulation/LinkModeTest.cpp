@@ -152,12 +152,15 @@ TEST_F(LinkMode, AClickOnAnythingButAControlChangesNothing)
     EXPECT_TRUE(container->getLinkButton().getToggleState());
 }
 
-TEST_F(LinkMode, ClicksAfterTheStripIsGoneDoNothing)
+TEST_F(LinkMode, ClosingTheStripEndsItsLinkModeAndLaterClicksDoNothing)
 {
     openLfoAndKnob();
     const ScopedModifiers plain(0);
     arm();
     rows.clear();
+    // The armed button went with its strip, and so did the mode: the knob takes presses again.
+    EXPECT_FALSE(shared->linkMode);
+    shared->linkMode = true;
     click(window->knob);
     EXPECT_EQ(lfo->getNumLinks(), 0);
 }
