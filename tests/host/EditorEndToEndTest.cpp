@@ -603,3 +603,64 @@ TEST(StandaloneEditor, TheProgramShowsTheMainScreenWithoutDawAsItsSnapshotShowsI
         EXPECT_LE(worst, 8) << area.toString();
     }
 }
+
+TEST_F(Vst3EditorFixture, AnLfoLinkedToTheCrossfaderWithTheRealPointerReachesTheHostState)
+{
+    ASSERT_TRUE(open());
+    auto report = nextReport(1);
+    const auto* bar = report.find({}, "Automation Tools");
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(clickOn(*bar));
+    report = nextReport(report.number() + 1);
+    ASSERT_NE(pickModType(report, "lfo", "WaveGenModUI"), nullptr) << "no LFO editor in the container";
+
+    const UiReportFile::Line* link = nullptr;
+    const UiReportFile::Line* fader = nullptr;
+    for (auto& l : report.lines)
+    {
+        if (l.className == "juce::DrawableButton" && l.name == "link")
+            link = &l;
+        if (l.className == "QV_Slider" && l.name == "Crossfade" && l.showing)
+            fader = &l;
+    }
+    ASSERT_NE(link, nullptr);
+    ASSERT_NE(fader, nullptr);
+    auto* crossfade = instance->getParameters()[0];
+    const float before = crossfade->getValue();
+
+    // The header buttons show while the pointer is over the container.
+    ASSERT_TRUE(driver.movePointer(link->screenBounds().getCentre()));
+    PeerMouse::pump(100);
+    ASSERT_TRUE(clickOn(*link));
+    PeerMouse::pump(100);
+    ASSERT_TRUE(clickOn(*fader));
+    PeerMouse::pump(200);
+
+    juce::ValueTree lfo;
+    for (int wait = 0; wait < 50 && ! lfo.getChildWithName("modLinks").isValid(); ++wait)
+    {
+        juce::MemoryBlock out;
+        instance->getStateInformation(out);
+        const auto component = Vst3State::componentOf(out);
+        ASSERT_GT(component.getSize(), Vst3State::wrapperSectionSize);
+        const auto tree = juce::ValueTree::readFromData(component.getData(),
+                                                        component.getSize() - Vst3State::wrapperSectionSize);
+        std::function<void(const juce::ValueTree&)> search = [&](const juce::ValueTree& node) {
+            if (static_cast<int>(node[AutoMod::modTypeId]) == AutoMod::LFO)
+                lfo = node;
+            for (const auto& child : node)
+                if (! lfo.isValid())
+                    search(child);
+        };
+        lfo = {};
+        search(tree);
+        if (! lfo.getChildWithName("modLinks").isValid())
+            PeerMouse::pump(20);
+    }
+    ASSERT_TRUE(lfo.isValid()) << "no LFO record in the host state";
+    const auto links = lfo.getChildWithName("modLinks");
+    ASSERT_EQ(links.getNumChildren(), 1);
+    EXPECT_EQ(static_cast<int>(links.getChild(0)["paramIndex"]), 0);
+    EXPECT_DOUBLE_EQ(static_cast<double>(links.getChild(0)["scalar"]), 0.5);
+    EXPECT_EQ(crossfade->getValue(), before) << "the press in link mode only linked";
+}

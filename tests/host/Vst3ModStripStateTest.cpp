@@ -40,6 +40,9 @@ using ModStripHostState = ModStripFixture;
 TEST_F(ModStripHostState, PickedSourcesAreInTheStateAndSurviveTheBundle)
 {
     auto& row = openStrip();
+    // Wide enough for both containers beside the meta panel, so that every press lands in view.
+    row.setSize(800, 210);
+    settle();
     click(*dynamic_cast<BlankModUI*>(row.getContainer(0)->getEditor())->getSelector(1)); // "lfo"
     settle(150);
     click(row.getAddButton());

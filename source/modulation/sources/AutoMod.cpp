@@ -213,7 +213,7 @@ void AutoMod::removeLink(int index)
     const juce::ScopedLock sl(linkLock);
     if (! juce::isPositiveAndBelow(index, links.size()))
         return;
-    if (auto* pvo = links.getReference(index).getValueObject())
+    if (auto* pvo = links.getReference(index).getValueObject(); pvo != nullptr && pvo->linkCount > 0)
         --pvo->linkCount;
     links.remove(index);
 }
@@ -222,7 +222,7 @@ void AutoMod::clearLinks()
 {
     const juce::ScopedLock sl(linkLock);
     for (const auto& link : links)
-        if (auto* pvo = link.getValueObject())
+        if (auto* pvo = link.getValueObject(); pvo != nullptr && pvo->linkCount > 0)
             --pvo->linkCount;
     links.clear();
 }

@@ -2,6 +2,8 @@
 
 #include "framework/plugin/InternalPlugin.h"
 #include "framework/shared/MySharedData.h"
+#include "ui/modulation/MetaModPanel.h"
+#include "ui/modulation/MidiModPanel.h"
 #include "ui/modulation/ModRowModContainer.h"
 #include "ui/modulation/ModRowSidePanel.h"
 #include "ui/toolkit/ButtonPainter.h"
@@ -45,6 +47,10 @@ ModRow::ModRow(InternalPlugin* p) : plugin(p)
     addButton.setColour(juce::TextButton::textColourOnId, juce::Colours::white);
 
     addMouseListener(this, true);
+    metaPanel = std::make_unique<MetaModPanel>(plugin);
+    addChildComponent(*metaPanel);
+    midiPanel = std::make_unique<MidiModPanel>(plugin);
+    addChildComponent(*midiPanel);
 
     juce::Component::SafePointer<ModRow> safe(this);
     juce::MessageManager::callAsync([safe] {

@@ -2,6 +2,9 @@
 
 #include "framework/plugin/InternalPlugin.h"
 #include "framework/shared/MySharedData.h"
+#include "ui/modulation/ModLinkViewer.h"
+#include "ui/modulation/ModLinking.h"
+#include "ui/toolkit/QV_Slider.h"
 
 #include <cmath>
 
@@ -73,7 +76,12 @@ ModRow::ModContainer::ModContainer(AutoMod::Ptr s) : source(s)
     ioButton.onClick = [this] { ioClicked(); };
     clearButton.onClick = [this] { clearClicked(); };
     pinButton.onClick = [this] { pinClicked(); };
-    // Arming link mode and the link viewer belong to the linking editors; here "link" only toggles.
+    linkButton.onClick = [this] { linkClicked(); };
+    showLinksButton.onClick = [this] {
+        if (auto* row = findParentComponentOfClass<ModRow>(); row != nullptr && source != nullptr)
+            ModLinkViewer::openFor(row->getPlugin(), source,
+                                   juce::Desktop::getMousePosition() - juce::Point<int>(10, 10));
+    };
 
     juce::Desktop::getInstance().addGlobalMouseListener(this);
     setWantsKeyboardFocus(true);
@@ -92,6 +100,9 @@ ModRow::ModContainer::ModContainer(AutoMod::Ptr s) : source(s)
 ModRow::ModContainer::~ModContainer()
 {
     juce::Desktop::getInstance().removeGlobalMouseListener(this);
+    // Every control ignores presses while link mode is armed, so it must not outlive the button that armed it.
+    if (linkButton.getToggleState() && source != nullptr && sharedData->getFocusedMod() == source.get())
+        sharedData->linkMode = false;
     stopTimer();
     if (source != nullptr)
         source->removeChangeListener(this);
@@ -224,6 +235,36 @@ void ModRow::ModContainer::pinClicked()
     row->resized();
 }
 
+void ModRow::ModContainer::linkClicked()
+{
+    if (source == nullptr)
+        return;
+    sharedData->linkMode = linkButton.getToggleState();
+    sharedData->linkColour = source->getColour();
+    sharedData->setFocusedMod(source.get());
+    updateButtonVisibility();
+}
+
+void ModRow::ModContainer::linkStep(const juce::MouseEvent& e)
+{
+    if (! sharedData->linkMode || source == nullptr || sharedData->getFocusedMod() != source.get())
+        return;
+    auto* control = ModLinking::findClickedControl(e);
+    if (control == nullptr || control->getMidiParam() == nullptr || ! ModLinking::claimClick(e))
+        return;
+
+    linkModTo(control->getMidiParam(), source);
+    if (ModLinking::isModifierHeld())
+        return;
+
+    // Link mode ends with the source still focused, so its editor stays open.
+    sharedData->linkMode = false;
+    linkButton.setToggleState(false, juce::dontSendNotification);
+    sharedData->setFocusedMod(source.get());
+    linkButton.repaint();
+    updateButtonVisibility();
+}
+
 void ModRow::ModContainer::notePointer(const juce::MouseEvent& e)
 {
     // Read from the event rather than from the pointer itself: no query of the window system on every
@@ -331,8 +372,11 @@ void ModRow::ModContainer::mouseDown(const juce::MouseEvent& e)
     if (e.originalComponent == this && source != nullptr && findParentComponentOfClass<ModRow>() != nullptr
         && ! isFocused())
         sharedData->setFocusedMod(source.get());
+    linkStep(e);
     updateButtonVisibility();
 }
+
+void ModRow::ModContainer::mouseUp(const juce::MouseEvent&) { ModLinking::releaseClick(); }
 
 void ModRow::ModContainer::focusLost(FocusChangeType) { resized(); }
 

@@ -48,6 +48,7 @@ public:
     void mouseEnter(const juce::MouseEvent& e) override;
     void mouseExit(const juce::MouseEvent& e) override;
     void mouseDown(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
     void paint(juce::Graphics& g) override;
     void focusLost(FocusChangeType cause) override;
     void resized() override;
@@ -59,6 +60,9 @@ private:
     void ioClicked();
     void clearClicked();
     void pinClicked();
+    void linkClicked();
+    // The click of link mode: links the focused source of this container to the clicked control.
+    void linkStep(const juce::MouseEvent& e);
     // The header buttons fade out on their own clock rather than the desktop animator's, whose final
     // bounds would move a button back if the container is resized during the fade.
     void fadeOut(int buttonIndex);

@@ -3,6 +3,7 @@
 #include "framework/shared/MySharedData.h"
 #include "framework/util/SharedHelpers.h"
 #include "online/LibraryManager.h"
+#include "ui/modulation/ModLinkViewer.h"
 #include "ui/sampler/SamplerViewHooks.h"
 #include "ui/toolkit/DisplayWindow.h"
 #include "ui/toolkit/StyleSheet.h"
@@ -15,6 +16,7 @@ void install()
     // The window deletes itself when it has faded out.
     MessageWindow::setOpener([](const juce::String& message) { new DisplayWindow(message, true); });
     SamplerViewHooks::install();
+    ModLinkViewer::installOpener();
     // The library's load menus show the style sheet's icons, copied so the menu may own them.
     LibraryManager::setMenuIconMaker([](LibraryManager::MenuIcon icon) -> std::unique_ptr<juce::Drawable> {
         auto* sheet = dynamic_cast<StyleSheet*>(&juce::LookAndFeel::getDefaultLookAndFeel());

@@ -25,17 +25,20 @@ TEST_F(ModRowLayout, ANewProcessorsStripShowsOnePinnedBlankContainerCentredAndTw
     EXPECT_NE(dynamic_cast<BlankModUI*>(container->getEditor()), nullptr);
     EXPECT_EQ(plugin->getNumMetaMods(), 2);
 
-    // The viewport is the row less 4 px each side; the group of 250 + 2 + 20 sits in its middle.
+    // The meta panel takes the left 120 px; the viewport is the rest less 4 px each side, and the group
+    // of 250 + 2 + 20 sits in its middle.
+    ASSERT_NE(row.getMetaPanel(), nullptr);
+    EXPECT_EQ(row.getMetaPanel()->getBounds(), juce::Rectangle<int>(0, 0, 120, 210));
     auto& viewport = row.getViewport();
-    EXPECT_EQ(viewport.getBounds(), juce::Rectangle<int>(4, 0, 422, 210));
+    EXPECT_EQ(viewport.getBounds(), juce::Rectangle<int>(124, 0, 302, 210));
     EXPECT_EQ(groupWidth(row), 272);
-    EXPECT_EQ(container->getBounds(), juce::Rectangle<int>(211 - 136, 0, 250, 210));
-    EXPECT_EQ(row.getAddButton().getBounds(), juce::Rectangle<int>(75 + 252, 0, 20, 210));
+    EXPECT_EQ(container->getBounds(), juce::Rectangle<int>(151 - 136, 0, 250, 210));
+    EXPECT_EQ(row.getAddButton().getBounds(), juce::Rectangle<int>(15 + 252, 0, 20, 210));
 
     plugin->clearMods();
     settle();
     EXPECT_EQ(row.getNumContainers(), 0);
-    EXPECT_EQ(row.getAddButton().getBounds(), juce::Rectangle<int>(211 - 10, 0, 20, 210));
+    EXPECT_EQ(row.getAddButton().getBounds(), juce::Rectangle<int>(151 - 10, 0, 20, 210));
 }
 
 TEST_F(ModRowLayout, PlusAppendsAPinnedBlankContainerAndScrollsOnceTheGroupIsWiderThanTheViewport)
