@@ -5,6 +5,7 @@
 #include "ui/account/UserProfileLayout.h"
 #include "ui/toolkit/RefreshReadiness.h"
 #include "ui/toolkit/StyleSheet.h"
+#include "ui/toolkit/UiReport.h"
 
 AccountUI::AccountUI(InternalPlugin* p) : plugin(p)
 {
@@ -22,6 +23,7 @@ AccountUI::AccountUI(InternalPlugin* p) : plugin(p)
     view.setScrollBarsShown(true, false);
     setSize(defaultWidth, defaultHeight);
     refreshUI();
+    UiReport::watch(*this, "account");
 }
 
 AccountUI::~AccountUI()

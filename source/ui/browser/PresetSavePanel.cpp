@@ -5,6 +5,7 @@
 #include "framework/util/SharedHelpers.h"
 #include "ui/account/UserInfoBox.h"
 #include "ui/toolkit/StyleSheet.h"
+#include "ui/toolkit/UiReport.h"
 
 namespace
 {
@@ -54,6 +55,7 @@ PresetSavePanel::PresetSavePanel(InternalPlugin* p) : plugin(p), userCard(std::m
     setSize(defaultWidth, defaultHeight);
     setRepaintsOnMouseActivity(true);
     ownClient.addChangeListener(this);
+    UiReport::watch(*this, "save");
 }
 
 PresetSavePanel::~PresetSavePanel()

@@ -25,7 +25,7 @@ protected:
     void signIn()
     {
         auto user = shared->getUserData();
-        user.setProperty("userName", "Ann", nullptr);
+        user.setProperty("name", "Ann", nullptr);
         user.setProperty("email", "ann@example.com", nullptr);
         user.setProperty("id", 7, nullptr);
         shared->setUserBalance(12.75);
