@@ -2,7 +2,7 @@
 
 #include "framework/plugin/InternalPlugin.h"
 #include "framework/shared/MySharedData.h"
-#include "ui/browser/AccountUI.h"
+#include "ui/account/AccountUI.h"
 #include "ui/editor/AudioSettingsLayout.h"
 #include "ui/editor/ColorShifter.h"
 #include "ui/editor/Screen.h"

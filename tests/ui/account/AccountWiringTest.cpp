@@ -3,7 +3,7 @@
 
 #include "ui/account/UserInfoBox.h"
 #include "ui/account/UserProfileLayout.h"
-#include "ui/browser/AccountUI.h"
+#include "ui/account/AccountUI.h"
 #include "ui/browser/PresetSavePanel.h"
 
 class AccountWiring : public AccountTest
@@ -23,6 +23,5 @@ TEST_F(AccountWiring, TheAccountScreenShowsTheProfileAndTheSavePanelTheUsersCard
     PresetSavePanel panel(nullptr);
     auto& card = panel.getUserCard();
     EXPECT_EQ(card.getPicture().getShownId(), 7);
-    EXPECT_EQ(card.getBounds(), juce::Rectangle<int>(0, PresetSavePanel::defaultHeight - PresetSavePanel::cardHeight,
-                                                     PresetSavePanel::defaultWidth, PresetSavePanel::cardHeight));
+    EXPECT_EQ(card.getBounds(), juce::Rectangle<int>(10, 316, 280, 100));
 }

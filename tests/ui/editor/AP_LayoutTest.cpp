@@ -3,6 +3,8 @@
 #include "support/ProcessorFixture.h"
 #include "support/ReviewImages.h"
 #include "turntable/VantorelProcessor.h"
+#include "ui/account/AccountUI.h"
+#include "ui/browser/PresetSavePanel.h"
 #include "ui/editor/ColorShifter.h"
 #include "ui/editor/PresetQuickLaunch.h"
 #include "ui/meters/AudioLevelIndicator.h"
@@ -268,6 +270,12 @@ TEST_F(EditorFrame, PresetControlsStepThePresetsAndOpenTheirPanels)
     click(frame.getBrowseButton());
     frame.menuCallback(AP_Layout::accountItem);
     EXPECT_EQ(openPanelTitles(), juce::StringArray({ "Save Preset", "Test Plugin Presets", "My Account" }));
+    auto* savePanel = dynamic_cast<PresetSavePanel*>(openPanelContent("Save Preset"));
+    ASSERT_NE(savePanel, nullptr);
+    EXPECT_EQ(savePanel->getPlugin(), &plugin);
+    auto* account = dynamic_cast<AccountUI*>(openPanelContent("My Account"));
+    ASSERT_NE(account, nullptr);
+    EXPECT_EQ(account->getPlugin(), &plugin);
 }
 
 TEST_F(EditorFrame, OnlyReleasesOfLearntKeysReachTheParameters)

@@ -1,0 +1,58 @@
+#include "ui/account/NewsList.h"
+
+#include "framework/util/ServiceAddress.h"
+#include "ui/toolkit/StyleSheet.h"
+
+namespace
+{
+constexpr int answersBeforeAgeing = 10;
+}
+
+NewsList::NewsList()
+{
+    api.addChangeListener(this);
+    api.makeAPICall(juce::URL(ServiceAddress::endpoint(newsPath)).withParameter("OS", "OSX"), false);
+}
+
+NewsList::~NewsList()
+{
+    api.removeChangeListener(this);
+    removeAllChildren();
+}
+
+void NewsList::changeListenerCallback(juce::ChangeBroadcaster*)
+{
+    if (api.getNumResponses() >= answersBeforeAgeing)
+        api.removeOldResponses();
+
+    const auto answers = api.getResponses();
+    const auto* news = std::find_if(answers.begin(), answers.end(), [](const API_Adaptor::Response& r) {
+        return r.url.toString(false).contains("marketing/get_news");
+    });
+    if (news == answers.end())
+        return;
+
+    removeAllChildren();
+    items.clear();
+    for (const auto& entry : news->tree)
+        addAndMakeVisible(items.add(new NewsItem(entry.createCopy())));
+    resized();
+}
+
+void NewsList::resized()
+{
+    if (items.isEmpty())
+        return;
+    const double tile = getWidth() / 2.5;
+    for (int i = 0; i < items.size(); ++i)
+        items[i]->setBounds(2, static_cast<int>(2 + i * tile), getWidth() - 14, static_cast<int>(tile - 2));
+    const int needed = items.getLast()->getBottom() + 4;
+    if (getHeight() < needed)
+        setSize(getWidth(), needed);
+}
+
+void NewsList::paint(juce::Graphics& g)
+{
+    refreshColors();
+    g.fillAll(StyleSheet::paletteColour(*this, StyleSheet::backgroundColorId, juce::Colours::black));
+}
