@@ -3,11 +3,6 @@
 #include "framework/util/ServiceAddress.h"
 #include "ui/toolkit/StyleSheet.h"
 
-namespace
-{
-constexpr int answersBeforeAgeing = 10;
-}
-
 NewsList::NewsList()
 {
     api.addChangeListener(this);
@@ -22,10 +17,7 @@ NewsList::~NewsList()
 
 void NewsList::changeListenerCallback(juce::ChangeBroadcaster*)
 {
-    if (api.getNumResponses() >= answersBeforeAgeing)
-        api.removeOldResponses();
-
-    const auto answers = api.getResponses();
+    const auto answers = api.getRecentResponsesNewestFirst();
     const auto* news = std::find_if(answers.begin(), answers.end(), [](const API_Adaptor::Response& r) {
         return r.url.toString(false).contains("marketing/get_news");
     });

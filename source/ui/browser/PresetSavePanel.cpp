@@ -10,7 +10,6 @@
 namespace
 {
 constexpr int margin = 10;
-constexpr int answersBeforeAgeing = 10;
 } // namespace
 
 PresetSavePanel::PresetSavePanel(InternalPlugin* p) : plugin(p), userCard(std::make_unique<UserInfoBox>(-1))
@@ -194,14 +193,9 @@ void PresetSavePanel::changeListenerCallback(juce::ChangeBroadcaster* source)
 {
     if (source != &ownClient)
         return;
-    if (ownClient.getNumResponses() >= answersBeforeAgeing)
-        ownClient.removeOldResponses();
-
     const auto uploadAddress = juce::URL(ServiceAddress::endpoint(uploadPath)).toString(false);
-    const auto answers = ownClient.getResponses();
-    for (int i = answers.size(); --i >= 0;)
+    for (const auto& answer : ownClient.getRecentResponsesNewestFirst())
     {
-        const auto& answer = answers.getReference(i);
         if (answer.url.toString(false) != uploadAddress || answer.tree.getNumProperties() == 0)
             continue;
         for (int p = 0; p < answer.tree.getNumProperties(); ++p)
