@@ -244,9 +244,15 @@ TEST(MainScreenThreads, TheOpenEditorRepaintsFivePlayingSamplersWhileBlocksRunOn
     });
 
     juce::Image image(juce::Image::ARGB, window.editor->getWidth(), window.editor->getHeight(), true);
-    const auto end = juce::Time::getMillisecondCounter() + 2000;
+    // At least 2 s, and until both sides have done enough rounds: under a sanitizer on a busy machine one
+    // full paint can take seconds.
+    const auto start = juce::Time::getMillisecondCounter();
+    const auto enough = [&](int paintsSoFar) {
+        const auto elapsed = juce::Time::getMillisecondCounter() - start;
+        return elapsed > 30000 || (elapsed > 2000 && paintsSoFar > 20 && blocks.load() > 50);
+    };
     int paints = 0;
-    while (juce::Time::getMillisecondCounter() < end)
+    while (! enough(paints))
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
         if (! onDesktop)

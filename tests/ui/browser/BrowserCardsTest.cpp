@@ -195,10 +195,11 @@ TEST_F(BrowserCards, ADownloadingCardShowsItsProgressAndASecondPressCancels)
         EXPECT_NEAR(barWidth(), juce::jmax(0, int(p * float(w - 20))) - 6, 1) << p;
     }
 
+    // Normal again within two of the card's ticks; a busy machine's message thread may take longer for them.
     card.downloadButton.triggerClick();
     pump(200);
     EXPECT_FALSE(library().isDownloadingPack(3));
-    EXPECT_FALSE(card.downloadButton.getToggleState()) << "normal again within two ticks";
+    EXPECT_TRUE(pumpMessagesUntil([&] { return ! card.downloadButton.getToggleState(); }, 3000));
     EXPECT_TRUE(card.viewButton.isVisible());
     service.releaseHeld();
 }

@@ -52,7 +52,14 @@ protected:
     ModRow& openStrip() { return openStrip(plugin); }
 
     // Delivers posted calls, change messages and timers, long enough for a 333 ms slide to end.
-    static void settle(int milliseconds = 450) { ProcessorFixture::pumpMessages(milliseconds); }
+    // The strip's containers glide to their places on the desktop's animator: at least the given time, and
+    // then until no animation runs (a busy machine can stall the message thread past an animation's end).
+    static void settle(int milliseconds = 450)
+    {
+        ProcessorFixture::pumpMessages(milliseconds);
+        for (int wait = 0; wait < 200 && juce::Desktop::getInstance().getAnimator().isAnimating(); ++wait)
+            ProcessorFixture::pumpMessages(10);
+    }
 
     static void send(juce::Component& c, juce::Point<int> local, juce::ModifierKeys mods)
     {
