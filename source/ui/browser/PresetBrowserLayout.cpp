@@ -3,6 +3,7 @@
 #include "ui/browser/PropertiesBox.h"
 #include "ui/browser/SearchLayout.h"
 #include "ui/toolkit/StyleSheet.h"
+#include "ui/toolkit/UiReport.h"
 
 PresetBrowserLayout::PresetBrowserLayout(InternalPlugin* p)
     : plugin(p), searchLayout(std::make_unique<SearchLayout>(p)), propertiesBox(std::make_unique<PropertiesBox>(p))
@@ -15,6 +16,7 @@ PresetBrowserLayout::PresetBrowserLayout(InternalPlugin* p)
     setAlwaysOnTop(true);
     setRepaintsOnMouseActivity(true);
     toFront(true);
+    UiReport::watch(*this, "browser");
 }
 
 PresetBrowserLayout::~PresetBrowserLayout()
