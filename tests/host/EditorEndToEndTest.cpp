@@ -511,26 +511,46 @@ TEST_F(Vst3EditorFixture, AFilledFavouriteSlotPressedInTheEditorLoadsItsPreset)
     EXPECT_TRUE(pumpUntil([&] { return currentName() == presetName; }, 5000)) << currentName();
 }
 
+namespace
+{
+// The built program, started with a fresh home and a report folder, both of which it inherits.
+struct ReportingProgram
+{
+    Vst3DeckRun::TemporaryHome home;
+    juce::File reports = home.getRoot().getChildFile("reports");
+    juce::ChildProcess process;
+
+    // A check that stops early leaves no program behind on the X server.
+    ~ReportingProgram()
+    {
+        if (process.isRunning())
+            process.kill();
+    }
+
+    bool start()
+    {
+        ::setenv(UiReport::folderVariable, reports.getFullPathName().toRawUTF8(), 1);
+        const bool started = process.start(juce::StringArray { VANTOREL_STANDALONE_BINARY }, 0);
+        ::unsetenv(UiReport::folderVariable);
+        return started;
+    }
+};
+} // namespace
+
 TEST(StandaloneEditor, TheProgramsWindowShowsTheFrameColourInItsToolbarRow)
 {
     XScreenDriver driver;
     if (! PeerMouse::hasDisplay() || ! driver.isAvailable())
         GTEST_SKIP() << (driver.isAvailable() ? juce::String("no display") : driver.getProblem());
 
-    // The program inherits the fresh home and the report folder.
-    Vst3DeckRun::TemporaryHome home;
-    const auto reports = home.getRoot().getChildFile("reports");
-    ::setenv(UiReport::folderVariable, reports.getFullPathName().toRawUTF8(), 1);
-    juce::ChildProcess program;
-    const bool started = program.start(juce::StringArray { VANTOREL_STANDALONE_BINARY }, 0);
-    ::unsetenv(UiReport::folderVariable);
-    ASSERT_TRUE(started);
+    ReportingProgram program;
+    ASSERT_TRUE(program.start());
 
-    const auto file = reports.getChildFile("AP_Editor.txt");
+    const auto file = program.reports.getChildFile("AP_Editor.txt");
     const bool reported = UiReportFile::waitFor(file, 1, 30000);
     const auto report = UiReportFile::read(file);
     const auto screen = report.lines.isEmpty() ? juce::Image() : driver.grab(report.lines[0].screenBounds());
-    program.kill();
+    program.process.kill();
 
     ASSERT_TRUE(reported) << "the program's editor wrote no report";
     ASSERT_TRUE(screen.isValid());
@@ -544,21 +564,16 @@ TEST(StandaloneEditor, TheProgramShowsTheMainScreenWithoutDawAsItsSnapshotShowsI
     if (! PeerMouse::hasDisplay() || ! driver.isAvailable())
         GTEST_SKIP() << (driver.isAvailable() ? juce::String("no display") : driver.getProblem());
 
-    Vst3DeckRun::TemporaryHome home;
-    const auto reports = home.getRoot().getChildFile("reports");
-    ::setenv(UiReport::folderVariable, reports.getFullPathName().toRawUTF8(), 1);
-    juce::ChildProcess program;
-    const bool started = program.start(juce::StringArray { VANTOREL_STANDALONE_BINARY }, 0);
-    ::unsetenv(UiReport::folderVariable);
-    ASSERT_TRUE(started);
+    ReportingProgram program;
+    ASSERT_TRUE(program.start());
 
-    const auto file = reports.getChildFile("main-screen.txt");
+    const auto file = program.reports.getChildFile("main-screen.txt");
     const bool reported = UiReportFile::waitFor(file, 1, 30000);
     const auto report = UiReportFile::read(file);
-    const auto snapshot = juce::ImageFileFormat::loadFrom(reports.getChildFile("main-screen.png"));
+    const auto snapshot = juce::ImageFileFormat::loadFrom(program.reports.getChildFile("main-screen.png"));
     const auto* top = report.lines.isEmpty() ? nullptr : &report.lines.getReference(0);
     const auto screen = top != nullptr ? driver.grab(top->screenBounds()) : juce::Image();
-    program.kill();
+    program.process.kill();
 
     ASSERT_TRUE(reported) << "the program wrote no main-screen report";
     ASSERT_NE(top, nullptr);

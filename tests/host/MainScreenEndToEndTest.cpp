@@ -3,6 +3,7 @@
 // transport panel shows the clip's level and stops it. Then the editor repaints five playing samplers while
 // a second thread runs the blocks.
 #include "sampler/player/SamplePlayer.h"
+#include "support/MessagePump.h"
 #include "support/AllocationCounter.h"
 #include "support/FivePlayingSamplers.h"
 #include "support/Meters.h"
@@ -37,14 +38,6 @@ namespace
 {
 constexpr double rate = 44100.0;
 constexpr int blockSize = 512;
-
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 10000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! done() && juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
-    return done();
-}
 
 // The processor's own fresh state with sampler 0's file named in it, and nothing else changed.
 juce::MemoryBlock stateNamingPlayerPath(juce::AudioProcessor& processor, const juce::File& clip)
@@ -130,7 +123,7 @@ TEST(MainScreenEndToEnd, Sampler0FromARestoredStatePlaysFromItsPadAndItsTranspor
     const auto state = stateNamingPlayerPath(*processor, clip);
     processor->setStateInformation(state.getData(), (int) state.getSize());
     ASSERT_TRUE(waitForStateLoad(*processor, 10000));
-    ASSERT_TRUE(pumpUntil([&] { return player.hasSamples() && ! player.getClip().isLoading(); }))
+    ASSERT_TRUE(pumpMessagesUntil([&] { return player.hasSamples() && ! player.getClip().isLoading(); }, 10000))
         << "the restored state's clip never loaded";
     // The deck the players follow runs at normal speed: in automation mode it takes the host's "Scratch".
     processor->setToUseAutomation(true);
@@ -140,7 +133,7 @@ TEST(MainScreenEndToEnd, Sampler0FromARestoredStatePlaysFromItsPadAndItsTranspor
     EditorWindow window(*processor);
     ASSERT_NE(window.screen, nullptr);
     auto& screen = *window.screen;
-    ASSERT_TRUE(pumpUntil([&] { return RefreshReadiness::isReady(screen, true); }));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return RefreshReadiness::isReady(screen, true); }, 10000));
     auto* pads = dynamic_cast<PadsContainer*>(screen.getDeckView().getDeckViews().getView(0));
     ASSERT_NE(pads, nullptr);
     auto& pad = *pads->getPad(0);
@@ -196,7 +189,7 @@ TEST(MainScreenEndToEnd, Sampler0FromARestoredStatePlaysFromItsPadAndItsTranspor
     // The outline stands at the clip's level: RMS 0.177, (20 log10 0.177 + 48) / 51 = 0.646 of the half
     // height, inside the view's 4 px margin (and above the navigator when it shows).
     auto& view = transport->getWaveform();
-    ASSERT_TRUE(pumpUntil([&] { return ! view.getPath().isEmpty(); }, 3000));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return ! view.getPath().isEmpty(); }, 3000));
     const auto fh = (float) view.getHeight();
     const bool navigator = view.getNavigator() != nullptr && view.getNavigator()->isVisible();
     const float navigatorHeight = navigator ? (float) view.getNavigator()->getHeight() : 0.0f;

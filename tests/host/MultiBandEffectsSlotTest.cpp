@@ -1,5 +1,6 @@
 // The four-band equaliser and the multiband compressor in slot 0 of the bundle's master chain, heard on tones
 // that sampler 0 plays and measured against the same state with the slot empty.
+#include "support/ComponentSearch.h"
 #include "support/Meters.h"
 #include "support/PeerMouse.h"
 #include "support/SlotToneLevels.h"
@@ -61,17 +62,6 @@ Levels settledLevels(int type, const Vst3SlotRun::Configure& configure, const To
     };
     Vst3SlotRun::run(*playing.fixture, 100, {});
     return SlotToneLevels::settled(measure, tones, agreeWithin(0.05));
-}
-
-template <typename T>
-T* findIn(juce::Component& c)
-{
-    if (auto* found = dynamic_cast<T*>(&c))
-        return found;
-    for (auto* child : c.getChildren())
-        if (auto* found = findIn<T>(*child))
-            return found;
-    return nullptr;
 }
 
 // Drags the slider all the way down through the window's peer, as a user's mouse would.

@@ -2,6 +2,7 @@
 // transport panel in desktop windows: a press on the pad plays a shot on "Out", the stop button silences
 // it, and a cue set on the cue panel survives the processor's state restored into the built VST3 bundle.
 #include "sampler/player/SamplePlayer.h"
+#include "support/MessagePump.h"
 #include "support/Meters.h"
 #include "support/PeerMouse.h"
 #include "support/ProcessorFixture.h"
@@ -27,14 +28,6 @@ namespace
 {
 constexpr double rate = 44100.0;
 constexpr int blockSize = 512;
-
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 10000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! done() && juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
-    return done();
-}
 } // namespace
 
 TEST(SamplerPadsEndToEnd, APadPressPlaysAShotTheStopButtonSilencesItAndANewCueSurvivesTheBundle)
@@ -55,7 +48,7 @@ TEST(SamplerPadsEndToEnd, APadPressPlaysAShotTheStopButtonSilencesItAndANewCueSu
     processor.setToUseAutomation(true);
     processor.getMidiParam(1)->setParamValue(1.0f);
     player.loadAudio(writeSineWav(folders.getRoot().getChildFile("tone.wav"), rate, 10.0));
-    ASSERT_TRUE(pumpUntil([&] { return player.hasSamples() && ! player.getClip().isLoading(); }));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return player.hasSamples() && ! player.getClip().isLoading(); }, 10000));
     player.setPlayMode(SamplePlayer::OneShot);
 
     juce::Array<SamplePlayer*> samplers;
@@ -70,7 +63,7 @@ TEST(SamplerPadsEndToEnd, APadPressPlaysAShotTheStopButtonSilencesItAndANewCueSu
         c->addToDesktop(juce::ComponentPeer::windowIsTemporary);
         c->setVisible(true);
     }
-    ASSERT_TRUE(pumpUntil([&] { return RefreshReadiness::isReady(*transport); }));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return RefreshReadiness::isReady(*transport); }, 10000));
 
     std::vector<float> out;
     auto play = [&](int blocks) {
@@ -110,12 +103,12 @@ TEST(SamplerPadsEndToEnd, APadPressPlaysAShotTheStopButtonSilencesItAndANewCueSu
     cues.setBounds(100, 500, 400, 150);
     cues.addToDesktop(juce::ComponentPeer::windowIsTemporary);
     cues.setVisible(true);
-    ASSERT_TRUE(pumpUntil([&] { return RefreshReadiness::isReady(cues.getWaveform()); }));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return RefreshReadiness::isReady(cues.getWaveform()); }, 10000));
     auto& clear = *cues.getClearButton(2);
     clear.mouseDown(ToolkitEvents::at(clear, { 5.0f, 5.0f }));
     clear.mouseUp(ToolkitEvents::at(clear, { 5.0f, 5.0f }));
     play(2);
-    pumpUntil([&] { return player.getCues().getCuePoint(2) < 0.0f; }, 2000);
+    pumpMessagesUntil([&] { return player.getCues().getCuePoint(2) < 0.0f; }, 2000);
     ASSERT_LT(player.getCues().getCuePoint(2), 0.0f);
     auto& wave = cues.getWaveform();
     wave.mouseDown(ToolkitEvents::at(wave, { 0.8f * (float) wave.getWidth(), 30.0f }));
@@ -133,12 +126,14 @@ TEST(SamplerPadsEndToEnd, APadPressPlaysAShotTheStopButtonSilencesItAndANewCueSu
     ProcessorFixture hosted(*bundle);
     ASSERT_TRUE(hosted.prepare(rate, blockSize));
     double restored = -1.0;
-    pumpUntil([&] {
-        hosted.processBlocks(1);
-        const auto v = Vst3State::findProperty(Vst3State::findNode(Vst3State::treeOf(*bundle), "Sampler0"),
-                                               "playPoint2");
-        restored = v.isVoid() ? -1.0 : (double) v;
-        return std::abs(restored - 0.8) < 0.002;
-    });
+    pumpMessagesUntil(
+        [&] {
+            hosted.processBlocks(1);
+            const auto v = Vst3State::findProperty(Vst3State::findNode(Vst3State::treeOf(*bundle), "Sampler0"),
+                                                   "playPoint2");
+            restored = v.isVoid() ? -1.0 : (double) v;
+            return std::abs(restored - 0.8) < 0.002;
+        },
+        10000);
     EXPECT_NEAR(restored, 0.8, 0.002);
 }

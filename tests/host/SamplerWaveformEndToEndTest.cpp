@@ -2,6 +2,7 @@
 // a click on the waveform plays from there on "Out", and a cue moved by its handle survives the processor's
 // state restored into the built VST3 bundle.
 #include "sampler/player/SamplePlayer.h"
+#include "support/MessagePump.h"
 #include "support/Meters.h"
 #include "support/PeerMouse.h"
 #include "support/ProcessorFixture.h"
@@ -24,14 +25,6 @@ namespace
 {
 constexpr double rate = 44100.0;
 constexpr int blockSize = 512;
-
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 10000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! done() && juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
-    return done();
-}
 
 int countPoints(const juce::Path& path)
 {
@@ -76,7 +69,7 @@ TEST(SamplerWaveformEndToEnd, AClickOnATrackPlaysFromThereAndAMovedCueSurvivesTh
 
     const auto file = writeSineWav(folders.getRoot().getChildFile("track90.wav"), rate, 90.0);
     player.loadAudio(file);
-    ASSERT_TRUE(pumpUntil([&] { return player.hasSamples() && ! player.getClip().isLoading(); }));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return player.hasSamples() && ! player.getClip().isLoading(); }, 10000));
     ASSERT_TRUE(player.isTrack());
 
     std::unique_ptr<juce::Component> panel(player.createNativeUI());
@@ -86,9 +79,9 @@ TEST(SamplerWaveformEndToEnd, AClickOnATrackPlaysFromThereAndAMovedCueSurvivesTh
     panel->addToDesktop(juce::ComponentPeer::windowIsTemporary);
     panel->setVisible(true);
     auto& view = transport->getWaveform();
-    ASSERT_TRUE(pumpUntil([&] { return RefreshReadiness::isReady(view, true); }));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return RefreshReadiness::isReady(view, true); }, 10000));
     view.refreshUI();
-    pumpUntil([&] { return countPoints(view.getPath()) > 500; }, 2000);
+    pumpMessagesUntil([&] { return countPoints(view.getPath()) > 500; }, 2000);
 
     EXPECT_EQ(view.getBounds(), juce::Rectangle<int>(0, 0, 600, 110));
     EXPECT_TRUE(view.getNavigator()->isVisible());
@@ -131,12 +124,14 @@ TEST(SamplerWaveformEndToEnd, AClickOnATrackPlaysFromThereAndAMovedCueSurvivesTh
     ProcessorFixture hosted(*bundle);
     ASSERT_TRUE(hosted.prepare(rate, blockSize));
     double restored = -1.0;
-    pumpUntil([&] {
-        hosted.processBlocks(1);
-        const auto v = Vst3State::findProperty(Vst3State::findNode(Vst3State::treeOf(*bundle), "Sampler0"),
-                                               "playPoint2");
-        restored = v.isVoid() ? -1.0 : (double) v;
-        return std::abs(restored - 0.3) < 0.002;
-    });
+    pumpMessagesUntil(
+        [&] {
+            hosted.processBlocks(1);
+            const auto v = Vst3State::findProperty(Vst3State::findNode(Vst3State::treeOf(*bundle), "Sampler0"),
+                                                   "playPoint2");
+            restored = v.isVoid() ? -1.0 : (double) v;
+            return std::abs(restored - 0.3) < 0.002;
+        },
+        10000);
     EXPECT_NEAR(restored, 0.3, 0.002);
 }

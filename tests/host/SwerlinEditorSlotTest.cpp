@@ -1,5 +1,6 @@
 // The swept filter's own panel in slot 0's window of the product's master chain: what a user sets there is
 // what the bundle plays after the state is restored.
+#include "support/ComponentSearch.h"
 #include "support/Meters.h"
 #include "support/PeerMouse.h"
 #include "support/SlotToneLevels.h"
@@ -24,17 +25,6 @@ constexpr int blockSize = 512;
 
 using SlotToneLevels::Levels;
 using SlotToneLevels::Tones;
-
-template <typename T>
-T* findIn(juce::Component& c)
-{
-    if (auto* found = dynamic_cast<T*>(&c))
-        return found;
-    for (auto* child : c.getChildren())
-        if (auto* found = findIn<T>(*child))
-            return found;
-    return nullptr;
-}
 
 // Far down in a stop band what remains is the tone's own tail and the chain's noise, which differ from
 // stretch to stretch and run to run: two levels both below -60 dB are the same result.

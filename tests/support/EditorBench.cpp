@@ -157,6 +157,18 @@ void EditorBench::click(juce::Point<int> at)
     release(at);
 }
 
+void EditorBench::paintAndClickAcross(int topMargin, const std::function<void(int)>& eachRound)
+{
+    const int rows = juce::jmax(1, panel->getHeight() - topMargin);
+    for (int i = 0; i < 60 || getBlocksRun() < 40; ++i)
+    {
+        snapshot();
+        click({ (i * 37) % juce::jmax(1, panel->getWidth()), topMargin + (i * 23) % rows });
+        if (eachRound)
+            eachRound(i);
+    }
+}
+
 void EditorBench::doubleClick(juce::Point<int> at)
 {
     if (isOnDesktop())

@@ -6,6 +6,7 @@
 #include "ui/toolkit/RefreshReadiness.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -71,6 +72,11 @@ public:
     void doubleClick(juce::Point<int> at);
     // A press, moves in steps to the end, and the release.
     void drag(juce::Point<int> from, juce::Point<int> to, int steps = 8);
+
+    // With the second thread running: paints the panel and clicks across it, at least 60 times and until 40
+    // blocks have run, below a top strip of topMargin px (where a selector's menu would open), calling
+    // eachRound with the round's index after each click.
+    void paintAndClickAcross(int topMargin = 0, const std::function<void(int)>& eachRound = {});
 
     // Lets the timers, repaints and posted messages of the message thread run.
     void pump(int ms);

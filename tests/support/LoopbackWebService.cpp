@@ -469,15 +469,3 @@ void LoopbackWebService::clearLog()
     const juce::ScopedLock sl(lock);
     log.clear();
 }
-
-bool pumpMessagesUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
-    }
-    return true;
-}

@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 #include <vector>
+#include "support/MessagePump.h"
 
 // Stands in for the maker's web service while it lives: an HTTP/1.1 server on 127.0.0.1 at a port of the
 // system's choosing, which becomes the service's base address for its lifetime (the previous one comes
@@ -132,6 +133,3 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE(LoopbackWebService)
 };
-
-// Pumps the message loop (timers, change messages, posts) until done() holds; false after timeoutMs.
-bool pumpMessagesUntil(const std::function<bool()>& done, int timeoutMs = 5000);

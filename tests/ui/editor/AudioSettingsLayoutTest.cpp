@@ -1,5 +1,6 @@
 #include "framework/shared/MySharedData.h"
 #include "support/ReviewImages.h"
+#include "support/TestAudioDevice.h"
 #include "ui/editor/AudioSettingsLayout.h"
 #include "ui/toolkit/StyleSheet.h"
 
@@ -9,55 +10,6 @@
 
 namespace
 {
-// One device with four inputs and two outputs at 44100 Hz and 512 samples, which needs no hardware.
-class TestDevice : public juce::AudioIODevice
-{
-public:
-    TestDevice() : juce::AudioIODevice("Test Device", "Test") {}
-
-    juce::StringArray getOutputChannelNames() override { return { "Out 1", "Out 2" }; }
-    juce::StringArray getInputChannelNames() override { return { "In 1", "In 2", "In 3", "In 4" }; }
-    juce::Array<double> getAvailableSampleRates() override { return { 44100.0 }; }
-    juce::Array<int> getAvailableBufferSizes() override { return { 512 }; }
-    int getDefaultBufferSize() override { return 512; }
-    juce::String open(const juce::BigInteger& inputs, const juce::BigInteger& outputs, double, int) override
-    {
-        activeInputs = inputs;
-        activeOutputs = outputs;
-        opened = true;
-        return {};
-    }
-    void close() override { opened = false; }
-    bool isOpen() override { return opened; }
-    void start(juce::AudioIODeviceCallback* callback) override { playing = callback != nullptr; }
-    void stop() override { playing = false; }
-    bool isPlaying() override { return playing; }
-    juce::String getLastError() override { return {}; }
-    int getCurrentBufferSizeSamples() override { return 512; }
-    double getCurrentSampleRate() override { return 44100.0; }
-    int getCurrentBitDepth() override { return 32; }
-    juce::BigInteger getActiveOutputChannels() const override { return activeOutputs; }
-    juce::BigInteger getActiveInputChannels() const override { return activeInputs; }
-    int getOutputLatencyInSamples() override { return 0; }
-    int getInputLatencyInSamples() override { return 0; }
-
-private:
-    juce::BigInteger activeInputs, activeOutputs;
-    bool opened = false, playing = false;
-};
-
-class TestDeviceType : public juce::AudioIODeviceType
-{
-public:
-    TestDeviceType() : juce::AudioIODeviceType("Test") {}
-    void scanForDevices() override {}
-    juce::StringArray getDeviceNames(bool) const override { return { "Test Device" }; }
-    int getDefaultDeviceIndex(bool) const override { return 0; }
-    int getIndexOfDevice(juce::AudioIODevice* device, bool) const override { return device != nullptr ? 0 : -1; }
-    bool hasSeparateInputsAndOutputs() const override { return false; }
-    juce::AudioIODevice* createDevice(const juce::String&, const juce::String&) override { return new TestDevice(); }
-};
-
 void forEachTwoLevelsDown(juce::Component& top, const std::function<void(juce::Component&)>& f)
 {
     for (auto* child : top.getChildren())
@@ -74,7 +26,7 @@ TEST(AudioSettingsLayout, TheSelectorOnTheSharedManagerIsRecolouredTwoLevelsDown
     StyleSheet::installAsDefault();
     const juce::SharedResourcePointer<MySharedData> shared;
     auto& manager = shared->getDeviceManager();
-    manager.addAudioDeviceType(std::make_unique<TestDeviceType>());
+    manager.addAudioDeviceType(std::make_unique<TestAudioDeviceType>());
     manager.setCurrentAudioDeviceType("Test", true);
     ASSERT_NE(manager.getCurrentAudioDevice(), nullptr);
 

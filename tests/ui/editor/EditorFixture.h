@@ -9,6 +9,16 @@
 
 #include <memory>
 
+// The wrapper type every processor made in the scope reports, as the plug-in wrappers set it.
+struct PinnedWrapper
+{
+    explicit PinnedWrapper(juce::AudioProcessor::WrapperType type)
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin(type);
+    }
+    ~PinnedWrapper() { juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined); }
+};
+
 // The editor's tests: temporary maker folders, a stand-in web service, the style sheet as the default
 // look-and-feel, and a plug-in object named "Test Plugin". Overlays opened from the toolbar are closed after
 // each test.

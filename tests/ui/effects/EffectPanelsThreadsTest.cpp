@@ -16,13 +16,8 @@ void paintWhileRunning(int type)
                            RingModProcessor::stereoEnableIndex })
             effect.getMidiParam(index)->setParamValue(1.0f);
 
-    auto& panel = bench.getPanel();
     bench.startAudio();
-    for (int i = 0; i < 60 || bench.getBlocksRun() < 40; ++i)
-    {
-        bench.snapshot();
-        bench.click({ (i * 37) % panel.getWidth(), (i * 23) % panel.getHeight() });
-    }
+    bench.paintAndClickAcross();
     bench.stopAudio();
     EXPECT_GT(bench.getBlocksRun(), 0);
 }

@@ -14,13 +14,8 @@ void paintWhileRunning(int type)
 {
     EditorBench bench(type);
     ASSERT_NE(bench.panelAs<Panel>(), nullptr) << "the factory's effect of type " << type << " brings its own panel";
-    auto& panel = bench.getPanel();
     bench.startAudio();
-    for (int i = 0; i < 60 || bench.getBlocksRun() < 40; ++i)
-    {
-        bench.snapshot();
-        bench.click({ (i * 37) % panel.getWidth(), (i * 23) % panel.getHeight() });
-    }
+    bench.paintAndClickAcross();
     bench.stopAudio();
     EXPECT_GT(bench.getBlocksRun(), 0);
 }

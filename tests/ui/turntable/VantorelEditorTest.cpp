@@ -24,13 +24,6 @@ namespace
 using R = juce::Rectangle<int>;
 using W = juce::AudioProcessor::WrapperType;
 
-// The wrapper type every processor made in the scope reports, as the plug-in wrappers set it.
-struct PinnedWrapper
-{
-    explicit PinnedWrapper(W type) { juce::AudioProcessor::setTypeOfNextNewPlugin(type); }
-    ~PinnedWrapper() { juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined); }
-};
-
 R boundsIn(juce::Component& top, juce::Component& c) { return top.getLocalArea(&c, c.getLocalBounds()); }
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "support/ProcessorFixture.h"
 #include "support/ReviewImages.h"
+#include "support/TestAudioDevice.h"
 #include "turntable/VantorelProcessor.h"
 #include "turntable/deck/Turntable.h"
 #include "turntable/vinyl/VinylAdaptor.h"
@@ -12,63 +13,12 @@ namespace
 using R = juce::Rectangle<int>;
 using W = juce::AudioProcessor::WrapperType;
 
-struct PinnedWrapper
-{
-    explicit PinnedWrapper(W type) { juce::AudioProcessor::setTypeOfNextNewPlugin(type); }
-    ~PinnedWrapper() { juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined); }
-};
-
 // Which of the test device's inputs are active; the device reads it whenever it is asked.
 juce::BigInteger& activeInputs()
 {
     static juce::BigInteger mask;
     return mask;
 }
-
-// A device with four inputs "In 1" to "In 4" that needs no hardware.
-class TestDevice : public juce::AudioIODevice
-{
-public:
-    TestDevice() : juce::AudioIODevice("Test Device", "Test") {}
-    juce::StringArray getOutputChannelNames() override { return { "Out 1", "Out 2" }; }
-    juce::StringArray getInputChannelNames() override { return { "In 1", "In 2", "In 3", "In 4" }; }
-    juce::Array<double> getAvailableSampleRates() override { return { 44100.0 }; }
-    juce::Array<int> getAvailableBufferSizes() override { return { 512 }; }
-    int getDefaultBufferSize() override { return 512; }
-    juce::String open(const juce::BigInteger&, const juce::BigInteger&, double, int) override
-    {
-        opened = true;
-        return {};
-    }
-    void close() override { opened = false; }
-    bool isOpen() override { return opened; }
-    void start(juce::AudioIODeviceCallback*) override {}
-    void stop() override {}
-    bool isPlaying() override { return false; }
-    juce::String getLastError() override { return {}; }
-    int getCurrentBufferSizeSamples() override { return 512; }
-    double getCurrentSampleRate() override { return 44100.0; }
-    int getCurrentBitDepth() override { return 32; }
-    juce::BigInteger getActiveOutputChannels() const override { return 3; }
-    juce::BigInteger getActiveInputChannels() const override { return activeInputs(); }
-    int getOutputLatencyInSamples() override { return 0; }
-    int getInputLatencyInSamples() override { return 0; }
-
-private:
-    bool opened = false;
-};
-
-class TestDeviceType : public juce::AudioIODeviceType
-{
-public:
-    TestDeviceType() : juce::AudioIODeviceType("Test") {}
-    void scanForDevices() override {}
-    juce::StringArray getDeviceNames(bool) const override { return { "Test Device" }; }
-    int getDefaultDeviceIndex(bool) const override { return 0; }
-    int getIndexOfDevice(juce::AudioIODevice* device, bool) const override { return device != nullptr ? 0 : -1; }
-    bool hasSeparateInputsAndOutputs() const override { return false; }
-    juce::AudioIODevice* createDevice(const juce::String&, const juce::String&) override { return new TestDevice(); }
-};
 
 juce::StringArray itemTexts(const juce::ComboBox& box)
 {
@@ -99,7 +49,7 @@ protected:
         if (type == W::wrapperType_Standalone)
         {
             auto& manager = shared->getDeviceManager();
-            manager.addAudioDeviceType(std::make_unique<TestDeviceType>());
+            manager.addAudioDeviceType(std::make_unique<TestAudioDeviceType>([] { return activeInputs(); }));
             manager.setCurrentAudioDeviceType("Test", true);
         }
         activeInputs() = 0xf;

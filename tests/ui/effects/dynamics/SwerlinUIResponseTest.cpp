@@ -180,19 +180,15 @@ TEST(SwerlinUIResponse, APressOnTheOneKilohertzLineMovesCutoffThereAndTheEffectF
 TEST(SwerlinEditorThreads, ThePanelPaintsAndTakesPressesWhileItsEffectRuns)
 {
     EditorBench bench(P::typeNumber, headless());
-    auto& panel = bench.getPanel();
     auto* ui = bench.panelAs<SwerlinUI>();
     ASSERT_NE(ui, nullptr);
     bench.startAudio();
-    for (int i = 0; i < 60 || bench.getBlocksRun() < 40; ++i)
-    {
-        bench.snapshot();
+    // Away from the selectors' row, whose menus would open.
+    bench.paintAndClickAcross(30, [ui](int i) {
         ui->getGraph().refreshGraph();
-        // Away from the selectors' row, whose menus would open.
-        bench.click({ (i * 37) % panel.getWidth(), 30 + (i * 23) % (panel.getHeight() - 30) });
         if (i % 20 == 10)
             ui->getGraph().topologyBox.setSelectedItemIndex((i / 20) % 12, juce::sendNotificationSync);
-    }
+    });
     bench.stopAudio();
     EXPECT_GT(bench.getBlocksRun(), 0);
 }
