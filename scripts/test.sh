@@ -86,6 +86,7 @@ thread_tests_regex+='|CurveTest\.(AudioThreadNeverWaitsForAnEditAndKeepsItsLastV
 thread_tests_regex+='|CurveModTest\.ABusyCurveHoldsTheLastValueWithoutWaiting'
 thread_tests_regex+='|SeqModTest\.ABusyEditHoldsTheLastValueWithoutWaiting'
 thread_tests_regex+='|ModEditorsThreads\..*'
+thread_tests_regex+='|SearchPanelThreads\..*'
 thread_tests_regex+='|CurveEditorThreads\..*'
 thread_tests_regex+='|LinkThreads\..*'
 thread_tests_regex+='|EffectPanelsThreads\..*'

@@ -109,6 +109,8 @@ public:
     virtual void settingsLoaded(juce::ValueTree) {}
     virtual void API_InfoFinished(API_Adaptor::Response) {}
     virtual void API_DownloadFinished(API_Adaptor::Response) {}
+    // What the browser's "Load" does with a result: 0 previews or loads a clip, 2 loads a preset.
+    virtual int getBrowseMode() const { return 2; }
     virtual void loadSettings();
     virtual void saveSettings();
     virtual void loadScene(juce::ValueTree) {}

@@ -223,6 +223,8 @@ public:
     bool noGraphPainting = false;
     // Flipped from the admin menu, read by the master's every block.
     std::atomic<bool> noAudioProcessing { false };
+    // Whether the maker's service counts as reachable: set when the shared data starts; only tests clear it.
+    std::atomic<bool> online { true };
 
     //==== Application commands =======================================================================
     juce::ApplicationCommandManager& getCommandManager() noexcept { return commands; }

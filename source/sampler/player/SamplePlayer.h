@@ -139,6 +139,7 @@ public:
     void refreshAssetMeta(bool wait);
     void API_InfoFinished(API_Adaptor::Response answer) override;
     void API_DownloadFinished(API_Adaptor::Response answer) override;
+    int getBrowseMode() const override { return 0; }
     bool isDownloading();
     float getDownloadProgress();
     void uploadAssets(bool) override;

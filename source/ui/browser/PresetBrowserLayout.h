@@ -1,21 +1,39 @@
 #pragma once
 
 #include "framework/plugin/InternalPlugin.h"
+#include "ui/toolkit/ColorShiftingComponent.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <memory>
 
-// The preset, pack and clip browser of one plug-in object. Until the store browser exists it names the
-// object whose presets it will show.
-class PresetBrowserLayout : public juce::Component
+class SearchLayout;
+class PropertiesBox;
+
+// The browser window's content: the search panel above a properties box for the selected result. It
+// sizes and centres itself; its one owner is the window that shows it, and it hides itself after a load.
+class PresetBrowserLayout : public ColorShiftingComponent, public juce::Button::Listener, public juce::Timer
 {
 public:
     explicit PresetBrowserLayout(InternalPlugin* plugin);
+    ~PresetBrowserLayout() override;
 
     InternalPlugin* getPlugin() const noexcept { return plugin.get(); }
+    SearchLayout& getSearchLayout() noexcept { return *searchLayout; }
+    PropertiesBox& getPropertiesBox() noexcept { return *propertiesBox; }
+
+    // Shows item in the properties box, which is visible exactly while item is valid.
+    void selectionChanged(juce::ValueTree item);
+    void hidePropertiesBox();
+
     void paint(juce::Graphics& g) override;
+    void resized() override;
+    void mouseDown(const juce::MouseEvent& e) override;
+    void buttonClicked(juce::Button*) override {}
+    void timerCallback() override {}
 
 private:
     juce::WeakReference<InternalPlugin> plugin;
+    std::unique_ptr<SearchLayout> searchLayout;
+    std::unique_ptr<PropertiesBox> propertiesBox;
 
     JUCE_DECLARE_NON_COPYABLE(PresetBrowserLayout)
 };

@@ -12,6 +12,11 @@
 
 SearchCols::PackColumn::PackItem::PackItem(juce::ValueTree pack) : packNode(std::move(pack))
 {
+    {
+        // Named after its pack, so a report of the window lists the cards by what they show.
+        const juce::ScopedLock sl(SearchLayout::searchLock);
+        setName(packNode["name"].toString());
+    }
     viewButton.setTooltip("Explore");
     viewButton.setColour(juce::TextButton::buttonColourId, juce::Colours::darkgoldenrod);
     viewButton.setColour(juce::TextButton::buttonOnColourId, juce::Colours::gold);

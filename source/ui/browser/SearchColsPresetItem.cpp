@@ -22,13 +22,22 @@ juce::Font rowFont(float height)
 bool isAudioFile(const juce::File& file) { return file.existsAsFile() && audio_exts.contains(file.getFileExtension()); }
 } // namespace
 
-SearchCols::PresetColumn::PresetItem::PresetItem(juce::ValueTree row) : rowNode(std::move(row)) {}
+// The label is the component's name too, so a report of the window lists the rows by what they show.
+SearchCols::PresetColumn::PresetItem::PresetItem(juce::ValueTree row) : rowNode(std::move(row))
+{
+    const juce::ScopedLock sl(SearchLayout::searchLock);
+    setName(labelOf(rowNode));
+}
 
 SearchCols::PresetColumn::PresetItem::~PresetItem() { stopTimer(); }
 
 void SearchCols::PresetColumn::PresetItem::setNode(juce::ValueTree row)
 {
     rowNode = std::move(row);
+    {
+        const juce::ScopedLock sl(SearchLayout::searchLock);
+        setName(labelOf(rowNode));
+    }
     repaint();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "framework/state/SearchParameters.h"
+#include "online/API_Adaptor.h"
+#include "ui/browser/SearchBox.h"
 #include "ui/browser/SearchCols.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -13,7 +15,17 @@ class LibraryManager;
 // process-wide searchLock, which is re-entrant; a thread that also needs the library lock takes
 // searchLock first. The tree changes on background threads; the columns hand their work to the message
 // thread. The panel uses the library's web client and its one search record.
-class SearchLayout : public ColorShiftingComponent
+//
+// The local search runs on its own thread over copies of the plug-in's preset list and pack tree; the
+// web service's answers are parsed on another. Message-thread changes of the tree first raise
+// localSearchPending, so a running local search lets go of searchLock at its next entry.
+class SearchLayout : public ColorShiftingComponent,
+                     public juce::ChangeListener,
+                     public juce::AsyncUpdater,
+                     public juce::Label::Listener,
+                     public juce::Button::Listener,
+                     public juce::ValueTree::Listener,
+                     public juce::Timer
 {
 public:
     // Guards every browser's result tree, in every panel of the process.
@@ -21,6 +33,40 @@ public:
 
     explicit SearchLayout(InternalPlugin* plugin);
     ~SearchLayout() override;
+
+    //==== Searching (message thread) =================================================================
+    // Starts the search the library client's record describes; reset empties the results first.
+    void refreshSearch(bool reset);
+    void clearSearch();
+    // On the local-search thread it runs the search; anywhere else it asks that thread for one.
+    void searchLocal();
+    // Re-lays the panel out when it is really on screen.
+    void refreshUI();
+
+    //==== Online answers =============================================================================
+    // Merges one answer tree of a search (under searchLock) and asks for pages 2 and 3 by itself.
+    void addOnlineResults(juce::ValueTree answer);
+    // Marks every node below tree whose "id" is id as owned and asks its record again (message thread).
+    void setOwned(juce::ValueTree tree, int id);
+    // The parser thread's work for one answer.
+    void parseResponseBackground(API_Adaptor::Response answer);
+
+    bool isPackMode() const;
+    void showLocalLibrary(bool on);
+    void setSearchMode(SearchType type);
+    void nextItem() {}
+    void previousItem() {}
+
+    // Whether a local search or the client's worker is busy.
+    bool isSearching() const;
+    bool isLocalSearchRunning() const { return searchThread.isThreadRunning(); }
+
+    SearchBox& getSearchBox() noexcept { return searchBox; }
+    juce::DrawableButton& getLocalButton() noexcept { return localButton; }
+    juce::DrawableButton& getOnlineButton() noexcept { return onlineButton; }
+
+    // Test hook: runs on the local-search thread before each entry it looks at.
+    std::function<void()> beforeLocalEntry;
 
     //==== Merges (any thread; each takes searchLock) ================================================
     // Puts a preset into its pack and into "All": an entry of the same "id", else of the same "name"
@@ -48,8 +94,56 @@ public:
     bool isClipSearch() const;
 
     void resized() override;
+    void paint(juce::Graphics& g) override;
+    void paintOverChildren(juce::Graphics& g) override;
+    void timerCallback() override;
+    void labelTextChanged(juce::Label* label) override;
+    void changeListenerCallback(juce::ChangeBroadcaster* source) override;
+    void handleAsyncUpdate() override;
+    void buttonClicked(juce::Button* button) override;
+    void valueTreeChildAdded(juce::ValueTree&, juce::ValueTree&) override {}
+    void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property) override;
+    void mouseDown(const juce::MouseEvent&) override {}
+    void mouseDrag(const juce::MouseEvent&) override {}
+    void mouseDoubleClick(const juce::MouseEvent&) override {}
+    void mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&) override {}
+
+    // The thread named "Preset Search": runs local searches while requests are pending.
+    class SearchThread : public juce::Thread
+    {
+    public:
+        explicit SearchThread(SearchLayout& owner) : juce::Thread("Preset Search"), layout(owner) {}
+        ~SearchThread() override { stopThread(1000); }
+        void run() override;
+
+    private:
+        SearchLayout& layout;
+    };
+
+    // The thread named "Online Results Parser": parses queued answers of the web service.
+    class OnlineResultsParser : public juce::Thread
+    {
+    public:
+        explicit OnlineResultsParser(SearchLayout& owner) : juce::Thread("Online Results Parser"), layout(owner) {}
+        ~OnlineResultsParser() override;
+        void addResponseToParse(API_Adaptor::Response answer);
+        void run() override;
+
+    private:
+        SearchLayout& layout;
+        juce::Array<API_Adaptor::Response> queue;
+        juce::CriticalSection queueLock;
+        bool running = false; // under queueLock: a thread has been started and has not found the queue empty
+    };
+
+    OnlineResultsParser& getParser() noexcept { return parser; }
 
 private:
+    void dispatchAnswers();
+    void runLocalSearch();
+    juce::String packNameForEntry(const juce::ValueTree& entry, bool& skip) const;
+    bool localSearchShouldStop() const;
+    juce::Rectangle<int> offlineBox() const;
     juce::ValueTree getOrCreate(juce::ValueTree parent, const juce::Identifier& type);
     juce::ValueTree findOrCreatePack(juce::ValueTree packs, const juce::String& name, bool& created);
     static void mergeItem(juce::ValueTree list, const juce::ValueTree& item, bool overwrite);
@@ -60,7 +154,16 @@ private:
     juce::WeakReference<InternalPlugin> plugin;
     juce::ValueTree focused { "focused" };
     juce::ValueTree results { "results" };
+    SearchBox searchBox { "search", "search" };
+    juce::DrawableButton localButton { "Local", juce::DrawableButton::ImageFitted };
+    juce::DrawableButton onlineButton { "Online", juce::DrawableButton::ImageFitted };
     SearchCols columns;
+    std::atomic<int> localSearchPending { 0 };
+    SearchThread searchThread { *this };
+    OnlineResultsParser parser { *this };
+    // Made on the message thread at construction, copied by the workers for their posted calls.
+    juce::WeakReference<SearchLayout> self;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE(SearchLayout)
     JUCE_DECLARE_NON_COPYABLE(SearchLayout)
 };

@@ -4,6 +4,7 @@
 
 #include "sampler/player/SamplePlayer.h"
 #include "ui/browser/PresetBrowserLayout.h"
+#include "ui/editor/Screen.h"
 #include "ui/toolkit/StyleSheet.h"
 
 namespace
@@ -41,12 +42,7 @@ std::unique_ptr<juce::DrawablePath> copyOfIcon(SamplePlayer::Icon which)
 
 void openBrowser(SamplePlayer& player)
 {
-    juce::DialogWindow::LaunchOptions options;
-    options.content.setOwned(new PresetBrowserLayout(&player));
-    options.dialogTitle = player.getName() + " Presets";
-    options.useNativeTitleBar = false;
-    options.resizable = true;
-    options.launchAsync(); // the window owns itself
+    Screen::show(new PresetBrowserLayout(&player), player.getName() + " Presets");
 }
 
 } // namespace
