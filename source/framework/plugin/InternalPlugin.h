@@ -222,7 +222,6 @@ public:
     // The object's settings tree and the shared data's product trees are touched under the shared
     // data's settings lock.
     static inline const juce::Identifier pluginNameId { "pluginName" };
-    static inline const juce::Identifier settingsLoadedId { "loaded" };
     static inline const juce::Identifier armToRecId { "armToRec" };
     static inline const juce::String favouriteKeyPrefix { "favorite" };
     static constexpr int numFavourites = 10;
@@ -523,7 +522,6 @@ private:
     std::unique_ptr<PresetSearcher> presetSearcher;
     juce::CriticalSection presetLock;
     bool usageReported = false;
-    bool settingsLoadedOnce = false;
 
     //==== Host state and scenes (InternalPluginState.cpp) ============================================
     // A load job calls the subclass's scene virtuals on the load/save thread, so every concrete subclass
