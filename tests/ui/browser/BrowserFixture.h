@@ -2,6 +2,7 @@
 
 #include "framework/state/PresetTestFixture.h"
 #include "online/LibraryManager.h"
+#include "ui/toolkit/ToolkitEvents.h"
 #include "ui/browser/SearchColsPackItem.h"
 #include "ui/browser/SearchColsPresetItem.h"
 #include "ui/browser/SearchLayout.h"
@@ -64,23 +65,8 @@ protected:
     static juce::MouseEvent eventOn(juce::Component& c, juce::Point<int> at, juce::ModifierKeys mods = {},
                                     int clicks = 1, juce::Point<int> downAt = { -1, -1 })
     {
-        const auto down = downAt.x < 0 ? at : downAt;
-        const auto now = juce::Time::getCurrentTime();
-        return { juce::Desktop::getInstance().getMainMouseSource(),
-                 at.toFloat(),
-                 mods,
-                 juce::MouseInputSource::defaultPressure,
-                 juce::MouseInputSource::defaultOrientation,
-                 juce::MouseInputSource::defaultRotation,
-                 juce::MouseInputSource::defaultTiltX,
-                 juce::MouseInputSource::defaultTiltY,
-                 &c,
-                 &c,
-                 now,
-                 down.toFloat(),
-                 now,
-                 clicks,
-                 at != down };
+        const auto down = downAt.x < 0 ? std::nullopt : std::optional<juce::Point<float>>(downAt.toFloat());
+        return ToolkitEvents::at(c, at.toFloat(), mods, down, clicks);
     }
 
     // Lets the posted refreshes run and the cards settle.

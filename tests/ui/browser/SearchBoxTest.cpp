@@ -1,30 +1,13 @@
 // The browser's search field: the placeholder, the clear mark and what each look paints.
 #include "ui/browser/SearchBox.h"
 #include "ui/toolkit/StyleSheet.h"
+#include "ui/toolkit/ToolkitEvents.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-juce::MouseEvent clickAt(juce::Component& c, juce::Point<int> at)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(),
-             at.toFloat(),
-             {},
-             juce::MouseInputSource::defaultPressure,
-             juce::MouseInputSource::defaultOrientation,
-             juce::MouseInputSource::defaultRotation,
-             juce::MouseInputSource::defaultTiltX,
-             juce::MouseInputSource::defaultTiltY,
-             &c,
-             &c,
-             now,
-             at.toFloat(),
-             now,
-             1,
-             false };
-}
+juce::MouseEvent clickAt(juce::Component& c, juce::Point<int> at) { return ToolkitEvents::at(c, at.toFloat(), {}); }
 
 struct TextRecorder : juce::Label::Listener
 {

@@ -9,7 +9,7 @@ namespace ToolkitEvents
 {
 inline juce::MouseEvent at(juce::Component& c, juce::Point<float> position,
                            juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier,
-                           std::optional<juce::Point<float>> downAt = std::nullopt)
+                           std::optional<juce::Point<float>> downAt = std::nullopt, int clicks = 1)
 {
     const auto now = juce::Time::getCurrentTime();
     const auto down = downAt.value_or(position);
@@ -26,7 +26,7 @@ inline juce::MouseEvent at(juce::Component& c, juce::Point<float> position,
              now,
              down,
              now,
-             1,
+             clicks,
              position != down };
 }
 
