@@ -48,8 +48,10 @@ public:
     void prepareToPlay_internal(double sampleRate, int maximumBlockSize) override;
     void processBlock_internal(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override; // audio thread
     void valueChanged(juce::Value&) override {}
-    // The panel arrives with the effect editors.
-    juce::Component* createNativeUI() override { return nullptr; }
+    // No factory case or screen reaches these: the engine only lives inside the reverb. The caller owns
+    // what either returns (ui/effects/convolution).
+    juce::Component* createNativeUI() override;
+    juce::Component* createIRGraph();
     void loadScene(juce::ValueTree scene) override; // load/save thread
     void saveScene(juce::ValueTree scene) override;
     void changeListenerCallback(juce::ChangeBroadcaster* source) override; // message thread

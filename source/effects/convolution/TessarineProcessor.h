@@ -42,8 +42,8 @@ public:
     void prepareToPlay_internal(double sampleRate, int maximumBlockSize) override;
     void processBlock_internal(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override; // audio thread
     void uploadAssets(bool) override;
-    // The panel arrives with the effect editors.
-    juce::Component* createNativeUI() override { return nullptr; }
+    juce::Component* createNativeUI() override; // ui/effects/convolution/TessarineUI.cpp
+    juce::AudioProcessorEditor* createEditor() override;
     void loadScene(juce::ValueTree scene) override; // load/save thread
     void saveScene(juce::ValueTree scene) override;
 
@@ -55,8 +55,9 @@ public:
     CompressorProcessor& getCompressor() noexcept { return compressor; }
     int getPreDelayLength() const noexcept { return preDelayRing.getNumSamples(); }
     bool isFeedbackDetected() const noexcept { return feedbackDetected.load(); }
-    // The editor's alert clears it; nothing in the effect sets it.
+    // The editor's alert clears it; nothing in the effect sets it (tests raise it to show the alert).
     void clearFeedbackDetected() noexcept { feedbackDetected = false; }
+    void raiseFeedbackDetected() noexcept { feedbackDetected = true; }
 
 private:
     void runPreDelay(int numSamples) noexcept; // audio thread

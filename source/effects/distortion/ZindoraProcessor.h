@@ -41,8 +41,8 @@ public:
     void processBlock_internal(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override; // audio thread
     void valueChanged(juce::Value& value) override { InternalPlugin::valueChanged(value); }
     bool isLoading() override;
-    // The panel arrives with the effect editors.
-    juce::Component* createNativeUI() override { return nullptr; }
+    juce::Component* createNativeUI() override; // ui/effects/distortion/ZindoraProcessorUI.cpp
+    juce::AudioProcessorEditor* createEditor() override;
     void loadScene(juce::ValueTree scene) override; // load/save thread
     void saveScene(juce::ValueTree scene) override;
 

@@ -17,8 +17,7 @@ public:
     void prepareToPlay_internal(double, int) override {}
     void processBlock_internal(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override; // audio thread
     void valueChanged(juce::Value&) override {}
-    // The panel arrives with the effect editors.
-    juce::Component* createNativeUI() override { return nullptr; }
+    juce::Component* createNativeUI() override; // ui/effects/utility/GainUI.cpp
 
     double getPreviousGain() const noexcept { return previousGain; }
 

@@ -49,8 +49,8 @@ public:
     // The base keeps the parameters; the vocoder adds nothing to its scene.
     void loadScene(juce::ValueTree) override {}
     void saveScene(juce::ValueTree) override {}
-    // The panel arrives with the effect editors.
-    juce::Component* createNativeUI() override { return nullptr; }
+    juce::Component* createNativeUI() override; // ui/effects/vocoder/VocoderUI.cpp
+    juce::AudioProcessorEditor* createEditor() override;
 
     // Audio thread: one block (any length; longer ones run in chunks).
     void phaseVocoder(juce::AudioBuffer<float>& buffer);
