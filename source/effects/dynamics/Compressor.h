@@ -70,9 +70,12 @@ public:
     void valueChanged(juce::Value& value) override { InternalPlugin::valueChanged(value); }
     void loadScene(juce::ValueTree tree) override;
     void saveScene(juce::ValueTree tree) override;
-    // The panel and the transfer-curve view arrive with the effect editors.
-    juce::Component* createNativeUI() override { return nullptr; }
-    TransferCurve* createGraph() { return nullptr; }
+    // The panel and the editor window around it, defined beside the views.
+    juce::Component* createNativeUI() override;
+    juce::AudioProcessorEditor* createEditor() override;
+    // A transfer-curve view of this compressor for the editors of this effect and of those embedding it;
+    // defined beside the views. The caller owns it.
+    TransferCurve* createGraph();
 
     void setMode(CompressorMode mode) noexcept { compressorMode.store(mode, std::memory_order_relaxed); }
 

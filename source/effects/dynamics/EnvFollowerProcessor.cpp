@@ -57,6 +57,9 @@ EnvFollowerProcessor::EnvFollowerProcessor()
     addAliasNamed("Attack Slope", "A Slope", envelope.getAttackSlopeParam());
     addAliasNamed("Release Slope", "R Slope", envelope.getReleaseSlopeParam());
 
+    levelQueue = new LockFreeQueue();
+    envelopeQueue = new LockFreeQueue();
+
     envelope.setDecaySustainEnabled(true);
     envelope.sendChangeMessage();
     makeupGain = 0.0f;
@@ -140,6 +143,24 @@ void EnvFollowerProcessor::processBlock_internal(juce::AudioBuffer<float>& buffe
 
     const float v = envelope.getValueAfter(n);
     envelopeValue = { v, v };
+    publish(n, levelDb, v);
+}
+
+void EnvFollowerProcessor::publish(int numSamples, float levelDb, float envelopeNow) noexcept
+{
+    if (numSamples <= 0 || ! isHostPlaying())
+        return;
+    const int decimation = juce::jmax(1, displayDecimation.load(std::memory_order_relaxed));
+    const int due = (displayCounter + numSamples) / decimation;
+    displayCounter = (displayCounter + numSamples) % decimation;
+    // More than a queue holds would only be dropped.
+    for (int i = 0; i < juce::jmin(due, 1000); ++i)
+    {
+        if (levelQueue != nullptr)
+            levelQueue->writeTo(&levelDb, 1);
+        if (envelopeQueue != nullptr)
+            envelopeQueue->writeTo(&envelopeNow, 1);
+    }
 }
 
 void EnvFollowerProcessor::calculateEnvelope(juce::AudioBuffer<float>& buffer)

@@ -8,13 +8,16 @@
 #include <atomic>
 
 // "Envelope Follower": measures each block's input level against "Threshold" and opens or releases an ADSR
-// envelope accordingly; the envelope's value after the block is kept for display. The audio passes
-// unchanged. calculateEnvelope and restoreDynamics apply a per-sample follower to a block and restore the
+// envelope accordingly; the envelope's value after the block is kept for display, and while the host plays
+// the level in dB and the envelope go to the two display queues, one pair per displayDecimation samples.
+// The audio passes unchanged. calculateEnvelope and restoreDynamics apply a per-sample follower to a block and restore the
 // loudness it took; nothing calls them yet.
 //
 // Threads: the audio thread runs the block (and the two block operations). The one-pole coefficients and the
 // display decimation follow "Attack" and "Release" on the thread that changes them, as relaxed atomics the
 // audio thread reads once per call.
+class EnvGraph;
+
 class EnvFollowerProcessor : public InternalPlugin
 {
 public:
@@ -43,9 +46,10 @@ public:
     void processBlock_internal(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override; // audio thread
     void parameterValueChanged(int index, float newValue) override;                                // any thread
     void valueChanged(juce::Value& value) override { InternalPlugin::valueChanged(value); }
-    // The editor and its history graph arrive later.
-    juce::Component* createNativeUI() override { return nullptr; }
-    juce::Component* getGraph() { return nullptr; }
+    // The panel, and a history graph of this effect without a bound parameter (the caller owns it); both
+    // defined beside the views.
+    juce::Component* createNativeUI() override;
+    EnvGraph* getGraph();
     void loadScene(juce::ValueTree) override {}
     void saveScene(juce::ValueTree) override {}
 
@@ -69,13 +73,15 @@ public:
         return channelEnvelope[(size_t) (channel & 1)];
     }
 
-    // Optional display feeds (decimated input level and envelope); absent unless a view installs them.
+    // The display feeds: the block's input level in dB and the envelope value, decimated. A reader holds a
+    // reference while it reads; writers and readers skip a queue that is absent.
     LockFreeQueue::Ptr levelQueue, envelopeQueue;
 
 private:
     MidiParam& addAliasNamed(const juce::String& creationName, const juce::String& shownAs, MidiParam& target);
     void measureLevels(const juce::AudioBuffer<float>& buffer) noexcept;
     bool isHostPlaying() noexcept;
+    void publish(int numSamples, float levelDb, float envelopeNow) noexcept;
 
     std::array<float, 2> envelopeValue {}, previousEnvelope {};
     std::array<juce::Array<float>, 2> channelEnvelope;

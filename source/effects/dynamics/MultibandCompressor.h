@@ -51,8 +51,8 @@ public:
     void parameterValueChanged(int index, float newValue) override; // any thread: the latency
     void loadScene(juce::ValueTree) override {}
     void saveScene(juce::ValueTree) override {}
-    // The panel arrives with the effect editors.
-    juce::Component* createNativeUI() override { return nullptr; }
+    // The panel, defined beside the views.
+    juce::Component* createNativeUI() override;
 
     // The delay the band sum carries: the longest of the three lookaheads, in samples.
     int bandLatency() const noexcept;
