@@ -61,6 +61,14 @@ TEST(DistortionPanelsReviewImages, EachPanelWhileItsEffectRuns)
     }
 }
 
+TEST(DistortionPanelsReviewImages, TheOverdriveSwitchedOnWithAHarmonic)
+{
+    EditorBench bench(18, headless());
+    bench.getEffect().getEnabledParam().setParamValue(1.0f);
+    bench.getEffect().getMidiParam(5)->setParamValue(60.0f); // "Dist C"
+    EXPECT_TRUE(runAndWrite(bench, "effect-panel-overdrive").existsAsFile());
+}
+
 TEST(DistortionPanelsReviewImages, TessarineWithControlsAndBrowserThenNotLoaded)
 {
     const TemporaryMakerFolders folders;

@@ -4,6 +4,7 @@
 #include "support/Signals.h"
 #include "support/TemporaryMakerFolders.h"
 #include "effects/convolution/TessarineProcessor.h"
+#include "effects/distortion/OverdriveProcessor.h"
 #include "ui/effects/convolution/TessarineUI.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ void paintWhileRunning(int type, const std::function<void(EditorBench&)>& setUp 
     EXPECT_GT(bench.getBlocksRun(), 0) << type;
 }
 
-constexpr int gain = 43, vocoder = 31, zindora = 41, tessarine = 39;
+constexpr int gain = 43, vocoder = 31, zindora = 41, overdrive = 18, tessarine = 39;
 } // namespace
 
 TEST(DistortionPanelsThreads, GainVocoderAndZindora)
@@ -35,6 +36,15 @@ TEST(DistortionPanelsThreads, GainVocoderAndZindora)
     paintWhileRunning(gain);
     paintWhileRunning(vocoder);
     paintWhileRunning(zindora);
+}
+
+TEST(DistortionPanelsThreads, TheOverdriveSwitchedOnWithAHarmonic)
+{
+    paintWhileRunning(overdrive, [](EditorBench& bench) {
+        auto& effect = bench.getEffect();
+        effect.getEnabledParam().setParamValue(1.0f);
+        effect.getMidiParam(OverdriveProcessor::distCIndex)->setParamValue(50.0f);
+    });
 }
 
 TEST(DistortionPanelsThreads, TessarineWithItsControlsShown)

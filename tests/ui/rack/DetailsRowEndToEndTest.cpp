@@ -11,6 +11,7 @@
 #include "support/Vst3SlotRun.h"
 #include "turntable/VantorelProcessor.h"
 #include "turntable/deck/TurntableManager.h"
+#include "ui/effects/utility/GainUI.h"
 #include "ui/rack/EffectRowUI.h"
 #include "ui/rack/EffectSelector.h"
 #include "ui/rack/PadDetailsRow.h"
@@ -104,8 +105,9 @@ TEST(DetailsRowEndToEnd, AGainInTheFocusedSamplersRowIsHeardUnloadedByDeleteAndS
     ASSERT_NE(gainId, 0);
     EffectSelector::menuCallback(gainId, slot.get());
     ASSERT_TRUE(waitFor([&] { return slot->isLoaded(); }));
-    ASSERT_TRUE(waitFor([&] { return ! row->getKnobs().isEmpty(); }));
-    auto* knob = row->getKnobs()[0];
+    // The Gain shows its own panel in the row, one knob in the middle.
+    ASSERT_TRUE(waitFor([&] { return dynamic_cast<GainUI*>(row->getEffectPanel()) != nullptr; }));
+    auto* knob = &dynamic_cast<GainUI*>(row->getEffectPanel())->getSlider(0);
     ASSERT_NE(knob->getMidiParam(), nullptr);
     EXPECT_EQ(knob->getName(), "Gain");
     knob->getMidiParam()->setParamValue(0.0f);

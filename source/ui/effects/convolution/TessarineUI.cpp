@@ -5,6 +5,7 @@
 #include "framework/util/Folders.h"
 #include "ui/editor/AP_Editor.h"
 #include "ui/effects/EffectParamSliders.h"
+#include "ui/effects/dynamics/TransferCurve.h"
 #include "ui/effects/convolution/TessarineFeedbackAlert.h"
 #include "ui/effects/convolution/TessarineParamPanel.h"
 #include "ui/toolkit/StyleSheet.h"
@@ -33,7 +34,10 @@ namespace
 constexpr int connectedLeftAndRight = juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight;
 } // namespace
 
-std::unique_ptr<juce::Component> TessarineUI::makeCurveView() { return nullptr; }
+std::unique_ptr<juce::Component> TessarineUI::makeCurveView()
+{
+    return std::unique_ptr<juce::Component>(processor->getCompressor().createGraph());
+}
 
 TessarineUI::TessarineUI(TessarineProcessor* p) : processor(p), meter(&p->getOutputNode(), "Volume"), browser(p)
 {

@@ -66,7 +66,7 @@ public:
     bool isResponseMissing() const;
 
 private:
-    // The compressor's transfer curve, for the administrator's views; null when the compressor has none.
+    // The compressor's transfer curve, for the administrator's views.
     std::unique_ptr<juce::Component> makeCurveView();
     void clearPicture();
     void setUpButton(juce::DrawableButton& button, const juce::Drawable* icon, const juce::String& tooltip);

@@ -3,6 +3,7 @@
 #include "effects/distortion/OverdriveProcessor.h"
 #include "ui/effects/EffectEditorWindow.h"
 #include "ui/effects/EffectParamSliders.h"
+#include "ui/effects/dynamics/TransferCurve.h"
 #include "ui/toolkit/PaintHeader.h"
 
 juce::Component* OverdriveProcessor::createNativeUI() { return new OverdriveUI(this); }
@@ -17,7 +18,10 @@ namespace
 using P = OverdriveProcessor;
 
 // The compressor's transfer curve, owned by the panel.
-std::unique_ptr<juce::Component> makeCurve(CompressorProcessor&) { return nullptr; }
+std::unique_ptr<juce::Component> makeCurve(CompressorProcessor& compressor)
+{
+    return std::unique_ptr<juce::Component>(compressor.createGraph());
+}
 } // namespace
 
 OverdriveUI::OverdriveUI(OverdriveProcessor* p) : processor(p), scope(p)
@@ -75,15 +79,11 @@ void OverdriveUI::resized()
 
 void OverdriveUI::paint(juce::Graphics& g)
 {
-    const auto headerOver = [&](const juce::Rectangle<int>& item, const char* title) {
-        paintHeader(g, this, title, juce::Rectangle<int>(item.getX(), item.getY() - 10, item.getWidth(), 10).toFloat(),
-                    false);
+    const auto headerOver = [&](const juce::Component* item, const char* title) {
+        if (item != nullptr)
+            paintHeader(g, this, title, item->getBounds().withY(item->getY() - 10).withHeight(10).toFloat(), false);
     };
-    headerOver(scope.getBounds(), "Distortion");
-    if (eqPanel != nullptr)
-        headerOver(eqPanel->getBounds(), "Equalizer");
-    const int gx = eqPanel != nullptr ? eqPanel->getRight() + 24 : 0;
-    headerOver(curve != nullptr ? curve->getBounds()
-                                : juce::Rectangle<int>(gx, 12, getWidth() - gx - 40, getHeight() - 32),
-               "Compressor");
+    headerOver(&scope, "Distortion");
+    headerOver(eqPanel.get(), "Equalizer");
+    headerOver(curve.get(), "Compressor");
 }

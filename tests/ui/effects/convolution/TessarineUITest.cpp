@@ -72,20 +72,16 @@ TEST_F(TessarineUITest, AdministratorsSeeThePictureButtonAndTheMembersViewsOnlyW
     ASSERT_NE(editor.getEqualiserView(), nullptr);
     EXPECT_FALSE(editor.getArtButton().isVisible());
     EXPECT_FALSE(editor.getEqualiserView()->isVisible());
-    if (editor.getCurveView() != nullptr)
-    {
-        EXPECT_FALSE(editor.getCurveView()->isVisible());
-    }
+    ASSERT_NE(editor.getCurveView(), nullptr);
+    EXPECT_FALSE(editor.getCurveView()->isVisible());
 
     effect.getSharedData().debugMode = true;
     editor.resized();
     EXPECT_TRUE(editor.getArtButton().isVisible());
     EXPECT_EQ(editor.getArtButton().getBounds(), Bounds(320, 426, 30, 30));
     EXPECT_EQ(editor.getEqualiserView()->getBounds(), Bounds(300, 50, 300, 300));
-    if (editor.getCurveView() != nullptr)
-    {
-        EXPECT_EQ(editor.getCurveView()->getBounds(), Bounds(100, 360, 100, 100));
-    }
+    EXPECT_TRUE(editor.getCurveView()->isVisible());
+    EXPECT_EQ(editor.getCurveView()->getBounds(), Bounds(100, 360, 100, 100));
 }
 
 TEST_F(TessarineUITest, AResponseWhoseFileVanishedShowsNotLoadedAndNoPicture)
