@@ -144,8 +144,10 @@ void BalvaneEQAP::refreshBandParams(int band)
 {
     if (band < 0 || band >= bands.size())
         return;
+    // A refresh re-describes and keeps the values: the editor refreshes whenever it shows a band, and the
+    // band's settings must survive being looked at. Only a new type or character takes new defaults.
     auto& filter = *bands.getUnchecked(band);
-    describeBandParams(band, filter.getTopologyInForce(), filter.getFilterType(), true);
+    describeBandParams(band, filter.getTopologyInForce(), filter.getFilterType(), false);
     pushBandParams(band);
     sendChangeMessage();
 }
@@ -154,8 +156,11 @@ void BalvaneEQAP::setBandType(int band, FilterType type)
 {
     if (band < 0 || band >= bands.size())
         return;
-    bands.getUnchecked(band)->setFilterType(type);
-    refreshBandParams(band);
+    auto& filter = *bands.getUnchecked(band);
+    filter.setFilterType(type);
+    describeBandParams(band, filter.getTopologyInForce(), filter.getFilterType(), true);
+    pushBandParams(band);
+    sendChangeMessage();
 }
 
 void BalvaneEQAP::setBandTopology(int band, int topology, bool resetValues)
@@ -178,12 +183,12 @@ void BalvaneEQAP::saveScene(juce::ValueTree tree)
     {
         const auto& band = *bands.getUnchecked(i);
         const juce::String s(i);
-        tree.setProperty("enabled" + s, band.enabled, nullptr);
-        tree.setProperty("set" + s, band.set, nullptr);
+        tree.setProperty("enabled" + s, band.enabled.load(), nullptr);
+        tree.setProperty("set" + s, band.set.load(), nullptr);
         tree.setProperty("filterType" + s, band.getFilterType(), nullptr);
         tree.setProperty("topology" + s, band.getTopologyInForce(), nullptr);
-        tree.setProperty("use_L" + s, band.use_L, nullptr);
-        tree.setProperty("use_R" + s, band.use_R, nullptr);
+        tree.setProperty("use_L" + s, band.use_L.load(), nullptr);
+        tree.setProperty("use_R" + s, band.use_R.load(), nullptr);
     }
     limiter.saveScene(tree);
 }
