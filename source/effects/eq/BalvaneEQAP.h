@@ -64,7 +64,13 @@ public:
     int selectedBand = 0;
 
 private:
-    void describeBandParams(int band, int topology, int filterType, bool resetToDefaults);
+    enum class Values
+    {
+        keep,                // clamped into the new range
+        resetChangedMeaning, // defaults where the name or units change
+        resetAll             // defaults for every described parameter
+    };
+    void describeBandParams(int band, int topology, int filterType, Values values);
     void pushBandParams(int band);
     void processChunk(juce::AudioBuffer<float>& block); // audio thread, at most the prepared size
     // Message thread: hands changed parameter values to the band's targets; true when any changed.

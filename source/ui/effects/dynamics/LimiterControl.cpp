@@ -118,7 +118,8 @@ void LimiterControl::paint(juce::Graphics& g)
     g.drawText("R", r.getX(), r.getY() - 20, r.getWidth(), 17, juce::Justification::centred);
 
     g.addTransform(juce::AffineTransform::rotation(-juce::MathConstants<float>::halfPi, 10.0f, 53.0f));
-    g.drawText(juce::String("Limiter").toUpperCase(), 0, 43, 38, 20, juce::Justification::centredLeft);
+    g.setFont(10.0f);
+    g.drawText(juce::String("Limiter").toUpperCase(), 0, 43, 38, 20, juce::Justification::centredLeft, false);
 }
 
 void LimiterControl::resized()

@@ -113,6 +113,8 @@ TEST(BalvaneEditorResponse, ADoubleClickAddsABandWhereTheRunningEqualiserThenBoo
     for (size_t i = 0; i < before.size(); ++i)
         EXPECT_NEAR(after[i].measuredDb - before[i].measuredDb, (double) (after[i].drawnDb - before[i].drawnDb), 0.5)
             << before[i].hz << " Hz";
+    bench.pump(200);
+    bench.snapshot(); // the canvas shows the frame before the one it draws
     bench.writePng("BalvaneEditor-added-band");
 
     const int x2k = juce::roundToInt(graph.frequencyToPixelX(2000.0f));

@@ -201,5 +201,7 @@ TEST(LimiterControl, OnTheRunningEqualiserTheFillFollowsThatFramesGain)
         EXPECT_NEAR((float) filledRows(panel), expected, 1.0f) << frame;
     }
 
+    RefreshReadiness::ScopedForce ready;
+    panel.refreshUI();
     ReviewImages::writeComponent(panel, "LimiterControl-limiting");
 }
