@@ -37,6 +37,7 @@ TEST(CompressorEditorInSlot, APressOnTheCurveInTheSlotsWindowReachesTheBundle)
     const auto configure = [&](InternalPlugin& effect) {
         auto& comp = dynamic_cast<P&>(effect);
         comp.getMidiParam(P::usePeakIndex)->setParamValue(0.0f);
+        comp.getMidiParam(P::enableEqIndex)->setParamValue(0.0f);
         auto* window = PluginWindow::getWindowFor(&effect, false);
         if (window == nullptr)
             return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/filters/FilterTopology.h"
+#include "framework/util/RelaxedFlag.h"
 
 #include <atomic>
 #include <memory>
@@ -91,10 +92,11 @@ public:
         int32_t index = 0;
         float minMagnitude = 0.0f, maxMagnitude = 0.0f, minFrequency = 0.0f, maxFrequency = 0.0f;
     };
-    bool set = false, enabled = false, use_L = true, use_R = true;
+    // Written by the editor, read by the audio thread once per block.
+    RelaxedFlag set { false }, enabled { false }, use_L { true }, use_R { true };
     juce::Array<double> magnitudes;
     juce::Array<ResponsePeak> responsePeaks;
-    bool needsResponseUpdate = true;
+    RelaxedFlag needsResponseUpdate { true }; // raised by the audio thread while a band glides
 
 private:
     struct TopologySet

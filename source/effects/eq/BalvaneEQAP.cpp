@@ -108,7 +108,7 @@ void BalvaneEQAP::prepareToPlay_internal(double sampleRate, int maximumBlockSize
 }
 
 //==== Band parameters (message and load/save threads) ================================================
-void BalvaneEQAP::describeBandParams(int band, int topology, int filterType, bool resetToDefaults)
+void BalvaneEQAP::describeBandParams(int band, int topology, int filterType, Values values)
 {
     for (int k = 0; k < 4; ++k)
     {
@@ -119,9 +119,15 @@ void BalvaneEQAP::describeBandParams(int band, int topology, int filterType, boo
         // The name the parameter reports stays the one it was built with ("Freq 1"): the display name
         // changes below, the identity under which scenes and links store it does not.
         const auto remembered = p.getName(1024);
+        const bool neverDescribed = p.getDisplayName() == remembered;
+        const bool sameMeaning = p.getUnits() == description.units
+                                 && (p.getDisplayName() == description.name
+                                     || (neverDescribed && description.units.isNotEmpty()));
         const float plain = p.getParamValue();
         describeFilterSlot(p, description, description.name);
-        if (resetToDefaults && description.name != remembered)
+        const bool reset = values == Values::resetAll ? description.name != remembered
+                                                      : values == Values::resetChangedMeaning && ! sameMeaning;
+        if (reset)
             p.setParamValue(description.defaultValue);
         else if (const float kept = juce::jlimit(description.minValue, description.maxValue, plain);
                  p.getParamValue() != kept)
@@ -144,8 +150,11 @@ void BalvaneEQAP::refreshBandParams(int band)
 {
     if (band < 0 || band >= bands.size())
         return;
+    // A refresh keeps every value whose meaning stays (same name and units, or the same units on a band
+    // never described before): the editor refreshes whenever it shows a band, and the band's settings must
+    // survive being looked at. A value whose meaning changed takes the new default.
     auto& filter = *bands.getUnchecked(band);
-    describeBandParams(band, filter.getTopologyInForce(), filter.getFilterType(), true);
+    describeBandParams(band, filter.getTopologyInForce(), filter.getFilterType(), Values::resetChangedMeaning);
     pushBandParams(band);
     sendChangeMessage();
 }
@@ -154,8 +163,11 @@ void BalvaneEQAP::setBandType(int band, FilterType type)
 {
     if (band < 0 || band >= bands.size())
         return;
-    bands.getUnchecked(band)->setFilterType(type);
-    refreshBandParams(band);
+    auto& filter = *bands.getUnchecked(band);
+    filter.setFilterType(type);
+    describeBandParams(band, filter.getTopologyInForce(), filter.getFilterType(), Values::resetAll);
+    pushBandParams(band);
+    sendChangeMessage();
 }
 
 void BalvaneEQAP::setBandTopology(int band, int topology, bool resetValues)
@@ -163,7 +175,7 @@ void BalvaneEQAP::setBandTopology(int band, int topology, bool resetValues)
     if (band < 0 || band >= bands.size() || topology < 0 || topology >= numFilterTopologyTypes)
         return;
     auto& filter = *bands.getUnchecked(band);
-    describeBandParams(band, topology, filter.getFilterType(), resetValues);
+    describeBandParams(band, topology, filter.getFilterType(), resetValues ? Values::resetAll : Values::keep);
     pushBandParams(band);
     filter.setTopology(topology);
     filter.prepareSwap(topology);
@@ -178,12 +190,12 @@ void BalvaneEQAP::saveScene(juce::ValueTree tree)
     {
         const auto& band = *bands.getUnchecked(i);
         const juce::String s(i);
-        tree.setProperty("enabled" + s, band.enabled, nullptr);
-        tree.setProperty("set" + s, band.set, nullptr);
+        tree.setProperty("enabled" + s, band.enabled.load(), nullptr);
+        tree.setProperty("set" + s, band.set.load(), nullptr);
         tree.setProperty("filterType" + s, band.getFilterType(), nullptr);
         tree.setProperty("topology" + s, band.getTopologyInForce(), nullptr);
-        tree.setProperty("use_L" + s, band.use_L, nullptr);
-        tree.setProperty("use_R" + s, band.use_R, nullptr);
+        tree.setProperty("use_L" + s, band.use_L.load(), nullptr);
+        tree.setProperty("use_R" + s, band.use_R.load(), nullptr);
     }
     limiter.saveScene(tree);
 }

@@ -34,8 +34,9 @@ public:
     void valueChanged(juce::Value& value) override { InternalPlugin::valueChanged(value); }
     void loadScene(juce::ValueTree tree) override;
     void saveScene(juce::ValueTree tree) override;
-    // The panel arrives with the effect editors.
-    juce::Component* createNativeUI() override { return nullptr; }
+    // Defined with the editor, in ui/.
+    juce::Component* createNativeUI() override;
+    juce::AudioProcessorEditor* createEditor() override;
 
     //==== Editor and owner calls (message thread) ====================================================
     void setBandTopology(int band, int topology, bool resetValues);
@@ -63,9 +64,17 @@ public:
     int selectedBand = 0;
 
 private:
-    void describeBandParams(int band, int topology, int filterType, bool resetToDefaults);
+    enum class Values
+    {
+        keep,                // clamped into the new range
+        resetChangedMeaning, // defaults where the name or units change
+        resetAll             // defaults for every described parameter
+    };
+    void describeBandParams(int band, int topology, int filterType, Values values);
     void pushBandParams(int band);
     void processChunk(juce::AudioBuffer<float>& block); // audio thread, at most the prepared size
+    // Message thread: hands changed parameter values to the band's targets; true when any changed.
+    bool followCurveTargets(int band);
     void refineBand(int band);
     void rebuildBandPath(int band);
     void rebuildTotalPath();
@@ -81,6 +90,12 @@ private:
     juce::Array<double> frequencyGrid;
     juce::Array<double> totalMagnitude;
     juce::Path totalResponse;
+    struct CurveInputs
+    {
+        std::array<float, 4> values { -1.0f, -1.0f, -1.0f, -1.0f };
+        int filterType = -1;
+    };
+    std::array<CurveInputs, numBands> curveInputs; // what each band's curve was last computed from
     juce::dsp::ProcessSpec processSpec { 44100.0, 512, 2 };
     int preparedBlockSize = 0;
 

@@ -40,6 +40,11 @@ void BalvaneEQAP::refreshResponseCurves(int numPoints)
     {
         auto& band = *bands.getUnchecked(b);
         const bool shown = band.set && band.enabled;
+        // A curve follows its parameters and type even while no audio runs to glide the band there.
+        if (shown && followCurveTargets(b))
+            band.needsResponseUpdate = true;
+        if (band.responseDirty.exchange(false))
+            band.needsResponseUpdate = true;
         if (band.magnitudes.size() != n)
         {
             band.magnitudes.resize(n);
@@ -71,6 +76,25 @@ void BalvaneEQAP::refreshResponseCurves(int numPoints)
     for (int b = 0; b < bands.size(); ++b)
         rebuildBandPath(b);
     rebuildTotalPath();
+}
+
+bool BalvaneEQAP::followCurveTargets(int b)
+{
+    auto& band = *bands.getUnchecked(b);
+    const int first = firstBandParam(b);
+    CurveInputs now {};
+    for (int k = 0; k < 4; ++k)
+        now.values[(size_t) k] = getMidiParam(first + k)->getParamValue();
+    now.filterType = band.getFilterType();
+    auto& last = curveInputs[(size_t) b];
+    if (now.values == last.values && now.filterType == last.filterType)
+        return false;
+    last = now;
+    band.setCutoff(now.values[0]);
+    band.setResonance(now.values[1]);
+    band.setDrive(now.values[2]);
+    band.setOrder(now.values[3]);
+    return true;
 }
 
 void BalvaneEQAP::refineBand(int b)

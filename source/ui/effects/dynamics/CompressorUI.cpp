@@ -54,9 +54,10 @@ CompressorUI::CompressorUI(CompressorProcessor* p)
       autoReleaseButton(p->getMidiParam(P::autoReleaseIndex)), enableEqButton(p->getMidiParam(P::enableEqIndex)),
       autoMakeupButton(p->getMidiParam(P::autoMakeupIndex)), shaperLED(&p->shaperLevel)
 {
-    // The equaliser's views arrive with the parametric equaliser's editor.
-    eqGraph = std::make_unique<juce::Component>("eqGraph");
-    eqBandControls = std::make_unique<juce::Component>("eqBandControls");
+    eqGraph = std::make_unique<ParaFreqGraph>(&processor->sidechainEQ);
+    eqBandControls = std::make_unique<BalvaneEditor::FilterBandControls>(&processor->sidechainEQ);
+    // A node pressed on the graph selects its band in the panel below it.
+    eqGraph->addChangeListener(eqBandControls.get());
 
     getProperties().set("miniview", true);
     addAndMakeVisible(inputMeter);
@@ -112,6 +113,7 @@ CompressorUI::~CompressorUI()
     processor->setSetting(respKey, responseButton.getToggleState());
     processor->setSetting(histKey, historyButton.getToggleState());
     processor->setSetting(inKey, inputButton.getToggleState());
+    eqGraph->removeChangeListener(eqBandControls.get());
     processor->removeChangeListener(this);
     if (auto* threshold = param(P::thresholdIndex))
         threshold->removeChangeListener(this);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "ui/effects/dynamics/BalvaneFilterBandControls.h"
 #include "ui/effects/dynamics/CompHistGraph.h"
+#include "ui/effects/dynamics/ParaFreqGraph.h"
 #include "ui/effects/dynamics/TransferCurve.h"
 #include "ui/meters/AudioLevelIndicator.h"
 #include "ui/toolkit/ColorShiftingComponent.h"
@@ -68,7 +70,8 @@ public:
     ShaperLED shaperLED;
     juce::TextButton auditionButton { "audition" };
     juce::ComboBox sidechainCombo;
-    std::unique_ptr<juce::Component> eqGraph, eqBandControls;
+    std::unique_ptr<ParaFreqGraph> eqGraph;
+    std::unique_ptr<BalvaneEditor::FilterBandControls> eqBandControls;
 
 private:
     void buildViewButtons();

@@ -106,12 +106,21 @@ TEST(CompressorUIResponse, AuditionWithTheDetectorEqualiserHighPassingPutsABassT
     bench.pump(20);
     ASSERT_TRUE(ui->auditionButton.isVisible());
 
+    // Band 0 alone, made a 24 dB/octave high-pass at 1 kHz in the band panel under the graph.
     auto& eq = comp->sidechainEQ;
     for (int b = 0; b < eq.getNumBands(); ++b)
         eq.getBand(b).set = eq.getBand(b).enabled = b == 0;
-    eq.setBandType(0, HP);
-    eq.getMidiParam(BalvaneEQAP::firstBandParam(0))->setParamValue(1000.0f);
-    eq.getMidiParam(BalvaneEQAP::firstBandParam(0) + 3)->setParamValue(24.0f);
+    ParaFreqGraph::selectBand(eq, 0);
+    bench.pump(20);
+    auto& band = *ui->eqBandControls;
+    band.refreshUI();
+    for (int i = 0; i < band.typeCombo.getNumItems(); ++i)
+        if (band.typeCombo.getItemId(i) == HP)
+            QV_IconComboBox::myMenuCallback(i + 1, &band.typeCombo);
+    ASSERT_EQ(eq.getBand(0).getFilterType(), HP);
+    band.freqSlider.getMidiParam()->setParamValue(1000.0f);
+    band.slopeSlider.getMidiParam()->setParamValue(24.0f);
+    ASSERT_EQ(band.freqSlider.getMidiParam(), eq.getMidiParam(BalvaneEQAP::firstBandParam(0)));
     set(*comp, P::enableEqIndex, 0.0f);
 
     bench.click(ui->enableEqButton.getBounds().getCentre());

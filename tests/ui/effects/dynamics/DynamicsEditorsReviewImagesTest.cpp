@@ -36,9 +36,10 @@ EffectHarness::Fill swingingTone()
 
 void picture(EditorBench& bench, const juce::String& name)
 {
+    const auto tone = swingingTone();
     for (int frame = 0; frame < 50; ++frame)
     {
-        bench.getHarness().render(1920, swingingTone());
+        bench.getHarness().render(1920, tone);
         bench.snapshot();
     }
     EXPECT_TRUE(bench.writePng(name).existsAsFile()) << name;
