@@ -8,6 +8,7 @@
 #include "ui/effects/dynamics/TransferCurve.h"
 #include "ui/effects/convolution/TessarineFeedbackAlert.h"
 #include "ui/effects/convolution/TessarineParamPanel.h"
+#include "ui/toolkit/RefreshReadiness.h"
 #include "ui/toolkit/StyleSheet.h"
 
 juce::Component* TessarineProcessor::createNativeUI() { return new TessarineUI(this); }
@@ -83,10 +84,22 @@ TessarineUI::TessarineUI(TessarineProcessor* p) : processor(p), meter(&p->getOut
     refreshUI();
     setSize(defaultWidth, defaultHeight);
     processor->addChangeListener(this);
+    if (! refreshedOnce)
+        startTimer(firstRefreshPollMs);
+}
+
+void TessarineUI::timerCallback()
+{
+    if (! refreshedOnce && ! RefreshReadiness::isReady(*this, true))
+        return;
+    stopTimer();
+    if (! refreshedOnce)
+        refreshUI();
 }
 
 TessarineUI::~TessarineUI()
 {
+    stopTimer();
     processor->removeChangeListener(this);
     api.removeChangeListener(this);
     for (auto* button : { &loadButton, &artButton, &controlsButton, &browserButton })

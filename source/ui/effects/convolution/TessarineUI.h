@@ -21,13 +21,17 @@ class TessarineProcessor;
 // client and the picture follows its answer; uploads are queued on a second client of the editor, so a
 // long upload never holds up the picture. A "thumb_link" is read from disk only inside Downloads.
 // Message thread.
-class TessarineUI : public ColorShiftingComponent, public juce::Button::Listener, public juce::ChangeListener
+class TessarineUI : public ColorShiftingComponent,
+                    public juce::Button::Listener,
+                    public juce::ChangeListener,
+                    private juce::Timer
 {
 public:
     class FeedbackAlert;
     class ParamPanel;
 
     static constexpr int defaultWidth = 920, defaultHeight = 460;
+    static constexpr int firstRefreshPollMs = 100;
 
     explicit TessarineUI(TessarineProcessor* processor);
     ~TessarineUI() override;
@@ -66,6 +70,8 @@ public:
     bool isResponseMissing() const;
 
 private:
+    // Until the editor is first on a shown window: its first refresh, which the constructor's came too early for.
+    void timerCallback() override;
     // The compressor's transfer curve, for the administrator's views.
     std::unique_ptr<juce::Component> makeCurveView();
     void clearPicture();
@@ -92,6 +98,7 @@ private:
     std::unique_ptr<ParamPanel> paramPanel;
     juce::GlowEffect glow;
     std::unique_ptr<juce::FileChooser> chooser;
+    bool refreshedOnce = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TessarineUI)
 };

@@ -53,6 +53,7 @@ void TessarineUI::refreshUI()
 {
     if (! RefreshReadiness::isReady(*this, true))
         return;
+    refreshedOnce = true;
 
     const int id = processor->getAssetId();
     if (id == -1)

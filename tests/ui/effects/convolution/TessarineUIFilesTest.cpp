@@ -148,3 +148,17 @@ TEST_F(TessarineUITest, NeitherARefreshNorAnUploadWaitsForTheService)
     ASSERT_EQ(upload.files.size(), 1u);
     EXPECT_EQ(upload.files.front().name, "thumb_file");
 }
+
+TEST_F(TessarineUITest, AnEditorOpenedBeforeItCanShowRefreshesOnceItCan)
+{
+    const auto folder = TessarineThumbnails::thumbnailFolder();
+    writeImage(folder.getChildFile("MyHall.png"), 11, 11);
+    setMeta("asset_id", 7);
+    setMeta("preset_name", "My Hall");
+    RefreshReadiness::setForcedReady(false);
+    auto& editor = open();
+    pump(300);
+    EXPECT_NE(editor.getImageBox().getImage().getWidth(), 11) << "not on a window yet";
+    RefreshReadiness::setForcedReady(true);
+    EXPECT_TRUE(pumpMessagesUntil([&] { return editor.getImageBox().getImage().getWidth() == 11; }, 2000));
+}
