@@ -43,7 +43,7 @@ void MeasureEnvelopeView::rescaleImage(int width, int height)
 
 bool MeasureEnvelopeView::isLive() const
 {
-    return const_cast<InternalPlugin&>(effect).getLiveParam().getParamValue() == 1.0f;
+    return effect.getLiveParam().getParamValue() == 1.0f;
 }
 
 //==== The envelope ===================================================================================
