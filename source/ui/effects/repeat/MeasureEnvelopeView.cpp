@@ -41,10 +41,7 @@ void MeasureEnvelopeView::rescaleImage(int width, int height)
     image = image.rescaled(width, height, juce::Graphics::lowResamplingQuality);
 }
 
-bool MeasureEnvelopeView::isLive() const
-{
-    return effect.getLiveParam().getParamValue() == 1.0f;
-}
+bool MeasureEnvelopeView::isLive() const { return effect.getLiveParam().getParamValue() == 1.0f; }
 
 //==== The envelope ===================================================================================
 void MeasureEnvelopeView::timerCallback()
