@@ -174,6 +174,8 @@ void CurveGraph::handleAsyncUpdate()
 //==== Mouse and keys =================================================================================
 void CurveGraph::mouseMove(const juce::MouseEvent& e)
 {
+    hovering = true;
+    hoverPosition = e.getPosition();
     auto* curve = shownCurve();
     bool overNode = false;
     if (curve != nullptr)

@@ -65,6 +65,8 @@ public:
     float getOutputHistogram(int bin) const noexcept;
 
     //==== Component ===================================================================================
+    void mouseEnter(const juce::MouseEvent& e) override { mouseMove(e); }
+    void mouseExit(const juce::MouseEvent&) override { hovering = false; }
     void mouseMove(const juce::MouseEvent& e) override;
     void mouseDown(const juce::MouseEvent& e) override;
     void mouseDrag(const juce::MouseEvent& e) override;
@@ -107,6 +109,9 @@ private:
     juce::ColourGradient inBarGradient, outBarGradient;
     std::vector<float> pairScratchIn, pairScratchOut;
     juce::Point<float> newestDot;
+    // The pointer of the last event over the view, for the bend handle under it.
+    juce::Point<int> hoverPosition;
+    bool hovering = false;
     int pairsSeen = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CurveGraph)

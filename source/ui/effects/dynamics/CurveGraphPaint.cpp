@@ -178,9 +178,9 @@ void CurveGraph::paintNodes(juce::Graphics& g)
         return;
     const auto accent = findColour(StyleSheet::accentColorId);
     const auto text = findColour(StyleSheet::textColorId);
-    const auto mouse = getMouseXYRelative();
-    const bool down = juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown();
-    const bool over = isMouseOver() && mouse.y >= 0 && mouse.y <= getHeight() - 1;
+    const auto mouse = hoverPosition;
+    const bool down = isMouseButtonDown();
+    const bool over = hovering && mouse.y >= 0 && mouse.y <= getHeight() - 1;
 
     const juce::ScopedLock sl(curve->getLock());
     const auto& nodes = curve->getNodes();

@@ -199,22 +199,43 @@ bool HistoryGraph::inSeparatorZone(juce::Point<int> p) const
     return infoButton.getToggleState() && std::abs((float) p.y - separator * (float) getHeight()) < 10.0f && p.x < 30;
 }
 
+void HistoryGraph::mouseEnter(const juce::MouseEvent& e)
+{
+    mouseInside = true;
+    mouseMove(e);
+}
+
+void HistoryGraph::mouseExit(const juce::MouseEvent&)
+{
+    mouseInside = false;
+    repaint();
+}
+
 void HistoryGraph::mouseMove(const juce::MouseEvent& e)
 {
+    mouseInside = true;
+    mousePosition = e.getPosition();
+    repaint();
     setMouseCursor(inSeparatorZone(e.getPosition()) ? juce::MouseCursor::UpDownResizeCursor
                                                     : juce::MouseCursor::NormalCursor);
 }
 
 void HistoryGraph::mouseDown(const juce::MouseEvent& e)
 {
+    mousePosition = e.getPosition();
     if (inSeparatorZone(e.getPosition()))
         separatorDrag = true;
 }
 
 void HistoryGraph::mouseDrag(const juce::MouseEvent& e)
 {
+    mousePosition = e.getPosition();
     if (! separatorDrag || getHeight() <= 0)
+    {
+        // A held button shows the read-out under the pointer.
+        repaint();
         return;
+    }
     setSeparator((float) e.y / (float) getHeight());
     // The panel lays the curve editor over the level area, which just moved.
     if (auto* parent = getParentComponent())

@@ -69,6 +69,8 @@ public:
     const juce::StringArray& getReadouts() const noexcept { return readouts; }
 
     //==== Component ===================================================================================
+    void mouseEnter(const juce::MouseEvent& e) override;
+    void mouseExit(const juce::MouseEvent&) override;
     void mouseMove(const juce::MouseEvent& e) override;
     void mouseDown(const juce::MouseEvent& e) override;
     void mouseDrag(const juce::MouseEvent& e) override;
@@ -99,6 +101,9 @@ private:
     float bandLevelDb = -60.0f;
     float bandPosition = 0.72f;
     juce::StringArray readouts;
+    // Where the last mouse event over the view was (the pointer of the event, not of the desktop).
+    juce::Point<int> mousePosition;
+    bool mouseInside = false;
     std::vector<float> scratch;
     ZoomButton zoomButton;
     juce::TextButton infoButton { "i", "info" };

@@ -140,8 +140,8 @@ void HistoryGraph::paintInfo(juce::Graphics& g)
     const bool down = isMouseButtonDown();
     if (! infoButton.getToggleState() && ! down)
         return;
-    const auto mouse = getMouseXYRelative();
-    if ((down || (! isHostPlaying() && isMouseOver())) && mouse.x > 0)
+    const auto mouse = mousePosition;
+    if ((down || (! isHostPlaying() && mouseInside)) && mouse.x > 0)
         paintReadout(g, mouse.x);
 
     const float w = (float) getWidth(), h = (float) getHeight();
