@@ -270,9 +270,10 @@ void PluginEffect::createPluginInstance()
 
 void PluginEffect::refreshState()
 {
-    const juce::ScopedTryLock sl(lock);
-    if (! sl.isLocked())
-        return;
+    // Waits for the lock: the audio thread holds it through each block, and a restore that gave way to a
+    // block would leave the slot's effect at its defaults, the stored state lost. Only the audio thread must
+    // never wait, and it only ever tries the lock.
+    const juce::ScopedLock sl(lock);
     linkParameters();
     if (auto* builtIn = getBuiltIn(); builtIn != nullptr && stateNode.getNumProperties() == 0)
         builtIn->loadPreset(builtIn->getDefaultPresetName(), false);

@@ -7,6 +7,10 @@
 #include "support/AllocationCounter.h"
 #include "support/TemporaryMakerFolders.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace
 {
 void pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil(20); }
@@ -166,4 +170,30 @@ TEST(PluginEffect, TheNodeMetersTheWetCopyWithoutChangingTheBlockOrAllocating)
     EXPECT_NEAR(effect.getOutputLevel(0), 0.0f, 1e-6f);
 
     shared->setInternalSampleRate(0.0f);
+}
+
+// A restore that meets the audio thread inside a block (which holds the effect's lock) waits for the block to
+// end rather than leaving the effect at its defaults.
+TEST(PluginEffect, ARestoreDuringABlockWaitsAndAppliesTheStoredState)
+{
+    PluginEffect saved(nullptr);
+    saved.setPlugin(new GainInstance());
+    saved.getMixParam().setParamValue(40.0f);
+    juce::ValueTree scene("effect0");
+    saved.saveScene(scene);
+
+    PluginEffect loaded(nullptr);
+    loaded.setPlugin(new GainInstance());
+    loaded.setStateNode(scene);
+    std::atomic<bool> held { false };
+    std::thread block([&] {
+        const juce::ScopedLock sl(loaded.getLock());
+        held = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    });
+    while (! held)
+        std::this_thread::yield();
+    loaded.refreshState();
+    block.join();
+    EXPECT_FLOAT_EQ(loaded.getMixParam().getParamValue(), 40.0f);
 }
