@@ -72,6 +72,9 @@ LumetraUI::LumetraUI(LumetraAP* p)
         processor->getMidiParam(LumetraAP::usePeakIndex)->setValue(0.0f);
         refreshUI();
     };
+    // The controls that the two automatic modes take over follow their buttons at once.
+    autoMakeup.onClick = [this] { refreshUI(); };
+    autoRelease.onClick = [this] { refreshUI(); };
     audition.setToggleState(processor->bandOnly.load(), juce::dontSendNotification);
     audition.onClick = [this] { processor->bandOnly.store(audition.getToggleState()); };
     for (juce::Component* child : std::initializer_list<juce::Component*> {
@@ -95,6 +98,8 @@ LumetraUI::~LumetraUI()
     for (auto* button : { &peakButton, &rmsButton })
         button->onClick = nullptr;
     audition.onClick = nullptr;
+    autoMakeup.onClick = nullptr;
+    autoRelease.onClick = nullptr;
     band.reset();
     morphBox.reset();
     controlsBox.reset();
@@ -139,6 +144,9 @@ void LumetraUI::refreshUI()
         gain->setEnabled(param(LumetraAP::autoMakeupIndex)->getParamValue() == 0.0f);
     history->setVisible(true);
     curve->setVisible(true);
+    // The controls that the two automatic modes take over follow their buttons at once.
+    autoMakeup.onClick = [this] { refreshUI(); };
+    autoRelease.onClick = [this] { refreshUI(); };
     audition.setToggleState(processor->bandOnly.load(), juce::dontSendNotification);
 
     const bool peak = param(LumetraAP::usePeakIndex)->getValue() != 0.0f;

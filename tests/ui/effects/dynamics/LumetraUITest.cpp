@@ -124,10 +124,16 @@ TEST_F(LumetraUIFixture, AutoMakeupDisablesTheOutGainAndTheAuditionFollowsBandOn
     lumetra->getMidiParam(LumetraAP::autoMakeupIndex)->setParamValue(1.0f);
     ui->refreshUI();
     EXPECT_FALSE(outGain->isEnabled());
-    lumetra->getMidiParam(LumetraAP::autoMakeupIndex)->setParamValue(0.0f);
-    lumetra->getMidiParam(LumetraAP::autoReleaseIndex)->setParamValue(1.0f);
-    ui->refreshUI();
+    // Pressing the buttons switches the modes off and on, and the controls follow at once.
+    auto& makeup = ui->getAutoMakeupButton();
+    makeup.mouseDown(at(makeup, { 5.0f, 5.0f }));
+    makeup.mouseUp(at(makeup, { 5.0f, 5.0f }));
+    EXPECT_EQ(lumetra->getMidiParam(LumetraAP::autoMakeupIndex)->getParamValue(), 0.0f);
     EXPECT_TRUE(outGain->isEnabled());
+    auto& release = ui->getAutoReleaseButton();
+    release.mouseDown(at(release, { 1.0f, 1.0f }));
+    release.mouseUp(at(release, { 1.0f, 1.0f }));
+    EXPECT_EQ(lumetra->getMidiParam(LumetraAP::autoReleaseIndex)->getParamValue(), 1.0f);
     EXPECT_FALSE(ui->getControl(LumetraAP::releaseIndex)->isEnabled());
 
     click(ui->getAuditionButton());
