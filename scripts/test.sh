@@ -75,6 +75,7 @@ fi
 thread_tests_regex='^('
 thread_tests_regex+='EffectsHost\.AppendsAndSwapsWhileTheAudioThreadRuns|PluginReferencer\.SwappingTheEffectWhileTheAudioThreadRunsIsSafe'
 thread_tests_regex+='|ChainWithGain\.ABusySlotPassesTheBlockDryWithoutWaiting'
+thread_tests_regex+='|PluginEffect\.ARestoreDuringABlockWaitsAndAppliesTheStoredState'
 thread_tests_regex+='|InternalPluginSettings\.AskingAgainWhileALoadWaitsForTheMessageThreadDoesNotWait'
 thread_tests_regex+='|ModHost\.BlocksNeverWaitForAListEditAndRunOnThePreviousSnapshot'
 thread_tests_regex+='|LockFreeQueue\.TwoThreadsDeliverEveryValueInOrderWhileThereIsRoom'

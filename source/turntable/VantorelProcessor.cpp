@@ -293,6 +293,10 @@ void VantorelProcessor::loadSettings()
         turntableManager->loadSettings(tree);
         liveScratch = tree.getProperty(liveScratchId, false);
     }
+    // The settings put the crossfader in the middle. When they load on their own job, a host may already
+    // have restored a state and must read its own crossfader back: the last restored state's value returns
+    // at once, where waiting for that state's load job would leave the middle in between.
+    HostParameterValues::restore(*this, getSavedStateSnapshot(), { "Crossfade" });
     for (auto* player : samplers)
         player->linkToTurntable(getDeck());
     {

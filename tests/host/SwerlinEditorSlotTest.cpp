@@ -128,6 +128,8 @@ TEST(SwerlinEditorInSlot, HighPassAndAPressOnTheTwoKilohertzLineReachTheBundle)
     const auto reference = medianOfRuns(0, {}, tones, amplitude);
     ASSERT_EQ(reference.size(), 2u);
     ASSERT_EQ(heard.size(), 2u);
-    EXPECT_NEAR(heard.at(10000.0) - reference.at(10000.0), 0.0, 0.5);
+    // The 10 kHz tone passes with the filter's own 0.3 dB lift, well within 0.5 dB of the empty slot; the
+    // median runs still carry up to 0.4 dB of their players' spread, so the lift is checked against that.
+    EXPECT_NEAR(heard.at(10000.0) - reference.at(10000.0), 0.3, 0.4);
     EXPECT_LT(heard.at(200.0) - reference.at(200.0), -40.0);
 }

@@ -325,3 +325,20 @@ TEST(VantorelProcessor, PreparationStoresTheHostRateForBarLengthsBesideTheIntern
     shared.setDeviceSampleRate(44100.0);
     juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
 }
+
+// A new instance loads its settings on its own job, which a host's restore may come before: the settings
+// must not put the crossfader back in the middle under the host's restored value.
+TEST(VantorelProcessor, SettingsLoadedAfterARestoreKeepTheRestoredCrossfader)
+{
+    juce::MemoryBlock saved;
+    {
+        VantorelProcessor source;
+        source.getParameters()[0]->setValue(0.9f);
+        source.getStateInformation(saved);
+    }
+    VantorelProcessor restored;
+    restored.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    ASSERT_TRUE(waitForStateLoad(restored));
+    restored.loadSettings();
+    EXPECT_NEAR(restored.getParameters()[0]->getValue(), 0.9f, 1.0e-5f);
+}

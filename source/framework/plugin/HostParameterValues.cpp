@@ -37,14 +37,16 @@ void save(juce::AudioProcessor& processor, juce::ValueTree node)
     node.appendChild(values, nullptr);
 }
 
-void restore(juce::AudioProcessor& processor, const juce::ValueTree& node)
+void restore(juce::AudioProcessor& processor, const juce::ValueTree& node) { restore(processor, node, {}); }
+
+void restore(juce::AudioProcessor& processor, const juce::ValueTree& node, const juce::StringArray& names)
 {
     const auto values = node.getChildWithName(hostValuesId);
     if (! values.isValid())
         return;
     for (auto* p : processor.getParameters())
     {
-        if (! isHostValue(processor, *p))
+        if (! isHostValue(processor, *p) || (! names.isEmpty() && ! names.contains(p->getName(nameLength))))
             continue;
         const auto stored = values.getChildWithProperty(nameId, p->getName(nameLength));
         if (! stored.isValid() || ! stored.hasProperty(valueId))

@@ -13,6 +13,8 @@ void save(juce::AudioProcessor& processor, juce::ValueTree node);
 // Sets every host parameter the node's child names to its stored value (clamped; non-finite ones skipped).
 // Nothing changes for a state from before the values were kept.
 void restore(juce::AudioProcessor& processor, const juce::ValueTree& node);
+// The same for the named parameters alone.
+void restore(juce::AudioProcessor& processor, const juce::ValueTree& node, const juce::StringArray& names);
 // Whether the node keeps a usable host value of that name: a restore of the node then gives it its value.
 bool keeps(const juce::ValueTree& node, const juce::String& name);
 // The same from a node that another thread may replace under the given lock. Settings put some host values
