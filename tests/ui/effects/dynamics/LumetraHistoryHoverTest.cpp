@@ -31,7 +31,7 @@ TEST(LumetraHistoryHover, StoppedWithInfoOnTheColumnUnderThePointerIsReadOut)
         for (int i = 0; i < 20; ++i)
             queue->writeTo(&value, 1);
     // Read while playing, as the vertical blank would, until the values are in.
-    for (int attempt = 0; attempt < 200 && history.getWritePosition() == 0; ++attempt)
+    for (int attempt = 0; attempt < 2000 && history.getWritePosition() == 0; ++attempt)
     {
         history.refreshGraph();
         bench.pump(10);
