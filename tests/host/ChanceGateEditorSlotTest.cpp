@@ -2,6 +2,7 @@
 // there are the pattern the bundle plays after the state is restored.
 #include "support/ComponentSearch.h"
 #include "support/PeerMouse.h"
+#include "support/GateRestarts.h"
 #include "support/Vst3SlotRun.h"
 
 #include "effects/glitch/GaterProcessor.h"
@@ -23,27 +24,7 @@ constexpr float level = 0.1f;
 constexpr float attackMs = 20.0f;
 constexpr long attackSamples = (long) ((double) attackMs * rate / 1000.0);
 
-// A restart of a sounding gate: the attack's end is a sharp peak, the first fall after a stretch in which
-// the gain only rose, and the restart lies one attack before it.
-std::vector<long> restarts(const std::vector<float>& y)
-{
-    constexpr float drop = 1.0e-7f;
-    constexpr long rising = 200;
-    std::vector<long> found;
-    long rose = 0;
-    for (size_t n = 0; n + 1 < y.size(); ++n)
-    {
-        if (y[n + 1] > y[n])
-        {
-            ++rose;
-            continue;
-        }
-        if (y[n + 1] < y[n] - drop && rose >= rising && (long) n >= attackSamples)
-            found.push_back((long) n - attackSamples);
-        rose = 0;
-    }
-    return found;
-}
+std::vector<long> restarts(const std::vector<float>& y) { return gateRestarts(y, attackSamples); }
 
 // An attack of a closed gate: the first sample above the closed level (-80 dB) after a stretch at it. From
 // there the node's smoothing lifts the level all through the sixteenth, so no peak marks it.
