@@ -8,6 +8,7 @@
 #include "effects/eq/BalvaneEQAP.h"
 #include "ui/effects/dynamics/BalvaneEditor.h"
 #include "ui/plugins/PluginWindow.h"
+#include "ui/toolkit/RefreshReadiness.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,11 @@ TEST(BalvaneEditorInSlot, ABandDoubleClickedOnTheGraphRaisesTheBundlesTone)
             ++panelsFound;
             auto& graph = panel->getGraph();
             auto& eq = dynamic_cast<BalvaneEQAP&>(effect);
-            // The 1 kHz line at +12 dB, wherever the window's scale puts the graph.
+            // The graph draws (and sets its level range) once its window has shown: on a slow machine that
+            // can take a while. Then the 1 kHz line at +12 dB, wherever the window's scale puts the graph.
+            for (const auto start = juce::Time::getMillisecondCounter();
+                 ! RefreshReadiness::isReady(graph, true) && juce::Time::getMillisecondCounter() - start < 20000;)
+                PeerMouse::pump(20);
             for (int redraw = 0; redraw < 3; ++redraw)
                 graph.refreshGraph();
             const juce::Point<float> at(graph.frequencyToPixelX(1000.0f), graph.levelToPixelY(12.0f));
