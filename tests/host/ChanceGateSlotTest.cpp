@@ -1,5 +1,6 @@
 // The chance gate in slot 0 of the bundle's master chain, every step's probability at 1 in its stored
 // scene: each sixteenth of the host's transport restarts the attack, in the first host block inside it.
+#include "support/GateRestarts.h"
 #include "support/Vst3SlotRun.h"
 
 #include "effects/glitch/GaterProcessor.h"
@@ -27,28 +28,7 @@ void configure(InternalPlugin& effect)
     gate->getMidiParam(GaterProcessor::attackIndex)->setParamValue(attackMs);
 }
 
-// The gate's level reaches the out node through its ramp, which follows the envelope slowly: a restart
-// only steepens the fall toward the sustain level, but the attack's end is a sharp peak, the first fall
-// after a stretch in which the gain only rose. The restarts lie one attack before those peaks.
-std::vector<long> restarts(const std::vector<float>& y)
-{
-    constexpr float drop = 1.0e-7f;
-    constexpr long rising = 200;
-    std::vector<long> found;
-    long rose = 0;
-    for (size_t n = 0; n + 1 < y.size(); ++n)
-    {
-        if (y[n + 1] > y[n])
-        {
-            ++rose;
-            continue;
-        }
-        if (y[n + 1] < y[n] - drop && rose >= rising && (long) n >= attackSamples)
-            found.push_back((long) n - attackSamples);
-        rose = 0;
-    }
-    return found;
-}
+std::vector<long> restarts(const std::vector<float>& y) { return gateRestarts(y, attackSamples); }
 } // namespace
 
 TEST(ChanceGateInSlot, EverySixteenthRestartsTheAttackWithinOneHostBlock)

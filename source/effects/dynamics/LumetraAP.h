@@ -59,8 +59,10 @@ public:
     void valueChanged(juce::Value& value) override { InternalPlugin::valueChanged(value); }
     void loadScene(juce::ValueTree tree) override;
     void saveScene(juce::ValueTree tree) override;
-    // The panel and the curve view arrive with the effect editors.
-    juce::Component* createNativeUI() override { return nullptr; }
+    // The panel, its editor window and the curve view are defined with the views (ui/effects/dynamics).
+    juce::Component* createNativeUI() override;
+    juce::AudioProcessorEditor* createEditor() override;
+    juce::Component* createGraph();
 
     //==== Curves and response (LumetraCurves.cpp) ====================================================
     // Message and load/save threads: takes the bank curve's lock.

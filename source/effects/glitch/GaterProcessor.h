@@ -28,8 +28,7 @@ public:
     void prepareToPlay_internal(double sampleRate, int maximumBlockSize) override;
     void processBlock_internal(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override; // audio thread
     void valueChanged(juce::Value& value) override { InternalPlugin::valueChanged(value); }
-    // The panel arrives with the effect editors.
-    juce::Component* createNativeUI() override { return nullptr; }
+    juce::Component* createNativeUI() override;                                  // ui/effects/repeat/GaterMachineUI.cpp
     void loadScene(juce::ValueTree tree) override { sequencer.loadScene(tree); } // load/save thread
     void saveScene(juce::ValueTree tree) override { sequencer.saveScene(tree); }
 

@@ -200,6 +200,12 @@ void GlitchProcessor::publishRing(int length)
     rings.publish(std::make_unique<Ring>(length));
 }
 
+const juce::AudioBuffer<float>* GlitchProcessor::acquireRingForView() noexcept
+{
+    auto* ring = rings.acquire(1);
+    return ring != nullptr ? &ring->buffer : nullptr;
+}
+
 void GlitchProcessor::serviceRingRequest()
 {
     const int length = requestedRingLength.load();

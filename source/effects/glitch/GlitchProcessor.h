@@ -63,8 +63,8 @@ public:
     void valueChanged(juce::Value& value) override { InternalPlugin::valueChanged(value); }
     bool isLoading() override;
     double getTailLengthSeconds() const override;
-    // The panel arrives with the effect editors.
-    juce::Component* createNativeUI() override { return nullptr; }
+    juce::Component* createNativeUI() override; // ui/effects/repeat/GlitchMachineUI.cpp
+    juce::AudioProcessorEditor* createEditor() override;
     void loadScene(juce::ValueTree tree) override; // load/save thread
     void saveScene(juce::ValueTree tree) override;
 
@@ -89,6 +89,12 @@ public:
     // Whether the ring the blocks record into has the length the measure asks for.
     bool isRingReady() const noexcept { return ringReady.load(std::memory_order_relaxed); }
     float getSpeed() const noexcept { return speed; }
+    // The measure length the blocks count in, in samples of this object's rate.
+    float getMeasureLength() const noexcept { return measure.load(std::memory_order_relaxed); }
+
+    // The ring the blocks record into, for the editor: held for it until its next call, so a ring handed
+    // over meanwhile is not freed under it. Message thread only; null before the first preparation.
+    const juce::AudioBuffer<float>* acquireRingForView() noexcept;
 
     // Builds the ring the audio thread asked for, when it differs from the one handed over, and frees the
     // rings the audio thread has let go of (message thread; the timer calls it, a test may too).
@@ -132,7 +138,7 @@ private:
     std::atomic<int> ringLength { 0 };
     std::atomic<bool> ringReady { false };
 
-    MultiReaderSnapshotExchange<Ring, 1> rings; // the audio thread is reader 0
+    MultiReaderSnapshotExchange<Ring, 2> rings; // the audio thread is reader 0, the editor reader 1
     juce::CriticalSection ringWriterLock;       // serialises preparation and the timer as writers; never audio
     std::atomic<int> requestedRingLength { 0 };
     juce::MidiBuffer filterMidi;

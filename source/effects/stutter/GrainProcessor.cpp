@@ -176,6 +176,22 @@ void GrainProcessor::recInput(const juce::AudioBuffer<float>& buffer, int n)
 }
 
 //==== Grains (any thread, under the lock) ============================================================
+float GrainProcessor::getGrainReadPosition() const
+{
+    const juce::SpinLock::ScopedLockType lock(grainLock);
+    return grainReadPosition;
+}
+
+float GrainProcessor::getRecordLevel(int start, int count) const
+{
+    const juce::SpinLock::ScopedLockType lock(grainLock);
+    const int from = juce::jlimit(0, recordBuffer.getNumSamples(), start);
+    const int n = juce::jlimit(0, recordBuffer.getNumSamples() - from, count);
+    if (n == 0 || recordBuffer.getNumChannels() < 2)
+        return 0.0f;
+    return 0.5f * (recordBuffer.getRMSLevel(0, from, n) + recordBuffer.getRMSLevel(1, from, n));
+}
+
 void GrainProcessor::setGateTarget(float target)
 {
     const juce::SpinLock::ScopedLockType lock(grainLock);

@@ -41,7 +41,8 @@ public:
     void processBlock_internal(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override; // audio thread
     void parameterValueChanged(int index, float value) override;                                   // any thread
     void valueChanged(juce::Value& value) override { InternalPlugin::valueChanged(value); }
-    juce::Component* createNativeUI() override { return nullptr; }
+    juce::Component* createNativeUI() override; // ui/effects/repeat/GrainUI.cpp
+    juce::AudioProcessorEditor* createEditor() override;
     void loadScene(juce::ValueTree) override {}
     void saveScene(juce::ValueTree) override {}
 
@@ -54,6 +55,10 @@ public:
     int getGrainStart() const noexcept { return grainStart.load(); }
     int getGrainLengthInSamples() const noexcept { return grainLength.load(); }
     int getRebuildCount() const noexcept { return rebuilds.load(); }
+    float getGrainReadPosition() const;
+    // The mean of the two channels' RMS over a span of the recording, 0 for what lies outside it. Takes the
+    // lock: for the editor's ticks, never the audio thread.
+    float getRecordLevel(int start, int count) const;
 
     // The editor's options; a change of gateEnabled takes effect at the next block.
     std::atomic<bool> gateEnabled { false }, dynamicsEnabled { false };

@@ -58,6 +58,7 @@ StutterProcessor::~StutterProcessor()
     stopTimer();
     stopLoadThreads();
     delete pendingBuffers.exchange(nullptr);
+    shownBuffers.store(nullptr);
     delete buffers;
     freeRetired();
 }
@@ -87,12 +88,14 @@ void StutterProcessor::prepareToPlay_internal(double sampleRate, int maximumBloc
     resampler.prepareToPlay((int) effectRate);
     fader.setFadeLength((int) (effectRate / 20.0));
 
-    // No block runs during preparation: the set in use may be replaced directly.
+    // No block runs during preparation: the set in use may be replaced directly. An editor may still be
+    // reading the old one, so it goes the way of every replaced set, freed by the message thread's timer.
     delete pendingBuffers.exchange(nullptr);
-    delete buffers;
-    freeRetired();
     const int length = currentMeasureLength();
+    auto* old = buffers;
     buffers = new StutterMeasureBuffers(length);
+    shownBuffers.store(buffers);
+    retire(old);
     buffersReady = true;
     requestedLength.store(length);
     measureLength.store(length);
@@ -154,6 +157,19 @@ void StutterProcessor::serviceMeasureRequest()
     if (pending == nullptr && recordLength.load() == wanted)
         return;
     publishBuffers(wanted);
+}
+
+float StutterProcessor::getRecordLevel(int start, int count) const
+{
+    const auto* set = shownBuffers.load(std::memory_order_acquire);
+    if (set == nullptr)
+        return 0.0f;
+    const auto& record = set->record;
+    const int from = juce::jlimit(0, record.getNumSamples(), start);
+    const int n = juce::jlimit(0, record.getNumSamples() - from, count);
+    if (n == 0 || record.getNumChannels() < 2)
+        return 0.0f;
+    return 0.5f * (record.getRMSLevel(0, from, n) + record.getRMSLevel(1, from, n));
 }
 
 void StutterProcessor::retire(StutterMeasureBuffers* set) noexcept

@@ -52,8 +52,8 @@ public:
     void processBlock_internal(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override; // audio thread
     void parameterValueChanged(int index, float value) override;                                   // any thread
     void valueChanged(juce::Value& value) override { InternalPlugin::valueChanged(value); }
-    // The panel arrives with the effect editors.
-    juce::Component* createNativeUI() override { return nullptr; }
+    juce::Component* createNativeUI() override; // ui/effects/repeat/StutterUI.cpp
+    juce::AudioProcessorEditor* createEditor() override;
     void loadScene(juce::ValueTree scene) override; // load/save thread
     void saveScene(juce::ValueTree) override {}
 
@@ -76,6 +76,13 @@ public:
 
     AudioNode thruNode { "thru" }, stutterNode { "stutter" };
     std::atomic<bool> gateEnabled { false }, dynamicsEnabled { false };
+    // The "Gate" option's gain ramps back to 1 from the next block on (the editor's "Gate" button).
+    void openGate() noexcept { pendingGateRelease.store(true); }
+    float getGateTarget() const noexcept { return gateTarget.load(std::memory_order_relaxed); }
+
+    // The mean of the two channels' RMS over a span of the recording the audio thread uses, 0 for what lies
+    // outside it. Message thread only: the sets it reads are freed there, never while it reads.
+    float getRecordLevel(int start, int count) const;
 
     //==== Message thread ==============================================================================
     // Builds the buffers for the measure length the audio thread last asked for and frees the sets it let
@@ -113,7 +120,8 @@ private:
     int gatherRoom = 0; // the samples loopInput has room for
 
     // Buffers (see the class note).
-    StutterMeasureBuffers* buffers = nullptr; // the audio thread's set
+    StutterMeasureBuffers* buffers = nullptr;                     // the audio thread's set
+    std::atomic<StutterMeasureBuffers*> shownBuffers { nullptr }; // the same, for the editor's reads
     std::atomic<StutterMeasureBuffers*> pendingBuffers { nullptr };
     std::atomic<StutterMeasureBuffers*> retiredBuffers { nullptr };
     std::atomic<int> requestedLength { 0 };
@@ -131,7 +139,7 @@ private:
 
     // Audio-thread state, mirrored for displays.
     std::atomic<int> measureLength { 0 }, recordLength { 0 }, writePosition { 0 }, grainStart { 0 }, grainLength { 0 };
-    std::atomic<float> grainReadPosition { 0.0f }, dynamicsTarget { 1.0f }, rateTarget { 1.0f };
+    std::atomic<float> grainReadPosition { 0.0f }, dynamicsTarget { 1.0f }, rateTarget { 1.0f }, gateTarget { 1.0f };
     std::atomic<int> rebuilds { 0 };
 
     // Posted by parameter changes, applied at the next block start.

@@ -48,6 +48,8 @@ void StutterProcessor::takeBuffers()
     auto* incoming = pendingBuffers.exchange(nullptr, std::memory_order_acq_rel);
     if (incoming == nullptr)
         return;
+    // The editor sees the new set before the old one can be freed.
+    shownBuffers.store(incoming);
     retire(buffers);
     buffers = incoming;
     const int measure = incoming->measureLength;
@@ -126,6 +128,7 @@ void StutterProcessor::processChunk(juce::AudioBuffer<float>& buffer)
     if (dynamicsEnabled.load())
         applyDynamics(out, inputLevel, n);
     gateGain.skip(n); // the gate's gain follows its target; what it will scale is the editor's to settle
+    gateTarget.store(gateGain.getTargetValue(), std::memory_order_relaxed);
 
     stutterNode.processAudio(out);
     for (int c = 0; c < juce::jmin(2, buffer.getNumChannels()); ++c)

@@ -1,16 +1,16 @@
 #include "ui/effects/dynamics/BalvaneFilterBandControls.h"
 
 #include "effects/eq/BalvaneEQAP.h"
-#include "ui/effects/dynamics/FilterTypeIcons.h"
+#include "ui/effects/filters/FilterTypeBox.h"
 #include "ui/toolkit/RefreshReadiness.h"
 
 namespace
 {
-struct Item
-{
-    const char* name;
-    int id;
-};
+using FilterTypeBox::indexOfId;
+using FilterTypeBox::Item;
+using FilterTypeBox::morphTypes;
+using FilterTypeBox::selectedId;
+using FilterTypeBox::standardTypes;
 
 // The equaliser's characters, in this panel's order (item id = character + 1).
 constexpr Item characters[] = {
@@ -18,33 +18,6 @@ constexpr Item characters[] = {
     { "Vintage Ladder", 12 }, { "Modern Ladder", 13 }, { "Formant", 16 },   { "Comb", 10 },
     { "Robot", 11 },          { "Chord", 9 },          { "Metamorph", 15 }, { "Mirror", 17 }
 };
-constexpr Item standardTypes[] = { { "LP", LP },     { "HP", HP },       { "BP", BP },       { "Notch", Notch },
-                                   { "Peak", Peak }, { "LS", LowShelf }, { "HS", HighShelf } };
-constexpr Item morphTypes[] = { { "LP-BP-HP", LpBpHp }, { "LP-Notch-HP", LpNotchHp }, { "LS-Peak-HS", LsPeakHs } };
-
-int indexOfId(const QV_IconComboBox& box, int id)
-{
-    for (int i = 0; i < box.getNumItems(); ++i)
-        if (box.getItemId(i) == id)
-            return i;
-    return -1;
-}
-
-int selectedId(const QV_IconComboBox& box)
-{
-    const int i = box.selectedIndex;
-    return i >= 0 && i < box.getNumItems() ? box.getItemId(i) : 0;
-}
-
-template <size_t N>
-void fillTypes(QV_IconComboBox& box, const Item (&items)[N])
-{
-    for (const auto& item : items)
-    {
-        juce::DrawablePath icon = FilterTypeIcons::copyOf(item.id);
-        box.addIconItem(icon, item.id, item.name);
-    }
-}
 
 bool offersMorphTypes(CreativeFilter& filter)
 {
@@ -93,7 +66,7 @@ BalvaneEditor::FilterBandControls::FilterBandControls(BalvaneEQAP* p)
     addAndMakeVisible(typeCombo);
     for (int id = 1; id <= 7; ++id)
     {
-        juce::DrawablePath icon = FilterTypeIcons::copyOf(id);
+        juce::DrawablePath icon = FilterTypeBox::copyOf(id);
         typeCombo.addIconItem(icon, id, {});
     }
     typeCombo.onChange = [this] { typeChosen(); };
@@ -204,9 +177,9 @@ void BalvaneEditor::FilterBandControls::topologyChanged()
     typeCombo.clear();
     const bool morph = offersMorphTypes(band);
     if (morph)
-        fillTypes(typeCombo, morphTypes);
+        FilterTypeBox::addTypes(typeCombo, morphTypes);
     else
-        fillTypes(typeCombo, standardTypes);
+        FilterTypeBox::addTypes(typeCombo, standardTypes);
 
     const int chosen = indexOfId(typeCombo, remembered) >= 0 ? remembered : (morph ? (int) LpBpHp : (int) LP);
     typeCombo.selectedIndex = indexOfId(typeCombo, chosen);

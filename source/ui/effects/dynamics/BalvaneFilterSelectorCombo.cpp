@@ -1,7 +1,7 @@
 #include "ui/effects/dynamics/BalvaneFilterSelectorCombo.h"
 
 #include "effects/eq/BalvaneEQAP.h"
-#include "ui/effects/dynamics/FilterTypeIcons.h"
+#include "ui/effects/filters/FilterTypeBox.h"
 #include "ui/effects/dynamics/ParaFreqGraph.h"
 
 BalvaneEditor::FilterSelectorCombo::FilterSelectorCombo(BalvaneEQAP* p)
@@ -21,7 +21,7 @@ juce::PopupMenu BalvaneEditor::FilterSelectorCombo::buildMenu() const
         std::unique_ptr<juce::Drawable> icon;
         const int type = processor->getBand(b).getFilterType();
         if (type >= LP && type <= Peak)
-            if (const auto* shape = FilterTypeIcons::iconFor(type))
+            if (const auto* shape = FilterTypeBox::iconFor(type))
             {
                 auto path = std::make_unique<juce::DrawablePath>();
                 path->setPath(shape->getPath());

@@ -2,6 +2,7 @@
 
 #include "effects/dynamics/Swerlin.h"
 #include "framework/util/ValueRanges.h"
+#include "ui/effects/filters/FilterTypeBox.h"
 #include "ui/toolkit/RefreshReadiness.h"
 #include "ui/toolkit/StyleSheet.h"
 
@@ -11,67 +12,18 @@ FilterGraph* SwerlinProcessor::createFilterGraph() { return new FilterGraph(this
 
 namespace
 {
-struct Item
-{
-    const char* name;
-    int id;
-};
+using FilterTypeBox::indexOfId;
+using FilterTypeBox::Item;
+using FilterTypeBox::morphTypes;
+using FilterTypeBox::selectedId;
+using FilterTypeBox::standardTypes;
 
 constexpr Item characters[] = { { "Clean", 14 },    { "Analog", 2 },  { "Morph", 19 },          { "Metamorph", 15 },
                                 { "Warm", 3 },      { "Harsh", 8 },   { "Vintage Ladder", 12 }, { "Fat Ladder", 13 },
                                 { "Metallic", 11 }, { "Mirror", 17 }, { "Harmonic", 9 },        { "Formant", 16 } };
-constexpr Item standardTypes[] = { { "LP", LP },     { "HP", HP },       { "BP", BP },       { "Notch", Notch },
-                                   { "Peak", Peak }, { "LS", LowShelf }, { "HS", HighShelf } };
 constexpr Item constructionTypes[] = { { "LP", LP },           { "HP", HP },     { "BP", BP },
                                        { "Notch", Notch },     { "Peak", Peak }, { "LShelf", LowShelf },
                                        { "HShelf", HighShelf } };
-constexpr Item morphTypes[] = { { "LP-BP-HP", LpBpHp }, { "LP-Notch-HP", LpNotchHp }, { "LS-Peak-HS", LsPeakHs } };
-
-juce::DrawablePath* iconFor(int type)
-{
-    auto* sheet = dynamic_cast<StyleSheet*>(&juce::LookAndFeel::getDefaultLookAndFeel());
-    if (sheet == nullptr)
-        return nullptr;
-    switch (type)
-    {
-        case LP: return &sheet->lowPassIcon;
-        case HP: return &sheet->highPassIcon;
-        case BP: return &sheet->peakWidthIcon;
-        case Notch: return &sheet->notchIcon;
-        case LowShelf: return &sheet->lowShelfIcon;
-        case HighShelf: return &sheet->highShelfIcon;
-        case Peak: return &sheet->peakIcon;
-        case LpBpHp: return &sheet->peakNotchIcon;
-        case LpNotchHp: return &sheet->notchWidthIcon;
-        case LsPeakHs: return &sheet->peakNotchWidthIcon;
-        default: return nullptr;
-    }
-}
-
-template <size_t N>
-void fillTypes(QV_IconComboBox& box, const Item (&items)[N])
-{
-    for (const auto& item : items)
-    {
-        juce::DrawablePath empty;
-        auto* icon = iconFor(item.id);
-        box.addIconItem(icon != nullptr ? *icon : empty, item.id, item.name);
-    }
-}
-
-int indexOfId(const QV_IconComboBox& box, int id)
-{
-    for (int i = 0; i < box.getNumItems(); ++i)
-        if (box.getItemId(i) == id)
-            return i;
-    return -1;
-}
-
-int selectedId(const QV_IconComboBox& box)
-{
-    const int i = box.selectedIndex;
-    return i >= 0 && i < box.getNumItems() ? box.getItemId(i) : 0;
-}
 
 // The base image may be smaller than the graph (it is capped): drawing is in graph coordinates.
 juce::AffineTransform toImage(const juce::Image& image, int w, int h)
@@ -118,7 +70,7 @@ FilterGraph::FilterGraph(SwerlinProcessor* p)
     topologyBox.onChange = [this] { onTopologyChosen(); };
 
     addChildComponent(responseTypeBox);
-    fillTypes(responseTypeBox, constructionTypes);
+    FilterTypeBox::addTypes(responseTypeBox, constructionTypes);
     responseTypeBox.onChange = [this] { onResponseTypeChosen(); };
 
     linkXY(p, SwerlinProcessor::freqIndex, SwerlinProcessor::resIndex);
@@ -209,9 +161,9 @@ void FilterGraph::topologyChanged()
     else
         morph = filter.activeSupportsMorphTypes();
     if (morph)
-        fillTypes(responseTypeBox, morphTypes);
+        FilterTypeBox::addTypes(responseTypeBox, morphTypes);
     else
-        fillTypes(responseTypeBox, standardTypes);
+        FilterTypeBox::addTypes(responseTypeBox, standardTypes);
     const int fallback = morph ? (int) LpBpHp : (int) LP;
 
     const int type = filter.getFilterType();

@@ -1,8 +1,8 @@
-#include "ui/effects/dynamics/FilterTypeIcons.h"
+#include "ui/effects/filters/FilterTypeBox.h"
 
 #include "dsp/filters/FilterTopology.h"
 
-const juce::DrawablePath* FilterTypeIcons::iconFor(int type)
+const juce::DrawablePath* FilterTypeBox::iconFor(int type)
 {
     auto* sheet = dynamic_cast<StyleSheet*>(&juce::LookAndFeel::getDefaultLookAndFeel());
     if (sheet == nullptr)
@@ -23,9 +23,32 @@ const juce::DrawablePath* FilterTypeIcons::iconFor(int type)
     }
 }
 
-juce::DrawablePath FilterTypeIcons::copyOf(int type)
+juce::DrawablePath FilterTypeBox::copyOf(int type)
 {
     if (const auto* icon = iconFor(type))
         return *icon;
     return {};
+}
+
+void FilterTypeBox::addTypes(QV_IconComboBox& box, const Item* items, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        auto icon = copyOf(items[i].id);
+        box.addIconItem(icon, items[i].id, items[i].name);
+    }
+}
+
+int FilterTypeBox::indexOfId(const QV_IconComboBox& box, int id)
+{
+    for (int i = 0; i < box.getNumItems(); ++i)
+        if (box.getItemId(i) == id)
+            return i;
+    return -1;
+}
+
+int FilterTypeBox::selectedId(const QV_IconComboBox& box)
+{
+    const int i = box.selectedIndex;
+    return i >= 0 && i < box.getNumItems() ? box.getItemId(i) : 0;
 }
