@@ -36,6 +36,7 @@ TEST(CompressorEditorInSlot, APressOnTheCurveInTheSlotsWindowReachesTheBundle)
     int windowsOpened = 0, panelsFound = 0, responseViews = 0, curvesSet = 0;
     const auto configure = [&](InternalPlugin& effect) {
         auto& comp = dynamic_cast<P&>(effect);
+        // The drop measured is the curve's alone: RMS detection, and the detector's equaliser out of it.
         comp.getMidiParam(P::usePeakIndex)->setParamValue(0.0f);
         comp.getMidiParam(P::enableEqIndex)->setParamValue(0.0f);
         auto* window = PluginWindow::getWindowFor(&effect, false);

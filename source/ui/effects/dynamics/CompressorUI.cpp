@@ -74,7 +74,9 @@ CompressorUI::CompressorUI(CompressorProcessor* p)
     buildModeButtons();
     buildRoutingButtons();
 
-    inputMeter.addSliderParam(param(P::preGainIndex), true);
+    // The meters keep their level scale: a gain's range (0 to 20 dB before, -80 to 24 after) is no scale for a
+    // level.
+    inputMeter.addSliderParam(param(P::preGainIndex), false);
     sidechainCombo.addItem("Main (1 & 2)", 1);
     sidechainCombo.addItem("Sidechain (3 & 4)", 2);
     sidechainCombo.setSelectedId(param(P::sidechainIndex)->getValue() != 0.0f ? 2 : 1, juce::dontSendNotification);
@@ -82,7 +84,7 @@ CompressorUI::CompressorUI(CompressorProcessor* p)
         param(P::sidechainIndex)->setValue(sidechainCombo.getSelectedId() == 1 ? 0.0f : 1.0f);
     };
     addChildComponent(sidechainCombo);
-    outputMeter.addSliderParam(param(P::postGainIndex), true);
+    outputMeter.addSliderParam(param(P::postGainIndex), false);
 
     for (int index : { (int) P::mixIndex, (int) P::attackIndex, (int) P::releaseIndex })
         knob(index).forceKnob = true;
