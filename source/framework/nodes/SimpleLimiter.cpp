@@ -98,4 +98,5 @@ void SimpleLimiter::process(juce::AudioBuffer<float>& buffer)
         for (int ch = 0; ch < numChannels; ++ch)
             channels[ch][i] *= g;
     }
+    publishedGain.store(gain, std::memory_order_relaxed);
 }

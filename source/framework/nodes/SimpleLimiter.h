@@ -35,8 +35,8 @@ public:
     // Audio thread: limits the buffer in place; no allocation.
     void process(juce::AudioBuffer<float>& buffer);
 
-    // The gain applied to the last processed sample.
-    float getCurrentGain() const { return gain; }
+    // The gain applied to the last processed sample; any thread (editors draw it while the audio runs).
+    float getCurrentGain() const { return publishedGain.load(std::memory_order_relaxed); }
 
 private:
     float nextGain(float peak);
@@ -48,6 +48,7 @@ private:
     std::atomic<float> release { 10000.0f };
     std::atomic<float> threshold { -6.0f };
     float gain = 1.0f;
+    std::atomic<float> publishedGain { 1.0f }; // gain, once per processed block
     bool falling = true;
     float heldLevel = 0.0f;
     float heldPeak = 1.0f; // the peak whose level is heldLevel

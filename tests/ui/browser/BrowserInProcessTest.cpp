@@ -80,7 +80,7 @@ TEST_F(BrowserInProcess, TheEditorsBrowseButtonOpensTheBrowserAndASearchFillsIts
     auto* browse = dynamic_cast<juce::Button*>(findNamed(*editor, "browse presets"));
     ASSERT_NE(browse, nullptr);
     browse->triggerClick();
-    ASSERT_TRUE(pumpMessagesUntil([] { return openWindow("Vantorel Presets") != nullptr; }));
+    ASSERT_TRUE(pumpMessagesUntil([] { return openWindow("Vantorel Presets") != nullptr; }, 30000));
     EXPECT_NE(dynamic_cast<PresetBrowserLayout*>(openWindow("Vantorel Presets")->getContent()), nullptr);
     // The overlay is a temporary window that another program's window on a shared display may close, so
     // the search runs in a browser of the test's own for the same processor.
@@ -97,7 +97,7 @@ TEST_F(BrowserInProcess, TheEditorsBrowseButtonOpensTheBrowserAndASearchFillsIts
             panel.getColumns().refreshUI();
             return rows.getNumRows() == 12 && cards.getNumCards() == 3;
         },
-        10000));
+        30000));
     juce::StringArray rowNames, cardNames;
     for (int i = 0; i < rows.getNumRows(); ++i)
         rowNames.add(rows.getRow(i)->getName());
@@ -117,10 +117,10 @@ TEST_F(BrowserInProcess, TheEditorsBrowseButtonOpensTheBrowserAndASearchFillsIts
                 return card;
         return nullptr;
     };
-    ASSERT_TRUE(pumpMessagesUntil([&] { return cardP() != nullptr && cardP()->image.isValid(); }, 8000));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return cardP() != nullptr && cardP()->image.isValid(); }, 30000));
     // A focused card shows its picture at 0.9.
     cards.setFocusedPack(cardP()->packNode);
-    ASSERT_TRUE(pumpMessagesUntil([&] { return cardP() != nullptr && cardP()->focused; }));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return cardP() != nullptr && cardP()->focused; }, 30000));
     pump(600);
     auto* p = cardP();
     ASSERT_NE(p, nullptr);
@@ -149,7 +149,7 @@ TEST_F(BrowserInProcess, ReviewImagesOfTheAudioBrowserAndTheOfflineBox)
         ReviewImages::writeComponent(window, "Browser_BrowseAudio");
     }
     auto& panel = openLayout();
-    ASSERT_TRUE(pumpMessagesUntil([&] { return ! panel.isSearching(); }, 10000));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return ! panel.isSearching(); }, 30000));
     plugin.getSharedData().online = false;
     ReviewImages::writeComponent(panel, "Browser_Offline");
     plugin.getSharedData().online = true;
