@@ -11,18 +11,11 @@
 MetaModPanel::MetaModPanel(InternalPlugin* p) : plugin(p)
 {
     addAndMakeVisible(collapseButton);
-    collapseButton.setClickingTogglesState(true);
-    collapseButton.setColour(juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
-    collapseButton.setColour(juce::TextButton::textColourOffId, juce::Colours::grey);
-    collapseButton.setColour(juce::TextButton::textColourOnId, juce::Colours::white);
+    SidePanelLinkButton::setUpCollapseButton(collapseButton);
     collapseButton.onClick = [this] { setCollapsed(collapseButton.getToggleState()); };
 
-    SidePanelLinkButton::setImages(linkButton);
     addAndMakeVisible(linkButton);
-    linkButton.setClickingTogglesState(true);
-    linkButton.setColour(juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
-    linkButton.setTooltip("Link this meta knob to a slider or knob");
-    linkButton.setVisible(false);
+    SidePanelLinkButton::setUp(linkButton, "Link this meta knob to a slider or knob");
     linkButton.onClick = [this] { linkClicked(); };
 
     juce::Desktop::getInstance().addGlobalMouseListener(this);

@@ -18,3 +18,20 @@ void SidePanelLinkButton::setImages(juce::DrawableButton& button)
     on.setStrokeType(juce::PathStrokeType(2.5f));
     button.setImages(&off, nullptr, nullptr, nullptr, &on);
 }
+
+void SidePanelLinkButton::setUp(juce::DrawableButton& button, const juce::String& tooltip)
+{
+    setImages(button);
+    button.setClickingTogglesState(true);
+    button.setColour(juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
+    button.setTooltip(tooltip);
+    button.setVisible(false);
+}
+
+void SidePanelLinkButton::setUpCollapseButton(juce::TextButton& button)
+{
+    button.setClickingTogglesState(true);
+    button.setColour(juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
+    button.setColour(juce::TextButton::textColourOffId, juce::Colours::grey);
+    button.setColour(juce::TextButton::textColourOnId, juce::Colours::white);
+}
