@@ -21,7 +21,6 @@ const juce::Identifier name { "name" }, presetName { "preset_name" }, id { "id" 
 
 namespace
 {
-
 bool isKey(const juce::Identifier& key, const char* name) { return key.toString().equalsIgnoreCase(name); }
 
 int idOf(const juce::ValueTree& t) { return t.getProperty(MetaIds::id, -1); }
