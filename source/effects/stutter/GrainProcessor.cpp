@@ -185,11 +185,7 @@ float GrainProcessor::getGrainReadPosition() const
 float GrainProcessor::getRecordLevel(int start, int count) const
 {
     const juce::SpinLock::ScopedLockType lock(grainLock);
-    const int from = juce::jlimit(0, recordBuffer.getNumSamples(), start);
-    const int n = juce::jlimit(0, recordBuffer.getNumSamples() - from, count);
-    if (n == 0 || recordBuffer.getNumChannels() < 2)
-        return 0.0f;
-    return 0.5f * (recordBuffer.getRMSLevel(0, from, n) + recordBuffer.getRMSLevel(1, from, n));
+    return GrainTiming::recordLevel(recordBuffer, start, count);
 }
 
 void GrainProcessor::setGateTarget(float target)

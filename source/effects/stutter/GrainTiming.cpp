@@ -63,4 +63,13 @@ int snapToWindow(int position, double window, int measureLength) noexcept
         q = (std::int64_t)(w + (double) q);
     return wrap(q, measureLength);
 }
+
+float recordLevel(const juce::AudioBuffer<float>& record, int start, int count)
+{
+    const int from = juce::jlimit(0, record.getNumSamples(), start);
+    const int n = juce::jlimit(0, record.getNumSamples() - from, count);
+    if (n == 0 || record.getNumChannels() < 2)
+        return 0.0f;
+    return 0.5f * (record.getRMSLevel(0, from, n) + record.getRMSLevel(1, from, n));
+}
 } // namespace GrainTiming

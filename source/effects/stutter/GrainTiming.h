@@ -7,8 +7,8 @@
 #include <cstdint>
 
 // The arithmetic the measure-locked grain effects share: where in the measure the play head stands, how a
-// length parameter becomes samples, the playback rate of a pitch parameter and the window grid. Pure
-// functions, safe on any thread.
+// length parameter becomes samples, the playback rate of a pitch parameter, the window grid and the level
+// their editors draw of a recording. Pure functions, safe on any thread.
 namespace GrainTiming
 {
 // Rates outside this span would ask for more grain material per block than the effects keep room for.
@@ -36,4 +36,8 @@ int wrap(std::int64_t value, int length) noexcept;
 // The window boundary a requested start snaps to: the one before it, or the next one when the request lies
 // more than 0.8 of a window past it (wrapping at the measure's end). window is at least 1 sample.
 int snapToWindow(int position, double window, int measureLength) noexcept;
+
+// The mean of the first two channels' RMS over count samples from start, both clamped to the recording;
+// 0 for an empty stretch or a recording of fewer than two channels.
+float recordLevel(const juce::AudioBuffer<float>& record, int start, int count);
 } // namespace GrainTiming

@@ -164,12 +164,7 @@ float StutterProcessor::getRecordLevel(int start, int count) const
     const auto* set = shownBuffers.load(std::memory_order_acquire);
     if (set == nullptr)
         return 0.0f;
-    const auto& record = set->record;
-    const int from = juce::jlimit(0, record.getNumSamples(), start);
-    const int n = juce::jlimit(0, record.getNumSamples() - from, count);
-    if (n == 0 || record.getNumChannels() < 2)
-        return 0.0f;
-    return 0.5f * (record.getRMSLevel(0, from, n) + record.getRMSLevel(1, from, n));
+    return GrainTiming::recordLevel(set->record, start, count);
 }
 
 void StutterProcessor::retire(StutterMeasureBuffers* set) noexcept

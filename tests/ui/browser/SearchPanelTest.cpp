@@ -273,6 +273,9 @@ TEST_F(SearchPanel, FinishedDownloadsReachThePluginOnlyForPresetsAndAudio)
 {
     SamplePlayer sampler;
     openLayout(&sampler);
+    // The panel's first search is answered and dispatched before the downloads arrive, so that only
+    // they are left to dispatch.
+    sent("presets/get_presets/");
     pump(100);
     const auto wav = downloadDirectory().getChildFile("clip.WAV");
     const auto png = downloadDirectory().getChildFile("pic.png");
@@ -283,12 +286,18 @@ TEST_F(SearchPanel, FinishedDownloadsReachThePluginOnlyForPresetsAndAudio)
     }
     for (const auto& f : { wav, png })
         api().saveResponse(juce::URL(f), f.getFullPathName());
+    const auto left = [this] {
+        juce::StringArray texts;
+        for (const auto& answer : api().getResponses())
+            texts.add(answer.text);
+        return texts;
+    };
     api().sendChangeMessage();
-    pump(200);
-    juce::StringArray left;
-    for (const auto& answer : api().getResponses())
-        left.add(answer.text);
-    EXPECT_EQ(left, juce::StringArray { png.getFullPathName() }) << "the picture stays for the cards";
+    // A loaded machine may take longer than a fixed pause to deliver the change message.
+    EXPECT_TRUE(pumpMessagesUntil([&] { return ! left().contains(wav.getFullPathName()); }, 10000));
+    pump(100);
+    // Answers to the panel's own requests may still come and go; only the two downloads matter here.
+    EXPECT_TRUE(left().contains(png.getFullPathName())) << "the picture stays for the cards";
 }
 
 TEST_F(SearchPanel, LayoutAndOverlays)

@@ -3,6 +3,7 @@
 #include "effects/dynamics/Swerlin.h"
 #include "framework/util/ValueRanges.h"
 #include "ui/effects/filters/FilterTypeBox.h"
+#include "ui/effects/filters/FrequencyGrid.h"
 #include "ui/toolkit/RefreshReadiness.h"
 #include "ui/toolkit/StyleSheet.h"
 
@@ -32,10 +33,6 @@ juce::AffineTransform toImage(const juce::Image& image, int w, int h)
                                         (float) image.getHeight() / (float) juce::jmax(1, h));
 }
 
-// The grid lines' frequencies and labels.
-constexpr std::pair<float, const char*> frequencyLines[] = { { 50.0f, "50" },     { 200.0f, "200" },  { 500.0f, "500" },
-                                                             { 1000.0f, "1k" },   { 2000.0f, "2k" },  { 5000.0f, "5k" },
-                                                             { 10000.0f, "10k" }, { 15000.0f, "15k" } };
 } // namespace
 
 //==== Construction ===================================================================================
@@ -381,31 +378,9 @@ void FilterGraph::paintInfo(juce::Graphics& g)
     const float w = (float) getWidth(), h = (float) getHeight();
 
     if (showInfo)
-    {
-        g.setFont(juce::Font(12.0f));
-        for (const auto& [hz, label] : frequencyLines)
-        {
-            const float x = frequencyToPixelX(hz);
-            if (x <= 0.0f || x >= w)
-                continue;
-            g.setColour(text.withAlpha(0.1f));
-            g.drawVerticalLine((int) x, 0.0f, h);
-            g.setColour(text.withAlpha(0.45f));
-            g.drawText(label, juce::Rectangle<float>(x + 2.0f, h - 14.0f, 40.0f, 12.0f),
-                       juce::Justification::centredLeft);
-        }
-        for (float level = -24.0f; level <= maxDb; level += 6.0f)
-        {
-            const float y = levelToPixelY(level);
-            if (y <= 0.0f || y >= h)
-                continue;
-            g.setColour(text.withAlpha(0.1f));
-            g.drawHorizontalLine((int) y, 0.0f, w);
-            g.setColour(text.withAlpha(0.45f));
-            g.drawText(juce::String((int) level), juce::Rectangle<float>(0.0f, y - 14.0f, 18.0f, 12.0f),
-                       juce::Justification::centredRight);
-        }
-    }
+        FrequencyGrid::paint(
+            g, text, w, h, maxDb, [this](float hz) { return frequencyToPixelX(hz); },
+            [this](float db) { return levelToPixelY(db); });
 
     // A backdrop for the info button; nothing to back while the button is hidden.
     if (infoButtonAllowed)
