@@ -91,9 +91,17 @@ TEST_F(BrowserInProcess, TheEditorsBrowseButtonOpensTheBrowserAndASearchFillsIts
     auto& cards = panel.getColumns().getPackColumn();
     auto& rows = panel.getColumns().getPresetColumn();
 
+    // The first pack card to arrive takes the focus: "All" when the presets' answer is parsed first, "P" when
+    // the packs' answer is. Either order is right, so the check looks at "All", which holds every result.
+    const auto focusAll = [&] {
+        for (int i = 0; i < cards.getNumCards(); ++i)
+            if (auto* card = cards.getCard(i); card != nullptr && card->getName() == "All" && ! card->focused)
+                cards.setFocusedPack(card->packNode);
+    };
     panel.getSearchBox().setText("kick", juce::sendNotification);
     ASSERT_TRUE(pumpMessagesUntil(
         [&] {
+            focusAll();
             panel.getColumns().refreshUI();
             return rows.getNumRows() == 12 && cards.getNumCards() == 3;
         },
