@@ -1,5 +1,6 @@
 // The strip's layout: a new processor's strip, "+", a container's header and editor, focus by clicking.
 #include "ui/modulation/BlankModUI.h"
+#include "support/MessagePump.h"
 #include "support/ReviewImages.h"
 #include "ui/modulation/ModStripFixture.h"
 
@@ -99,10 +100,16 @@ TEST_F(ModRowLayout, AClickOnACollapsedContainerFocusesItAndWidensItOverAThirdOf
 
     click(*c, { 50, 150 });
     EXPECT_EQ(shared->getFocusedMod(), c->getSource());
-    ProcessorFixture::pumpMessages(120);
-    EXPECT_TRUE(juce::Desktop::getInstance().getAnimator().isAnimating(c));
-    EXPECT_GT(c->getWidth(), 100);
-    EXPECT_LT(c->getWidth(), 250);
+    // Watched in short steps, since a loaded machine may stall a fixed pause past the animation's end.
+    auto& animator = juce::Desktop::getInstance().getAnimator();
+    bool seenBetween = false;
+    const auto start = juce::Time::getMillisecondCounter();
+    EXPECT_TRUE(pumpMessagesUntil([&] {
+        seenBetween = seenBetween || (animator.isAnimating(c) && c->getWidth() > 100 && c->getWidth() < 250);
+        return c->getWidth() == 250 && ! animator.isAnimating(c);
+    }));
+    EXPECT_TRUE(seenBetween) << "the width steps through the values between";
+    EXPECT_GE(juce::Time::getMillisecondCounter() - start, 300u) << "it widens over a third of a second";
     settle();
     EXPECT_EQ(c->getWidth(), 250);
     EXPECT_TRUE(c->isFocused());
