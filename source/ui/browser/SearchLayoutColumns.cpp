@@ -17,6 +17,13 @@ void SearchLayout::refreshPack(juce::ValueTree pack)
     const auto name = pack.getProperty("name", "User").toString();
     const auto pluginName = plugin != nullptr ? plugin->getName() : juce::String();
 
+    // Found by name, the library's record may spell it in its own case (it stores proper names). The merges
+    // find a pack by the exact name they gave it, so a rename here would make the next merge of the same
+    // pack (a local search run again) create a second card.
+    const auto takeKeepingName = [&](const juce::ValueTree& meta) {
+        pack.copyPropertiesFrom(meta, nullptr);
+        pack.setProperty("name", name, nullptr);
+    };
     const auto takeIfSame = [&](const juce::ValueTree& meta) {
         if (meta.getNumProperties() > 0 && meta["name"].toString() == name && int(meta.getProperty("id", -1)) == id)
             pack.copyPropertiesFrom(meta, nullptr);
@@ -34,7 +41,7 @@ void SearchLayout::refreshPack(juce::ValueTree pack)
         {
             meta = library->getPackMeta(pluginName, name);
             if (meta.getNumProperties() > 0)
-                pack.copyPropertiesFrom(meta, nullptr);
+                takeKeepingName(meta);
         }
         return;
     }
@@ -49,7 +56,7 @@ void SearchLayout::refreshPack(juce::ValueTree pack)
     {
         meta = library->getAudioPackMeta(name);
         if (meta.getNumProperties() > 0)
-            pack.copyPropertiesFrom(meta, nullptr);
+            takeKeepingName(meta);
     }
     if (! pack.hasProperty("producer") && api != nullptr)
     {

@@ -173,3 +173,17 @@ TEST_F(BrowserMerges, AClipPackWithoutProducerAsksItsDetailsByIdOrByName)
     EXPECT_TRUE(asked.contains("id=41")) << asked.joinIntoString(" ");
     EXPECT_TRUE(asked.contains("name=Loops")) << asked.joinIntoString(" ");
 }
+
+TEST_F(BrowserMerges, AMergeRunAgainFindsItsPackThoughTheLibrarySpellsTheNameOtherwise)
+{
+    // The library keeps "File.wav" for a pack the local search names after its folder, "file.wav".
+    auto& panel = openLayout();
+    const auto entry = item({ { "id", 4 }, { "name", "Kick A" } });
+    for (int run = 0; run < 2; ++run)
+        panel.addPresetResultToPack("file.wav", entry, false);
+
+    juce::StringArray names;
+    for (const auto& pack : panel.getResults().getChildWithName("packs"))
+        names.add(pack["name"].toString());
+    EXPECT_EQ(names, (juce::StringArray { "All", "file.wav" }));
+}
