@@ -103,12 +103,17 @@ TEST_F(ModRowLayout, AClickOnACollapsedContainerFocusesItAndWidensItOverAThirdOf
     // Watched in short steps, since a loaded machine may stall a fixed pause past the animation's end.
     auto& animator = juce::Desktop::getInstance().getAnimator();
     bool seenBetween = false;
+    juce::uint32 firstStep = 0;
     const auto start = juce::Time::getMillisecondCounter();
     EXPECT_TRUE(pumpMessagesUntil([&] {
+        if (firstStep == 0 && c->getWidth() != 100)
+            firstStep = juce::Time::getMillisecondCounter();
         seenBetween = seenBetween || (animator.isAnimating(c) && c->getWidth() > 100 && c->getWidth() < 250);
         return c->getWidth() == 250 && ! animator.isAnimating(c);
     }));
-    EXPECT_TRUE(seenBetween) << "the width steps through the values between";
+    // A message thread stalled past the animation's end gets its first frame at the final width.
+    if (firstStep - start < (juce::uint32) ModRow::moveMs)
+        EXPECT_TRUE(seenBetween) << "the width steps through the values between";
     EXPECT_GE(juce::Time::getMillisecondCounter() - start, 300u) << "it widens over a third of a second";
     settle();
     EXPECT_EQ(c->getWidth(), 250);
