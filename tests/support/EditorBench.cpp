@@ -79,6 +79,7 @@ void EditorBench::startAudio(EffectHarness::Fill fill)
                 Signals::whiteNoise(buffer, random, 0.5f);
             harness.processBlock(size);
             ++blocks;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
 }
@@ -157,10 +158,10 @@ void EditorBench::click(juce::Point<int> at)
     release(at);
 }
 
-void EditorBench::paintAndClickAcross(int topMargin, const std::function<void(int)>& eachRound)
+void EditorBench::paintAndClickAcross(int topMargin, const std::function<void(int)>& eachRound, int rounds)
 {
     const int rows = juce::jmax(1, panel->getHeight() - topMargin);
-    for (int i = 0; i < 60 || getBlocksRun() < 40; ++i)
+    for (int i = 0; i < rounds || getBlocksRun() < 40; ++i)
     {
         snapshot();
         click({ (i * 37) % juce::jmax(1, panel->getWidth()), topMargin + (i * 23) % rows });

@@ -73,10 +73,10 @@ public:
     // A press, moves in steps to the end, and the release.
     void drag(juce::Point<int> from, juce::Point<int> to, int steps = 8);
 
-    // With the second thread running: paints the panel and clicks across it, at least 60 times and until 40
-    // blocks have run, below a top strip of topMargin px (where a selector's menu would open), calling
+    // With the second thread running: paints the panel and clicks across it, at least `rounds` times and until
+    // 40 blocks have run, below a top strip of topMargin px (where a selector's menu would open), calling
     // eachRound with the round's index after each click.
-    void paintAndClickAcross(int topMargin = 0, const std::function<void(int)>& eachRound = {});
+    void paintAndClickAcross(int topMargin = 0, const std::function<void(int)>& eachRound = {}, int rounds = 60);
 
     // Lets the timers, repaints and posted messages of the message thread run.
     void pump(int ms);

@@ -64,7 +64,9 @@ juce::StringPairArray pairs(std::initializer_list<std::pair<const char*, const c
 
 struct SamplerLoading : SamplerTest
 {
-    bool loaded(const juce::File& file, int timeoutMs = 5000)
+    // Every use expects the load to finish, so the bound only matters when it never does: generous enough for a
+    // download, a decode and the metadata thread on a machine running fifteen instrumented tests at once.
+    bool loaded(const juce::File& file, int timeoutMs = 30000)
     {
         return pumpMessagesUntil(
             [&] {
@@ -313,7 +315,7 @@ TEST_F(SamplerDownloads, AnItemWithBothLinksFetchesTheFullVersionOnlyAndLoadsItW
     player.loadAudio(item);
     const auto local = getLocalFileForDownload(service.endpoint("media/full.wav"));
     ASSERT_TRUE(local.isAChildOf(downloadDirectory()));
-    ASSERT_TRUE(loaded(local, 8000));
+    ASSERT_TRUE(loaded(local));
     EXPECT_EQ(service.count("media/full.wav"), 1);
     EXPECT_EQ(service.count("media/full_p.mp3"), 0);
 
@@ -363,7 +365,7 @@ TEST_F(SamplerDownloads, AnOwnedPreviewFetchesItsFullVersionWhichTakesItsPlace)
 
     player.setPresetOwned(true);
     const auto full = getLocalFileForDownload(fullAddress);
-    ASSERT_TRUE(loaded(full, 8000));
+    ASSERT_TRUE(loaded(full));
     EXPECT_FALSE(player.loadedAudioIsPreview());
     // The full version is asked for as owned (the other asks look the preview up by its name).
     const auto asks = service.getRequests("clip/get_audio_info/");
@@ -389,6 +391,6 @@ TEST_F(SamplerDownloads, AStoreAssetNamedInTheMetadataLoadsItsLocalCopyOrFetches
     service.setReply("media/asset.wav", LoopbackWebService::Reply::bytes(wavBytes(0.4), "audio/wav"));
     player.getAssetMetaData().setProperty("download_link", address.toString(false), nullptr);
     player.getAssetMetaData().setProperty("id", 9, nullptr);
-    EXPECT_TRUE(loaded(local, 8000));
+    EXPECT_TRUE(loaded(local));
     EXPECT_EQ(service.count("media/asset.wav"), 1);
 }
