@@ -47,6 +47,9 @@ protected:
     ColorShifter& make(juce::Colour colour)
     {
         auto* made = new ColorShifter(colour);
+        // Its own timer would run the focus check inside a pumped message loop, before the window has the
+        // focus, and delete the panel under the test's reference.
+        made->stopTimer();
         shifter = made;
         made->setSize(ColorShifter::defaultSize, ColorShifter::defaultSize);
         return *made;
