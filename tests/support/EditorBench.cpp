@@ -79,6 +79,8 @@ void EditorBench::startAudio(EffectHarness::Fill fill)
                 Signals::whiteNoise(buffer, random, 0.5f);
             harness.processBlock(size);
             ++blocks;
+            // A host's audio thread waits for its next period; back to back, fifteen benches at once would
+            // keep a core each busy and starve the message threads they are meant to meet.
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
