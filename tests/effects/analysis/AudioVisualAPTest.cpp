@@ -273,5 +273,11 @@ TEST(AudioVisualAP, DestroyingItWhileTheWorkerAnalysesReturnsPromptly)
     effect.reset();
     const double took = juce::Time::getMillisecondCounterHiRes() - start;
     std::cout << "destroyed in " << took << " ms\n";
+    // The worker stops between two frames; instrumented, one frame at the largest size takes several times
+    // as long, more while fifteen other tests start beside it.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    EXPECT_LT(took, 1000.0);
+#else
     EXPECT_LT(took, 200.0);
+#endif
 }
