@@ -2,6 +2,7 @@
 // state: pad 1 shows the clip and plays it, the details row follows the press to the sampler's chain, whose
 // transport panel shows the clip's level and stops it. Then the editor repaints five playing samplers while
 // a second thread runs the blocks.
+#include "framework/util/SanitizerBuild.h"
 #include "sampler/player/SamplePlayer.h"
 #include "support/MessagePump.h"
 #include "support/AllocationCounter.h"
@@ -247,13 +248,8 @@ TEST(MainScreenThreads, TheOpenEditorRepaintsFivePlayingSamplersWhileBlocksRunOn
     // At least 2 s, and until both sides have done enough rounds. Under ThreadSanitizer every pixel the
     // screen fills is instrumented: a round, one repaint of the whole window, has taken 10 s alone and
     // minutes among fifteen such tests. There one whole repaint while blocks run is enough.
-#if defined(__SANITIZE_THREAD__)
-    const int rounds = 1;
-    const juce::uint32 boundMs = 600000;
-#else
-    const int rounds = 6;
-    const juce::uint32 boundMs = 240000;
-#endif
+    const int rounds = SanitizerBuild::thread ? 1 : 6;
+    const juce::uint32 boundMs = SanitizerBuild::thread ? 600000 : 240000;
     const auto start = juce::Time::getMillisecondCounter();
     const auto enough = [&](int paintsSoFar) {
         const auto elapsed = juce::Time::getMillisecondCounter() - start;

@@ -5,6 +5,7 @@
 #include "framework/shared/SettingsFile.h"
 #include "framework/shared/StartupInstallers.h"
 #include "framework/util/Folders.h"
+#include "framework/util/SanitizerBuild.h"
 #include "online/LibraryManager.h"
 #include "sampler/AudioPlayer.h"
 
@@ -43,17 +44,7 @@ juce::Identifier windowNodeName(const juce::String& windowName)
 bool crashHandlerWanted()
 {
     // Under a sanitizer its own report is the better crash log, and JUCE's handler would cut it off.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    return false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-    return false;
-#else
-    return true;
-#endif
-#else
-    return true;
-#endif
+    return ! SanitizerBuild::any;
 }
 } // namespace
 

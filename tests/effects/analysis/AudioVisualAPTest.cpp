@@ -5,6 +5,7 @@
 #include "support/Signals.h"
 
 #include "effects/BuiltInEffects.h"
+#include "framework/util/SanitizerBuild.h"
 #include "framework/util/ValueRanges.h"
 
 #include <gtest/gtest.h>
@@ -275,9 +276,5 @@ TEST(AudioVisualAP, DestroyingItWhileTheWorkerAnalysesReturnsPromptly)
     std::cout << "destroyed in " << took << " ms\n";
     // The worker stops between two frames; instrumented, one frame at the largest size takes several times
     // as long, more while fifteen other tests start beside it.
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-    EXPECT_LT(took, 1000.0);
-#else
-    EXPECT_LT(took, 200.0);
-#endif
+    EXPECT_LT(took, SanitizerBuild::any ? 1000.0 : 200.0);
 }
