@@ -1,63 +1,22 @@
 // The preset browser of the bundle, opened and driven by real X pointer events at the positions its UI
 // reports give, against the stand-in service that the isolated home's settings name: one online pack
 // listed with its rows and picture, then downloaded into the isolated home from its card.
-#include "framework/shared/ServiceSettings.h"
-#include "framework/shared/SettingsFile.h"
 #include "framework/util/Folders.h"
-#include "support/LoopbackWebService.h"
+#include "support/BundleWindowTest.h"
 #include "support/PeerMouse.h"
-#include "support/UiReportFile.h"
-#include "support/Vst3DeckRun.h"
-#include "support/Vst3Host.h"
-#include "support/XScreenDriver.h"
-#include "ui/toolkit/UiReport.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <functional>
-#include <memory>
+#include <cmath>
 
 namespace
 {
-// Panels opened from the toolbar float at 1.25.
-constexpr double panelScale = 1.25;
 const juce::Colour pictureColour { 0xff3c78c8 };
-
-bool pumpUntil(const std::function<bool()>& done, int maxMs)
-{
-    for (int waited = 0;; waited += 20)
-    {
-        if (done())
-            return true;
-        if (waited >= maxMs)
-            return false;
-        PeerMouse::pump(20);
-    }
-}
-
-juce::Point<int> centreOf(const UiReportFile::Line& line, double scale)
-{
-    return line.screen
-           + juce::Point<int>(juce::roundToInt(line.bounds.getWidth() * scale / 2.0),
-                              juce::roundToInt(line.bounds.getHeight() * scale / 2.0));
-}
 
 juce::Rectangle<int> screenArea(const UiReportFile::Line& line, double scale)
 {
     return { line.screen.x, line.screen.y, juce::roundToInt(line.bounds.getWidth() * scale),
              juce::roundToInt(line.bounds.getHeight() * scale) };
-}
-
-const UiReportFile::Line* shallowest(const UiReportFile& report, const juce::String& className,
-                                     const juce::String& name)
-{
-    const UiReportFile::Line* found = nullptr;
-    for (auto& l : report.lines)
-        if (l.showing && (className.isEmpty() || l.className == className) && l.name == name
-            && (found == nullptr || l.depth < found->depth))
-            found = &l;
-    return found;
 }
 
 juce::StringArray namesOf(const UiReportFile& report, const juce::String& className)
@@ -97,7 +56,7 @@ float pictureShare(const juce::File& png, juce::Rectangle<int> area)
 }
 } // namespace
 
-class Vst3Browser : public ::testing::Test
+class Vst3Browser : public BundleWindowTest
 {
 protected:
     static constexpr const char* cardClass = "SearchCols::PackColumn::PackItem";
@@ -105,15 +64,9 @@ protected:
 
     void SetUp() override
     {
-        if (! PeerMouse::hasDisplay() || juce::Desktop::getInstance().getGlobalScaleFactor() != 1.0f)
-            GTEST_SKIP() << "needs a display at scale 1";
-        if (! driver.isAvailable())
-            GTEST_SKIP() << driver.getProblem();
-
-        juce::ValueTree settings("Vantorel");
-        settings.setProperty(ServiceSettings::serviceAddressId, service.getBaseAddress(), nullptr);
-        ASSERT_TRUE(SettingsFile::write(settings, SettingsFile::forProduct("Vantorel")));
-
+        BundleWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         const auto imageLink = service.getBaseAddress() + "img/p.png";
         service.setReply("img/p.png", LoopbackWebService::Reply::bytes(picture(), "image/png"));
         service.setReply("presets/search_packs/",
@@ -132,64 +85,7 @@ protected:
         service.setReply("presets/get_preset/",
                          LoopbackWebService::Reply::json(R"({"preset":{"pack_id":3,"pack":"P"}})"));
         service.setReply("presets/download_preset/", LoopbackWebService::Reply::text("preset"));
-
-        reports = home.getRoot().getChildFile("reports");
-        ::setenv(UiReport::folderVariable, reports.getFullPathName().toRawUTF8(), 1);
-        juce::String error;
-        instance = Vst3Host::createInstance(44100.0, 512, error);
-        ASSERT_NE(instance, nullptr) << error;
-        PeerMouse::pump(1000); // the settings load after creation
     }
-
-    void TearDown() override
-    {
-        if (window != nullptr)
-            window->clearContentComponent();
-        editor.reset();
-        window.reset();
-        PeerMouse::pump(100);
-        instance.reset();
-        PeerMouse::pump(50);
-        ::unsetenv(UiReport::folderVariable);
-    }
-
-    bool open()
-    {
-        editor.reset(instance->createEditorIfNeeded());
-        if (editor == nullptr)
-            return false;
-        window = std::make_unique<juce::DocumentWindow>("Host", juce::Colours::black, 0, false);
-        window->setUsingNativeTitleBar(false);
-        window->setTitleBarHeight(0);
-        window->setContentNonOwned(editor.get(), true);
-        window->setTopLeftPosition(40, 30);
-        window->addToDesktop(juce::ComponentPeer::windowIsTemporary);
-        window->setVisible(true);
-        return true;
-    }
-
-    UiReportFile report(const juce::String& name, int number)
-    {
-        const auto file = reports.getChildFile(name + ".txt");
-        EXPECT_TRUE(UiReportFile::waitFor(file, number, 15000)) << "no report " << number << " of " << name;
-        return UiReportFile::read(file);
-    }
-
-    UiReportFile reportWhere(const juce::String& name, const std::function<bool(const UiReportFile&)>& test)
-    {
-        UiReportFile last;
-        const auto file = reports.getChildFile(name + ".txt");
-        pumpUntil([&] { return file.existsAsFile() && test(last = UiReportFile::read(file)); }, 15000);
-        return last;
-    }
-
-    Vst3DeckRun::TemporaryHome home;
-    LoopbackWebService service { LoopbackWebService::Options::leavingTheServiceAddress() };
-    XScreenDriver driver;
-    juce::File reports;
-    std::unique_ptr<juce::AudioPluginInstance> instance;
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    std::unique_ptr<juce::DocumentWindow> window;
 };
 
 TEST_F(Vst3Browser, ListsAnOnlinePackAndDownloadsItFromItsCard)

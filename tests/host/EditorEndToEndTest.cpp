@@ -4,6 +4,7 @@
 #include "framework/state/PresetFiles.h"
 #include "framework/util/Folders.h"
 #include "modulation/sources/AutoMod.h"
+#include "support/HostWindow.h"
 #include "support/PeerMouse.h"
 #include "support/ReviewImages.h"
 #include "support/UiReportFile.h"
@@ -126,14 +127,8 @@ protected:
         editor.reset(instance->createEditorIfNeeded());
         if (editor == nullptr)
             return false;
-        window = std::make_unique<juce::DocumentWindow>("Host", juce::Colours::black, 0, false);
-        window->setUsingNativeTitleBar(false);
-        window->setTitleBarHeight(0);
-        window->setContentNonOwned(editor.get(), true);
-        window->setTopLeftPosition(40, 30);
-        window->addToDesktop(juce::ComponentPeer::windowIsTemporary);
-        window->setVisible(true);
-        return true;
+        window = HostWindow::open(*editor, driver, 5000);
+        return window != nullptr;
     }
 
     void close()

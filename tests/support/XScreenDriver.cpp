@@ -35,6 +35,8 @@ struct XFunctions
     int (*destroyImage)(XImageHead*) = nullptr;
     int (*sync)(void*, int) = nullptr;
     int (*queryTree)(void*, unsigned long, unsigned long*, unsigned long*, unsigned long**, unsigned*) = nullptr;
+    int (*getGeometry)(void*, unsigned long, unsigned long*, int*, int*, unsigned*, unsigned*, unsigned*,
+                       unsigned*) = nullptr;
     int (*free)(void*) = nullptr;
     int (*setInputFocus)(void*, unsigned long, int, unsigned long) = nullptr;
     unsigned long (*stringToKeysym)(const char*) = nullptr;
@@ -70,6 +72,7 @@ struct XFunctions
         load(xlib, destroyImage, "XDestroyImage");
         load(xlib, sync, "XSync");
         load(xlib, queryTree, "XQueryTree");
+        load(xlib, getGeometry, "XGetGeometry");
         load(xlib, free, "XFree");
         load(xlib, setInputFocus, "XSetInputFocus");
         load(xlib, stringToKeysym, "XStringToKeysym");
@@ -188,6 +191,28 @@ int XScreenDriver::countTopLevelWindows() const
     if (children != nullptr)
         xlib().free(children);
     return (int) count;
+}
+
+bool XScreenDriver::hasTopLevelWindowAt(juce::Point<int> topLeft) const
+{
+    if (display == nullptr)
+        return false;
+    unsigned long root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (xlib().queryTree(display, xlib().defaultRootWindow(display), &root, &parent, &children, &count) == 0)
+        return false;
+    bool found = false;
+    for (unsigned i = 0; i < count && ! found; ++i)
+    {
+        unsigned long windowRoot = 0;
+        int x = 0, y = 0;
+        unsigned width = 0, height = 0, border = 0, depth = 0;
+        found = xlib().getGeometry(display, children[i], &windowRoot, &x, &y, &width, &height, &border, &depth) != 0
+                && juce::Point<int>(x, y) == topLeft;
+    }
+    if (children != nullptr)
+        xlib().free(children);
+    return found;
 }
 
 juce::Colour XScreenDriver::pixelAt(juce::Point<int> position) const

@@ -31,6 +31,8 @@ public:
 
     // The windows directly below the root, of every client of the server: a new menu or dialog adds one.
     int countTopLevelWindows() const;
+    // True once the server holds a window directly below the root whose top-left corner stands there.
+    bool hasTopLevelWindowAt(juce::Point<int> topLeft) const;
 
     bool movePointer(juce::Point<int> position);
     // Buttons as X numbers them: 1 left, 2 middle, 3 right.
