@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <type_traits>
+#include <vector>
 #include <dlfcn.h>
 
 namespace
@@ -180,39 +181,37 @@ juce::Image XScreenDriver::grab(juce::Rectangle<int> area) const
     return result;
 }
 
-int XScreenDriver::countTopLevelWindows() const
+std::vector<unsigned long> XScreenDriver::topLevelWindows() const
 {
+    std::vector<unsigned long> windows;
     if (display == nullptr)
-        return 0;
+        return windows;
     unsigned long root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
     if (xlib().queryTree(display, xlib().defaultRootWindow(display), &root, &parent, &children, &count) == 0)
-        return 0;
+        return windows;
     if (children != nullptr)
+    {
+        windows.assign(children, children + count);
         xlib().free(children);
-    return (int) count;
+    }
+    return windows;
 }
+
+int XScreenDriver::countTopLevelWindows() const { return (int) topLevelWindows().size(); }
 
 bool XScreenDriver::hasTopLevelWindowAt(juce::Point<int> topLeft) const
 {
-    if (display == nullptr)
-        return false;
-    unsigned long root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (xlib().queryTree(display, xlib().defaultRootWindow(display), &root, &parent, &children, &count) == 0)
-        return false;
-    bool found = false;
-    for (unsigned i = 0; i < count && ! found; ++i)
+    for (const auto window : topLevelWindows())
     {
-        unsigned long windowRoot = 0;
+        unsigned long root = 0;
         int x = 0, y = 0;
         unsigned width = 0, height = 0, border = 0, depth = 0;
-        found = xlib().getGeometry(display, children[i], &windowRoot, &x, &y, &width, &height, &border, &depth) != 0
-                && juce::Point<int>(x, y) == topLeft;
+        if (xlib().getGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth) != 0
+            && juce::Point<int>(x, y) == topLeft)
+            return true;
     }
-    if (children != nullptr)
-        xlib().free(children);
-    return found;
+    return false;
 }
 
 juce::Colour XScreenDriver::pixelAt(juce::Point<int> position) const

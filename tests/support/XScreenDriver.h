@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdouble-promotion")
 #include <juce_gui_basics/juce_gui_basics.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
@@ -49,6 +51,8 @@ public:
     void sync();
 
 private:
+    // The windows directly below the root, bottom first.
+    std::vector<unsigned long> topLevelWindows() const;
     bool key(const char* keySymbolName, bool down);
 
     void* display = nullptr;
