@@ -10,30 +10,26 @@ namespace
 {
 constexpr float sweepDepth = 0.5f;
 constexpr float legacySweepHz = 8000.1f;
+constexpr float wetDefault = 0.7f, dryDefault = 1.0f;
 
 juce::NormalisableRange<float> linear(float low, float high) { return { low, high }; }
 
-MidiParam& addLevel(ObjectWithParamArray& owner, const juce::String& name)
+// The wet and dry levels' ranges as they are now; older scenes stored them as 0 .. 100. A new level starts at
+// its default: the wet one at 0.7 of its travel, the dry one at the top, 0 dB.
+void describeLevel(MidiParam& p, float normalisedDefault)
 {
-    auto& p = *owner.addParam(new MidiParam(name, linear(-80.0f, 0.0f)));
-    p.setUnits("dB");
     p.setMaxRange(-80.0f, 0.0f);
     p.setRange(-80.0f, 0.0f);
+    p.setUnits("dB");
     p.setSkewFactor(3.0);
-    p.setDefaultValue(0.7f, true);
-    // A new value holds the plain 0: both levels start at 0 dB.
-    p.setParamValue(0.0f);
-    return p;
+    p.setDefaultValue(normalisedDefault, true);
 }
 
-// The wet and dry levels' ranges as they are now; older scenes stored them as 0 .. 100.
-void describeLevel(MidiParam& p)
+MidiParam& addLevel(ObjectWithParamArray& owner, const juce::String& name, float normalisedDefault)
 {
-    p.setMaxRange(-80.0f, 0.0f);
-    p.setRange(-80.0f, 0.0f);
-    p.setUnits("dB");
-    p.setSkewFactor(3.0);
-    p.setDefaultValue(0.7f, true);
+    auto& p = *owner.addParam(new MidiParam(name, linear(-80.0f, 0.0f)));
+    describeLevel(p, normalisedDefault);
+    return p;
 }
 
 MidiParam& addMeasures(ObjectWithParamArray& owner, const juce::String& name, float low, float high, float mid)
@@ -97,8 +93,8 @@ DelayProcessor::DelayProcessor()
         new MidiParam(enabledId.isNotEmpty() ? enabledId : juce::String("invalid"), getEnabledParam()));
     enabled.setParamValue(1.0f);
 
-    addLevel(*this, "Wet");
-    addLevel(*this, "Dry");
+    addLevel(*this, "Wet", wetDefault);
+    addLevel(*this, "Dry", dryDefault);
 
     for (int t = 0; t < numTaps; ++t)
         addTapParams(t);
@@ -294,8 +290,8 @@ void DelayProcessor::loadScene(juce::ValueTree scene)
 
     if (wet.getCurrentRange().start == 0.0f)
     {
-        describeLevel(wet);
-        describeLevel(dry);
+        describeLevel(wet, wetDefault);
+        describeLevel(dry, dryDefault);
     }
 
     for (int t = 0; t < numTaps; ++t)

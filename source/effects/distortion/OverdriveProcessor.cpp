@@ -43,9 +43,6 @@ OverdriveProcessor::OverdriveProcessor()
     auto& drive = addOwn(*this, "Pre Gain");
     drive.setName("Drive");
     reimposeDriveRange();
-    // Left to the range calls, a new drive sits at the bottom of its range, and the effect switched on for the
-    // first time would be silent: it starts at its default instead.
-    drive.setParamValue(0.0f);
 
     auto& fattenParam = addOwn(*this, "Fatten");
     setUp(fattenParam, "%", 0.0f, 100.0f);
@@ -96,8 +93,7 @@ OverdriveProcessor::~OverdriveProcessor() { stopLoadThreads(); }
 
 void OverdriveProcessor::reimposeDriveRange()
 {
-    // The default is given as a plain 0 dB: it is kept at 0 dB's linear place (100/124) and reported
-    // through the skew, so that a reset gives 0 dB.
+    // A plain 0 dB, which a new drive also starts at.
     auto& drive = *getMidiParam(driveIndex);
     setUp(drive, "dB", lowestDriveDb, highestDriveDb);
     drive.setSkewFactorFromMidPoint(0.0);

@@ -60,10 +60,11 @@ CompressorProcessor::CompressorProcessor()
         p.setUnits(units);
         return p;
     };
-    // A new value object sits at the bottom of its range: every start value is set, not only defaulted.
+    // A new parameter holds its default; four start elsewhere.
     const auto start = [](MidiParam& p, float value, float defaultValue) {
         p.setDefaultValue(defaultValue, false);
-        p.setParamValue(value);
+        if (value != defaultValue)
+            p.setParamValue(value);
     };
 
     auto& preGain = add("PreGain", 0.0f, 20.0f, "dB");

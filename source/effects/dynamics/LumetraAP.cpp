@@ -53,11 +53,7 @@ LumetraAP::LumetraAP()
         return p;
     };
 
-    // A new value object reads 0 dB but sits at the bottom of its range, and a saved state stores that
-    // place: the gains are set, not only given their defaults.
-    auto& preGain = add("PreGain", -24.0f, 24.0f, "dB");
-    preGain.setDefaultValue(0.0f, false);
-    preGain.setParamValue(0.0f);
+    add("PreGain", -24.0f, 24.0f, "dB").setDefaultValue(0.0f, false);
 
     for (const auto& [name, value] : { std::pair { "Lo Crossover", 20.0f }, std::pair { "Hi Crossover", 20000.0f } })
     {
@@ -68,9 +64,7 @@ LumetraAP::LumetraAP()
     }
 
     add("Morph", 0.0f, 100.0f, "%").setParamValue(0.0f);
-    auto& drive = add("Drive", -48.0f, 48.0f, "dB");
-    drive.setDefaultValue(0.0f, false);
-    drive.setParamValue(0.0f);
+    add("Drive", -48.0f, 48.0f, "dB").setDefaultValue(0.0f, false);
 
     auto& attack = add("Attack", 0.001f, 400.0f, "ms");
     attack.setDefaultValue(10.0f, false);
@@ -91,8 +85,6 @@ LumetraAP::LumetraAP()
     post.setName("Post");
     post.setDefaultValue(0.0f, false);
     post.setSkewFactorFromMidPoint(0.0);
-    // The skew keeps the normalised place, which a new value object holds at the bottom of the range.
-    post.setParamValue(0.0f);
 
     const juce::Colour purple(128, 0, 128), whitesmoke(245, 245, 245);
     for (const auto* name : { "AutoMakeup", "AutoRelease" })
@@ -106,6 +98,7 @@ LumetraAP::LumetraAP()
     auto& peak = add("Use Peak", 0.0f, 1.0f, "");
     peak.setName("Peak");
     peak.setDefaultValue(1.0f, true);
+    peak.setParamValue(0.0f);
     toggle(peak, whitesmoke);
 
     for (int bank = 0; bank < 2; ++bank)

@@ -124,6 +124,8 @@ void GlitchProcessor::reimposeDefinitions()
     pitch.setMaxRange(-12.0f, 12.0f);
     pitch.setRange(-12.0f, 12.0f);
     pitch.setUnits("semis");
+    // The scale's own properties hold the default once it quantises: the middle, no shift.
+    pitch.setDefaultValue(0.5f, true);
 
     auto& length = *getMidiParam(lengthIndex);
     juce::NormalisableRange<float> beats(shortestLength, 1.0f);

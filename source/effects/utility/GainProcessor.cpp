@@ -15,12 +15,8 @@ GainProcessor::GainProcessor()
     gain.setMaxRange(-100.0f, 24.0f);
     gain.setRange(-100.0f, 24.0f);
     gain.setSkewFactorFromMidPoint(0.0);
-    // Given as a plain value, the default is stored at 0 dB's linear place (100/124) and reported to hosts
-    // through the skew, so that a reset gives 0 dB.
+    // 0 dB, at 100/124 of the range's numbers: a new Gain passes its input unchanged.
     gain.setDefaultValue(0.0f, false);
-    // A new value object holds the bottom of its first range, -100 dB here: a Gain just loaded into a chain
-    // would silence it. It starts at its default, unity gain.
-    gain.setParamValue(0.0f);
     initParams();
 }
 

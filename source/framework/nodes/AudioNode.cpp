@@ -31,14 +31,12 @@ AudioNode::AudioNode(const juce::String& nodeName)
     volume.setMaxRange(-80.0f, 6.0f);
     volume.setRange(-80.0f, 6.0f);
     volume.setUnits("dB");
-    volume.setSkewFactorFromMidPoint(-12.0); // before the value: the skew keeps the normalised position
-    volume.setParamValue(0.0f);
+    volume.setSkewFactorFromMidPoint(-12.0);
     volume.setDefaultValue(0.0f, false);
 
     pan.setMaxRange(-100.0f, 100.0f);
     pan.setRange(-100.0f, 100.0f);
     pan.setUnits("%");
-    pan.setParamValue(0.0f);
     pan.setDefaultValue(0.5f, true);
 
     solo.setName("S");

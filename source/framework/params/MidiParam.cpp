@@ -164,12 +164,9 @@ float MidiParam::getDefaultValue() const
 {
     if (valueObject == nullptr)
         return 0.0f;
-    if (! valueObject->isDefaultPlain())
-        return valueObject->getDefaultValue();
-    // A plain default is kept at its linear place in the range; a host position follows the skew.
-    const auto& range = getNormalisableRange();
-    const auto plain = juce::jlimit(range.start, range.end, valueObject->getDefaultPlainValue());
-    return juce::jlimit(0.0f, 1.0f, range.convertTo0to1(plain));
+    // A host value, as getValue is: through the skew, and mirrored while the parameter is inverted.
+    const auto d = valueObject->getDefaultValue();
+    return isInverted() ? 1.0f - d : d;
 }
 
 const juce::NormalisableRange<float>& MidiParam::getNormalisableRange() const
@@ -229,6 +226,14 @@ void MidiParam::updateValue(float v, bool notify, double time)
 {
     if (valueObject == nullptr || ! std::isfinite(v))
         return;
+    valueObject->markValueGiven();
+    applyValue(v, notify, time);
+}
+
+void MidiParam::applyValue(float v, bool notify, double time)
+{
+    if (valueObject == nullptr || ! std::isfinite(v))
+        return;
 
     auto& pvo = *valueObject;
 
@@ -262,7 +267,7 @@ void MidiParam::updateValue(float v, bool notify, double time)
     if (pvo.getValue() == q || ! std::isfinite(q))
         return;
 
-    pvo.setValue(q, notify);
+    pvo.moveValue(q, notify);
 
     if (pvo.realTimeRecording)
         pvo.addRealTimePoint(q, static_cast<float>(time));
@@ -334,7 +339,9 @@ void MidiParam::setRange(float min, float max)
         valueObject->setMaxRange(min, max);
 
     valueObject->setRange(min, max);
-    updateValue(convertTo0to1(juce::jlimit(min, max, getParamValue())), true, 0.0);
+    // A value that follows its default has been put at it inside the new range already.
+    if (! valueObject->followsDefault())
+        applyValue(convertTo0to1(juce::jlimit(min, max, getParamValue())), true, 0.0);
     sendChangeMessage();
 }
 
@@ -344,7 +351,8 @@ void MidiParam::setSkewFactor(double s)
         return;
     const auto remembered = getValue();
     valueObject->setSkewFactor(s);
-    updateValue(remembered, true, 0.0);
+    if (! valueObject->followsDefault())
+        applyValue(remembered, true, 0.0);
 }
 
 void MidiParam::setSkewFactorFromMidPoint(double mid)
@@ -357,7 +365,10 @@ void MidiParam::setSkewFactorFromMidPoint(double mid)
     const auto proportion = (mid - static_cast<double>(r.start)) / static_cast<double>(r.end - r.start);
     if (proportion > 0.0 && proportion < 1.0)
         r.skew = static_cast<float>(std::log(0.5) / std::log(proportion));
-    updateValue(remembered, true, 0.0);
+    if (valueObject->followsDefault())
+        valueObject->applyDefault();
+    else
+        applyValue(remembered, true, 0.0);
 }
 
 float MidiParam::getSkewedValue(float p) const

@@ -169,6 +169,9 @@ private:
     void listenTo(ParameterValueObject* p);
     void stopListening();
     void loadNarrowedRange(const juce::ValueTree& node);
+    // updateValue for a value the parameter itself moves (a new range or skew): it gives no value, so a value
+    // that follows its default goes on following it.
+    void applyValue(float v, bool notify, double time);
     static float snapToRange(const juce::NormalisableRange<float>& r, float v);
 
     juce::ValueTree sceneCopy;

@@ -52,6 +52,13 @@ ParameterValueObject::~ParameterValueObject()
 //==== Values and ranges ==============================================================================
 void ParameterValueObject::setValue(float v, bool notify)
 {
+    if (std::isfinite(v))
+        markValueGiven();
+    moveValue(v, notify);
+}
+
+void ParameterValueObject::moveValue(float v, bool notify)
+{
     if (v == getValue() || ! std::isfinite(v)) // a non-finite value from a host or a source is never stored
         return;
 
@@ -112,28 +119,63 @@ void ParameterValueObject::copyRanges(ParameterValueObject& other)
     fitValueIntoCurrentRange();
 }
 
-void ParameterValueObject::setSkewFactor(double s) { activeProperties().maxRange.skew = static_cast<float>(s); }
-
-float ParameterValueObject::getDefaultValue() const { return defaultProperties().defaultValue; }
-
-void ParameterValueObject::setDefaultValue(float d, bool isNormalised)
+void ParameterValueObject::setSkewFactor(double s)
 {
-    if (! isNormalised)
-    {
-        const auto& r = activeProperties().maxRange;
-        const auto width = r.end - r.start;
-        d = width != 0.0f ? (d - r.start) / width : 0.0f;
-    }
-    defaultProperties().defaultValue = d;
-    defaultProperties().defaultIsPlain = ! isNormalised;
+    activeProperties().maxRange.skew = static_cast<float>(s);
+    // The skew moves positions, not values: a value that follows its default keeps it.
+    if (followsDefault())
+        applyDefault();
 }
 
-bool ParameterValueObject::isDefaultPlain() const { return defaultProperties().defaultIsPlain; }
+float ParameterValueObject::getDefaultValue() const
+{
+    // The one place a plain default meets the skew: its host position in the max range it belongs to.
+    const auto& props = defaultProperties();
+    if (! props.defaultIsPlain)
+        return juce::jlimit(0.0f, 1.0f, props.defaultValue);
+    const auto& r = props.maxRange;
+    return r.end != r.start ? juce::jlimit(0.0f, 1.0f, r.convertTo0to1(getDefaultPlainValue())) : 0.0f;
+}
 
 float ParameterValueObject::getDefaultPlainValue() const
 {
     const auto& props = defaultProperties();
-    return props.maxRange.start + props.defaultValue * (props.maxRange.end - props.maxRange.start);
+    const auto& r = props.maxRange;
+    const auto lowest = juce::jmin(r.start, r.end), highest = juce::jmax(r.start, r.end);
+    if (props.defaultIsPlain)
+        return juce::jlimit(lowest, highest, props.defaultValue);
+    // A normalised default is a host position: through the skew, as every host value is.
+    return juce::jlimit(lowest, highest, r.convertFrom0to1(juce::jlimit(0.0f, 1.0f, props.defaultValue)));
+}
+
+void ParameterValueObject::setDefaultValue(float d, bool isNormalised)
+{
+    if (! std::isfinite(d))
+        return;
+    auto& props = defaultProperties();
+    props.defaultValue = d;
+    props.defaultIsPlain = ! isNormalised;
+    props.defaultGiven = true;
+    if (followsDefault())
+        applyDefault();
+}
+
+bool ParameterValueObject::followsDefault() const noexcept
+{
+    return ! valueGiven.load(std::memory_order_relaxed) && defaultProperties().defaultGiven;
+}
+
+void ParameterValueObject::applyDefault()
+{
+    const auto& props = activeProperties();
+    const auto& current = props.currentRange;
+    auto v = quantizeValue(getDefaultPlainValue());
+    if (wholeStep)
+        v = std::round(v);
+    v = v < current.start ? current.start : juce::jmin(v, juce::jmax(current.start, current.end));
+    const auto& r = props.maxRange;
+    setNormalisedValue(r.end != r.start ? juce::jlimit(0.0f, 1.0f, r.convertTo0to1(v)) : 0.0f);
+    moveValue(v, true);
 }
 
 void ParameterValueObject::setCurrentUnits(const juce::String& u)
@@ -567,8 +609,20 @@ const ParameterValueObject::QuantProperties& ParameterValueObject::defaultProper
 
 void ParameterValueObject::fitValueIntoCurrentRange()
 {
-    const auto& r = activeProperties().currentRange;
+    if (followsDefault())
+    {
+        applyDefault();
+        return;
+    }
+    const auto& props = activeProperties();
+    const auto& r = props.currentRange;
     const auto current = getValue();
     const auto fitted = current < r.start ? r.start : juce::jmin(current, juce::jmax(r.start, r.end));
-    setValue(fitted, true);
+    // The host position moves with the value: a new object's position would otherwise stay at 0, the bottom
+    // of its range, and a saved scene (which stores the plain value at that position) would keep the bottom.
+    const auto& m = props.maxRange;
+    const auto inMax = juce::jlimit(juce::jmin(m.start, m.end), juce::jmax(m.start, m.end), fitted);
+    if (m.end != m.start)
+        setNormalisedValue(juce::jlimit(0.0f, 1.0f, m.convertTo0to1(inMax)));
+    moveValue(fitted, true);
 }

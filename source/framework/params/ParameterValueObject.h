@@ -37,8 +37,11 @@ public:
         int32_t key = 0;
         bool keyFlag = false;
         juce::String units;
-        float defaultValue = 0.0f;   // linear proportion 0..1 of the max range
-        bool defaultIsPlain = false; // given as a plain value: hosts see it through the skew
+        // A default given as a normalised value is a host position 0..1 of the max range; one given as a
+        // plain value is kept as that value, so that a range set after it does not move it.
+        float defaultValue = 0.0f;
+        bool defaultIsPlain = false;
+        bool defaultGiven = false;
     };
 
     struct RealTimeDataSorter
@@ -62,7 +65,10 @@ public:
     //==== Values and ranges ==========================================================================
     // The value and the normalised value are written by one thread and read by others.
     float getValue() const noexcept { return value.load(std::memory_order_relaxed); }
+    // A value given from outside: a parameter's update, modulation, a scene.
     void setValue(float v, bool notify);
+    // The value moved by its own ranges or skew changing: one that follows its default goes on following it.
+    void moveValue(float v, bool notify);
     float getValueProp() const;
     void setValueProp(float p);
 
@@ -77,11 +83,18 @@ public:
     void copyRanges(ParameterValueObject& other);
     void setSkewFactor(double s);
 
+    // The default as the position a host sees, and as a plain value inside the max range. The two convert
+    // through the range's skew here and nowhere else.
     float getDefaultValue() const;
-    // Whether the default was given as a plain value, and that value.
-    bool isDefaultPlain() const;
     float getDefaultPlainValue() const;
+    // Until a value is given, the value is the default: it follows the default and every range and skew set
+    // after it, so that a new object holds its default whatever order its owner sets them up in.
     void setDefaultValue(float d, bool isNormalised);
+    bool followsDefault() const noexcept;
+    // Any value written from outside (a parameter's update, modulation) ends the following.
+    void markValueGiven() noexcept { valueGiven.store(true, std::memory_order_relaxed); }
+    // Puts the value (and its normalised position) at the default; what the range operations do meanwhile.
+    void applyDefault();
     const juce::String& getUnits() const noexcept { return units; }
     void setCurrentUnits(const juce::String& u);
 
@@ -220,6 +233,7 @@ private:
     bool wholeStep = false;
     std::atomic<float> normalisedValue { 0.0f };
     std::atomic<float> value { 0.0f };
+    std::atomic<bool> valueGiven { false };
 
     struct Ramp
     {

@@ -213,13 +213,8 @@ void QV_Slider::mouseDown(const juce::MouseEvent& e)
 
     if (mods.isAltDown())
     {
-        // A default given as a proportion is a linear place in the range, which the skew turns into a
-        // position; one given as a plain value is reported as its position already.
-        const auto* valueObject = p->getParam();
-        const auto d = p->getDefaultValue();
-        const auto v = valueObject != nullptr && valueObject->isDefaultPlain() ? d : p->getUnskewedValue(d);
         p->startGesture();
-        p->updateValue(v, true, 0.0);
+        p->updateValue(p->getDefaultValue(), true, 0.0);
         p->endGesture();
         return;
     }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <limits>
 
 namespace
@@ -225,6 +227,62 @@ TEST(MidiParam, SceneWithoutValueGivesTheDefaultAndMetaParametersIgnoreScenes)
     metaScene.getOrCreateChildWithName("Play", nullptr).setProperty("value", 0.0, nullptr);
     meta.loadScene(metaScene);
     EXPECT_EQ(meta.getParamValue(), 1.0f);
+}
+
+TEST(MidiParam, ANewParameterHoldsItsDefaultWhateverOrderItIsSetUpIn)
+{
+    // -6 dB on -80 .. 0 with -12 at mid travel, set up the ways owners do; the scene stores what it holds.
+    struct Case
+    {
+        const char* order;
+        std::function<void(MidiParam&)> setUp;
+    };
+    const auto range = [](MidiParam& p) { p.setRange(-80.0f, 0.0f); };
+    const auto skew = [](MidiParam& p) { p.setSkewFactorFromMidPoint(-12.0); };
+    const auto plain = [](MidiParam& p) { p.setDefaultValue(-6.0f, false); };
+    const Case cases[] = {
+        { "range, skew, default", [&](MidiParam& p) { range(p), skew(p), plain(p); } },
+        { "default, range, skew", [&](MidiParam& p) { plain(p), range(p), skew(p); } },
+        { "range, default, skew", [&](MidiParam& p) { range(p), plain(p), skew(p); } },
+        { "skew given as a factor after the default",
+          [&](MidiParam& p) { range(p), plain(p), p.setSkewFactor(std::log(0.5) / std::log(68.0 / 80.0)); } },
+    };
+    for (const auto& c : cases)
+    {
+        auto p = makeParam("Level", 0.0f, 1.0f);
+        c.setUp(p);
+        EXPECT_NEAR(p.getParamValue(), -6.0f, 1.0e-3f) << c.order;
+        EXPECT_NEAR(p.convertFrom0to1(p.getValue()), -6.0f, 1.0e-3f) << c.order << ": the host position agrees";
+        EXPECT_NEAR(p.convertFrom0to1(p.getDefaultValue()), -6.0f, 1.0e-3f) << c.order;
+        EXPECT_NEAR(p.getValue(), p.getDefaultValue(), 1.0e-5f) << c.order;
+        juce::ValueTree scene("scene");
+        p.saveScene(scene);
+        EXPECT_NEAR((double) scene.getChildWithName("Level")["value"], -6.0, 1.0e-3) << c.order;
+    }
+
+    // A default given as a host position is read through the skew: 0.5 is the middle, -12 dB.
+    auto normalised = makeParam("Level", 0.0f, 1.0f);
+    range(normalised), skew(normalised);
+    normalised.setDefaultValue(0.5f, true);
+    EXPECT_NEAR(normalised.getParamValue(), -12.0f, 1.0e-3f);
+    EXPECT_FLOAT_EQ(normalised.getDefaultValue(), 0.5f);
+
+    // Once a value is given it stays, through later ranges and defaults alike.
+    auto given = makeParam("Level", 0.0f, 1.0f);
+    range(given), plain(given);
+    given.setParamValue(-30.0f);
+    given.setDefaultValue(-3.0f, false);
+    skew(given);
+    given.setRange(-60.0f, 0.0f);
+    EXPECT_NEAR(given.getParamValue(), -30.0f, 0.05f);
+
+    // Without a default a new value sits inside its range, and its host position says the same.
+    auto bare = makeParam("Level", 0.0f, 1.0f);
+    bare.setRange(-48.0f, 48.0f);
+    EXPECT_EQ(bare.getParamValue(), 0.0f);
+    juce::ValueTree scene("scene");
+    bare.saveScene(scene);
+    EXPECT_NEAR((double) scene.getChildWithName("Level")["value"], 0.0, 1.0e-3);
 }
 
 TEST(MidiParam, LegacyMixSavedAsUnitRangeLoadsAsPercent)
