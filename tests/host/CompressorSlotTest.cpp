@@ -1,5 +1,6 @@
 // "Compressor" in slot 0 of the bundle's master chain, on the tone sampler 0 plays, measured against the same
 // state with the slot empty.
+#include "host/CompressorToneRun.h"
 #include "support/Signals.h"
 #include "support/Vst3SlotRun.h"
 
@@ -67,4 +68,43 @@ TEST(CompressorInSlot, ALoudToneIsCompressedByTheCurveAndAQuietOnePasses)
 
     const double quietReference = slotLevelDb(0, -40.0);
     EXPECT_NEAR(slotLevelDb(CompressorProcessor::typeNumber, -40.0) - quietReference, 0.0, 0.2);
+}
+
+TEST(CompressorInSlot, ARestoredCompressorDetectsThroughItsEqualiserWhatTheSavedOneDid)
+{
+    // The detector's equaliser as a new compressor has it (on, its four bells), a hard knee and RMS detection,
+    // and ballistics slow enough that the detector does not ride the tone's waveform.
+    const auto configure = [](InternalPlugin& effect) {
+        auto& comp = dynamic_cast<CompressorProcessor&>(effect);
+        comp.getMidiParam(CompressorProcessor::thresholdIndex)->setParamValue(-30.0f);
+        comp.getMidiParam(CompressorProcessor::ratioIndex)->setParamValue(0.75f);
+        comp.getMidiParam(CompressorProcessor::kneeIndex)->setParamValue(0.0f);
+        comp.getMidiParam(CompressorProcessor::usePeakIndex)->setParamValue(0.0f);
+        comp.getMidiParam(CompressorProcessor::attackIndex)->setParamValue(20.0f);
+        comp.getMidiParam(CompressorProcessor::releaseIndex)->setParamValue(50.0f);
+    };
+    double saved = 0.0;
+    bool eqOn = false;
+    const auto clip = Vst3SlotRun::clipFile("compressor-tone--16.wav", rate, 30.0, [](juce::AudioBuffer<float>& b) {
+        Signals::sine(b, 1000.0, rate, (float) (std::sqrt(2.0) * std::pow(10.0, -16.0 / 20.0)));
+    });
+    juce::String error;
+    const auto state = Vst3SlotRun::stateWithEffect(
+        CompressorProcessor::typeNumber,
+        [&](InternalPlugin& effect) {
+            configure(effect);
+            eqOn = effect.getMidiParam(CompressorProcessor::enableEqIndex)->getParamValue() != 0.0f;
+            saved = CompressorToneRun::compressionDb(effect, -16.0);
+        },
+        clip, error);
+    ASSERT_GT(state.getSize(), 0u) << error;
+    ASSERT_TRUE(eqOn) << "a new compressor detects through its equaliser";
+    // 14 dB over the threshold, three quarters of it off; the equaliser's bells move the detected level a little.
+    EXPECT_NEAR(saved, -10.5, 2.0);
+
+    const auto reference = Vst3SlotRun::stateWithEffect(0, {}, clip, error);
+    ASSERT_GT(reference.getSize(), 0u) << error;
+    const double empty = Vst3SlotRun::playingLevelDb(reference, rate, blockSize, -16.0);
+    const double restored = Vst3SlotRun::playingLevelDb(state, rate, blockSize, empty + saved) - empty;
+    EXPECT_NEAR(restored, saved, 0.1);
 }
