@@ -62,7 +62,6 @@ MultiBandEQProcessor::MultiBandEQProcessor()
         gain.setUnits("dB");
         gain.setSkewFactorFromMidPoint(0.0);
         gain.setDefaultValue(0.0f, false);
-        gain.setParamValue(0.0f);
     }
     for (const auto& [name, hz] : { std::pair { "Freq Lo", 200.0f }, std::pair { "Freq Hi", 8000.0f } })
     {

@@ -43,7 +43,6 @@ BalvaneEQAP::BalvaneEQAP()
     postGain.setMaxRange(-12.0f, 12.0f);
     postGain.setRange(-12.0f, 12.0f);
     postGain.setDefaultValue(0.0f, false);
-    postGain.setParamValue(0.0f);
 
     for (int b = 0; b < numBands; ++b)
     {

@@ -51,7 +51,6 @@ GraphicEQProcessor::GraphicEQProcessor(int bandCount)
         band.setRange(-100.0f, 20.0f);
         band.setSkewFactorFromMidPoint(0.0);
         band.setDefaultValue(0.0f, false);
-        band.setParamValue(0.0f);
     }
 
     // The base listens to every parameter it registers; "Q" is the one this effect acts on.
