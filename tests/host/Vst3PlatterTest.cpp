@@ -3,6 +3,7 @@
 #include "framework/shared/SettingsFile.h"
 #include "support/Meters.h"
 #include "support/ProcessorFixture.h"
+#include "support/UniqueTemporaryFolder.h"
 #include "support/Vst3Host.h"
 #include "support/Vst3State.h"
 #include "support/Vst3TimedMidi.h"
@@ -31,13 +32,10 @@ struct PlatterSettingsScope
 {
     PlatterSettingsScope()
         : file(SettingsFile::forProduct("Vantorel")), existed(file.existsAsFile()),
-          folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile(
-                         "VantorelPlatter_" + juce::String::toHexString(juce::Random().nextInt64()), {}, false))
+          folder(UniqueTemporaryFolder::create("VantorelPlatter"))
     {
         if (existed)
             file.loadFileAsData(previous);
-        folder.createDirectory();
     }
     ~PlatterSettingsScope()
     {

@@ -2,6 +2,7 @@
 
 #include "support/Meters.h"
 #include "support/ProcessorFixture.h"
+#include "support/UniqueTemporaryFolder.h"
 #include "support/Vst3Host.h"
 #include "support/Vst3State.h"
 #include "turntable/VantorelProcessor.h"
@@ -35,10 +36,7 @@ double meanOf(const std::vector<double>& v, size_t from, size_t to)
 }
 } // namespace
 
-TemporaryHome::TemporaryHome()
-    : root(juce::File::getSpecialLocation(juce::File::tempDirectory)
-               .getNonexistentChildFile("VantorelDeckRun_" + juce::String::toHexString(juce::Random().nextInt64()), {},
-                                        false))
+TemporaryHome::TemporaryHome() : root(UniqueTemporaryFolder::create("VantorelDeckRun"))
 {
     const auto* home = std::getenv("HOME");
     const auto* configHome = std::getenv("XDG_CONFIG_HOME");

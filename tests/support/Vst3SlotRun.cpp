@@ -1,6 +1,7 @@
 #include "support/Vst3SlotRun.h"
 
 #include "support/Meters.h"
+#include "support/UniqueTemporaryFolder.h"
 #include "support/Vst3Host.h"
 
 #include <gtest/gtest.h>
@@ -232,8 +233,7 @@ juce::File clipFile(const juce::String& name, double sampleRate, double seconds,
     // One folder for the process, removed when it ends.
     static const struct Folder
     {
-        juce::File folder = juce::File::createTempFile("vantorel-slot-run");
-        Folder() { folder.createDirectory(); }
+        juce::File folder = UniqueTemporaryFolder::create("vantorel-slot-run");
         ~Folder() { folder.deleteRecursively(); }
     } files;
     const auto file = files.folder.getChildFile(name);
