@@ -1,6 +1,7 @@
 #include "support/Vst3SlotRun.h"
 
 #include "support/Meters.h"
+#include "support/MessagePump.h"
 #include "support/UniqueTemporaryFolder.h"
 #include "support/Vst3Host.h"
 
@@ -55,8 +56,7 @@ juce::MemoryBlock stateWithEffect(int type, const Configure& configure, const ju
     {
         auto* player = main->getSampler(0);
         player->loadAudio(clip);
-        for (int wait = 0; wait < 200 && player->getClip().isThreadRunning(); ++wait)
-            pump(10);
+        pumpMessagesUntil([player] { return ! player->getClip().isThreadRunning(); }, 30000);
         if (player->getClip().getFile() != clip)
         {
             error = "sampler 0 did not take " + clip.getFullPathName();
@@ -79,8 +79,7 @@ juce::MemoryBlock stateWithEffect(int type, const Configure& configure, const ju
 
         auto slot = main->getEffectsHost()->getPluginRef(0);
         slot->loadPlugin(wanted, true);
-        for (int wait = 0; wait < 200 && ! slot->isLoaded(); ++wait)
-            pump(10);
+        pumpMessagesUntil([&slot] { return slot->isLoaded(); }, 30000);
         auto* effect = slot->isLoaded() ? dynamic_cast<InternalPlugin*>(slot->getEffect()->getInstance()) : nullptr;
         if (effect == nullptr)
         {
