@@ -1,13 +1,17 @@
-// Minutes of a clip through the player: the place the renderer carries from block to block keeps its
-// fraction, so the pitch has no step at any block edge however far into the clip. A quadrature tone is read
-// sample by sample: the angle of its pair is its place in the clip.
+// Minutes of a clip through the player: the place the renderer carries from block to block, and the one the
+// load-time rate conversion carries from chunk to chunk, keep their fraction, so the pitch has no step at any
+// block edge however far into the clip. A quadrature tone is read sample by sample: the angle of its pair is
+// its place in the clip.
 #include "sampler/player/SamplerTestKit.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <cmath>
+#include <memory>
 
 namespace
 {
-constexpr double toneCycles = 0.02; // cycles per sample of the clip
+constexpr double toneCycles = 0.02; // cycles per sample of the clip, or of the file
 
 // sin on the left and cos on the right at `cycles` per sample; amplitude 0.5.
 juce::AudioBuffer<float> quadrature(int length, double cycles)
@@ -106,4 +110,39 @@ TEST_F(SamplerTest, LongClipKeepsItsPhaseAtEveryBlockEdge)
         player.stop(0);
         render();
     }
+}
+
+// A 48 kHz file in the clip of a 44.1 kHz host (its internal rate, 88.2 kHz), two minutes long: the
+// conversion's chunks of 32768 samples meet seamlessly, and the clip plays at the file's own pitch.
+TEST_F(SamplerTest, ConvertedFileKeepsItsPhaseAcrossTheConversionsChunks)
+{
+    constexpr double fileRate = 48000.0, clipRate = 88200.0;
+    const auto file = folders.getRoot().getChildFile("quadrature48k.wav");
+    {
+        const auto audio = quadrature((int) (120.0 * fileRate), toneCycles);
+        auto stream = std::make_unique<juce::FileOutputStream>(file);
+        ASSERT_TRUE(stream->openedOk());
+        std::unique_ptr<juce::AudioFormatWriter> writer(
+            juce::WavAudioFormat().createWriterFor(stream.get(), fileRate, 2, 24, {}, 0));
+        ASSERT_NE(writer, nullptr);
+        stream.release(); // the writer owns it
+        ASSERT_TRUE(writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples()));
+    }
+
+    player.getSharedData().setInternalSampleRate((float) clipRate);
+    player.prepareToPlay(clipRate, block);
+    ASSERT_TRUE(player.getClip().loadFileToClip(file, true));
+    const int length = (int) player.clipLength();
+    ASSERT_EQ(length, (int) std::ceil(120.0 * clipRate));
+
+    constexpr float speed = 1.1f;
+    DeckAtConstantSpeed deck(speed, block);
+    player.linkToTurntable(&deck);
+    player.play(0, 1.0f, false);
+
+    const auto outputs = (juce::int64)((double) (length - 1 - margin) / (double) speed);
+    PhaseMeter meter(toneCycles * fileRate / clipRate * (double) speed, settled, outputs);
+    while (meter.samplesSeen() < outputs)
+        meter.add(render());
+    EXPECT_LT(meter.worst, 0.001) << "cycles, at output " << meter.worstAt << " of " << outputs;
 }
