@@ -2,6 +2,7 @@
 
 #include "support/Meters.h"
 #include "support/ProcessorFixture.h"
+#include "support/UniqueTemporaryFolder.h"
 #include "support/Vst3Host.h"
 #include "support/Vst3State.h"
 #include "turntable/VantorelProcessor.h"
@@ -35,10 +36,7 @@ double meanOf(const std::vector<double>& v, size_t from, size_t to)
 }
 } // namespace
 
-TemporaryHome::TemporaryHome()
-    : root(juce::File::getSpecialLocation(juce::File::tempDirectory)
-               .getNonexistentChildFile("VantorelDeckRun_" + juce::String::toHexString(juce::Random().nextInt64()), {},
-                                        false))
+TemporaryHome::TemporaryHome() : root(UniqueTemporaryFolder::create("VantorelDeckRun"))
 {
     const auto* home = std::getenv("HOME");
     const auto* configHome = std::getenv("XDG_CONFIG_HOME");
@@ -132,9 +130,40 @@ Run play(const juce::MemoryBlock& state, double sampleRate, int blockSize, const
         ProcessorFixture::pumpMessages(10);
         fixture.processBlocks(settleBlocks);
     }
-    instance->getParameters()[2]->setValue(1.0f); // "Play 1"
 
+    // One block fed by the phase; whether it sounds on the left.
     juce::int64 position = 0;
+    const auto step = [&](const Phase& phase) {
+        auto& buffer = fixture.getBuffer();
+        buffer.clear();
+        fixture.getMidi().clear();
+        phase.feed(buffer, fixture.getMidi(), position);
+        fixture.processBlock();
+        position += blockSize;
+        return buffer.getMagnitude(0, 0, blockSize) > 1.0e-3f;
+    };
+
+    // "Play 1" does not start a clip that is still loading on the bundle's threads, which a busy machine
+    // makes take seconds: it is let go and pressed again, with the record turning as in the first phase,
+    // until the clip sounds.
+    auto* playOne = instance->getParameters()[2];
+    const int twoSeconds = static_cast<int>(2.0 * sampleRate / blockSize);
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + 30000;
+    for (bool sounding = false; ! sounding && juce::Time::getMillisecondCounter() < giveUpAt;)
+    {
+        playOne->setValue(0.0f);
+        step(phases.front());
+        playOne->setValue(1.0f);
+        for (int b = 0; b < twoSeconds && ! sounding; ++b)
+        {
+            sounding = step(phases.front());
+            if (b % 64 == 0)
+                ProcessorFixture::pumpMessages(1);
+        }
+    }
+
+    // The phases count from their own start.
+    position = 0;
     const auto total = static_cast<size_t>(
         std::accumulate(phases.begin(), phases.end(), 0.0, [](double s, const Phase& p) { return s + p.seconds; })
         * sampleRate);
