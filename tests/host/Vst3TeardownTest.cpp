@@ -1,6 +1,7 @@
 // Bundle instances that a host drops at any moment: made and destroyed at once (the way a host scans), or
 // restored and destroyed while their settings and state still load, on an idle machine and with every core
 // kept busy. The settings are a user's who built chains: four deck slots and two in every player's chain.
+#include "support/BusyCores.h"
 #include "support/MessagePump.h"
 #include "support/SineWavFile.h"
 #include "support/Vst3Host.h"
@@ -18,10 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <thread>
-#include <vector>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -31,33 +29,6 @@ constexpr int instancesPerPattern = 20;
 constexpr double longestTeardownMs = 2000.0;
 constexpr int deckSlots = 4, playerSlots = 2, players = 5;
 const juce::String productName { "Vantorel" };
-
-// Every core spinning for as long as the object lives, so that the bundle's threads are starved the way
-// they are on a loaded machine.
-class BusyCores
-{
-public:
-    explicit BusyCores(bool on)
-    {
-        const auto cores = on ? juce::jmax(1u, std::thread::hardware_concurrency()) : 0u;
-        for (unsigned i = 0; i < cores; ++i)
-            spinners.emplace_back([this] {
-                while (! stop.load(std::memory_order_relaxed))
-                {}
-            });
-    }
-
-    ~BusyCores()
-    {
-        stop = true;
-        for (auto& t : spinners)
-            t.join();
-    }
-
-private:
-    std::atomic<bool> stop { false };
-    std::vector<std::thread> spinners;
-};
 
 // A folder of this test's own, removed with it.
 struct OwnFolder
