@@ -4,6 +4,7 @@
 #include "support/BusyCores.h"
 #include "support/MessagePump.h"
 #include "support/SineWavFile.h"
+#include "support/UniqueTemporaryFolder.h"
 #include "support/Vst3Host.h"
 #include "support/Vst3State.h"
 
@@ -19,8 +20,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace
@@ -29,26 +28,6 @@ constexpr int instancesPerPattern = 20;
 constexpr double longestTeardownMs = 2000.0;
 constexpr int deckSlots = 4, playerSlots = 2, players = 5;
 const juce::String productName { "Vantorel" };
-
-// A folder of this test's own, removed with it.
-struct OwnFolder
-{
-    OwnFolder()
-    {
-        auto pattern = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                           .getChildFile("VantorelTeardown_XXXXXX")
-                           .getFullPathName()
-                           .toStdString();
-        if (const char* made = ::mkdtemp(pattern.data()))
-            folder = juce::File(made);
-    }
-    ~OwnFolder()
-    {
-        if (folder != juce::File())
-            folder.deleteRecursively();
-    }
-    juce::File folder;
-};
 
 // The stored settings this run replaces, put back when it ends.
 class SettingsOfAUserWithChains
@@ -168,11 +147,11 @@ class Vst3Teardown : public ::testing::TestWithParam<bool>
 TEST_P(Vst3Teardown, EveryInstanceGoesWithinTwoSecondsWhateverItWasLoading)
 {
     ASSERT_EQ(MakerFolders::getRoots().userApplicationData, MakerFolders::getDefaultRoots().userApplicationData);
-    const OwnFolder clips;
-    ASSERT_NE(clips.folder, juce::File());
+    const UniqueTemporaryFolder clips("VantorelTeardown");
+    ASSERT_NE(clips.getFile(), juce::File());
     juce::String error;
     // Made before the settings are in place: the processor made here saves its own when it goes.
-    const auto component = stateWithChainsAndClips(clips.folder, error);
+    const auto component = stateWithChainsAndClips(clips.getFile(), error);
     ASSERT_GT(component.getSize(), 0u) << error;
     const auto hostState = Vst3State::hostStateWith(component);
 
