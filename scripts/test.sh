@@ -172,6 +172,7 @@ thread_tests_regex+='|ModHost\.BlocksNeverWaitForAListEditAndRunOnThePreviousSna
 thread_tests_regex+='|LockFreeQueue\.TwoThreadsDeliverEveryValueInOrderWhileThereIsRoom'
 thread_tests_regex+='|SnapshotExchange\..*'
 thread_tests_regex+='|HostState\..*|InternalPluginSettings\..*'
+thread_tests_regex+='|VantorelSettingsJob\..*'
 thread_tests_regex+='|InternalPluginPipeline\..*|KnownPlugins\.EveryBuiltInSavedInASlotReloadsAsTheSameType'
 thread_tests_regex+='|MidiLearnerMatching\.(LearningOnTheAudioThreadIsCommittedOnTheMessageThread|MapsChangingWhileTheAudioThreadMatches)'
 thread_tests_regex+='|CurveTest\.(AudioThreadNeverWaitsForAnEditAndKeepsItsLastValue|EvaluationWhileAnEditorDeletesNodesReadsOnlyLiveNodes)'
