@@ -189,6 +189,7 @@ thread_tests_regex+='|LumetraEditorThreads\..*'
 thread_tests_regex+='|EditorBench/EditorBenchWindows\..*'
 thread_tests_regex+='|StftEffectsRealTime\..*'
 thread_tests_regex+='|CreativeFilter\.ResponseQueriesWhileALoadReplacesTheDisplayReadALiveInstance'
+thread_tests_regex+='|EffectsHostOperations\.RemovingAnEffectEmptiesItsSlotsAndKeepsThemFromAnyThread'
 # The other render-thread tests wait at most 10 s for each grid, and an instrumented render of one grid
 # takes 4 to 10 s, so only the stop of a busy render thread runs here.
 thread_tests_regex+='|WavetableManager\.DestructorStopsTheRenderThreadQuickly'

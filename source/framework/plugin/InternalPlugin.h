@@ -138,6 +138,8 @@ public:
     void loadSettingsIfNeeded();
     bool isMasterProcessor() const noexcept { return isMaster; }
     InternalPlugin* getMasterPlugin() const { return masterPlugin.get(); }
+    // For an object made outside a MasterPluginScope and handed to an owner afterwards.
+    void setMasterPlugin(InternalPlugin* master) { masterPlugin = master; }
     void focus();
     bool isFocused() const;
     void setDirty(bool);

@@ -371,8 +371,9 @@ void InternalPlugin::loadNodeScenes(juce::ValueTree tree)
 
 bool InternalPlugin::isLoading()
 {
-    // The effects chain's own loading joins in once the chain loads plug-ins.
-    return loadSaveThread != nullptr && loadSaveThread->isLoadingNow();
+    // A state is not loaded while the effects it restored into the chain are still applying theirs.
+    return (loadSaveThread != nullptr && loadSaveThread->isLoadingNow())
+           || (effectsHost != nullptr && effectsHost->isLoading());
 }
 
 bool InternalPlugin::isSaving() { return loadSaveThread != nullptr && loadSaveThread->isSavingNow(); }
