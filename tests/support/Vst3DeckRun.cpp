@@ -35,10 +35,22 @@ double meanOf(const std::vector<double>& v, size_t from, size_t to)
 }
 } // namespace
 
-TemporaryHome::TemporaryHome()
-    : root(juce::File::getSpecialLocation(juce::File::tempDirectory)
-               .getNonexistentChildFile("VantorelDeckRun_" + juce::String::toHexString(juce::Random().nextInt64()), {},
-                                        false))
+namespace
+{
+// A folder made for this home alone: a name that is merely free now could be taken by a test beside it.
+juce::File madeTemporaryFolder()
+{
+    auto pattern = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                       .getChildFile("VantorelDeckRun_XXXXXX")
+                       .getFullPathName()
+                       .toStdString();
+    if (mkdtemp(pattern.data()) == nullptr)
+        return {};
+    return juce::File(juce::String(pattern));
+}
+} // namespace
+
+TemporaryHome::TemporaryHome() : root(madeTemporaryFolder())
 {
     const auto* home = std::getenv("HOME");
     const auto* configHome = std::getenv("XDG_CONFIG_HOME");
