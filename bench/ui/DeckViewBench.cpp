@@ -83,13 +83,8 @@ struct Frames
         juce::Graphics g(screen);
         view.paintEntireComponent(g, true);
     }
-    // The view's own paint, without its children and with nothing drawn.
-    void paintOwn()
-    {
-        NullGraphicsContext context(view.getLocalBounds());
-        juce::Graphics g(context);
-        view.paint(g);
-    }
+    // The view's own paint, without its children, into a context that draws nothing.
+    void paintOwn(juce::Graphics& g) { view.paint(g); }
 
     PlayingDeck d;
     View view;
@@ -122,7 +117,9 @@ struct Kept
 template <typename Made, typename = void>
 constexpr bool hasOwnPaintImpl = false;
 template <typename Made>
-constexpr bool hasOwnPaintImpl<Made, std::void_t<decltype(std::declval<Made&>().paintOwn())>> = true;
+constexpr bool
+    hasOwnPaintImpl<Made, std::void_t<decltype(std::declval<Made&>().paintOwn(std::declval<juce::Graphics&>()))>> =
+        true;
 template <typename Made>
 constexpr bool hasOwnPaint = hasOwnPaintImpl<Made>;
 
@@ -147,9 +144,14 @@ void frame(benchmark::State& state)
         if constexpr (hasOwnPaint<Made>)
         {
             state.PauseTiming();
-            AllocationCounter::Scope counted;
-            f.paintOwn();
-            own += counted.count();
+            {
+                // Made outside the count: the context's own font is not the view's allocation.
+                NullGraphicsContext context(f.view.getLocalBounds());
+                juce::Graphics g(context);
+                AllocationCounter::Scope counted;
+                f.paintOwn(g);
+                own += counted.count();
+            }
             state.ResumeTiming();
         }
     }
