@@ -3,6 +3,7 @@
 // server sees it (its DAMAGE extension reports every rectangle any client draws). And with the deck
 // playing, only the views that move ask the vertical blank for frames.
 #include "sampler/player/SamplePlayer.h"
+#include "support/BuiltBinaries.h"
 #include "support/FivePlayingSamplers.h"
 #include "support/HostWindow.h"
 #include "support/PeerMouse.h"
@@ -143,7 +144,7 @@ TEST(IdleEditor, TheProgramsWindowWithAClipLoadedStopsDrawingOnceSettled)
     const auto reports = home.getRoot().getChildFile("reports");
     ::setenv(UiReport::folderVariable, reports.getFullPathName().toRawUTF8(), 1);
     juce::ChildProcess program;
-    const bool started = program.start(juce::StringArray { VANTOREL_STANDALONE_BINARY }, 0);
+    const bool started = program.start(juce::StringArray { BuiltBinaries::vantorelStandalone }, 0);
     ::unsetenv(UiReport::folderVariable);
     ASSERT_TRUE(started);
 

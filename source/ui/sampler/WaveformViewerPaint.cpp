@@ -111,8 +111,9 @@ void WaveformViewer::describeFrame(FrameSignature& frame)
     const float length = clipLength();
     if (getHeight() < compactHeight)
     {
-        frame.addQuantised(player->isPlaying() && length > 0.0f ? player->getPlayPosition() / length * getWidth()
-                                                                : 0.0f);
+        frame.addQuantised(player->isPlaying() && length > 0.0f
+                               ? (double) player->getPlayPosition() / (double) length * (double) getWidth()
+                               : 0.0);
         return;
     }
     const float x = getPlayPos_X();
