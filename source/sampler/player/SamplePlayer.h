@@ -186,6 +186,9 @@ public:
     void valueTreeRedirected(juce::ValueTree& tree) override { InternalPlugin::valueTreeRedirected(tree); }
     juce::Colour getStateColour();
     juce::Path getStatePath();
+    // Which icon the state path is, and whether it is outlined in dark red: cheap, for a view that keeps
+    // the path and asks for it anew only when this changes.
+    std::pair<Icon, bool> getStateIcon() const;
     juce::Colour getStateColourBeforeBlend();
 
     //==== Identity and links =========================================================================
