@@ -5,6 +5,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${VANTOREL_BUILD_DIR:-$root/build}"
 
 "$root/scripts/setup.sh"
+source "$root/scripts/ccache-env.sh"
 
 # The layer rule of docs/ARCHITECTURE.md and the formatting come first: they take seconds.
 python3 "$root/scripts/check-layers.py" "$root"
@@ -171,6 +172,7 @@ thread_tests_regex+='|ModHost\.BlocksNeverWaitForAListEditAndRunOnThePreviousSna
 thread_tests_regex+='|LockFreeQueue\.TwoThreadsDeliverEveryValueInOrderWhileThereIsRoom'
 thread_tests_regex+='|SnapshotExchange\..*'
 thread_tests_regex+='|HostState\..*|InternalPluginSettings\..*'
+thread_tests_regex+='|VantorelSettingsJob\..*'
 thread_tests_regex+='|InternalPluginPipeline\..*|KnownPlugins\.EveryBuiltInSavedInASlotReloadsAsTheSameType'
 thread_tests_regex+='|MidiLearnerMatching\.(LearningOnTheAudioThreadIsCommittedOnTheMessageThread|MapsChangingWhileTheAudioThreadMatches)'
 thread_tests_regex+='|CurveTest\.(AudioThreadNeverWaitsForAnEditAndKeepsItsLastValue|EvaluationWhileAnEditorDeletesNodesReadsOnlyLiveNodes)'
@@ -188,6 +190,7 @@ thread_tests_regex+='|LumetraEditorThreads\..*'
 thread_tests_regex+='|EditorBench/EditorBenchWindows\..*'
 thread_tests_regex+='|StftEffectsRealTime\..*'
 thread_tests_regex+='|CreativeFilter\.ResponseQueriesWhileALoadReplacesTheDisplayReadALiveInstance'
+thread_tests_regex+='|EffectsHostOperations\.RemovingAnEffectEmptiesItsSlotsAndKeepsThemFromAnyThread'
 # The other render-thread tests wait at most 10 s for each grid, and an instrumented render of one grid
 # takes 4 to 10 s, so only the stop of a busy render thread runs here.
 thread_tests_regex+='|WavetableManager\.DestructorStopsTheRenderThreadQuickly'

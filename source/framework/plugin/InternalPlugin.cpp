@@ -163,6 +163,7 @@ void InternalPlugin::liveChanged()
 InternalPlugin::~InternalPlugin()
 {
     sharedData->deregisterInstance(this);
+    askWorkersToStop();
     // First, so that no thread below stays waiting on the service and no answer arrives any more.
     apiAdaptor.shutDown();
     stopPresetScanner();
@@ -188,8 +189,21 @@ InternalPlugin::~InternalPlugin()
     clearParams([&registered](MidiParam* p) { return registered.contains(p); });
 }
 
+void InternalPlugin::askWorkersToStop()
+{
+    // Every worker of this object is told before any is waited for: each then leaves at its next check, and
+    // none is left waiting for a lock or for the message thread on behalf of another not yet told.
+    if (loadSaveThread != nullptr)
+        loadSaveThread->signalThreadShouldExit();
+    if (presetSearcher != nullptr)
+        presetSearcher->signalThreadShouldExit();
+    if (presetScanner != nullptr)
+        presetScanner->signalThreadShouldExit();
+}
+
 void InternalPlugin::stopLoadThreads()
 {
+    askWorkersToStop();
     if (loadSaveThread != nullptr && loadSaveThread->isThreadRunning())
         loadSaveThread->stopThread(6000);
 }

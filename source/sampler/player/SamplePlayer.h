@@ -176,6 +176,9 @@ public:
 
     void saveSettings(juce::ValueTree settingsTree);
     void loadSettings(juce::ValueTree settingsTree);
+    // Appends the chain slots the player's settings in settingsTree name, before loadSettings (see
+    // EffectsHost::growToMap); false when the calling thread was asked to stop.
+    bool growChainForSettings(const juce::ValueTree& settingsTree);
     using InternalPlugin::loadSettings;
     using InternalPlugin::saveSettings;
     bool isLoading() override;

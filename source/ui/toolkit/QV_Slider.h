@@ -89,6 +89,12 @@ public:
     juce::String getCustomPrefix() const;
     juce::String getUnits() const;
     double valueToProportionOfLength(double value) const;
+    // A 0..1 proportion of the travel as a plain value, through the parameter's normalisable range.
+    double proportionOfLengthToValue(double proportion) const;
+    // Sets the parameter from a normalised value and returns the plain value it took.
+    double snapValue(double normalisedValue, juce::Slider::DragMode dragMode);
+    // Flips whether the parameter runs the other way, and repaints.
+    void toggleInverted();
     bool isButtonMode() const;
     float getDragStartValue() const noexcept { return dragStartValue; }
     // Applies the mouse position to the parameter (the drag rules).
