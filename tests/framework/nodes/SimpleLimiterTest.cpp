@@ -188,3 +188,42 @@ TEST(SimpleLimiter, LoadingASceneTellsListenersAsynchronously)
     EXPECT_EQ(counter.changes, 1);
     limiter.removeChangeListener(&counter);
 }
+
+TEST(SimpleLimiter, TheOutputDoesNotDependOnWhereTheBlocksEnd)
+{
+    // Quiet stretches (which pass untouched) between loud bursts, with the threshold lowered and raised again
+    // at fixed samples: cut into blocks of 512 and of 37, the quiet stretches fall into blocks of their own in
+    // one run and share blocks with loud samples in the other, and every sample must come out the same.
+    constexpr int length = 20000;
+    juce::AudioBuffer<float> signal(2, length);
+    juce::Random random(8);
+    for (int i = 0; i < length; ++i)
+    {
+        const bool loud = (i / 1500) % 4 == 3;
+        for (int ch = 0; ch < 2; ++ch)
+            signal.setSample(ch, i, (loud ? 1.6f : 0.3f) * (2.0f * random.nextFloat() - 1.0f));
+    }
+    const auto thresholdAt = [](int i) { return i >= 9000 && i < 14000 ? -12.0f : 0.0f; };
+
+    const auto runInBlocks = [&](int block) {
+        MasterLimiter limiter;
+        juce::AudioBuffer<float> out(signal);
+        for (int start = 0; start < length;)
+        {
+            // Blocks also end where the threshold moves, so both runs set it before the same sample.
+            int n = juce::jmin(block, length - start);
+            for (int i = start + 1; i < start + n; ++i)
+                if (thresholdAt(i) != thresholdAt(start))
+                    n = i - start;
+            limiter.setThreshold(thresholdAt(start));
+            juce::AudioBuffer<float> piece(out.getArrayOfWritePointers(), 2, start, n);
+            limiter.process(piece);
+            start += n;
+        }
+        return out;
+    };
+    const auto a = runInBlocks(512), b = runInBlocks(37);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < length; ++i)
+            ASSERT_EQ(a.getSample(ch, i), b.getSample(ch, i)) << ch << ":" << i;
+}
