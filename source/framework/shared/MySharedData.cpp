@@ -5,6 +5,7 @@
 #include "framework/shared/SettingsFile.h"
 #include "framework/shared/StartupInstallers.h"
 #include "framework/util/Folders.h"
+#include "framework/util/LinkOpener.h"
 #include "framework/util/SanitizerBuild.h"
 #include "online/LibraryManager.h"
 #include "sampler/AudioPlayer.h"
@@ -465,6 +466,8 @@ juce::Array<juce::PluginDescription> MySharedData::getInstrumentsList()
 {
     return getKnownPlugins().getInstrumentsList();
 }
+
+bool MySharedData::openInBrowser(const juce::URL& url) { return LinkOpener::open(url.toString(true)); }
 
 //==== Commands =======================================================================================
 void MySharedData::getAllCommands(juce::Array<juce::CommandID>& ids)

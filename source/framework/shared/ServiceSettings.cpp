@@ -28,8 +28,9 @@ void ServiceSettings::applyFrom(const juce::ValueTree& settings)
         googleClientId = settings[googleClientIdId].toString().trim();
     if (settings.hasProperty(productsAddressId))
     {
+        // Opened in the browser by a command: taken only when the service address would be.
         const auto address = settings[productsAddressId].toString().trim();
-        productsAddress = address.isNotEmpty() ? address : defaultProductsAddress;
+        productsAddress = ServiceAddress::isTrustedBaseAddress(address) ? address : defaultProductsAddress;
     }
     if (settings.hasProperty(siteAddressId))
     {

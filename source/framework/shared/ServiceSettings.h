@@ -32,6 +32,8 @@ public:
     void applyFrom(const juce::ValueTree& settings);
 
     juce::String getGoogleClientId() const;
+    // The maker's products page; like the service address, only https (or http to this machine) is taken
+    // from a settings file.
     juce::String getProductsAddress() const;
     // The maker's web site, which the about box links to. Only an https address is taken from a settings
     // file: anything else there keeps the default, so a damaged or planted file cannot make the link open

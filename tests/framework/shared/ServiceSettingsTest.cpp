@@ -35,3 +35,22 @@ TEST(ServiceSettings, TheSiteAddressTakesOnlyAnHttpsAddressFromTheSettings)
     settings.applyFrom(juce::ValueTree("Vantorel")); // a tree without the key keeps the current address
     EXPECT_EQ(settings.getSiteAddress(), "https://maker.example.test/");
 }
+
+TEST(ServiceSettings, TheProductsPageIsTakenOnlyWhereTheServiceCouldBe)
+{
+    ServiceSettings settings;
+    for (const auto& [stored, taken] : std::vector<std::pair<juce::String, juce::String>> {
+             { "https://shop.example.test/plugins/", "https://shop.example.test/plugins/" },
+             { "http://127.0.0.1:8000/shop/", "http://127.0.0.1:8000/shop/" },
+             { "http://shop.example.test/", ServiceSettings::defaultProductsAddress },
+             { "javascript:alert(1)", ServiceSettings::defaultProductsAddress },
+             { "file:///etc/passwd", ServiceSettings::defaultProductsAddress },
+             { "https://user@shop.example.test/", ServiceSettings::defaultProductsAddress },
+             { "", ServiceSettings::defaultProductsAddress } })
+    {
+        juce::ValueTree tree("Vantorel");
+        tree.setProperty(ServiceSettings::productsAddressId, stored, nullptr);
+        settings.applyFrom(tree);
+        EXPECT_EQ(settings.getProductsAddress(), taken) << stored;
+    }
+}

@@ -91,7 +91,7 @@ protected:
         if (manager != nullptr)
             manager->removeChangeListener(&counter);
         manager.reset();
-        shared->openUrl = [](const juce::URL& url) { return url.launchInDefaultBrowser(); };
+        shared->openUrl = MySharedData::openInBrowser;
     }
 
     // Starts a sign-in on a free port; the state it sent.
