@@ -127,7 +127,8 @@ public:
     void update_QV_UserData(const juce::ValueTree& answer);
     void logout();
     // Writes the "user" file (only once the settings have loaded, so a failed start never overwrites it).
-    // Only the account fields are written: any other property (a token) stays in memory.
+    // Only the account fields and window sizes are written, at every depth: any other property (a token,
+    // however named or nested) stays in memory.
     void saveUserData();
     void loadUserData();
 
