@@ -117,14 +117,20 @@ TEST_F(ArchiveInstall, AHostileOrDamagedEntryRefusesTheWholeArchiveAndWritesNoth
         { "symbolic link", { "Presets/Deck/P/Link.fx", "/etc/passwd", false, -1, true } },
         { "3 GiB declared", { "Presets/Deck/P/Huge.fx", "tiny", false, juce::int64(3) << 30 } },
         { "inflates past its size", { "Presets/Deck/P/Bomb.fx", juce::String::repeatedString("a", 100000), true, 10 } },
+        // Placed after the preset it replaces: the preset must come back.
+        { "replaces, then writes over a folder", { "Presets/Deck/P/Folder", "not a folder" } },
     };
+
+    const auto existing = appDir().getChildFile("Presets/Deck/P/Existing.fx");
+    ASSERT_TRUE(appDir().getChildFile("Presets/Deck/P/Folder").createDirectory());
+    ASSERT_TRUE(existing.replaceWithText("the user's own preset"));
 
     int n = 0;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
         TestArchive archive;
-        archive.add("Presets/Deck/P/Good.fx", "good");
+        archive.add("Presets/Deck/P/Existing.fx", "replaced").add("Presets/Deck/P/Good.fx", "good");
         archive.entries.push_back(c.entry);
         const auto name = "Hostile" + juce::String(++n) + ".zip";
         const auto before = listing(folders.getRoot());
@@ -133,6 +139,7 @@ TEST_F(ArchiveInstall, AHostileOrDamagedEntryRefusesTheWholeArchiveAndWritesNoth
         EXPECT_EQ(messages.getMessages().strings.getLast(), "Install Failed");
         EXPECT_FALSE(downloaded(name).exists());
         EXPECT_EQ(listing(folders.getRoot()), before);
+        EXPECT_EQ(existing.loadFileAsString(), "the user's own preset");
         EXPECT_FALSE(absolute.exists());
     }
 }
