@@ -144,6 +144,24 @@ TEST_F(ArchiveInstall, AHostileOrDamagedEntryRefusesTheWholeArchiveAndWritesNoth
     }
 }
 
+TEST_F(ArchiveInstall, ANewsArchiveFromAnywhereButTheServiceIsNeverFetched)
+{
+    // A second server on this machine: reachable, but not the service.
+    LoopbackWebService elsewhere(LoopbackWebService::Options::leavingTheServiceAddress());
+    const auto zip = zipOf({ { "Presets/Deck/P/A.fx", "preset a" } });
+    elsewhere.setReply("files/News.zip", LoopbackWebService::Reply::bytes(zip, "application/zip"));
+    service.setReply("files/News.zip", LoopbackWebService::Reply::bytes(zip, "application/zip"));
+
+    library->downloadFile(elsewhere.endpoint("files/News.zip"));
+    library->downloadFile(juce::URL("http://example.invalid/files/News.zip"));
+    library->downloadFile(juce::URL("https://elsewhere.invalid/files/News.zip"));
+    // The service's own archive still arrives, after anything the others could have done.
+    ASSERT_TRUE(fetch("News.zip", zip));
+
+    EXPECT_EQ(elsewhere.getNumRequests(), 0);
+    EXPECT_EQ(messages.getMessages(), juce::StringArray { "New Presets Installed" });
+}
+
 TEST(ArchiveInstaller, TooManyEntriesOrTooManyDeclaredBytesRefuseTheArchive)
 {
     TemporaryMakerFolders folders;

@@ -20,6 +20,9 @@ void ServiceSettings::applyFrom(const juce::ValueTree& settings)
 
     if (settings.hasProperty(serviceAddressId))
         ServiceAddress::setBaseAddress(settings[serviceAddressId].toString());
+    if (settings.hasProperty(downloadHostsId))
+        ServiceAddress::setDownloadHosts(
+            juce::StringArray::fromTokens(settings[downloadHostsId].toString(), ", \t\r\n", {}));
     if (settings.hasProperty(placeholderEmailId))
         ServiceAddress::setPlaceholderEmail(settings[placeholderEmailId].toString());
 

@@ -2,8 +2,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
-// The settings that tie this build to its maker's services: the web service's base address and its
-// placeholder e-mail, the Google sign-in client identifier, the maker's products page, web site, account
+// The settings that tie this build to its maker's services: the web service's base address, its
+// placeholder e-mail and the hosts its downloads may come from, the Google sign-in client identifier, the maker's products page, web site, account
 // site and sign-in page style sheet, and the administrator identities. Each
 // has a default; a product's settings tree may override it (read when the master loads its settings,
 // never written back, so a later default still reaches users who never changed it).
@@ -19,6 +19,8 @@ public:
     static inline const juce::Identifier placeholderEmailId { "placeholderEmail" };
     static inline const juce::Identifier accountSiteAddressId { "accountSiteAddress" };
     static inline const juce::Identifier styleSheetAddressId { "styleSheetAddress" };
+    // Hosts besides the service's own that its answers may send downloads to (ServiceAddress).
+    static inline const juce::Identifier downloadHostsId { "downloadHosts" };
 
     static inline const juce::String defaultProductsAddress { "https://quorvel.software/products/" };
     static inline const juce::String defaultGoogleClientId {};
