@@ -22,6 +22,11 @@ public:
     // Hosts besides the service's own that its answers may send downloads to (ServiceAddress).
     static inline const juce::Identifier downloadHostsId { "downloadHosts" };
 
+    // Shown once per process when the settings name a service address the client will not use.
+    static inline const juce::String untrustedServiceAddressNotice {
+        "The service address in the settings is not secure: online features are off"
+    };
+
     static inline const juce::String defaultProductsAddress { "https://quorvel.software/products/" };
     static inline const juce::String defaultGoogleClientId {};
     static inline const juce::String defaultSiteAddress { "https://quorvel.software/" };

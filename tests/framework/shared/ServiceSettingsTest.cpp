@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "framework/shared/ServiceSettings.h"
+#include "framework/util/ServiceAddress.h"
+#include "support/CapturedMessageWindows.h"
 
 TEST(ServiceSettings, TheSiteAddressTakesOnlyAnHttpsAddressFromTheSettings)
 {
@@ -53,4 +55,28 @@ TEST(ServiceSettings, TheProductsPageIsTakenOnlyWhereTheServiceCouldBe)
         settings.applyFrom(tree);
         EXPECT_EQ(settings.getProductsAddress(), taken) << stored;
     }
+}
+
+TEST(ServiceSettings, AnUntrustedServiceAddressIsSaidOnceAndNotUsed)
+{
+    const CapturedMessageWindows messages;
+    const auto previous = ServiceAddress::getBaseAddress();
+    ServiceSettings settings;
+    juce::ValueTree tree("Vantorel");
+    tree.setProperty(ServiceSettings::serviceAddressId, "http://service.example.test/?key=k", nullptr);
+    settings.applyFrom(tree);
+    settings.applyFrom(tree); // every object loads the same settings
+    EXPECT_EQ(ServiceAddress::getTrustedBaseAddress(), "");
+
+    tree.setProperty(ServiceSettings::serviceAddressId, "https://service.example.test/", nullptr);
+    settings.applyFrom(tree);
+    // A host that can never resolve switches the service off on purpose: nothing to tell the user.
+    tree.setProperty(ServiceSettings::serviceAddressId, "http://offline.invalid/", nullptr);
+    settings.applyFrom(tree);
+    ServiceAddress::setBaseAddress(previous);
+
+    const auto shown = messages.getMessages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_FALSE(shown[0].containsAnyOf("\r\n"));
+    EXPECT_FALSE(shown[0].contains("example.test"));
 }
