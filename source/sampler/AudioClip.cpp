@@ -196,13 +196,18 @@ bool AudioClip::convertToClipRate(double fileRate)
     if (buffer.getNumSamples() == 0)
         return true;
 
-    const auto step = (float) ((double) length / newLength);
+    // The step is the ratio of the rates, so that a file keeps its pitch whatever its length: the ratio of
+    // the lengths, which the rounded-up length makes a little smaller, falls behind by up to one sample over
+    // the file, a pitch error of up to one part in the file's length. The last output still reads within
+    // the file.
+    const double step = fileRate / (double) sampleRate.load();
     for (int c = 0; c < 2; ++c)
     {
         SimpleResampler resampler;
         resampler.reset(0.0f);
 
-        // In chunks, so that a stop request is seen quickly; the resampler is seamless across calls.
+        // In chunks, so that a stop request is seen quickly. Position and step stay in double from chunk to
+        // chunk: each chunk starts on the exact fraction its predecessor left.
         double position = 0.0;
         for (int start = 0; start < buffer.getNumSamples(); start += readChunk)
         {
@@ -210,7 +215,7 @@ bool AudioClip::convertToClipRate(double fileRate)
                 return false;
             const int count = std::min(readChunk, buffer.getNumSamples() - start);
             position += resampler.resampleConstantRate(buffer.getWritePointer(c, start), copy.getReadPointer(c), length,
-                                                       (float) position, count, step, false);
+                                                       position, count, step, false);
         }
     }
     return true;

@@ -461,8 +461,14 @@ double SimpleResampler::resample(float* dest, const float* source, int sourceLen
 double SimpleResampler::resampleConstantRate(float* dest, const float* source, int sourceLength, float startPosition,
                                              int numOutput, float step, bool loop)
 {
-    refreshCoefficients(std::abs(step));
-    return process(dest, source, sourceLength, startPosition, numOutput, loop, [step](int) { return (double) step; });
+    return resampleConstantRate(dest, source, sourceLength, (double) startPosition, numOutput, (double) step, loop);
+}
+
+double SimpleResampler::resampleConstantRate(float* dest, const float* source, int sourceLength, double startPosition,
+                                             int numOutput, double step, bool loop)
+{
+    refreshCoefficients((float) std::abs(step));
+    return process(dest, source, sourceLength, startPosition, numOutput, loop, [step](int) { return step; });
 }
 
 //==================================================================================================

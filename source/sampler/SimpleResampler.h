@@ -40,8 +40,9 @@ public:
                     const juce::Array<float>& speeds, bool loop);
     double resample(float* dest, const float* source, int sourceLength, float startPosition, const float* speeds,
                     int numSpeeds, bool loop);
-    // A double start, for long circular lines: a float keeps only 1/32 sample at 384000 samples, so a reader
-    // that carries its position in double starts each block on the exact fraction.
+    // A double start, for long sources and long circular lines: a float keeps only 1/32 sample at 384000
+    // samples and half a sample from 2^23 on, so a caller that carries its position in double starts each
+    // block on the exact fraction.
     double resample(float* dest, const float* source, int sourceLength, double startPosition, const float* speeds,
                     int numSpeeds, bool loop);
 
@@ -57,6 +58,9 @@ public:
     // The same with one step for all outputs; returns numOutput x step.
     double resampleConstantRate(float* dest, const float* source, int sourceLength, float startPosition, int numOutput,
                                 float step, bool loop);
+    // A double start and step, for a conversion that goes on chunk after chunk through a long source.
+    double resampleConstantRate(float* dest, const float* source, int sourceLength, double startPosition, int numOutput,
+                                double step, bool loop);
 
     // Retunes the anti-alias stages for a speed; ignores moves smaller than min(5 % of the mean speed, 0.01).
     void refreshCoefficients(float speed);

@@ -58,26 +58,26 @@ void SkipFader::addFade(double startPosition, const juce::AudioBuffer<float>& so
     const int bufferLength = fadeBuffer.getNumSamples();
     const int origin = (position + std::max(0, delay) % bufferLength) % bufferLength;
 
-    // Below 2^24 the float read position counts whole samples exactly, so the general loop would read
-    // exactly these samples.
-    if (speed == 1.0f && startPosition == std::floor(startPosition) && startPosition + (double) n < 16777216.0)
+    // A whole start read at speed 1 meets only whole samples: the general loop would read exactly these.
+    if (speed == 1.0f && startPosition == std::floor(startPosition))
     {
         addWholeSampleFade((int) startPosition, source, n, gain, origin, channels);
         return;
     }
 
-    auto r = (float) startPosition;
-    const auto lastReadable = (float) (sourceLength - 1);
+    // A double read position: from 2^23 samples on a float keeps only half samples.
+    double r = startPosition;
+    const auto lastReadable = (double) (sourceLength - 1);
 
     for (int k = 0; (float) k < n; ++k)
     {
         // Once the read leaves the source the rest of the fade stays silent.
-        if (r < 0.0f || r + 1.0f > lastReadable)
+        if (r < 0.0 || r + 1.0 > lastReadable)
             break;
 
         const float g = (1.0f - (float) k / (n - 1.0f)) * gain;
         const auto i = (int) r;
-        const float fraction = r - (float) i;
+        const auto fraction = (float) (r - (double) i);
         const int slot = (origin + k) % bufferLength;
 
         for (int c = 0; c < channels; ++c)
@@ -87,7 +87,7 @@ void SkipFader::addFade(double startPosition, const juce::AudioBuffer<float>& so
             fadeBuffer.getWritePointer(c)[slot] += g * value;
         }
 
-        r += speed;
+        r += (double) speed;
     }
 }
 

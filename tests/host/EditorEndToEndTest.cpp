@@ -3,6 +3,7 @@
 #include "framework/shared/SettingsFile.h"
 #include "framework/state/PresetFiles.h"
 #include "framework/util/Folders.h"
+#include "support/BuiltBinaries.h"
 #include "modulation/sources/AutoMod.h"
 #include "support/HostWindow.h"
 #include "support/PeerMouse.h"
@@ -525,7 +526,7 @@ struct ReportingProgram
     bool start()
     {
         ::setenv(UiReport::folderVariable, reports.getFullPathName().toRawUTF8(), 1);
-        const bool started = process.start(juce::StringArray { VANTOREL_STANDALONE_BINARY }, 0);
+        const bool started = process.start(juce::StringArray { BuiltBinaries::vantorelStandalone }, 0);
         ::unsetenv(UiReport::folderVariable);
         return started;
     }

@@ -108,7 +108,7 @@ TEST(SamplerPadsEndToEnd, APadPressPlaysAShotTheStopButtonSilencesItAndANewCueSu
     clear.mouseDown(ToolkitEvents::at(clear, { 5.0f, 5.0f }));
     clear.mouseUp(ToolkitEvents::at(clear, { 5.0f, 5.0f }));
     play(2);
-    pumpMessagesUntil([&] { return player.getCues().getCuePoint(2) < 0.0f; }, 2000);
+    pumpMessagesUntil([&] { return player.getCues().getCuePoint(2) < 0.0; }, 2000);
     ASSERT_LT(player.getCues().getCuePoint(2), 0.0f);
     auto& wave = cues.getWaveform();
     wave.mouseDown(ToolkitEvents::at(wave, { 0.8f * (float) wave.getWidth(), 30.0f }));

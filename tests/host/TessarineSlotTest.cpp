@@ -2,6 +2,7 @@
 // response loaded before saving comes back through the saved file, and noise below the compressor's
 // threshold comes out at an eighth of its level, at the empty slot's timing or moved by the pre-delay.
 #include "support/Meters.h"
+#include "support/UniqueTemporaryFolder.h"
 #include "support/Vst3SlotRun.h"
 
 #include "effects/convolution/ImpulseFiles.h"
@@ -33,10 +34,11 @@ void writeNoise(juce::AudioBuffer<float>& b)
 
 const juce::File& unitResponse()
 {
-    // At the chain's internal rate, so that nothing resamples it.
-    static const juce::File file = ImpulseFiles::write(
-        juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("tessarine-unit-96k.wav"),
-        ImpulseFiles::unitImpulse(32), 96000.0);
+    // At the chain's internal rate, so that nothing resamples it; in a folder of this process alone, which
+    // goes when the process ends.
+    static const UniqueTemporaryFolder folder("tessarine-unit");
+    static const juce::File file = ImpulseFiles::write(folder.getFile().getChildFile("unit-96k.wav"),
+                                                       ImpulseFiles::unitImpulse(32), 96000.0);
     return file;
 }
 

@@ -83,12 +83,13 @@ juce::MemoryBlock withoutDeckSpeed(const juce::MemoryBlock& component)
     return out.getMemoryBlock();
 }
 
-// Runs blocks and delivers messages until done() holds (false after about three seconds): the plug-in applies
-// a state on its own thread after a message-thread post, and the wrapper hands the new values to the host with
-// the next processed block.
+// Runs blocks and delivers messages until done() holds (false after 20 s): the plug-in applies a state on its
+// own thread after a message-thread post, as late as a busy machine runs that thread, and the wrapper hands
+// the new values to the host with the next processed block.
 bool processUntil(ProcessorFixture& fixture, const std::function<bool()>& done)
 {
-    for (int wait = 0; wait < 300 && ! done(); ++wait)
+    const auto end = juce::Time::getMillisecondCounter() + 20000;
+    while (! done() && juce::Time::getMillisecondCounter() < end)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
         fixture.processBlocks(1);

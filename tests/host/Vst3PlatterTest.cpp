@@ -2,7 +2,9 @@
 // in-process processor, as a user's would be, and the speed is read from the sound of sampler 0's clip.
 #include "framework/shared/SettingsFile.h"
 #include "support/Meters.h"
+#include "support/MessagePump.h"
 #include "support/ProcessorFixture.h"
+#include "support/UniqueTemporaryFolder.h"
 #include "support/Vst3Host.h"
 #include "support/Vst3State.h"
 #include "support/Vst3TimedMidi.h"
@@ -31,13 +33,10 @@ struct PlatterSettingsScope
 {
     PlatterSettingsScope()
         : file(SettingsFile::forProduct("Vantorel")), existed(file.existsAsFile()),
-          folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile(
-                         "VantorelPlatter_" + juce::String::toHexString(juce::Random().nextInt64()), {}, false))
+          folder(UniqueTemporaryFolder::create("VantorelPlatter"))
     {
         if (existed)
             file.loadFileAsData(previous);
-        folder.createDirectory();
     }
     ~PlatterSettingsScope()
     {
@@ -82,9 +81,7 @@ void writeSettings(const std::function<void(Turntable&)>& configure)
     auto& processor = dynamic_cast<VantorelProcessor&>(*plugin);
     processor.setRateAndBufferSizeDetails(44100.0, 512);
     processor.prepareToPlay(44100.0, 512);
-    for (int wait = 0; wait < 500 && ! processor.getSharedData().isSettingsLoaded(); ++wait)
-        ProcessorFixture::pumpMessages(10);
-    ASSERT_TRUE(processor.getSharedData().isSettingsLoaded());
+    ASSERT_TRUE(pumpMessagesUntil([&processor] { return processor.getSharedData().isSettingsLoaded(); }, 30000));
     configure(*processor.getDeck());
     processor.saveSettings();
     processor.releaseResources();
@@ -112,9 +109,9 @@ struct Run
     bool silent = true;
 };
 
-// Restores the state with the clip into a new instance, lets it load and settle at its motor's speed,
-// presses "Play 1", then runs the phases with the controller's messages at their sample offsets. Empty when
-// the instance could not be made.
+// Restores the state with the clip into a new instance, lets it settle at its motor's speed, presses "Play 1"
+// until the clip sounds, then runs the phases with the controller's messages at their sample offsets. Empty
+// when the instance could not be made.
 Run play(const juce::MemoryBlock& state, double rate, int block, const std::vector<Phase>& phases)
 {
     Run run;
@@ -131,29 +128,59 @@ Run play(const juce::MemoryBlock& state, double rate, int block, const std::vect
         ProcessorFixture::pumpMessages(10);
         fixture.processBlocks(static_cast<int>(0.02 * rate / block));
     }
-    instance->getParameters()[2]->setValue(1.0f); // "Play 1"
-    fixture.getMidi().clear();
-    fixture.processBlock();
 
     Vst3TimedMidi timed(*instance, block, rate);
     EXPECT_TRUE(timed.isValid()) << timed.getError();
     if (! timed.isValid())
         return run;
 
+    // One block with the phase's messages.
     juce::int64 position = 0;
+    const auto step = [&](const Phase& phase) {
+        auto& buffer = fixture.getBuffer();
+        buffer.clear();
+        auto& midi = fixture.getMidi();
+        midi.clear();
+        phase.send(midi, position, block);
+        timed.processBlock(buffer, midi, &fixture.getPlayHead());
+        fixture.getPlayHead().advance(block);
+        position += block;
+    };
+
+    // "Play 1" does nothing while the clip still loads on the bundle's threads, which a busy machine makes
+    // take seconds: it is let go and pressed again, with the platter turning as in the first phase, until
+    // the clip sounds.
+    auto* playOne = instance->getParameters()[2];
+    const int twoSeconds = static_cast<int>(2.0 * rate / block);
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + 30000;
+    bool sounding = false;
+    while (! sounding && juce::Time::getMillisecondCounter() < giveUpAt)
+    {
+        // Through the wrapper's own blocks, which hand the host's parameter changes over.
+        fixture.getMidi().clear();
+        playOne->setValue(0.0f);
+        fixture.processBlock();
+        playOne->setValue(1.0f);
+        fixture.processBlock();
+        for (int b = 0; b < twoSeconds && ! sounding; ++b)
+        {
+            step(phases.front());
+            sounding = fixture.getBuffer().getMagnitude(0, 0, block) > 1.0e-3f;
+            if (b % 64 == 0)
+                ProcessorFixture::pumpMessages(1);
+        }
+    }
+
+    // The phases' messages count from their own start, as a controller's first touch comes there.
+    position = 0;
     for (const auto& phase : phases)
     {
         run.phaseStarts.push_back(run.left.size());
         const auto blocks = static_cast<int>(phase.seconds * rate / block);
         for (int b = 0; b < blocks; ++b)
         {
-            auto& buffer = fixture.getBuffer();
-            buffer.clear();
-            auto& midi = fixture.getMidi();
-            midi.clear();
-            phase.send(midi, position, block);
-            timed.processBlock(buffer, midi, &fixture.getPlayHead());
-            fixture.getPlayHead().advance(block);
+            step(phase);
+            const auto& buffer = fixture.getBuffer();
             for (int i = 0; i < block; ++i)
             {
                 run.left.push_back(buffer.getSample(0, i));
@@ -161,7 +188,6 @@ Run play(const juce::MemoryBlock& state, double rate, int block, const std::vect
                 if (std::abs(buffer.getSample(0, i)) > 1.0e-3f)
                     run.silent = false;
             }
-            position += block;
             if (b % 64 == 0)
                 ProcessorFixture::pumpMessages(1);
         }

@@ -4,6 +4,7 @@
 #include "support/Meters.h"
 #include "support/ProcessorFixture.h"
 #include "support/Signals.h"
+#include "support/UniqueTemporaryFolder.h"
 #include "support/Vst3Host.h"
 
 #include <gtest/gtest.h>
@@ -209,7 +210,6 @@ struct Vst3SamplerEndToEnd : ::testing::Test
 {
     Vst3SamplerEndToEnd()
     {
-        folder.createDirectory();
         file = sineFile(folder);
         Hosted source;
         if (source.ok())
@@ -223,7 +223,7 @@ struct Vst3SamplerEndToEnd : ::testing::Test
         return edited(fresh, more);
     }
 
-    juce::File folder = juce::File::createTempFile("vst3-end-to-end");
+    juce::File folder = UniqueTemporaryFolder::create("vst3-end-to-end");
     juce::File file;
     juce::MemoryBlock fresh;
 };

@@ -1,6 +1,7 @@
 // A host state that names an audio file in a sample player, restored through the built VST3 bundle.
 #include "support/ProcessorFixture.h"
 #include "support/Signals.h"
+#include "support/UniqueTemporaryFolder.h"
 #include "support/Vst3Host.h"
 #include "support/Vst3State.h"
 
@@ -42,15 +43,18 @@ juce::MemoryBlock restoreAndSave(const juce::MemoryBlock& state, const juce::Str
     instance->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
     ProcessorFixture fixture(*instance);
     EXPECT_TRUE(fixture.prepare(44100.0, 512));
+    // The file loads on the bundle's own threads, as slowly as a busy machine makes them: the bound is
+    // time, not a count of rounds, and the state is taken once two saves in a row agree.
     juce::MemoryBlock saved, previous;
-    for (int wait = 0; wait < 400; ++wait)
+    const auto end = juce::Time::getMillisecondCounter() + 30000;
+    for (int round = 0; juce::Time::getMillisecondCounter() < end; ++round)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
         fixture.processBlocks(4);
         previous = saved;
         saved.reset();
         instance->getStateInformation(saved);
-        if (wait > 20 && playerPathIn(saved) == expectedPath && playerNodeIn(saved) == playerNodeIn(previous))
+        if (round > 20 && playerPathIn(saved) == expectedPath && playerNodeIn(saved) == playerNodeIn(previous))
             break;
     }
     return saved;
@@ -59,8 +63,9 @@ juce::MemoryBlock restoreAndSave(const juce::MemoryBlock& state, const juce::Str
 
 TEST(Vst3SamplerState, AStateNamingAFileLoadsItAndOneNamingAMissingFileSavesNoPath)
 {
-    const auto folder = juce::File::createTempFile("vst3-sampler");
-    folder.createDirectory();
+    const UniqueTemporaryFolder scratch("vst3-sampler");
+    const auto& folder = scratch.getFile();
+    ASSERT_NE(folder, juce::File());
     const auto file = folder.getChildFile("sine.wav");
     {
         juce::AudioBuffer<float> audio(2, 22050);
@@ -85,13 +90,13 @@ TEST(Vst3SamplerState, AStateNamingAFileLoadsItAndOneNamingAMissingFileSavesNoPa
 
     const auto missing = withPlayerPath(*source, folder.getChildFile("gone.wav").getFullPathName());
     EXPECT_EQ(playerPathIn(restoreAndSave(missing, {})), juce::String());
-    folder.deleteRecursively();
 }
 
 TEST(Vst3SamplerState, TheHostsPlayOneSoundsTheFileARestoredStateNames)
 {
-    const auto folder = juce::File::createTempFile("vst3-sampler-play");
-    folder.createDirectory();
+    const UniqueTemporaryFolder scratch("vst3-sampler-play");
+    const auto& folder = scratch.getFile();
+    ASSERT_NE(folder, juce::File());
     const auto file = folder.getChildFile("sine.wav");
     {
         juce::AudioBuffer<float> audio(2, 4 * 44100);
@@ -135,9 +140,11 @@ TEST(Vst3SamplerState, TheHostsPlayOneSoundsTheFileARestoredStateNames)
         return p;
     };
 
-    // The file loads on the bundle's own threads: press until the player answers.
+    // The file loads on the bundle's own threads: press until the player answers, for as long as a busy
+    // machine takes to load it.
     bool sounding = false;
-    for (int attempt = 0; attempt < 60 && ! sounding; ++attempt)
+    const auto end = juce::Time::getMillisecondCounter() + 30000;
+    while (! sounding && juce::Time::getMillisecondCounter() < end)
     {
         run(8);
         play1->setValue(1.0f);
@@ -160,5 +167,4 @@ TEST(Vst3SamplerState, TheHostsPlayOneSoundsTheFileARestoredStateNames)
     const auto best = std::max_element(work.begin() + 1, work.begin() + size / 2) - work.begin();
     const double bin = 44100.0 / size;
     EXPECT_NEAR((double) best * bin, 1000.0, bin);
-    folder.deleteRecursively();
 }

@@ -4,6 +4,7 @@
 #include "framework/shared/SettingsFile.h"
 #include "framework/util/Folders.h"
 #include "framework/util/ServiceAddress.h"
+#include "support/UniqueTemporaryFolder.h"
 
 #include <cstdlib>
 
@@ -42,13 +43,19 @@ public:
         if (std::getenv(isolatedMarker) != nullptr)
             return;
 
-        home = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                   .getNonexistentChildFile("VantorelTestHome_" + juce::String::toHexString(juce::Random().nextInt64()),
-                                            {}, false);
+        home = UniqueTemporaryFolder::create("VantorelTestHome");
+        if (home == juce::File())
+            return;
         if (const char* previous = std::getenv("HOME"))
             previousHome = previous;
-        home.createDirectory();
+        if (const char* previous = std::getenv("TMPDIR"))
+            previousTemporary = previous;
         ::setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+        // The temporary folder as well: whatever a test, the code under test or a worker it starts puts
+        // there under a fixed name is this process's alone, and goes with the home when the process ends.
+        const auto temporary = home.getChildFile("tmp");
+        temporary.createDirectory();
+        ::setenv("TMPDIR", temporary.getFullPathName().toRawUTF8(), 1);
         ::setenv(isolatedMarker, "1", 1);
         MakerFolders::setRoots(MakerFolders::getDefaultRoots());
         keepTheBundleOffline();
@@ -60,13 +67,17 @@ public:
             return;
         if (previousHome.isNotEmpty())
             ::setenv("HOME", previousHome.toRawUTF8(), 1);
+        if (previousTemporary.isNotEmpty())
+            ::setenv("TMPDIR", previousTemporary.toRawUTF8(), 1);
+        else
+            ::unsetenv("TMPDIR");
         ::unsetenv(isolatedMarker);
         home.deleteRecursively();
     }
 
 private:
     juce::File home;
-    juce::String previousHome;
+    juce::String previousHome, previousTemporary;
 };
 
 const IsolatedHome isolatedHome;

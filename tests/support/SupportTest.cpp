@@ -1,6 +1,7 @@
 #include "support/Meters.h"
 #include "support/ProcessorFixture.h"
 #include "support/Signals.h"
+#include "support/SkipLog.h"
 
 #include <gtest/gtest.h>
 
@@ -99,4 +100,20 @@ TEST(TestSupport, FixtureDrivesTheProcessorInProcess)
     const auto position = fixture.getPlayHead().getPosition();
     ASSERT_TRUE(position.hasValue());
     EXPECT_EQ(*position->getBpm(), 60.0);
+}
+
+// Under CI the skips that mean the X server was missing or unsuitable fail; the others are only listed.
+TEST(TestSupport, SkipsForWantOfADisplayAreToldApartFromTheOthers)
+{
+    for (const auto* reason : { "no display", "needs a display at scale 1", "cannot open display :7", "no DISPLAY",
+                                "the X server has no XTest extension", "libXtst.so.6 is not installed",
+                                "the X server gives no keyboard focus", "another window took the keyboard focus",
+                                "desktop scale is not 1", "the page is driven through its window" })
+        EXPECT_TRUE(SkipLog::isForWantOfADisplay(reason)) << reason;
+
+    for (const auto* reason :
+         { "openssl is not installed", "port 40000 is in use", "8080 and 8081 are not both free on this machine",
+           "the library folder stays writable on this machine",
+           "the sanitizer owns malloc, so only operator new is counted" })
+        EXPECT_FALSE(SkipLog::isForWantOfADisplay(reason)) << reason;
 }

@@ -1,13 +1,11 @@
 #include "support/TemporaryMakerFolders.h"
 
+#include "support/UniqueTemporaryFolder.h"
+
 TemporaryMakerFolders::TemporaryMakerFolders()
-    // A random name: CTest runs test processes in parallel, and two of them must never share (and
-    // delete) one root.
-    : root(juce::File::getSpecialLocation(juce::File::tempDirectory)
-               .getNonexistentChildFile("VantorelMakerFolders_" + juce::String::toHexString(juce::Random().nextInt64()),
-                                        {}, false))
+    // CTest runs test processes in parallel, and two of them must never share (and delete) one root.
+    : root(UniqueTemporaryFolder::create("VantorelMakerFolders"))
 {
-    root.createDirectory();
     previousRoots = MakerFolders::setRoots({ root.getChildFile("user"), root.getChildFile("machine") });
 }
 

@@ -2,6 +2,7 @@
 #include <juce_events/juce_events.h>
 
 #include "framework/fx/PluginScannerWorker.h"
+#include "support/SkipLog.h"
 #include "support/ThreadsAfterShutdown.h"
 #include "ui/toolkit/ViewHooks.h"
 
@@ -33,7 +34,10 @@ int runWithJuce(int argc, char** argv)
     // capture message windows set their sink over the window opener.
     ViewHooks::install();
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    auto* skipLog = new SkipLog();
+    ::testing::UnitTest::GetInstance()->listeners().Append(skipLog); // the listeners own it
+    const auto testsResult = RUN_ALL_TESTS();
+    return skipLog->exitCode(testsResult);
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "support/Meters.h"
 #include "support/ProcessorFixture.h"
+#include "support/UniqueTemporaryFolder.h"
 #include "support/Vst3Host.h"
 #include "support/Vst3State.h"
 #include "turntable/VantorelProcessor.h"
@@ -35,10 +36,7 @@ double meanOf(const std::vector<double>& v, size_t from, size_t to)
 }
 } // namespace
 
-TemporaryHome::TemporaryHome()
-    : root(juce::File::getSpecialLocation(juce::File::tempDirectory)
-               .getNonexistentChildFile("VantorelDeckRun_" + juce::String::toHexString(juce::Random().nextInt64()), {},
-                                        false))
+TemporaryHome::TemporaryHome() : root(UniqueTemporaryFolder::create("VantorelDeckRun"))
 {
     const auto* home = std::getenv("HOME");
     const auto* configHome = std::getenv("XDG_CONFIG_HOME");
@@ -110,7 +108,8 @@ juce::MemoryBlock stateWithPlayerClip(const juce::File& clip, juce::String& erro
     return source != nullptr ? Vst3State::withPlayerPath(*source, clip.getFullPathName()) : juce::MemoryBlock();
 }
 
-Run play(const juce::MemoryBlock& state, double sampleRate, int blockSize, const std::vector<Phase>& phases)
+Run play(const juce::MemoryBlock& state, double sampleRate, int blockSize, const std::vector<Phase>& phases,
+         bool prepareAgain)
 {
     Run run;
     auto instance = Vst3Host::createInstance(sampleRate, blockSize, run.error);
@@ -132,9 +131,49 @@ Run play(const juce::MemoryBlock& state, double sampleRate, int blockSize, const
         ProcessorFixture::pumpMessages(10);
         fixture.processBlocks(settleBlocks);
     }
-    instance->getParameters()[2]->setValue(1.0f); // "Play 1"
+    if (prepareAgain)
+    {
+        fixture.prepare(sampleRate, blockSize);
+        for (int wait = 0; wait < 10; ++wait)
+        {
+            ProcessorFixture::pumpMessages(10);
+            fixture.processBlocks(settleBlocks);
+        }
+    }
 
+    // One block fed by the phase; whether it sounds on the left.
     juce::int64 position = 0;
+    const auto step = [&](const Phase& phase) {
+        auto& buffer = fixture.getBuffer();
+        buffer.clear();
+        fixture.getMidi().clear();
+        phase.feed(buffer, fixture.getMidi(), position);
+        fixture.processBlock();
+        position += blockSize;
+        return buffer.getMagnitude(0, 0, blockSize) > 1.0e-3f;
+    };
+
+    // "Play 1" does not start a clip that is still loading on the bundle's threads, which a busy machine
+    // makes take seconds: it is let go and pressed again, with the record turning as in the first phase,
+    // until the clip sounds.
+    auto* playOne = instance->getParameters()[2];
+    const int twoSeconds = static_cast<int>(2.0 * sampleRate / blockSize);
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + 30000;
+    for (bool sounding = false; ! sounding && juce::Time::getMillisecondCounter() < giveUpAt;)
+    {
+        playOne->setValue(0.0f);
+        step(phases.front());
+        playOne->setValue(1.0f);
+        for (int b = 0; b < twoSeconds && ! sounding; ++b)
+        {
+            sounding = step(phases.front());
+            if (b % 64 == 0)
+                ProcessorFixture::pumpMessages(1);
+        }
+    }
+
+    // The phases count from their own start.
+    position = 0;
     const auto total = static_cast<size_t>(
         std::accumulate(phases.begin(), phases.end(), 0.0, [](double s, const Phase& p) { return s + p.seconds; })
         * sampleRate);
@@ -170,20 +209,23 @@ Figures measure(const Run& run, const std::vector<Phase>& phases, double sampleR
     Figures figures;
     const auto speeds = Meters::quadratureSpeed(run.left.data(), run.right.data(), static_cast<int>(run.left.size()),
                                                 sampleRate, toneHz);
-    const auto msOf = [sampleRate](size_t sample) {
-        return static_cast<size_t>(static_cast<double>(sample) * 1000.0 / sampleRate);
-    };
+    // The meter's 1 ms is a whole number of samples (44 at 44.1 kHz): samples and times convert through it, or
+    // at 44.1 kHz a phase that starts 2 s into a run is looked for 4.5 ms early, and each time after it reads
+    // 4.5 ms long.
+    const auto meterWindow = static_cast<size_t>(juce::jmax(1L, std::lround(0.001 * sampleRate)));
+    const double msPerValue = 1000.0 * static_cast<double>(meterWindow) / sampleRate;
+    const auto valueAt = [meterWindow](size_t sample) { return sample / meterWindow; };
     constexpr size_t window = 500;
     for (size_t p = 0; p < phases.size(); ++p)
     {
         const size_t end = juce::jmin(speeds.size(),
-                                      p + 1 < phases.size() ? msOf(run.phaseStarts[p + 1]) : speeds.size());
+                                      p + 1 < phases.size() ? valueAt(run.phaseStarts[p + 1]) : speeds.size());
         figures.settled.push_back(end >= window ? meanOf(speeds, end - window, end) : 0.0);
     }
     if (phases.size() < 2 || run.phaseStarts.size() != phases.size())
         return figures;
 
-    const size_t step = msOf(run.phaseStarts.back());
+    const size_t step = valueAt(run.phaseStarts.back());
     if (step < window || step >= speeds.size())
         return figures;
     const double from = phases[phases.size() - 2].expected, to = phases.back().expected;
@@ -193,8 +235,8 @@ Figures measure(const Run& run, const std::vector<Phase>& phases, double sampleR
     size_t within1 = speeds.size();
     while (within1 > step && std::abs(speeds[within1 - 1] - to) <= 0.01 * std::abs(to))
         --within1;
-    figures.to90Ms = static_cast<double>(reached90 - step);
-    figures.within1Ms = static_cast<double>(within1 - step);
+    figures.to90Ms = static_cast<double>(reached90 - step) * msPerValue;
+    figures.within1Ms = static_cast<double>(within1 - step) * msPerValue;
 
     const double m = meanOf(speeds, step - window, step);
     double variance = 0.0;

@@ -60,8 +60,10 @@ struct Run
 };
 
 // Restores state into a new instance with no play head, lets it load and its motor settle, presses
-// "Play 1", then runs the phases block by block.
-Run play(const juce::MemoryBlock& state, double sampleRate, int blockSize, const std::vector<Phase>& phases);
+// "Play 1", then runs the phases block by block. With prepareAgain the instance is prepared once more after
+// it has loaded, as a host does that prepares when its transport starts.
+Run play(const juce::MemoryBlock& state, double sampleRate, int blockSize, const std::vector<Phase>& phases,
+         bool prepareAgain = false);
 
 // What a run showed, read with 1 ms speeds: each phase's settled speed (mean of its last 500 ms), and for the
 // step into the last phase the time to 90 % of it, the time until it stays within 1 % of its target and the

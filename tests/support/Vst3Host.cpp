@@ -1,5 +1,7 @@
 #include "support/Vst3Host.h"
 
+#include "support/BuiltBinaries.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -59,8 +61,8 @@ juce::File bundleOfBinary(const char* binary)
 
 namespace Vst3Host
 {
-juce::File bundle() { return bundleOfBinary(VANTOREL_VST3_BINARY); }
-juce::File testGainBundle() { return bundleOfBinary(QV_TEST_GAIN_VST3_BINARY); }
+juce::File bundle() { return bundleOfBinary(BuiltBinaries::vantorelVst3); }
+juce::File testGainBundle() { return bundleOfBinary(BuiltBinaries::testGainVst3); }
 
 const juce::PluginDescription* description(const juce::File& bundleFolder, juce::String& error)
 {

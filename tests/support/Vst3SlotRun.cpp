@@ -1,6 +1,8 @@
 #include "support/Vst3SlotRun.h"
 
 #include "support/Meters.h"
+#include "support/MessagePump.h"
+#include "support/UniqueTemporaryFolder.h"
 #include "support/Vst3Host.h"
 
 #include <gtest/gtest.h>
@@ -54,8 +56,7 @@ juce::MemoryBlock stateWithEffect(int type, const Configure& configure, const ju
     {
         auto* player = main->getSampler(0);
         player->loadAudio(clip);
-        for (int wait = 0; wait < 200 && player->getClip().isThreadRunning(); ++wait)
-            pump(10);
+        pumpMessagesUntil([player] { return ! player->getClip().isThreadRunning(); }, 30000);
         if (player->getClip().getFile() != clip)
         {
             error = "sampler 0 did not take " + clip.getFullPathName();
@@ -78,8 +79,7 @@ juce::MemoryBlock stateWithEffect(int type, const Configure& configure, const ju
 
         auto slot = main->getEffectsHost()->getPluginRef(0);
         slot->loadPlugin(wanted, true);
-        for (int wait = 0; wait < 200 && ! slot->isLoaded(); ++wait)
-            pump(10);
+        pumpMessagesUntil([&slot] { return slot->isLoaded(); }, 30000);
         auto* effect = slot->isLoaded() ? dynamic_cast<InternalPlugin*>(slot->getEffect()->getInstance()) : nullptr;
         if (effect == nullptr)
         {
@@ -232,8 +232,7 @@ juce::File clipFile(const juce::String& name, double sampleRate, double seconds,
     // One folder for the process, removed when it ends.
     static const struct Folder
     {
-        juce::File folder = juce::File::createTempFile("vantorel-slot-run");
-        Folder() { folder.createDirectory(); }
+        juce::File folder = UniqueTemporaryFolder::create("vantorel-slot-run");
         ~Folder() { folder.deleteRecursively(); }
     } files;
     const auto file = files.folder.getChildFile(name);

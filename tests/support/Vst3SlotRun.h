@@ -33,9 +33,8 @@ juce::MemoryBlock stateWithEffect(int type, const Configure& configure, juce::St
 std::unique_ptr<juce::AudioPluginInstance> restore(const juce::MemoryBlock& componentState, double sampleRate,
                                                    int blockSize, juce::String& error);
 
-// Presses the host's "Play 1" until the output sounds (the state's file loads on the bundle's threads);
-// false when it never does. When the player starts depends on when its file finished loading: a press
-// that comes while it loads is held and acts once the file is there.
+// Presses the host's "Play 1" until the output sounds (the state's file loads on the bundle's threads, and a
+// press that comes before the file is there does not start it); false when it never does.
 bool startPlayer(ProcessorFixture& fixture, juce::AudioPluginInstance& instance);
 
 // The mean power in dB of a bundle restored from the state, at 120 bpm, once its sampler 0 plays and has

@@ -3,15 +3,15 @@
 CueControl::CueControl()
 {
     for (auto& c : cuePoints)
-        c.store(-1.0f);
+        c.store(-1.0);
 }
 
-float CueControl::getCuePoint(int n) const noexcept
+double CueControl::getCuePoint(int n) const noexcept
 {
-    return juce::isPositiveAndBelow(n, numCues) ? cuePoints[(size_t) n].load() : 0.0f;
+    return juce::isPositiveAndBelow(n, numCues) ? cuePoints[(size_t) n].load() : 0.0;
 }
 
-void CueControl::setCuePoint(int n, float fraction)
+void CueControl::setCuePoint(int n, double fraction)
 {
     if (! juce::isPositiveAndBelow(n, numCues))
         return;
@@ -22,25 +22,25 @@ void CueControl::setCuePoint(int n, float fraction)
 
 void CueControl::clearCue(int n)
 {
-    if (! juce::isPositiveAndBelow(n, numCues) || cuePoints[(size_t) n].load() < 0.0f)
+    if (! juce::isPositiveAndBelow(n, numCues) || cuePoints[(size_t) n].load() < 0.0)
         return;
-    cuePoints[(size_t) n].store(-1.0f);
+    cuePoints[(size_t) n].store(-1.0);
     announceChange();
 }
 
-bool CueControl::selectCue(int n, float position, float velocity)
+bool CueControl::selectCue(int n, double position, float velocity)
 {
     if (! juce::isPositiveAndBelow(n, numCues))
         return false;
 
-    if (cuePoints[(size_t) n].load() >= 0.0f)
+    if (cuePoints[(size_t) n].load() >= 0.0)
     {
         if (onTrigger)
             onTrigger(n, velocity);
         return false;
     }
 
-    if (position > 0.0f && position < 1.0f && velocity >= 0.5f)
+    if (position > 0.0 && position < 1.0 && velocity >= 0.5f)
     {
         cuePoints[(size_t) n].store(position);
         announceChange();
@@ -52,7 +52,7 @@ bool CueControl::selectCue(int n, float position, float velocity)
 void CueControl::resetToDefault()
 {
     for (int i = 0; i < numCues; ++i)
-        cuePoints[(size_t) i].store(i < 4 ? (float) i * 0.25f : -1.0f);
+        cuePoints[(size_t) i].store(i < 4 ? (double) i * 0.25 : -1.0);
     announceChange();
 }
 

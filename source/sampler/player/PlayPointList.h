@@ -12,24 +12,24 @@ class PlayPointList
 {
 public:
     static constexpr int capacity = 64;
-    static constexpr float sameOffset = 0.1f;
+    static constexpr double sameOffset = 0.1;
 
-    bool addStart(float position, float offset, float gain) noexcept
+    bool addStart(double position, double offset, float gain) noexcept
     {
         if (hasPointNear(offset, false))
             return false;
         return append({ position, offset, gain, false });
     }
 
-    bool addStop(float offset) noexcept
+    bool addStop(double offset) noexcept
     {
         if (hasPointNear(offset, true))
             return false;
-        return append({ 0.0f, offset, 0.0f, true });
+        return append({ 0.0, offset, 0.0f, true });
     }
 
     // A start (isStop false) or a stop (true) within a tenth of a sample of offset.
-    bool hasPointNear(float offset, bool isStop) const noexcept
+    bool hasPointNear(double offset, bool isStop) const noexcept
     {
         for (int i = 0; i < count; ++i)
             if (points[(size_t) i].isStop == isStop && std::abs(points[(size_t) i].offset - offset) < sameOffset)

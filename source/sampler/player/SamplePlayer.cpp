@@ -70,7 +70,7 @@ SamplePlayer::SamplePlayer()
     getEnabledParam().setName("enabled");
 
     for (int k = 0; k < cues.getNumCues(); ++k)
-        cues.setCuePoint(k, (float) k / 8.0f);
+        cues.setCuePoint(k, (double) k / 8.0);
     cues.onTrigger = [this](int n, float) {
         if (hasSamples())
             play((int) (cues.getCuePoint(n) * clipLength()), 1.0f, true);
@@ -273,15 +273,15 @@ float SamplePlayer::internalRate() const
     return const_cast<SamplePlayer*>(this)->getSharedData().getInternalSampleRate();
 }
 
-float SamplePlayer::clipLength() const noexcept
+double SamplePlayer::clipLength() const noexcept
 {
     const AudioClip::ScopedAudioRead read(*clip);
     if (! read.canRead())
-        return 0.0f;
+        return 0.0;
     // A recording's storage is its reserve; its length is what it has used of it.
     const int stored = read.getBuffer().getNumSamples();
     const int used = usedLength.load();
-    return (float) (used >= 0 ? std::min(used, stored) : stored);
+    return (double) (used >= 0 ? std::min(used, stored) : stored);
 }
 
 bool SamplePlayer::isActive() const
@@ -303,10 +303,7 @@ bool SamplePlayer::isLoaded() const
     return hasSamples();
 }
 
-bool SamplePlayer::isTrack() const
-{
-    return static_cast<double>(clipLength()) > trackSeconds * static_cast<double>(internalRate());
-}
+bool SamplePlayer::isTrack() const { return clipLength() > trackSeconds * static_cast<double>(internalRate()); }
 
 bool SamplePlayer::isScratching() const
 {
@@ -318,8 +315,8 @@ bool SamplePlayer::isScratching() const
 
 bool SamplePlayer::PosIsInSample() const
 {
-    const float p = playPosition.load();
-    return p >= 0.0f && p < clipLength();
+    const double p = playPosition.load();
+    return p >= 0.0 && p < clipLength();
 }
 
 int SamplePlayer::measureLength() const
@@ -333,7 +330,7 @@ void SamplePlayer::skipToMeasurePos(float f)
     const int m = measureLength();
     if (m <= 0)
         return;
-    syncTarget = (float) (int) (f * (float) m + (float) (((int) playPosition.load() / m) * m));
+    syncTarget = (double) (int) ((double) f * (double) m + (double) (((int) playPosition.load() / m) * m));
 }
 
 juce::String SamplePlayer::getTrackTitle() const

@@ -200,9 +200,9 @@ public:
     bool isScratching() const;
     bool PosIsInSample() const;
     // The clip is present, not loading and not empty.
-    bool hasSamples() const { return clipLength() > 0.0f; }
+    bool hasSamples() const { return clipLength() > 0.0; }
     // The clip's length in samples while it can be read, else 0; safe beside a load on any thread.
-    float clipLength() const noexcept;
+    double clipLength() const noexcept;
     juce::String getTrackTitle() const;
     juce::String getTrackArtist() const;
     bool exportToFile(const juce::File& file) { return clip->saveClipToFile(file); }
@@ -214,8 +214,8 @@ public:
     PlayMode getPlayMode() const noexcept { return (PlayMode) playMode.load(); }
     void setPlayMode(PlayMode m) noexcept { playMode.store(m); }
     SamplerState getPlayState() const noexcept { return (SamplerState) playState.load(); }
-    float getPlayPosition() const noexcept { return playPosition.load(); }
-    float getSyncTarget() const noexcept { return syncTarget.load(); }
+    double getPlayPosition() const noexcept { return playPosition.load(); }
+    double getSyncTarget() const noexcept { return syncTarget.load(); }
     float getVelocityGain() const noexcept { return velocityGain.load(); }
     float getParamValue(int i) const noexcept;
     void setScratching(bool on) noexcept { scratching.store(on); }
@@ -241,7 +241,7 @@ public:
     void clear();
     void setPlayState(SamplerState s);
     void setClipLength(int numSamples, bool discard);
-    void setCuePoint(int n, float fraction) { cues.setCuePoint(n, fraction); }
+    void setCuePoint(int n, double fraction) { cues.setCuePoint(n, fraction); }
     void triggerCue(int n, float velocity, bool focus);
     bool isClearRequested() const noexcept { return clearRequested.load(); }
     // A host state re-exposes the launch button and restores its value at once; a host reads it back before
@@ -318,7 +318,7 @@ public:
     void refreshState();
     bool isStacking() const noexcept { return stacking.load(); }
     bool isStopAtBar() const noexcept { return stopAtBar.load(); }
-    float getRecordPosition() const noexcept { return recordPosition.load(); }
+    double getRecordPosition() const noexcept { return recordPosition.load(); }
     int getRecordStartOffset() const noexcept { return recordStartOffset.load(); }
     float getStackLevel() const noexcept { return stackLevel; }
     // While the fold of a loop or the trim of a recording is pending or running, the clip is not played.
@@ -396,7 +396,7 @@ private:
     //==== Presses, bar grid, modes and sync ==========================================================
     void interpretPress(const RealTimeCurve& entry, juce::uint32 now);
     void checkLongPress(juce::uint32 now);
-    void enterLoopAt(float position);
+    void enterLoopAt(double position);
     void checkLoopExit(int measure, double rate, int numSamples);
     // Bar length M' at the player's own rate (44100 without a rate or a time signature).
     double playerMeasureLength() const;
@@ -432,7 +432,7 @@ private:
     std::atomic<bool> recording { false }, stacking { false };
     std::atomic<bool> restackAfterStop { false };
     float trackTempo = 120.0f;
-    float loopRollStart = -1.0f;
+    double loopRollStart = -1.0;
 
     juce::AudioBuffer<float> outputBuffer, fadeBuffer;
     std::atomic<DeckLink*> linkedTurntable { nullptr };
@@ -449,10 +449,14 @@ private:
     PlayPointList pendingPoints; // every other thread's, under pendingLock
     juce::SpinLock pendingLock;
 
-    std::atomic<float> playPosition { 0.0f };
+    // Clip positions, in samples. Doubles, so that a position carried from block to block (and handed to
+    // the readers) keeps its fraction anywhere in a long track: a float rounds it to the nearest half
+    // sample from 2^23 on, which is heard as a phase step at every block edge.
+    std::atomic<double> playPosition { 0.0 };
     std::atomic<float> currentRate { 1.0f };
-    std::atomic<float> recordPosition { 0.0f };
-    std::atomic<float> syncTarget { 0.0f };
+    std::atomic<double> recordPosition { 0.0 };
+    std::atomic<double> syncTarget { 0.0 };
+    static_assert(std::atomic<double>::is_always_lock_free, "the audio thread publishes positions lock-free");
     // Sized at preparation; std::vector keeps its storage when a shorter block shrinks it.
     std::vector<float> speedPath, speedPathSlice;
 

@@ -43,14 +43,14 @@ void SamplePlayer::checkRollovers(const juce::AudioPlayHead::PositionInfo& info,
     }
     else
     {
-        const double base = getParamValue(measureLengthBaseParam) * loopPoints[0]->getParamValue();
+        const double base = (double) getParamValue(measureLengthBaseParam) * (double) loopPoints[0]->getParamValue();
         const double entry = (base - std::floor(base)) * bar;
         if (entry <= inBar && inBar <= entry + window)
         {
             if (mode == Loop && loopOn.load() && ! loopEntered.load() && holdsPlayableClip())
             {
                 // The loop starts where the host is in it, so that it lies on the bar grid.
-                syncTarget = (float) inBar;
+                syncTarget = (double) inBar;
                 resync();
                 enterLoopAt(syncTarget.load());
             }
@@ -59,7 +59,7 @@ void SamplePlayer::checkRollovers(const juce::AudioPlayHead::PositionInfo& info,
                 if (loopOn.load() && ! loopEntered.load())
                 {
                     loopEntered = true;
-                    syncTarget = clipLength() * loopPoints[0]->getParamValue();
+                    syncTarget = clipLength() * (double) loopPoints[0]->getParamValue();
                     requestStateMessage();
                 }
                 else if (! loopOn.load() && loopEntered.load())
@@ -75,7 +75,7 @@ void SamplePlayer::checkRollovers(const juce::AudioPlayHead::PositionInfo& info,
     checkLoopExit(bar, rate, numSamples);
 }
 
-void SamplePlayer::enterLoopAt(float position)
+void SamplePlayer::enterLoopAt(double position)
 {
     loopEntered = true;
     addPlayPoint(position, 0.0, 1.0f);
@@ -102,8 +102,9 @@ void SamplePlayer::checkLoopExit(int bar, double rate, int numSamples)
     const double period = inBar ? (double) bar : (double) length;
     if (length <= 0 || period <= 0.0 || rate == 0.0)
         return;
-    const double exit = wrapInto((double) (((int) ((float) length * loopPoints[1]->getParamValue())) % length), period);
-    const double position = wrapInto((double) playPosition.load(), period);
+    const double exit = wrapInto(
+        (double) (((int) ((double) length * (double) loopPoints[1]->getParamValue())) % length), period);
+    const double position = wrapInto(playPosition.load(), period);
     const double ahead = rate > 0.0 ? wrapInto(exit - position, period) : wrapInto(position - exit, period);
     const double offset = ahead / std::abs(rate);
     if (offset >= (double) numSamples)

@@ -158,10 +158,9 @@ double SamplePlayer::renderSegment(const juce::AudioBuffer<float>& source, int s
     const int count = end - start;
     speedPathSlice.assign(speedPath.begin() + start, speedPath.begin() + end);
     const int length = source.getNumSamples();
-    const auto from = (float) pos;
     const double moved = resamplerLeft.resample(outputBuffer.getWritePointer(0, start), source.getReadPointer(0),
-                                                length, from, speedPathSlice.data(), count, readLooping);
-    resamplerRight.resample(outputBuffer.getWritePointer(1, start), source.getReadPointer(1), length, from,
+                                                length, pos, speedPathSlice.data(), count, readLooping);
+    resamplerRight.resample(outputBuffer.getWritePointer(1, start), source.getReadPointer(1), length, pos,
                             speedPathSlice.data(), count, readLooping);
     return inClip(pos + moved, length);
 }
@@ -181,7 +180,7 @@ void SamplePlayer::renderFadeTail(const juce::AudioBuffer<float>& source, int se
     // A loop's tail may wrap at the clip's end, which only the readers themselves follow.
     if (restarts && ! readLooping && JumpTails::canDefer(resamplerLeft, resamplerRight, speed))
     {
-        jumpTails.defer(resamplerLeft, resamplerRight, source, (double) (float) pos, speed, delay, skipFader);
+        jumpTails.defer(resamplerLeft, resamplerRight, source, pos, speed, delay, skipFader);
         resamplerLeft.retuneAsReadAt(speed);
         resamplerRight.retuneAsReadAt(speed);
         return;
@@ -191,10 +190,10 @@ void SamplePlayer::renderFadeTail(const juce::AudioBuffer<float>& source, int se
     jumpTails.flush(source.getNumSamples(), skipFader);
     speedPathSlice.assign((size_t) fadeLength, speed);
     const int length = source.getNumSamples();
-    resamplerLeft.resample(fadeBuffer.getWritePointer(0), source.getReadPointer(0), length, (float) pos,
-                           speedPathSlice.data(), fadeLength, readLooping);
-    resamplerRight.resample(fadeBuffer.getWritePointer(1), source.getReadPointer(1), length, (float) pos,
-                            speedPathSlice.data(), fadeLength, readLooping);
+    resamplerLeft.resample(fadeBuffer.getWritePointer(0), source.getReadPointer(0), length, pos, speedPathSlice.data(),
+                           fadeLength, readLooping);
+    resamplerRight.resample(fadeBuffer.getWritePointer(1), source.getReadPointer(1), length, pos, speedPathSlice.data(),
+                            fadeLength, readLooping);
     skipFader.addFade(0.0, fadeBuffer, 1.0f, 1.0f, delay);
 }
 
@@ -310,7 +309,7 @@ void SamplePlayer::buildOutput(juce::AudioBuffer<float>& buffer)
         else
         {
             setPlayState(Stopped);
-            playPosition = (float) pos;
+            playPosition = pos;
             wasPlaying = false;
         }
         s = std::max(s, e);
@@ -321,7 +320,7 @@ void SamplePlayer::buildOutput(juce::AudioBuffer<float>& buffer)
     jumpTails.flush(source.getNumSamples(), skipFader);
     mixFades(n, restarts.data(), numRestarts);
 
-    playPosition = (float) pos;
+    playPosition = pos;
     playPoints.clear();
 }
 

@@ -25,12 +25,12 @@ float SamplePlayer::velocityCurve(float v) noexcept
 
 void SamplePlayer::addPlayPoint(double position, double offset, float gain)
 {
-    withProducerList([&](PlayPointList& list) { list.addStart((float) position, (float) offset, gain); });
+    withProducerList([&](PlayPointList& list) { list.addStart(position, offset, gain); });
 }
 
 void SamplePlayer::addStopPoint(double offset)
 {
-    withProducerList([&](PlayPointList& list) { list.addStop((float) offset); });
+    withProducerList([&](PlayPointList& list) { list.addStop(offset); });
 }
 
 void SamplePlayer::stop(int offset)
@@ -41,18 +41,18 @@ void SamplePlayer::stop(int offset)
 
 void SamplePlayer::play(int position, float gain, bool shouldFocus)
 {
-    if (clip->isLoading() || clip->isThreadRunning() || clipLength() <= 0.0f)
+    if (clip->isLoading() || clip->isThreadRunning() || clipLength() <= 0.0)
         return;
 
     // An empty cue 1 (-1) starts at the clip's start.
     if (position == -1)
-        position = (int) (std::max(cues.getCuePoint(0), 0.0f) * clipLength());
+        position = (int) (std::max(cues.getCuePoint(0), 0.0) * clipLength());
 
     // The point carries the trigger value, so that the pipeline's velocity pass keeps the velocity given here.
-    withProducerList([&](PlayPointList& list) { list.addStart((float) position, 0.0f, gain); });
+    withProducerList([&](PlayPointList& list) { list.addStart((double) position, 0.0, gain); });
 
     if (getParamValue(syncPositionParam) == 0.0f && getParamValue(syncLockParam) == 0.0f)
-        syncTarget = (float) position;
+        syncTarget = (double) position;
 
     velocityGain = velocityCurve(gain);
     getOutputNode().scaleVolumeTarget(velocityGain.load());
@@ -65,11 +65,11 @@ void SamplePlayer::play(int position, float gain, bool shouldFocus)
 
 void SamplePlayer::releaseSample()
 {
-    if (getPlayMode() != Gated && ! (isActive() && playPosition.load() / clipLength() >= 1.0f))
+    if (getPlayMode() != Gated && ! (isActive() && playPosition.load() / clipLength() >= 1.0))
         return;
     withProducerList([](PlayPointList& list) {
-        if (! list.hasPointNear(0.0f, true))
-            list.addStop(0.0f);
+        if (! list.hasPointNear(0.0, true))
+            list.addStop(0.0);
     });
     stacking = false;
 }
@@ -93,7 +93,7 @@ void SamplePlayer::resetSampler()
     if (auto* slice = getMidiParam(sliceTriggerParam))
         slice->setParamValue(0.0f);
     if (isActive())
-        syncTarget = 0.0f;
+        syncTarget = 0.0;
 }
 
 void SamplePlayer::triggerCue(int n, float, bool shouldFocus)

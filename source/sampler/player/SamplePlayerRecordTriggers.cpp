@@ -55,7 +55,7 @@ void SamplePlayer::checkStackingStop(int numSamples)
     if (! stacking.load() || ! stopAtBar.load())
         return;
     const int position = (int) recordPosition.load();
-    if ((int) (rateSmoother.getCurrentValue() * (float) numSamples) > position || (float) position > clipLength())
+    if ((int) (rateSmoother.getCurrentValue() * (float) numSamples) > position || (double) position > clipLength())
     {
         stopAtBar = false;
         setStacking(false, true);

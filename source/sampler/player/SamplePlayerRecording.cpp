@@ -83,7 +83,7 @@ void SamplePlayer::prepareNewClip()
     usedLength = measure;
     overviewHead = -1;
     overviewDone = 0;
-    recordPosition = 0.0f;
+    recordPosition = 0.0;
     // A stop asked for before an unload must not end the new recording at its first bar.
     stopAtBar = false;
 
@@ -113,7 +113,7 @@ void SamplePlayer::startRecordingAt(double phase)
         offset = offset < 0 ? offset + measure : offset;
     }
     recordStartOffset = offset;
-    recordPosition = 0.0f;
+    recordPosition = 0.0;
     recording = true;
 }
 
@@ -164,7 +164,7 @@ void SamplePlayer::recordInto(juce::AudioBuffer<float>& audio, const juce::Audio
     const float measuresBegun = (float) ((pos - recordStartOffset.load()) / measure + 1);
     if (getParamValue(measureLengthBaseParam) != measuresBegun)
         setPlainValue(measureLengthBaseParam, measuresBegun);
-    recordPosition = (float) (pos + count);
+    recordPosition = (double) (pos + count);
     overviewHead = pos + count;
 
     // The reserve is full: the recording ends as a stop would end it, with what it wrote.
@@ -184,7 +184,9 @@ void SamplePlayer::stackInto(juce::AudioBuffer<float>& audio, const juce::AudioB
         return;
     const bool on = stacking.load();
     const float decay = juce::jlimit(0.0f, 1.0f, getParamValue(stackDecayParam) / 100.0f);
-    const float from = recordPosition.load();
+    // The write position is a double, as the play position it follows: only positions within the block
+    // are floats.
+    const double from = recordPosition.load();
     const float* in[2] = { input.getReadPointer(0), input.getReadPointer(std::min(1, input.getNumChannels() - 1)) };
     float* out[2] = { audio.getWritePointer(0), audio.getWritePointer(std::min(1, audio.getNumChannels() - 1)) };
 
@@ -195,7 +197,7 @@ void SamplePlayer::stackInto(juce::AudioBuffer<float>& audio, const juce::AudioB
         const float t = x - std::floor(x);
         stackLevel = juce::jlimit(0.0f, 1.0f, stackLevel + (on ? stackLevelStep : -stackLevelStep));
         const float keep = on ? 1.0f - (1.0f - decay) * stackLevel : 1.0f;
-        int i = ((int) ((float) j + from + (float) length)) % length;
+        int i = ((int) ((double) j + from + (double) length)) % length;
         i = i < 0 ? i + length : i;
         for (int c = 0; c < 2; ++c)
         {
@@ -204,8 +206,8 @@ void SamplePlayer::stackInto(juce::AudioBuffer<float>& audio, const juce::AudioB
         }
     }
 
-    float next = std::fmod(from + r, (float) length);
-    next = next < 0.0f ? next + (float) length : next;
+    double next = std::fmod(from + (double) r, (double) length);
+    next = next < 0.0 ? next + (double) length : next;
     recordPosition = next;
     overviewHead = (int) next;
 }
@@ -356,7 +358,7 @@ void SamplePlayer::recordFinished()
     const int start = (int) (phase * measure);
     // An overdub asked for during the recording writes where the loop plays.
     if (stacking.load())
-        recordPosition = (float) start;
+        recordPosition = (double) start;
     play(start, 1.0f, false);
     refreshPresetMeta(false);
     sendChangeMessage();

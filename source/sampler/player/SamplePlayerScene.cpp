@@ -48,7 +48,7 @@ void SamplePlayer::saveScene(juce::ValueTree parent)
     auto* deck = getLinkedTurntable();
     node.setProperty(linkedId, deck != nullptr ? deck->getDeckIndex() + 1 : 0, nullptr);
     for (int i = cues.getNumCues(); --i >= 0;)
-        node.setProperty(cueKey(i), (double) cues.getCuePoint(i), nullptr);
+        node.setProperty(cueKey(i), cues.getCuePoint(i), nullptr);
     for (int i = 1; i >= 0; --i)
         node.setProperty(loopKey(i), (double) loopPoints[i]->getParamValue(), nullptr);
     node.setProperty(entranceId, entranceType.load(), nullptr);
@@ -107,12 +107,12 @@ void SamplePlayer::loadScene(juce::ValueTree parent)
 
     for (int i = cues.getNumCues(); --i >= 0;)
     {
-        double v = node.getProperty(cueKey(i), (double) cues.getCuePoint(i));
+        double v = node.getProperty(cueKey(i), cues.getCuePoint(i));
         if (! isStorableCue(v))
             v = defaultCue(i);
         if (v < 0.0 && i < 4)
             v = defaultCue(i);
-        cues.setCuePoint(i, (float) v);
+        cues.setCuePoint(i, v);
     }
     for (int i = 1; i >= 0; --i)
         loopPoints[i]->setParamValue((float) juce::jlimit(0.0, 1.0, finiteOr(node.getProperty(loopKey(i), 0.0), 0.0)));

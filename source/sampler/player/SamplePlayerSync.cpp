@@ -82,7 +82,7 @@ double SamplePlayer::calculateSyncTempo()
     const double measures = getParamValue(measureLengthBaseParam);
     if (bar * measures == 0.0)
         return 1.0;
-    double ratio = (double) clipLength() / (bar * measures);
+    double ratio = clipLength() / (bar * measures);
     if (auto* deck = linkedTurntable.load())
         if (const float semitones = deck->getDeckPlaySpeed(); semitones != 0.0f)
             ratio *= std::pow(2.0, (double) semitones / 12.0);
@@ -99,7 +99,7 @@ void SamplePlayer::resetSlipPosToMaster()
 {
     if (getPlayMode() != Loop)
     {
-        syncTarget = 0.0f;
+        syncTarget = 0.0;
         return;
     }
     const auto position = getSharedPlayHead().getPosition();
@@ -109,7 +109,7 @@ void SamplePlayer::resetSlipPosToMaster()
                                 * (double) getParamValue(measureLengthBaseParam);
     if (loopQuarters == 0.0)
     {
-        syncTarget = 0.0f;
+        syncTarget = 0.0;
         return;
     }
     // A position before the song's start counts from the loop's end backwards.
@@ -118,7 +118,7 @@ void SamplePlayer::resetSlipPosToMaster()
     if (into < 0.0)
         into += loopQuarters;
     // A place a rounding error short of a whole sample is that sample, not the one before.
-    syncTarget = (float) (int) (into / loopQuarters * (double) clipLength() + 1.0e-6);
+    syncTarget = (double) (int) (into / loopQuarters * clipLength() + 1.0e-6);
 }
 
 void SamplePlayer::checkSyncing()
@@ -152,7 +152,7 @@ void SamplePlayer::adjustFreqToGetTo(int target)
     if (getSharedData().getInternalBlockSize() == 0 || rate <= 0.0)
         return;
     // The rate that reaches the target in a tenth of a second; a target too far for that is jumped to.
-    const double r = ((double) target - (double) playPosition.load()) / (rate * 0.1);
+    const double r = ((double) target - playPosition.load()) / (rate * 0.1);
     if (std::abs(r) <= 32.0)
     {
         setOwnParam(freqParam, (float) juce::jlimit(-16.0, 16.0, r));
@@ -242,7 +242,7 @@ double SamplePlayer::getCurrentPlayLength() const
         return getParamValue(measureLengthBaseParam);
     const double bar = playerMeasureLength();
     const double tempo = getParamValue(tempoParam);
-    return bar * tempo != 0.0 ? (double) clipLength() / bar / tempo : 0.0;
+    return bar * tempo != 0.0 ? clipLength() / bar / tempo : 0.0;
 }
 
 double SamplePlayer::calculateEntryMeterPerc() const

@@ -11,13 +11,13 @@ void SamplePlayer::processInsetLoop(int numSamples)
         return;
     if (getParamValue(sliceTriggerParam) <= 0.0f)
     {
-        loopRollStart = -1.0f;
+        loopRollStart = -1.0;
         return;
     }
 
     const double position = playPosition.load();
-    if (loopRollStart == -1.0f)
-        loopRollStart = (float) position;
+    if (loopRollStart == -1.0)
+        loopRollStart = position;
 
     // One roll is "Slice Length" bars of the clip's own tempo; the counter walks one clip sample per output
     // sample, as the roll is measured in the clip's time.
@@ -70,11 +70,11 @@ void SamplePlayer::interpretPress(const RealTimeCurve& entry, juce::uint32 now)
     const float value = entry.value;
     const double offset = entry.time;
     const auto mode = getPlayMode();
-    const float length = clipLength();
+    const double length = clipLength();
 
     // A late press (before the block) starts that much further into the clip; an empty cue 1 is the start.
-    const double cue = std::max(cues.getCuePoint(0), 0.0f);
-    const double start = cue * (double) length + (offset < 0.0 ? -offset : 0.0);
+    const double cue = std::max(cues.getCuePoint(0), 0.0);
+    const double start = cue * length + (offset < 0.0 ? -offset : 0.0);
     const double at = std::max(offset, 0.0);
 
     // A second press in a loop toggles stacking and ends there, so that it neither undoes the toggle

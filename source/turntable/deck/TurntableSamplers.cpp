@@ -50,9 +50,9 @@ void Turntable::jumpSamplers(double window, int offset, double movedInBlock)
     {
         if (! drives(player) || ! player->isPlaying())
             continue;
-        double p = static_cast<double>(player->getPlayPosition())
+        double p = player->getPlayPosition()
                    + (movedInBlock + window) * static_cast<double>(player->getParamValue(SamplePlayer::tempoParam));
-        const double length = static_cast<double>(player->clipLength());
+        const double length = player->clipLength();
         if (length > 0.0 && p < 0.0)
             p += length;
         if (length > 0.0 && p >= length)
@@ -102,8 +102,8 @@ void Turntable::pressCue(int index, float value)
     if (index < firstClearCueParam)
     {
         // A pad on a player without samples has no place in a clip to store or to play from.
-        const float length = player->clipLength();
-        if (length > 0.0f)
+        const double length = player->clipLength();
+        if (length > 0.0)
             player->getCues().selectCue(index - firstCueParam, player->getPlayPosition() / length, 1.0f);
         return;
     }

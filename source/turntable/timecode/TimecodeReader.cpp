@@ -170,6 +170,16 @@ void TimecodeReader::rebuildControlFilter(float freq, float bw)
     setControlFilter(cutoff, q);
 }
 
+void TimecodeReader::setDefaultControlFilter()
+{
+    if (sampleRate == 0)
+        return;
+
+    controlFreq = static_cast<float>(defaultControlFreq);
+    const juce::SpinLock::ScopedLockType sl(controlLock);
+    setControlFilter(defaultControlFreq, butterworthQ);
+}
+
 void TimecodeReader::setControlFilter(double cutoff, double q)
 {
     const auto coefficients = juce::dsp::IIR::Coefficients<double>::makeLowPass(sampleRate, cutoff, q);

@@ -68,6 +68,8 @@ public:
     void setThreshold(float newThreshold);
     void rebuildFilters();
     void rebuildControlFilter(float freq, float bw);
+    // Back to the control filter that preparation sets: 10 Hz, Q 0.7071.
+    void setDefaultControlFilter();
 
     VinylType getType() const noexcept { return vinylType; }
     float getCarrierFrequency() const noexcept { return carrierFreq; }

@@ -30,6 +30,13 @@ TimecodeReader::VinylType storedType(const juce::var& value)
 {
     return static_cast<TimecodeReader::VinylType>(juce::jmax(0, storedInt(value, 0)));
 }
+
+bool atDefault(const MidiParam& p)
+{
+    const auto& range = p.getNormalisableRange();
+    const float plainDefault = range.convertFrom0to1(p.getDefaultValue());
+    return std::abs(p.getParamValue() - plainDefault) <= 1.0e-5f * (range.end - range.start);
+}
 } // namespace
 
 VinylAdaptor::VinylAdaptor(Turntable* owningDeck)
@@ -128,6 +135,8 @@ void VinylAdaptor::prepareToPlay(double newSampleRate, int blockSize)
         reader->prepareToPlay(rate, size);
         sampleRate = static_cast<int>(rate);
         rebuildBandFilters();
+        if (usesStoredControlTuning())
+            reader->rebuildControlFilter(freq.getParamValue(), bw.getParamValue());
     }
 
     if (vinylBuffer.getNumChannels() != 2 || vinylBuffer.getNumSamples() != size)
@@ -267,12 +276,21 @@ void VinylAdaptor::rebuildBandFilters()
     ++bandFilterRebuilds;
 }
 
+bool VinylAdaptor::usesStoredControlTuning() const
+{
+    return controlTuned.load() && ! (atDefault(freq) && atDefault(bw));
+}
+
 void VinylAdaptor::rebuildControlFilter()
 {
     const juce::ScopedLock cl(configLock);
+    if (sampleRate.load() == 0)
+        return;
     // The bandwidth goes over in percent, the scale the filter's quality is computed on.
-    if (sampleRate.load() != 0)
+    if (usesStoredControlTuning())
         reader->rebuildControlFilter(freq.getParamValue(), bw.getParamValue());
+    else
+        reader->setDefaultControlFilter();
 }
 
 void VinylAdaptor::changeListenerCallback(juce::ChangeBroadcaster* source)
@@ -285,6 +303,7 @@ void VinylAdaptor::changeListenerCallback(juce::ChangeBroadcaster* source)
     }
     else if (source == &freq || source == &bw)
     {
+        controlTuned = true;
         rebuildControlFilter();
     }
     else if (source == &sharpness)
@@ -338,6 +357,8 @@ void VinylAdaptor::loadSettings(juce::ValueTree settings)
     freq.loadSettings(node);
     bw.loadSettings(node);
     freq.setRange(10.0f, 40.0f);
+    controlTuned = true;
+    rebuildControlFilter();
 }
 
 void VinylAdaptor::saveSettings(juce::ValueTree settings)

@@ -77,8 +77,13 @@ public:
     void setNoiseFilter(bool shouldUse);
     // How often the adaptor rebuilt the band filters itself (preparation, rebuildFilters, the switch).
     int getBandFilterRebuildCount() const noexcept { return bandFilterRebuilds.load(); }
-    // The control filter from "Freq" (Hz) and "BW" (percent).
+    // The control filter from "Freq" (Hz) and "BW" (percent) once they hold the user's tuning: a settings
+    // load or a change of either control has reached the adaptor, and they do not both stand at their
+    // defaults. Otherwise the reader keeps the filter its preparation sets (10 Hz, Q 0.7071), the response of
+    // an adaptor nobody has tuned. Preparing the reader resets its filter, so preparation applies the tuning
+    // again.
     void rebuildControlFilter();
+    bool usesStoredControlTuning() const;
 
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
 
@@ -123,6 +128,7 @@ private:
     juce::AudioBuffer<float> vinylBuffer;
     std::atomic<bool> enabled { true };
     std::atomic<int> bandFilterRebuilds { 0 };
+    std::atomic<bool> controlTuned { false }; // "Freq" and "BW" came from settings or the user
 
     std::atomic<TimecodeReader::VinylType> vinylType { TimecodeReader::none };
     juce::MidiBuffer unusedMidi;

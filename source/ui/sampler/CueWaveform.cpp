@@ -21,7 +21,7 @@ CueWaveform::CueWaveform(SamplePlayer* player, CueControl* cues) : WaveformViewe
 bool CueWaveform::takesMouse() const
 {
     auto* player = getSampler();
-    return cueSet != nullptr && player != nullptr && ! player->getClip().isLoading() && player->clipLength() > 0.0f
+    return cueSet != nullptr && player != nullptr && ! player->getClip().isLoading() && player->clipLength() > 0.0
            && getWidth() > 0;
 }
 
@@ -41,7 +41,7 @@ int CueWaveform::cueNear(float x) const
     int found = -1;
     for (int i = 0; i < cueSet->getNumCues(); ++i)
     {
-        const auto cue = cueSet->getCuePoint(i);
+        const auto cue = (float) cueSet->getCuePoint(i);
         if (cue >= 0.0f && std::abs(xOfCue(cue) - x) <= (float) hitDistance)
             found = i; // the later cue in cue order wins
     }
@@ -75,7 +75,7 @@ void CueWaveform::mouseDown(const juce::MouseEvent& e)
         // its place. The jump stays inside the clip.
         if (player->isPlaying())
         {
-            const auto length = (double) player->clipLength();
+            const auto length = player->clipLength();
             const auto target = juce::jlimit(0.0, juce::jmax(length - 1.0, 0.0),
                                              (double) fractionAt((float) pending) * length);
             player->addPlayPoint(target, 0.0, SamplePlayer::jumpGain);
@@ -104,7 +104,7 @@ void CueWaveform::addCueAtPos()
         return;
     for (int i = 0; i < cueSet->getNumCues(); ++i)
     {
-        if (cueSet->getCuePoint(i) >= 0.0f)
+        if (cueSet->getCuePoint(i) >= 0.0)
             continue;
         cueSet->setCuePoint(i, juce::jlimit(0.0f, 1.0f, fractionAt((float) pending)));
         pending = -1;

@@ -18,7 +18,7 @@ void PositionIndicator::checkLocation(float start, float width)
     if (player == nullptr || parent == nullptr || index >= player->getCues().getNumCues())
         return;
 
-    const float value = player->getCues().getCuePoint(index);
+    const auto value = (float) player->getCues().getCuePoint(index);
     if (value == -1.0f || value < start || value > start + width || width <= 0.0f)
     {
         setVisible(false);

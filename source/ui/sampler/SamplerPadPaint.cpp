@@ -16,7 +16,7 @@ void SamplerPad::build_wave_path(juce::Graphics&)
     if (player == nullptr || w <= 0.0f || h <= 0.0f)
         return;
 
-    const auto length = (double) player->clipLength();
+    const auto length = player->clipLength();
     const auto window = (double) sharedData->getMeasureLengthSamples() / 4.0;
     const auto position = (double) (int) player->getPlayPosition();
     const auto centre = position <= length ? position : 0.0;

@@ -132,7 +132,7 @@ bool WaveformViewer::isOnScreen() const { return isShowing() || (RefreshReadines
 float WaveformViewer::clipLength() const
 {
     auto* p = getSampler();
-    return p != nullptr && ! p->getClip().isLoading() ? p->clipLength() : 0.0f;
+    return p != nullptr && ! p->getClip().isLoading() ? (float) p->clipLength() : 0.0f;
 }
 
 bool WaveformViewer::hasDrawableClip() const { return clipLength() > 0.0f; }

@@ -14,7 +14,7 @@ float WaveformViewer::getPlayPos_X()
     if (player == nullptr || ! (player->isPlaying() || player->isRecording()))
         return -1.0f;
     const float length = clipLength();
-    const float p = player->isRecording() ? player->getRecordPosition() : player->getPlayPosition();
+    const auto p = (float) (player->isRecording() ? player->getRecordPosition() : player->getPlayPosition());
     const float s = visibleStart * length, e = s + visibleWidth * length;
     if (! (s < p && p < e))
         return -1.0f;
@@ -55,8 +55,9 @@ void WaveformViewer::paintCompact(juce::Graphics& g, SamplePlayer& player)
     g.fillRoundedRectangle(5.0f, h / 2.0f - 2.0f, w - 10.0f, 4.0f, 2.0f);
 
     const float length = clipLength();
-    const float p = player.isPlaying() && length > 0.0f ? juce::jlimit(0.0f, 1.0f, player.getPlayPosition() / length)
-                                                        : 0.0f;
+    const float p = player.isPlaying() && length > 0.0f
+                        ? juce::jlimit(0.0f, 1.0f, (float) (player.getPlayPosition() / (double) length))
+                        : 0.0f;
     const float d = 0.75f * h;
     g.setColour(juce::Colours::white);
     g.fillEllipse(p * (w - d), h / 2.0f - d / 2.0f, d, d);

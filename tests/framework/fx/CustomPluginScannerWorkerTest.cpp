@@ -3,6 +3,7 @@
 #include "framework/fx/CustomPluginScanner.h"
 #include "framework/fx/PluginScannerWorker.h"
 #include "support/ScopedStandaloneProgram.h"
+#include "support/UniqueTemporaryFolder.h"
 #include "support/Vst3Host.h"
 
 #include <fcntl.h>
@@ -136,7 +137,7 @@ public:
                      .getChildFile(juce::String(machine.machine) + "-linux")
                      .getChildFile("Blocking.so");
         binary.getParentDirectory().createDirectory();
-        created = mkfifo(binary.getFullPathName().toRawUTF8(), 0600) == 0;
+        created = folder != juce::File() && mkfifo(binary.getFullPathName().toRawUTF8(), 0600) == 0;
     }
     ~BlockingBundle()
     {
@@ -165,8 +166,7 @@ public:
     }
 
 private:
-    juce::File folder =
-        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("BlockingBundle", {}, false);
+    juce::File folder = UniqueTemporaryFolder::create("BlockingBundle");
     juce::File binary;
     bool created = false;
     int writer = -1;

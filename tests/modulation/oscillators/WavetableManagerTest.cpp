@@ -221,6 +221,9 @@ TEST(WavetableManager, LookupsWhileGridsPublishAreSafe)
                     readyCount += grid->getRow(10, grid->rows - 1)[5] > 2.0f ? 0 : 1; // reads the data
                 manager.loadAlgorithmicWave(type);
             }
+            // Round after round, but leaving the render thread its share of a machine with one or two
+            // free cores: a reader that never yields makes the renders it waits for take twice as long.
+            std::this_thread::yield();
         }
     });
     for (int type = 0; type < 6; ++type)

@@ -22,7 +22,7 @@ TEST_F(RecorderTest, ALoopStoppedASixteenthPastTwoMeasuresFoldsItsOverhangWithFa
     EXPECT_FALSE(player.isRecording());
     ASSERT_TRUE(pumpUntil([&] {
         return ! player.isFinishingRecording() && player.getPlayMode() == SamplePlayer::Loop
-               && player.clipLength() == 2.0f * measure;
+               && player.clipLength() == 2.0 * measure;
     }));
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50); // the helper's change message
     EXPECT_FLOAT_EQ(player.getParamValue(SamplePlayer::measureLengthBaseParam), 2.0f);

@@ -138,8 +138,8 @@ struct OneJumpAtATime
             {
                 std::vector<float> same((size_t) fadeLength, speeds[(size_t) s]);
                 for (int c = 0; c < 2; ++c)
-                    readers[c].resample(tail.getWritePointer(c), clip.getReadPointer(c), clip.getNumSamples(),
-                                        (float) pos, same.data(), fadeLength, false);
+                    readers[c].resample(tail.getWritePointer(c), clip.getReadPointer(c), clip.getNumSamples(), pos,
+                                        same.data(), fadeLength, false);
                 fader.addFade(0.0, tail, 1.0f, 1.0f);
             }
             if (point.isStop)
@@ -171,8 +171,8 @@ struct OneJumpAtATime
     {
         double moved = 0.0;
         for (int c = 0; audible && c < 2; ++c)
-            moved = readers[c].resample(out.getWritePointer(c, s), clip.getReadPointer(c), clip.getNumSamples(),
-                                        (float) pos, speeds.data() + s, e - s, false);
+            moved = readers[c].resample(out.getWritePointer(c, s), clip.getReadPointer(c), clip.getNumSamples(), pos,
+                                        speeds.data() + s, e - s, false);
         pos += moved;
         fader.processFades(juce::dsp::AudioBlock<float>(out).getSubBlock((size_t) s, (size_t) (e - s)));
     }

@@ -71,6 +71,31 @@ TEST_F(SamplerScene, AnUnlinkedPlayerWritesItsModeCuesLoopPointsAndEntranceTypes
     EXPECT_LT(order.indexOf("loopPoint1"), order.indexOf("loopPoint0"));
 }
 
+TEST_F(SamplerScene, CuesKeepTheirSampleInALongTrackAndOlderScenesStillLoad)
+{
+    // A cue on sample 12 345 679 of six minutes at 88.2 kHz, a place a float fraction misses.
+    const double fraction = 12345679.0 / 31752000.0;
+    ASSERT_NE((double) (float) fraction * 31752000.0, 12345679.0);
+    player.getCues().setCuePoint(2, fraction);
+    juce::ValueTree parent("Sampler0");
+    player.saveScene(parent);
+
+    // Written as a double, the type scenes always held (an older build reads it into a float).
+    const auto stored = parent.getChildWithName("samplePlayer")["playPoint2"];
+    EXPECT_TRUE(stored.isDouble());
+    EXPECT_EQ((double) stored, fraction);
+
+    juce::MemoryOutputStream bytes;
+    parent.writeToStream(bytes);
+    player.getCues().setCuePoint(2, 0.5);
+    player.loadScene(juce::ValueTree::readFromData(bytes.getData(), bytes.getDataSize()));
+    EXPECT_EQ(player.getCues().getCuePoint(2), fraction);
+
+    // A cue an older build wrote from its float.
+    player.loadScene(sceneWith({ { "playPoint2", (double) 0.3f } }));
+    EXPECT_EQ(player.getCues().getCuePoint(2), (double) 0.3f);
+}
+
 TEST_F(SamplerScene, UntrustedCuesModesAndLoopPointsLoadAsTheirDefaults)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();

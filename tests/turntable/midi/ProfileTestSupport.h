@@ -2,6 +2,7 @@
 
 #include "framework/params/MidiParam.h"
 #include "support/RecordingMidiOutSink.h"
+#include "support/UniqueTemporaryFolder.h"
 #include "turntable/midi/MidiControllerProfileManager.h"
 
 #include <memory>
@@ -95,13 +96,7 @@ struct ProfileParams
 // A temporary folder to write profile files into.
 struct ProfileFolder
 {
-    ProfileFolder()
-        : root(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                   .getNonexistentChildFile("VantorelProfiles_" + juce::String::toHexString(juce::Random().nextInt64()),
-                                            {}, false))
-    {
-        root.createDirectory();
-    }
+    ProfileFolder() : root(UniqueTemporaryFolder::create("VantorelProfiles")) {}
     ~ProfileFolder() { root.deleteRecursively(); }
 
     juce::File write(const juce::String& name, const juce::String& text) const

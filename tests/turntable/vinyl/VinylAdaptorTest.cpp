@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <thread>
 
@@ -442,6 +443,69 @@ TEST(VinylAdaptorSettings, FreqIsNarrowedTo40HzAndMissingOrDamagedKeysGiveDefaul
         {
             EXPECT_LT(speed.back(), 0.95f);
         }
+    }
+}
+
+TEST(VinylAdaptorSettings, StoredControlTuningHoldsThroughEveryPreparation)
+{
+    // 90 % of a speed step from 1.0 to 1.1 after the host prepared again, at another rate and then at the
+    // run's own. Preparing the reader sets its control filter to 10 Hz, Q 0.7071 (about 48 ms); a stored
+    // "Freq" of 40 Hz must come back after each preparation, while an adaptor nobody tuned, and one whose
+    // settings hold the controls' defaults, keep the 10 Hz response.
+    struct Case
+    {
+        const char* name;
+        std::function<void(VinylAdaptor&)> tune; // the adaptor whose settings are loaded; none: no settings
+        float cutoffHz;
+        double fastestMs, slowestMs;
+    };
+    const Case cases[] {
+        { "never tuned", nullptr, 10.0f, 40.0, 56.0 },
+        { "stored defaults", [](VinylAdaptor& saved) { saved.loadSettings(juce::ValueTree("turntable0")); }, 10.0f,
+          40.0, 56.0 },
+        { "stored Freq 40 Hz", [](VinylAdaptor& saved) { saved.freq.setParamValue(40.0f); }, 40.0f, 5.0, 20.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        VinylRig rig(44100.0, 512);
+        if (c.tune)
+        {
+            VinylAdaptor saved(nullptr);
+            c.tune(saved);
+            juce::ValueTree settings("turntable0");
+            saved.saveSettings(settings);
+            rig.adaptor.loadSettings(settings);
+        }
+        rig.adaptor.setType(TimecodeReader::msPinky);
+        rig.adaptor.setChannel(0);
+        pump();
+        rig.adaptor.prepareToPlay(48000.0, 64);
+        rig.adaptor.prepareToPlay(44100.0, 512);
+        EXPECT_EQ(rig.adaptor.getReader().getControlFreq(), c.cutoffHz);
+
+        auto speed = rig.run(0.6);
+        const auto stepAt = speed.size();
+        rig.carrier.setSpeed(TimecodeReader::msPinky, 1.1);
+        const auto after = rig.run(0.4);
+        speed.insert(speed.end(), after.begin(), after.end());
+
+        auto reached = stepAt;
+        while (reached < speed.size() && speed[reached] < 1.09f)
+            ++reached;
+        const double to90Ms = 1000.0 * static_cast<double>(reached - stepAt) / 44100.0;
+        EXPECT_GE(to90Ms, c.fastestMs);
+        EXPECT_LE(to90Ms, c.slowestMs);
+        EXPECT_NEAR(speed.back(), 1.1f, 2.0e-3f);
+
+        // A lifted needle: silence brings the speed down at least by the decay, x0.975 every 100 ms (with
+        // 100 ms left for the ramp and the filter to follow).
+        rig.carrier.amplitude = 0.0f;
+        const auto lifted = rig.run(1.0);
+        EXPECT_LE(lifted.back(), 1.1f * std::pow(0.975f, 9.0f));
+        std::cout << "[ figures  ] vinyl adaptor, " << c.name << ": 90 % of the step in " << to90Ms
+                  << " ms, 1 s after the needle lifted " << lifted.back() << std::endl;
     }
 }
 

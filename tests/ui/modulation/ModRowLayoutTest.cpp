@@ -98,13 +98,15 @@ TEST_F(ModRowLayout, AClickOnACollapsedContainerFocusesItAndWidensItOverAThirdOf
     EXPECT_EQ(shared->getFocusedMod(), nullptr);
     EXPECT_FALSE(c->getEditor()->isVisible());
 
+    // Timed from before the click, which starts the animation: a thread stalled between the click and a
+    // later reading of the clock would see the animation take less than it did.
+    const auto start = juce::Time::getMillisecondCounter();
     click(*c, { 50, 150 });
     EXPECT_EQ(shared->getFocusedMod(), c->getSource());
     // Watched in short steps, since a loaded machine may stall a fixed pause past the animation's end.
     auto& animator = juce::Desktop::getInstance().getAnimator();
     bool seenBetween = false;
     juce::uint32 firstStep = 0;
-    const auto start = juce::Time::getMillisecondCounter();
     EXPECT_TRUE(pumpMessagesUntil([&] {
         if (firstStep == 0 && c->getWidth() != 100)
             firstStep = juce::Time::getMillisecondCounter();

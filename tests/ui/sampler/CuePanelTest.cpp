@@ -133,7 +133,7 @@ TEST_F(CuePanelTest, OnlyAClickOnEmptySpaceWhilePlayingMovesThePlayPosition)
     const auto before = player.getPlayPosition();
     click(*view, 255.0f); // on cue 1
     render();
-    EXPECT_NEAR(player.getPlayPosition(), before + (float) block, 2.0f) << "a click on a cue is no jump";
+    EXPECT_NEAR(player.getPlayPosition(), before + (double) block, 2.0f) << "a click on a cue is no jump";
     EXPECT_TRUE(player.plays.size() == 1u);
 
     click(*view, 400.0f);

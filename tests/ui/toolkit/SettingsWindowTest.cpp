@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/CountedPanel.h"
+#include "support/MessagePump.h"
 #include "support/PeerMouse.h"
 #include "ui/editor/Screen.h"
 #include "ui/toolkit/SettingsWindow.h"
@@ -142,8 +143,8 @@ TEST_F(SettingsWindowFixture, InTheForegroundWithAFocusedChildThePanelStays)
     auto* w = embed();
     w->getContent()->setWantsKeyboardFocus(true);
     w->getContent()->grabKeyboardFocus();
-    PeerMouse::pump(50);
-    if (juce::Component::getCurrentlyFocusedComponent() == nullptr)
+    // The server hands the focus over in its own time, later on a busy machine.
+    if (! pumpMessagesUntil([] { return juce::Component::getCurrentlyFocusedComponent() != nullptr; }))
         GTEST_SKIP() << "the X server gives no keyboard focus";
 
     // Other programs' windows on a shared X server may take the focus away meanwhile; the rule is about

@@ -4,6 +4,7 @@
 #include "support/CountedPanel.h"
 #include "support/PeerMouse.h"
 #include "support/UiReportFile.h"
+#include "support/UniqueTemporaryFolder.h"
 #include "ui/toolkit/SettingsWindow.h"
 #include "ui/toolkit/UiReport.h"
 
@@ -36,8 +37,8 @@ protected:
         CountedPanel::alive = 0;
         previousForeground = SettingsWindow::setForegroundTest([] { return true; });
         previousVBlank = shared->vBlankSeen.exchange(true);
-        folder = juce::File::createTempFile("ui-report");
-        ASSERT_TRUE(folder.createDirectory());
+        folder = UniqueTemporaryFolder::create("ui-report");
+        ASSERT_NE(folder, juce::File());
         setFolderVariable(folder.getFullPathName());
     }
 

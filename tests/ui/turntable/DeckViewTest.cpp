@@ -1,4 +1,5 @@
 #include "support/ScriptedPlayHead.h"
+#include "support/UniqueTemporaryFolder.h"
 #include "turntable/VantorelProcessor.h"
 #include "turntable/deck/Turntable.h"
 #include "turntable/deck/TurntableManager.h"
@@ -295,8 +296,9 @@ TEST(DeckViewDrops, OneFolderIsScannedWebTextDownloadsAndLocalKindsDoNothing)
     ScriptedPlayHead head;
     d.deck->setPlayHead(&head);
     View view(d.deck, 300, 100);
-    const auto folder = juce::File::createTempFile("deck-drop");
-    ASSERT_TRUE(folder.createDirectory());
+    const UniqueTemporaryFolder scratch("deck-drop");
+    const auto& folder = scratch.getFile();
+    ASSERT_NE(folder, juce::File());
     const auto file = folder.getChildFile("a.wav");
     ASSERT_TRUE(file.create());
 
@@ -328,7 +330,6 @@ TEST(DeckViewDrops, OneFolderIsScannedWebTextDownloadsAndLocalKindsDoNothing)
     EXPECT_FALSE(view.isInterestedInDragSource(source("hello")));
     view.itemDragEnter(source("hello"));
     EXPECT_FALSE(view.isHoveringDrag());
-    folder.deleteRecursively();
 }
 
 //==== Mini views =========================================================================================
