@@ -30,15 +30,11 @@ juce::String currentExecutableName()
 // name or nesting) is ever written; it stays in memory.
 const juce::Array<juce::Identifier>& storedUserFields()
 {
-    static const juce::Array<juce::Identifier> fields { MySharedData::idId,
-                                                        MySharedData::emailId,
-                                                        MySharedData::nameId,
-                                                        MySharedData::userNameId,
-                                                        MySharedData::balanceId,
-                                                        MySharedData::directoryId,
-                                                        juce::Identifier("userHeadline"),
-                                                        juce::Identifier("userURL"),
-                                                        MySharedData::widthId,
+    static const juce::Array<juce::Identifier> fields { MySharedData::idId,          MySharedData::userIdId,
+                                                        MySharedData::emailId,       MySharedData::nameId,
+                                                        MySharedData::userNameId,    MySharedData::balanceId,
+                                                        MySharedData::directoryId,   juce::Identifier("userHeadline"),
+                                                        juce::Identifier("userURL"), MySharedData::widthId,
                                                         MySharedData::heightId };
     return fields;
 }

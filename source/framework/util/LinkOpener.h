@@ -10,7 +10,7 @@ namespace LinkOpener
 {
 // The link as a browser gets it: "http" or "https" with a host (a name, an IPv4 address or a bracketed
 // IPv6 one, an optional port) and no user information. Everything after the host that is not a letter,
-// a digit or one of "-._~:/?#[]@&=+,%" is percent-encoded as UTF-8, which includes every character a
+// a digit or one of "-._~:/?#@&=+," is percent-encoded as UTF-8, which includes every character a
 // shell or a desktop launcher would read ($ ` ' " ; ( ) ! * \ and blanks); a "%" that starts no escape
 // becomes "%25". Empty when the link is refused.
 juce::String toBrowserLink(const juce::String& address);

@@ -251,6 +251,7 @@ TEST(MySharedData, TheUserFileHoldsNoTokenPasswordSessionOrKeyAtAnyDepth)
     // names no fixed list would know. Every secret value holds "secret".
     juce::ValueTree answer("userData");
     answer.setProperty("id", 7, nullptr);
+    answer.setProperty("userId", 7, nullptr);
     answer.setProperty("email", "someone@example.com", nullptr);
     answer.setProperty("id_token", "secret-1", nullptr);
     answer.setProperty("jwt", "secret-2", nullptr);
@@ -286,6 +287,7 @@ TEST(MySharedData, TheUserFileHoldsNoTokenPasswordSessionOrKeyAtAnyDepth)
     // The account fields and window sizes are still there, at their depths.
     const auto stored = SettingsFile::read(userFile());
     EXPECT_EQ(static_cast<int>(stored["id"]), 7);
+    EXPECT_EQ(static_cast<int>(stored["userId"]), 7); // read back before a profile may be edited
     EXPECT_EQ(stored["email"].toString(), "someone@example.com");
     EXPECT_FALSE(stored.getChildWithName("session").isValid());
     EXPECT_EQ(stored.getChildWithName("profile")["name"].toString(), "Someone");
