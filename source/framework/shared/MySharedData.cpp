@@ -11,8 +11,6 @@
 #include "online/LibraryManager.h"
 #include "sampler/AudioPlayer.h"
 
-#include <juce_audio_devices/juce_audio_devices.h>
-
 #include <limits>
 
 namespace
@@ -105,6 +103,8 @@ MySharedData::MySharedData(const juce::String& executableName) : reduced(isValid
 MySharedData::~MySharedData()
 {
     cancelPendingUpdate();
+    if (deviceManager != nullptr)
+        deviceManager->removeChangeListener(this);
     userData.removeListener(this);
     saveUserData();
 
@@ -393,14 +393,6 @@ int MySharedData::measureLengthSamples(double sampleRate,
 }
 
 //==== Services =======================================================================================
-juce::AudioDeviceManager& MySharedData::getDeviceManager()
-{
-    const juce::ScopedLock sl(deviceManagerLock);
-    if (deviceManager == nullptr)
-        deviceManager = std::make_unique<juce::AudioDeviceManager>();
-    return *deviceManager;
-}
-
 AudioPlayer* MySharedData::getPreviewPlayer()
 {
     const juce::ScopedLock sl(previewPlayerLock);
