@@ -3,6 +3,7 @@
 #include "framework/state/PlugLoadSave.h"
 #include "framework/state/PresetScanner.h"
 #include "framework/state/PresetSearcher.h"
+#include "framework/util/AccountAnswer.h"
 #include "modulation/oscillators/BlepTable.h"
 
 thread_local juce::WeakReference<InternalPlugin> activeMasterPlugin;
@@ -230,8 +231,9 @@ void InternalPlugin::refreshUserMeta(bool wait)
         return;
 
     const auto answer = apiAdaptor.getUserInfo(sharedData->getEmail(), wait);
+    // The account data only: a token or credential of the answer stays out of the user data.
     if (wait)
-        sharedData->update_QV_UserData(answer);
+        sharedData->update_QV_UserData(AccountAnswer::withoutSecrets(answer));
 }
 
 void InternalPlugin::setAsMasterProcessor(bool master)
