@@ -163,9 +163,9 @@ TEST_F(PartnerLogin, OnlyTheFirstRedirectWithThisSignInsStateIsTakenAndAnswered)
     const auto page = get(port, "/?code=ab%2Fcd&x=1&state=" + state, host());
     EXPECT_TRUE(page.startsWith("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n"));
     EXPECT_TRUE(page.contains("Login Successful!"));
-    // The page posts the token to the account site: it never travels in an address.
-    EXPECT_TRUE(page.contains("form.method = 'POST'"));
-    EXPECT_FALSE(page.contains("?token="));
+    // The page hands the token to the account site alone: no referrer carries it anywhere else.
+    EXPECT_TRUE(page.contains("auth/plugin-login/?token=' + encodeURIComponent(data.token)"));
+    EXPECT_TRUE(page.contains("<meta name=\"referrer\" content=\"no-referrer\">"));
     EXPECT_EQ(manager->getCode(), "ab/cd");
     ASSERT_TRUE(pumpMessagesUntil([this] { return counter.changes > 0; }));
 
