@@ -335,6 +335,22 @@ void SamplePlayer::buildOutput(juce::AudioBuffer<float>& buffer)
     playPoints.clear();
 }
 
+bool SamplePlayer::restsWithoutClip(const juce::MidiBuffer& midi) const
+{
+    return lastProcessedBlockSilent && midi.isEmpty() && ! recording.load() && ! recordStartPending.load()
+           && ! stacking.load() && stackLevel == 0.0f && ! hasSamples();
+}
+
+void SamplePlayer::noteProcessedBlock(const juce::AudioBuffer<float>& processed) noexcept
+{
+    // Below -120 dB a tail is as good as over.
+    constexpr float silence = 1.0e-6f;
+    bool silent = true;
+    for (int c = 0; c < processed.getNumChannels() && silent; ++c)
+        silent = processed.getMagnitude(c, 0, processed.getNumSamples()) < silence;
+    lastProcessedBlockSilent = silent;
+}
+
 void SamplePlayer::mixOutputTo(juce::AudioBuffer<float>& dest)
 {
     if (outputBuffer.getNumSamples() != dest.getNumSamples()
