@@ -88,11 +88,43 @@ void SimpleLimiter::process(juce::AudioBuffer<float>& buffer)
     const auto numChannels = buffer.getNumChannels();
     auto* const* channels = buffer.getArrayOfWritePointers();
 
+    // At rest (the gain fully released, no ramp, and the held peak at or below the threshold) a sample's gain
+    // is 1 and only the hold moves: it is followed alone until a held level over the threshold ends the rest.
+    bool atRest = ! falling && gain == 1.0f && ! ramp.isSmoothing() && ramp.getTargetValue() == 1.0f;
+    const auto levelOf = [](float p) { return p > silencePeak ? 20.0f * std::log10(p) : silenceLevel; };
     for (int i = 0; i < numSamples; ++i)
     {
         auto peak = 0.0f;
         for (int ch = 0; ch < numChannels; ++ch)
             peak = std::max(peak, std::abs(channels[ch][i]));
+
+        if (atRest)
+        {
+            const auto limit = threshold.load(std::memory_order_relaxed);
+            const bool rises = peak > heldPeak && levelOf(peak) > heldLevel;
+            const bool expires = ! rises && holdCounter + 1 >= holdLength.load(std::memory_order_relaxed);
+            const float level = rises || expires ? levelOf(peak) : heldLevel;
+            if (level <= limit)
+            {
+                // What nextGain would do here, less the power and the ramp step, which give 1.
+                if (rises || expires)
+                {
+                    heldLevel = level;
+                    heldPeak = peak;
+                    holdCounter = 0;
+                }
+                else
+                    ++holdCounter;
+                if (heldLevel != targetLevel || limit != targetThreshold)
+                {
+                    targetLevel = heldLevel;
+                    targetThreshold = limit;
+                    target = 1.0f;
+                }
+                continue;
+            }
+            atRest = false;
+        }
 
         const auto g = nextGain(peak);
         for (int ch = 0; ch < numChannels; ++ch)
