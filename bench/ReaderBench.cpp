@@ -83,6 +83,22 @@ void BM_SimpleResampler_VaryingSpeed(benchmark::State& state)
 }
 BENCHMARK(BM_SimpleResampler_VaryingSpeed);
 
+// The same reads by a reader set up as the sample player's: its stages run only above speed 1, so the
+// blocks below it are the bare linear read, as libsamplerate's linear converter's are.
+void BM_SimpleResampler_PlayersReader_VaryingSpeed(benchmark::State& state)
+{
+    SimpleResampler reader;
+    reader.setFilterBelowSpeedOne(false);
+    std::vector<float> out(blockSize);
+    juce::Array<float> speedArray;
+    speedArray.resize(blockSize);
+    runBlocks(state, [&](double position, float speed) {
+        juce::FloatVectorOperations::fill(speedArray.getRawDataPointer(), speed, blockSize);
+        return reader.resample(out.data(), sourceSignal().data(), sourceLength, (float) position, speedArray, false);
+    });
+}
+BENCHMARK(BM_SimpleResampler_PlayersReader_VaryingSpeed);
+
 // The player's real load: the speed glides every sample from the last block's speed to the new one.
 void BM_SimpleResampler_PerSampleGlide(benchmark::State& state)
 {

@@ -227,3 +227,27 @@ TEST(SimpleLimiter, TheOutputDoesNotDependOnWhereTheBlocksEnd)
         for (int i = 0; i < length; ++i)
             ASSERT_EQ(a.getSample(ch, i), b.getSample(ch, i)) << ch << ":" << i;
 }
+
+TEST(SimpleLimiter, AtRestAPeakOverTheThresholdFallsOverTheAttackWhereverItComesInTheBlock)
+{
+    // Fully released and quiet, the limiter only follows its hold; the first loud sample, at any place in the
+    // block and at any point of the hold, must start the same fall as from a limiter that never rested.
+    for (const int quietSamples : { 0, 1, 21, 22, 23, 500 })
+    {
+        SCOPED_TRACE(quietSamples);
+        MasterLimiter limiter;
+        gainsFor(limiter, 0.5f, 100);
+        gainsFor(limiter, 2.0f, 200);
+        ASSERT_EQ(gainsFor(limiter, 0.5f, 6000).back(), 1.0f);
+
+        auto block = constant(1, quietSamples + 100, 0.5f);
+        for (int i = quietSamples; i < block.getNumSamples(); ++i)
+            block.setSample(0, i, 2.0f);
+        limiter.process(block);
+        for (int i = 0; i < quietSamples; ++i)
+            ASSERT_EQ(block.getSample(0, i), 0.5f) << i;
+        for (int i = 0; i < 44; ++i)
+            ASSERT_NEAR(block.getSample(0, quietSamples + i) / 2.0f, 1.0f - 0.5f * (float) (i + 1) / 44.0f, 1e-5) << i;
+        EXPECT_FLOAT_EQ(limiter.getCurrentGain(), 0.5f);
+    }
+}
