@@ -51,7 +51,7 @@ private:
     void collectRetired() noexcept;
     void install(NonUniformConvolver* engine) noexcept;
 
-    mutable std::mutex factoryLock; // the response and the spec, while an engine is made of them
+    mutable std::mutex factoryLock; // the response and the block set-up, while an engine is made of them
     std::mutex requestLock;         // pendingRequest only, held for a moment
     juce::dsp::ProcessSpec spec { 44100.0, 128, 2 };
     juce::AudioBuffer<float> response; // trimmed, at responseRate
