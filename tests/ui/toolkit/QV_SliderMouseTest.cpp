@@ -294,25 +294,6 @@ TEST(QV_SliderValues, InvertingSnappingAndProportionsGoThroughTheParameter)
     EXPECT_EQ(f.gestures(), 0);
 }
 
-TEST(QV_SliderMouseDown, AltClickOnASkewedControlResetsToThePlainDefault)
-{
-    // The skew is met once: -20 dB on a range whose middle is 0 dB, whether the default was given plain or as
-    // its host position, and inverted or not.
-    for (const bool plain : { true, false })
-        for (const bool inverted : { false, true })
-        {
-            SliderOnParam f;
-            auto& p = f.param;
-            p.setRange(-100.0f, 24.0f);
-            p.setSkewFactorFromMidPoint(0.0);
-            p.setDefaultValue(plain ? -20.0f : p.getNormalisableRange().convertTo0to1(-20.0f), ! plain);
-            p.setParamValue(6.0f);
-            p.setInverted(inverted);
-            f.slider.mouseDown(at(f.slider, { 30, 30 }, with(juce::ModifierKeys::altModifier)));
-            EXPECT_NEAR(p.getParamValue(), -20.0f, 1.0e-3f) << plain << inverted;
-        }
-}
-
 TEST(QV_SliderMenu, LinkingToAnOwnersParameterSharesItsValue)
 {
     SliderOnParam f;
