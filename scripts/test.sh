@@ -5,6 +5,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${VANTOREL_BUILD_DIR:-$root/build}"
 
 "$root/scripts/setup.sh"
+source "$root/scripts/ccache-env.sh"
 
 # The layer rule of docs/ARCHITECTURE.md and the formatting come first: they take seconds.
 python3 "$root/scripts/check-layers.py" "$root"
@@ -171,6 +172,7 @@ thread_tests_regex+='|ModHost\.BlocksNeverWaitForAListEditAndRunOnThePreviousSna
 thread_tests_regex+='|LockFreeQueue\.TwoThreadsDeliverEveryValueInOrderWhileThereIsRoom'
 thread_tests_regex+='|SnapshotExchange\..*'
 thread_tests_regex+='|HostState\..*|InternalPluginSettings\..*'
+thread_tests_regex+='|VantorelSettingsJob\..*'
 thread_tests_regex+='|InternalPluginPipeline\..*|KnownPlugins\.EveryBuiltInSavedInASlotReloadsAsTheSameType'
 thread_tests_regex+='|MidiLearnerMatching\.(LearningOnTheAudioThreadIsCommittedOnTheMessageThread|MapsChangingWhileTheAudioThreadMatches)'
 thread_tests_regex+='|CurveTest\.(AudioThreadNeverWaitsForAnEditAndKeepsItsLastValue|EvaluationWhileAnEditorDeletesNodesReadsOnlyLiveNodes)'
@@ -179,6 +181,7 @@ thread_tests_regex+='|SeqModTest\.ABusyEditHoldsTheLastValueWithoutWaiting'
 thread_tests_regex+='|ModEditorsThreads\..*'
 thread_tests_regex+='|SearchPanelThreads\..*'
 thread_tests_regex+='|CurveEditorThreads\..*'
+thread_tests_regex+='|ConvolutionProcessor\.StaysFreeOfAllocationsAcrossAResponseSwapAndEndsInSilence'
 thread_tests_regex+='|LinkThreads\..*'
 thread_tests_regex+='|EffectPanelsThreads\..*'
 thread_tests_regex+='|FilterPanelsThreads\..*'

@@ -33,6 +33,8 @@ public:
     const juce::String& getDisplayName() const noexcept { return displayName; }
     InternalPlugin* getOwner() const noexcept { return owner; }
 
+    // Appends an empty slot under the message manager's lock. A worker thread waits for that lock only
+    // until it is asked to stop; nothing is added then.
     void addEffect();
     int getNumSlots() const noexcept { return publishedSlots.load(std::memory_order_acquire); }
     PluginReferencer::Ptr getPluginRef(int index);
@@ -76,6 +78,10 @@ public:
     void loadEffectsChain(juce::ValueTree parent);
     void saveMap(juce::ValueTree tree);
     void loadMap(juce::ValueTree tree);
+    // Appends the slots a stored map names, loading nothing into them; false when the calling thread was
+    // asked to stop first. Slots are added under the message manager's lock, so a worker that is about to
+    // hold a lock the message thread may wait for grows the chain beforehand.
+    bool growToMap(const juce::ValueTree& tree);
 
     void changeListenerCallback(juce::ChangeBroadcaster*) override { sendChangeMessage(); }
 

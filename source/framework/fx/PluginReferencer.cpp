@@ -14,7 +14,9 @@ thread_local bool restoringScene = false;
 //==== Message thread =================================================================================
 PluginReferencer::PluginReferencer(EffectsHost* chain, int slotNumber) : host(chain)
 {
-    const juce::MessageManagerLock mml;
+    // For the calling thread, whose stop ends the wait; construction goes on either way (a chain grows
+    // only after it gained the lock itself).
+    const juce::MessageManagerLock mml(juce::Thread::getCurrentThread());
     effect = new PluginEffect(chain);
     if (chain != nullptr)
         hostName = chain->getDisplayName();
@@ -30,7 +32,9 @@ PluginReferencer::PluginReferencer(EffectsHost* chain, int slotNumber) : host(ch
 
 PluginReferencer::~PluginReferencer()
 {
-    const juce::MessageManagerLock mml;
+    // Slots go with their chain, on the thread that destroys the owner; it holds the lock or is the message
+    // thread. A worker asked to stop goes on without it.
+    const juce::MessageManagerLock mml(juce::Thread::getCurrentThread());
     masterReference.clear();
     loadRequest.removeChangeListener(this);
     effect->removeChangeListener(this);

@@ -134,7 +134,9 @@ void TurntableManager::processBlock(juce::AudioBuffer<float>& buffer, juce::Midi
     {
         deckMidi.clear();
         deckMidi.addEvents(midi, 0, -1, 0);
+        deck->setVinylSource(&buffer);
         deck->processBlock(pair, deckMidi);
+        deck->setVinylSource(nullptr);
     }
     // The decks wrote through the view: the block's own clear flag no longer tells.
     buffer.setNotClear();
@@ -154,6 +156,15 @@ void TurntableManager::loadSettings(juce::ValueTree settings)
     crossfadeCurve->loadSettings(node);
     crossfadeOffset->loadSettings(node);
     crossfade->setParamValue(0.5f);
+}
+
+bool TurntableManager::growChainsForSettings(const juce::ValueTree& settings)
+{
+    const auto node = settings.getChildWithName(settingsNodeId);
+    for (auto* deck : turntables)
+        if (! deck->growChainForSettings(node))
+            return false;
+    return true;
 }
 
 void TurntableManager::saveSettings(juce::ValueTree settings)

@@ -178,8 +178,9 @@ private:
     int modTrailLength = 0;
     float modTrailAlpha = 0.0f;
     int lastLayer3Frame = -1;
-    float lastPaintedValue = -1.0f;   // host automation sends no change message: the timer compares with it
-    juce::Colour unhoveredMain { 0 }; // the main colour before the hover brightening, compared on each paint
+    float lastPaintedValue = -1.0f;     // host automation sends no change message: the timer compares with it
+    float lastPaintedModulation = 0.0f; // and modulation moves the drawn arcs without one
+    juce::Colour unhoveredMain { 0 };   // the main colour before the hover brightening, compared on each paint
 
     juce::WeakReference<MidiParam> param;
     float dragStartValue = 0.0f;
