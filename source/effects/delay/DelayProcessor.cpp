@@ -14,8 +14,8 @@ constexpr float wetDefault = 0.7f, dryDefault = 1.0f;
 
 juce::NormalisableRange<float> linear(float low, float high) { return { low, high }; }
 
-// The wet and dry levels' ranges as they are now; older scenes stored them as 0 .. 100. A new level starts at
-// its default: the wet one at 0.7 of its travel, the dry one at the top, 0 dB.
+// The wet and dry levels' ranges as they are now; older scenes stored them as 0 .. 100. Their defaults are host
+// positions: the wet one 0.7 of its travel (about -9 dB), the dry one the top, 0 dB.
 void describeLevel(MidiParam& p, float normalisedDefault)
 {
     p.setMaxRange(-80.0f, 0.0f);
@@ -29,6 +29,9 @@ MidiParam& addLevel(ObjectWithParamArray& owner, const juce::String& name, float
 {
     auto& p = *owner.addParam(new MidiParam(name, linear(-80.0f, 0.0f)));
     describeLevel(p, normalisedDefault);
+    // Both levels start at 0 dB, the start a new value has always had here, whatever the wet default: a new
+    // delay's repeats come at full level.
+    p.setParamValue(0.0f);
     return p;
 }
 

@@ -53,6 +53,9 @@ BitCrusherProcessor::BitCrusherProcessor()
     makeWholeStep(bits);
     bits.setSkewFactorFromMidPoint(16.0);
     bits.setDefaultValue(0.5f, true);
+    // A new crusher starts at the bottom of its range, 2 bits, not at its 16-bit default: its effect is heard
+    // at once.
+    bits.setParamValue(2.0f);
 
     auto& redux = addOwn(*this, "Rate Reduction", 1.0f, 200.0f);
     redux.setName("Rate Redux");

@@ -45,8 +45,8 @@ RingModProcessor::RingModProcessor()
     addNamedAlias(*this, "Flanger Mix", *flanger.getMidiParam(FlangerProcessor::mixIndex));
     auto& flangerRate = addNamedAlias(*this, "Flanger F", *flanger.getMidiParam(FlangerProcessor::freqIndex));
     flangerRate.setBeatQuant(BeatQuantizations::straight);
-    // Re-applied, so that the rate sits on the grid it now snaps to.
-    flangerRate.updateValue(flangerRate.getParamValueProp(), true, 0.0);
+    // Put on the grid it now snaps to: switching the quantisation on only moved the rate into the measures' range.
+    flangerRate.setParamValue(flangerRate.quantizeValue(flangerRate.getParamValue()));
     addNamedAlias(*this, "Flanger Feedback", *flanger.getMidiParam(FlangerProcessor::feedbackIndex));
     addNamedAlias(*this, "Chorus Enable", chorus.getEnabledParam());
     addNamedAlias(*this, "Chorus Mix", *chorus.getMidiParam(ChorusProcessor::mixIndex));

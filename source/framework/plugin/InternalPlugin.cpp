@@ -123,8 +123,9 @@ void InternalPlugin::applyStandardParameterSettings()
     gainParam->setRange(-20.0f, 20.0f);
     gainParam->setUnits("dB");
 
-    // Only the default is given: an effect that gives its "Mix" another default starts at that one.
+    // Every effect starts fully wet, also one that gives its "Mix" another default for a reset.
     mixParam->setRange(0.0f, 100.0f);
+    mixParam->setParamValue(100.0f);
     mixParam->setDefaultValue(1.0f, true);
     mixParam->setUnits("%");
 

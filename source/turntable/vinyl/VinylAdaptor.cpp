@@ -58,6 +58,8 @@ VinylAdaptor::VinylAdaptor(Turntable* owningDeck)
 
     sharpness.setUnits("%");
     sharpness.setDefaultValue(0.7f, true);
+    // A new adaptor starts unsharpened and at the lowest threshold; the defaults are only what a reset gives.
+    sharpness.setParamValue(0.0f);
 
     rmsSize.setSkewFactorFromMidPoint(6.0);
     rmsSize.setUnits("ms");
@@ -71,6 +73,7 @@ VinylAdaptor::VinylAdaptor(Turntable* owningDeck)
 
     threshold.setUnits("");
     threshold.setDefaultValue(0.02f, false);
+    threshold.setParamValue(0.01f);
 
     freq.setSkewFactorFromMidPoint(15.0);
     freq.setUnits("Hz");
