@@ -99,7 +99,7 @@ std::vector<Effect> build()
         };
     };
     t.push_back({ 4, "Delay", 100.0, near(0.0, 0.5),
-                  Params { enabledOn, nn(0.7f, 0.7f), nn(1.0f, 1.0f) } + tap(0.5f, 3000.0f, pp(0.5f, 0.707f))
+                  Params { enabledOn, pn(0.0f, 0.7f), pn(0.0f, 1.0f) } + tap(0.5f, 3000.0f, pp(0.5f, 0.707f))
                       + tap(0.25f, 18000.0f, np(0.2f, 0.707f)) });
 
     // Flat bands; the tone lies well inside the lowest band, away from the crossovers' summing.
@@ -126,13 +126,14 @@ std::vector<Effect> build()
                     pn(150.0f, 0.5f) } });
 
     // The filter's 11 to 14 are re-linked to the reverb's own LFO source: rate and depth at 0, skew centred.
+    // It starts fully wet; its "Mix" default of 20 % is only what a reset gives.
     t.push_back({ 10,
                   "Reverb",
                   1000.0,
-                  near(-0.4, 0.3),
-                  { nn(0.5f, 0.5f), pp(50.0f, 50.0f), pn(50.0f, 0.5f), pn(50.0f, 0.5f), pn(50.0f, 0.5f), pp(0.0f, 0.0f),
-                    enabledOn, fullMix, pp(1000.0f, 1000.0f), pp(1.0f, 0.707f), pp(0.0f, 0.0f), nn(0.0f, 0.0f),
-                    nn(0.0f, 0.0f), nn(0.5f, 0.5f), sourcePhase, nn(0.5f, 0.5f), nn(0.5f, 0.5f) } });
+                  near(-1.3, 0.3),
+                  { pn(100.0f, 0.5f), pp(50.0f, 50.0f), pn(50.0f, 0.5f), pn(50.0f, 0.5f), pn(50.0f, 0.5f),
+                    pp(0.0f, 0.0f), enabledOn, fullMix, pp(1000.0f, 1000.0f), pp(1.0f, 0.707f), pp(0.0f, 0.0f),
+                    nn(0.0f, 0.0f), nn(0.0f, 0.0f), nn(0.5f, 0.5f), sourcePhase, nn(0.5f, 0.5f), nn(0.5f, 0.5f) } });
 
     t.push_back({ 11, "Glitch Machine", 1000.0, unchanged(),
                   Params { enabledOn, nodeVolume, nodeVolume, pn(0.5f, 0.5f), pn(8.0f, 0.5f), pn(0.2f, 0.5f), nodePan,
@@ -148,11 +149,12 @@ std::vector<Effect> build()
     t.push_back({ 15, "Chorus", 1000.0, near(0.1, 0.3), { fullMix, p_(0.25f), n_(0.5f), pn(100.0f, 0.9f), p_(0.0f) } });
 
     t.push_back({ 17,
-                  // Its quantising adds the power of its error to the tone's.
+                  // It starts at 2 bits, whose steps of 0.25 round a tone of that peak towards zero, to nothing; its
+                  // noise follows the signal's level, so none is added.
                   "BitCrusher",
                   1000.0,
-                  near(1.0, 0.3),
-                  { enabledOn, nn(0.5f, 0.5f), pn(-60.0f, 0.5f), nn(0.5f, 0.5f), pn(1.0f, 0.25f), pn(1.0f, 1.0f),
+                  below(-60.0),
+                  { enabledOn, pn(100.0f, 0.5f), pn(-60.0f, 0.5f), pn(2.0f, 0.5f), pn(1.0f, 0.25f), pn(1.0f, 1.0f),
                     pn(150.0f, 0.5f), enabledOn, fullMix, pp(1000.0f, 1000.0f), pp(1.0f, 0.707f), pp(0.0f, 0.0f),
                     pp(24.0f, 12.0f), sourceFreq, sourceAmp, sourceSkew, sourcePhase, nn(0.5f, 0.5f) } });
 
