@@ -27,7 +27,10 @@ TEST_F(ModTransportTest, AMastersHostTempoReachesAnLfoInMeasures)
     EXPECT_DOUBLE_EQ(transport.tempo, 100.0);
     EXPECT_EQ(transport.beatsPerMeasure, 4);
     EXPECT_NEAR(transport.ppq, 2.0 * 256.0 / 48000.0 * 100.0 / 60.0, 1e-9) << "where the last block began";
-    EXPECT_NEAR(lfo.getCycleFrequency(transport), 100.0 / 240.0, 1e-9) << "one bar of four beats at 100 bpm";
+    // The rate of 1 measure passes through the parameter's float position: a millionth is far below what any
+    // display of it shows.
+    EXPECT_NEAR(lfo.getCycleFrequency(transport), 100.0 / 240.0, 1e-6 * 100.0 / 240.0)
+        << "one bar of four beats at 100 bpm";
     EXPECT_NEAR(transport.msPerMeasure(), 2400.0, 1e-9);
     ProcessorFixture::pumpMessages(5);
 }

@@ -35,7 +35,9 @@ TEST_F(WaveGenModTest, MeasureLengthFollowsTempoAndBarLength)
         WaveGenMod lfo;
         useMeasures(lfo, 1.0f);
         setTransport(c.bpm, c.numerator, 0.0);
-        EXPECT_NEAR(lfo.getCycleFrequency(ModTransport::read(shared->getPlayHead(), 44100.0f)), c.hz, 1e-9)
+        // The measure count passes through the parameter's float position: within a millionth, far below
+        // what any display of the rate shows.
+        EXPECT_NEAR(lfo.getCycleFrequency(ModTransport::read(shared->getPlayHead(), 44100.0f)), c.hz, 1e-6 * c.hz)
             << c.bpm << " " << c.numerator;
     }
 
