@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <iostream>
@@ -166,14 +167,17 @@ Run play(const juce::MemoryBlock& state, double rate, int block, const std::vect
     const int twoSeconds = static_cast<int>(2.0 * rate / block);
     const auto giveUpAt = juce::Time::getMillisecondCounter() + 30000;
     bool sounding = false;
-    while (! sounding && juce::Time::getMillisecondCounter() < giveUpAt)
-    {
+    const auto pressPlayOne = [&] {
         // Through the wrapper's own blocks, which hand the host's parameter changes over.
         fixture.getMidi().clear();
         playOne->setValue(0.0f);
         fixture.processBlock();
         playOne->setValue(1.0f);
         fixture.processBlock();
+    };
+    while (! sounding && juce::Time::getMillisecondCounter() < giveUpAt)
+    {
+        pressPlayOne();
         for (int b = 0; b < twoSeconds && ! sounding; ++b)
         {
             step(phases.front());
@@ -189,6 +193,7 @@ Run play(const juce::MemoryBlock& state, double rate, int block, const std::vect
     // within 1 %), so the first phase's speed must differ from the one the defaults give.
     const auto quarter = static_cast<size_t>(0.25 * rate / block) * static_cast<size_t>(block);
     std::vector<float> recentLeft, recentRight;
+    double lastSpeed = 0.0;
     const auto heldFirstSpeed = [&] {
         if (recentLeft.size() < 2 * quarter)
             return false;
@@ -197,6 +202,7 @@ Run play(const juce::MemoryBlock& state, double rate, int block, const std::vect
                                                     static_cast<int>(2 * quarter), rate, toneHz);
         const auto expected = phases.front().expected;
         const auto half = speeds.size() / 2;
+        lastSpeed = mean(speeds, half, speeds.size());
         for (const auto& [begin, end] : { std::pair<size_t, size_t> { 0, half }, { half, speeds.size() } })
             if (std::abs(mean(speeds, begin, end) - expected) > 0.01 * std::abs(expected))
                 return false;
@@ -206,6 +212,10 @@ Run play(const juce::MemoryBlock& state, double rate, int block, const std::vect
     const auto settingsGiveUpAt = juce::Time::getMillisecondCounter() + 30000;
     while (sounding && ! held && juce::Time::getMillisecondCounter() < settingsGiveUpAt)
     {
+        // No faster than the audio's own time: the settings come in wall time, and a clip rendered faster
+        // would end before them.
+        const auto quarterBegan = juce::Time::getMillisecondCounterHiRes();
+        const auto quarterMs = 1000.0 * static_cast<double>(quarter) / rate;
         for (size_t done = 0; done < quarter; done += static_cast<size_t>(block))
         {
             step(phases.front());
@@ -216,6 +226,15 @@ Run play(const juce::MemoryBlock& state, double rate, int block, const std::vect
                 ProcessorFixture::pumpMessages(1);
         }
         held = heldFirstSpeed();
+        // A load job that ends after the clip first sounded may stop it again: it is pressed once more.
+        const auto quarterStart = recentLeft.end() - static_cast<long>(quarter);
+        if (std::all_of(quarterStart, recentLeft.end(), [](float x) { return std::abs(x) <= 1.0e-3f; }))
+        {
+            pressPlayOne();
+            recentLeft.clear();
+            recentRight.clear();
+        }
+        pumpMessagesUntil([&] { return juce::Time::getMillisecondCounterHiRes() - quarterBegan >= quarterMs; });
         if (recentLeft.size() > 2 * quarter)
         {
             const auto drop = static_cast<long>(recentLeft.size() - 2 * quarter);
@@ -223,7 +242,8 @@ Run play(const juce::MemoryBlock& state, double rate, int block, const std::vect
             recentRight.erase(recentRight.begin(), recentRight.begin() + drop);
         }
     }
-    EXPECT_TRUE(! sounding || held) << "the deck never held the first phase's speed: its settings never arrived";
+    EXPECT_TRUE(! sounding || held) << "the deck never held the first phase's speed (it last played at " << lastSpeed
+                                    << "): its settings never arrived, or its clip stopped";
 
     // The phases' messages count from their own start, as a controller's first touch comes there.
     position = 0;
