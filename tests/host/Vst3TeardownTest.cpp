@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace
@@ -140,9 +143,54 @@ double destroy(std::unique_ptr<juce::AudioPluginInstance>& instance)
     return juce::Time::getMillisecondCounterHiRes() - before;
 }
 
+// Hears the host's side of the bundle's first value change: the bundle telling the host what a restored state
+// set, on the bundle's own message thread. The host drops the instance the moment it hears it.
+class FirstValueHeard : public juce::AudioProcessorListener
+{
+public:
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override { heard = true; }
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    std::atomic<bool> heard { false };
+};
+
 class Vst3Teardown : public ::testing::TestWithParam<bool>
 {};
 } // namespace
+
+TEST_P(Vst3Teardown, AnInstanceDroppedWhileItTellsTheHostItsRestoredValuesGoesQuietly)
+{
+    constexpr int rounds = 150;
+    constexpr double longestWaitMs = 20000.0;
+    juce::String error;
+    juce::MemoryBlock hostState;
+    {
+        auto fresh = Vst3Host::createInstance(44100.0, 512, error);
+        ASSERT_NE(fresh, nullptr) << error;
+        fresh->getStateInformation(hostState);
+    }
+
+    const BusyCores busy(GetParam());
+    int roundsHeard = 0;
+    for (int round = 0; round < rounds; ++round)
+    {
+        auto instance = Vst3Host::createInstance(44100.0, 512, error);
+        ASSERT_NE(instance, nullptr) << error;
+        FirstValueHeard listener;
+        instance->addListener(&listener);
+        instance->setStateInformation(hostState.getData(), static_cast<int>(hostState.getSize()));
+
+        // Spinning rather than pumping: the host's own queue plays no part, and the drop follows at once.
+        const auto giveUpAt = juce::Time::getMillisecondCounterHiRes() + longestWaitMs;
+        while (! listener.heard && juce::Time::getMillisecondCounterHiRes() < giveUpAt)
+            std::this_thread::yield();
+        roundsHeard += listener.heard ? 1 : 0;
+        instance->removeListener(&listener);
+        instance.reset();
+    }
+    // Every round reached the window it is about; surviving them all is the test.
+    EXPECT_EQ(roundsHeard, rounds);
+}
 
 TEST_P(Vst3Teardown, EveryInstanceGoesWithinTwoSecondsWhateverItWasLoading)
 {
