@@ -2,12 +2,10 @@
 
 ProcessorListenerGate& ProcessorListenerGates::open(juce::AudioProcessorListener& listener)
 {
+    const juce::ScopedLock sl(lock);
     auto* gate = find(&listener);
     if (gate == nullptr)
-    {
-        const juce::ScopedLock sl(lock);
         gate = gates.emplace_back(std::make_unique<ProcessorListenerGate>(listener)).get();
-    }
     gate->reopen();
     return *gate;
 }
