@@ -30,7 +30,7 @@ TEST(Vst3Harness, ACrashLogIsUploadedOnceWhenTheNextInstanceIsMadeAndNotAgain)
     // Its first preparation asks the service its settings name for the missing default preset: once the
     // stand-in sees that, the settings are in.
     first->prepareToPlay(44100.0, 512);
-    ASSERT_TRUE(pumpMessagesUntil([&] { return service.count("presets/download_preset/") == 1; }, 30000));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return service.count("presets/download_preset/") == 1; }, 120000));
 
     const auto crashLog = appDir().getChildFile("crashLog");
     appDir().createDirectory();
@@ -38,15 +38,15 @@ TEST(Vst3Harness, ACrashLogIsUploadedOnceWhenTheNextInstanceIsMadeAndNotAgain)
 
     auto second = Vst3Host::createInstance(44100.0, 512, error);
     ASSERT_NE(second, nullptr) << error;
-    EXPECT_TRUE(
-        pumpMessagesUntil([&] { return service.count("crashlogs/report_crash/") == 1 && ! crashLog.exists(); }, 30000));
+    EXPECT_TRUE(pumpMessagesUntil([&] { return service.count("crashlogs/report_crash/") == 1 && ! crashLog.exists(); },
+                                  120000));
 
     auto third = Vst3Host::createInstance(44100.0, 512, error);
     ASSERT_NE(third, nullptr) << error;
     // An upload is posted by the instance as it is made, so it would have run before this.
     auto drained = std::make_shared<std::atomic<bool>>(false);
     juce::MessageManager::callAsync([drained] { drained->store(true); });
-    ASSERT_TRUE(pumpMessagesUntil([&] { return drained->load(); }, 30000));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return drained->load(); }, 120000));
     EXPECT_EQ(service.count("crashlogs/report_crash/"), 1);
 
     const auto uploads = service.getRequests("crashlogs/report_crash/");

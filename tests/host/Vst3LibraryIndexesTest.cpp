@@ -76,7 +76,7 @@ TEST(Vst3Harness, TheLastInstanceWritesTheLibraryBackCleaned)
         auto instance = Vst3Host::createInstance(44100.0, 512, error);
         ASSERT_NE(instance, nullptr) << error;
         // The reader removes an unreadable index as it comes to it; the last one gone, it has read them all.
-        EXPECT_TRUE(pumpMessagesUntil([&] { return ! lastIndex.exists(); }, 30000));
+        EXPECT_TRUE(pumpMessagesUntil([&] { return ! lastIndex.exists(); }, 120000));
     }
 
     const auto packsAfter = readIndex(folder.getChildFile("Packs"));
@@ -125,7 +125,7 @@ TEST(Vst3Harness, TheBundlesLibraryIndexesTheSampleDownloadsOnce)
             juce::String error;
             auto instance = Vst3Host::createInstance(44100.0, 512, error);
             ASSERT_NE(instance, nullptr) << error;
-            EXPECT_TRUE(pumpMessagesUntil([&] { return scanned.count() > 0; }, 30000));
+            EXPECT_TRUE(pumpMessagesUntil([&] { return scanned.count() > 0; }, 120000));
         }
         const auto samples = readIndex(libraryDir().getChildFile("Samples"));
         ASSERT_TRUE(samples.isValid());

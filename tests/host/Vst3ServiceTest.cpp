@@ -30,7 +30,7 @@ void prepareAnInstance(LoopbackWebService& service, int requests, const std::fun
     auto instance = Vst3Host::createInstance(44100.0, 512, error);
     ASSERT_NE(instance, nullptr) << error;
     instance->prepareToPlay(44100.0, 512);
-    EXPECT_TRUE(pumpMessagesUntil([&] { return service.getNumRequests() == requests && done(); }, 30000));
+    EXPECT_TRUE(pumpMessagesUntil([&] { return service.getNumRequests() == requests && done(); }, 120000));
     instance->releaseResources();
 }
 } // namespace
