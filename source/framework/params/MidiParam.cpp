@@ -244,21 +244,29 @@ void MidiParam::applyValue(float v, bool notify, double time)
         pvo.appliedFlag = true;
     }
 
+    const auto x = isInverted() ? 1.0f - v : v;
+    applyPlainValue(pvo.getMaxRange().convertFrom0to1(juce::jlimit(0.0f, 1.0f, x)), notify, time);
+}
+
+void MidiParam::applyPlainValue(float plain, bool notify, double time)
+{
+    auto& pvo = *valueObject;
     lastUpdateTime = juce::Time::getMillisecondCounter();
     const auto& maxRange = pvo.getMaxRange();
     const bool wholeStep = pvo.isWholeStep();
 
-    const auto x = isInverted() ? 1.0f - v : v;
-    auto p = pvo.quantizeValue(maxRange.convertFrom0to1(juce::jlimit(0.0f, 1.0f, x)));
+    auto p = pvo.quantizeValue(
+        juce::jlimit(juce::jmin(maxRange.start, maxRange.end), juce::jmax(maxRange.start, maxRange.end), plain));
     if (wholeStep)
         p = std::round(p);
 
     const auto n = convertTo0to1(p);
     const auto hostBefore = getValue();
-    pvo.setNormalisedValue(n);
+    pvo.setPosition(n, p);
 
     const auto modulation = std::isfinite(pvo.modulationValue) ? pvo.modulationValue : 0.0f;
-    auto q = convertFrom0to1(n + modulation);
+    // Unmodulated, the value is p itself: taking it to its position and back would move it by float steps.
+    auto q = modulation != 0.0f ? convertFrom0to1(n + modulation) : p;
     q = snapToRange(pvo.getCurrentRange(), q);
     q = snapToRange(maxRange, pvo.quantizeValue(q));
     if (wholeStep)
@@ -281,6 +289,27 @@ void MidiParam::applyValue(float v, bool notify, double time)
             setValueNotifyingHost(getValue());
         sendChangeMessage();
     }
+}
+
+void MidiParam::loadStoredValue(float stored)
+{
+    if (valueObject == nullptr || ! std::isfinite(stored))
+        return;
+    valueObject->markValueGiven();
+    // An inverted parameter stores the plain value at its mirrored host position, which only a host
+    // position can carry back.
+    if (isInverted())
+        applyValue(convertTo0to1(stored), true, 0.0);
+    else
+        applyPlainValue(stored, true, 0.0);
+}
+
+float MidiParam::storedValue() const
+{
+    if (valueObject == nullptr)
+        return 0.0f;
+    return isInverted() ? convertFrom0to1(getValue())
+                        : snapToRange(valueObject->getMaxRange(), valueObject->getPositionPlainValue());
 }
 
 void MidiParam::setParamValue(float plain) { updateValue(convertTo0to1(plain), true, 0.0); }
@@ -661,7 +690,7 @@ void MidiParam::loadScene(juce::ValueTree parent)
             pvo.resetToMaxRange();
     }
 
-    updateValue(convertTo0to1(readFinite(node, valueId, getParamValue())), true, 0.0);
+    loadStoredValue(readFinite(node, valueId, getParamValue()));
     sendChangeMessage();
 }
 
@@ -713,7 +742,7 @@ void MidiParam::saveScene(juce::ValueTree parent)
     node.setProperty(unitsId, getUnits(), nullptr);
     node.setProperty(qIndexId, valueObject->getBeatQuant(), nullptr);
     node.setProperty(pitchQIndexId, valueObject->getPitchQuant(), nullptr);
-    node.setProperty(valueId, static_cast<double>(convertFrom0to1(getValue())), nullptr);
+    node.setProperty(valueId, static_cast<double>(storedValue()), nullptr);
     node.getOrCreateChildWithName(automatorId, nullptr);
 }
 

@@ -172,6 +172,11 @@ private:
     // updateValue for a value the parameter itself moves (a new range or skew): it gives no value, so a value
     // that follows its default goes on following it.
     void applyValue(float v, bool notify, double time);
+    // The plain value inside the max range, quantised, becomes the value and gives the host position.
+    void applyPlainValue(float plain, bool notify, double time);
+    // A scene's "value": the plain value at the host position, which loads back as the same value.
+    void loadStoredValue(float stored);
+    float storedValue() const;
     static float snapToRange(const juce::NormalisableRange<float>& r, float v);
 
     juce::ValueTree sceneCopy;

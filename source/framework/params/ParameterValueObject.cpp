@@ -174,7 +174,7 @@ void ParameterValueObject::applyDefault()
         v = std::round(v);
     v = v < current.start ? current.start : juce::jmin(v, juce::jmax(current.start, current.end));
     const auto& r = props.maxRange;
-    setNormalisedValue(r.end != r.start ? juce::jlimit(0.0f, 1.0f, r.convertTo0to1(v)) : 0.0f);
+    setPosition(r.end != r.start ? juce::jlimit(0.0f, 1.0f, r.convertTo0to1(v)) : 0.0f, v);
     moveValue(v, true);
 }
 
@@ -623,6 +623,6 @@ void ParameterValueObject::fitValueIntoCurrentRange()
     const auto& m = props.maxRange;
     const auto inMax = juce::jlimit(juce::jmin(m.start, m.end), juce::jmax(m.start, m.end), fitted);
     if (m.end != m.start)
-        setNormalisedValue(juce::jlimit(0.0f, 1.0f, m.convertTo0to1(inMax)));
+        setPosition(juce::jlimit(0.0f, 1.0f, m.convertTo0to1(inMax)), inMax);
     moveValue(fitted, true);
 }

@@ -153,7 +153,15 @@ public:
 
     //==== State read and written by MidiParam ========================================================
     float getNormalisedValue() const noexcept { return normalisedValue.load(std::memory_order_relaxed); }
-    void setNormalisedValue(float n) noexcept { normalisedValue.store(n, std::memory_order_relaxed); }
+    // The plain value the normalised position was set from, as it was given: the value without modulation
+    // or the current range's limit. Converting a position back to a plain value moves it by a few float
+    // steps, so a saved scene stores this one and loads back to the very same value.
+    float getPositionPlainValue() const noexcept { return positionPlainValue.load(std::memory_order_relaxed); }
+    void setPosition(float normalised, float plain) noexcept
+    {
+        positionPlainValue.store(plain, std::memory_order_relaxed);
+        normalisedValue.store(normalised, std::memory_order_relaxed);
+    }
     // Values change on the audio, message and load threads alike: what each change stamps is atomic.
     std::atomic<bool> appliedFlag { false };
     bool realTimeRecording = false;
@@ -232,6 +240,7 @@ private:
     MusicalScales::Scale scale = MusicalScales::none;
     bool wholeStep = false;
     std::atomic<float> normalisedValue { 0.0f };
+    std::atomic<float> positionPlainValue { 0.0f };
     std::atomic<float> value { 0.0f };
     std::atomic<bool> valueGiven { false };
 

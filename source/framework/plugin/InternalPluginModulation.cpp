@@ -84,7 +84,7 @@ void InternalPlugin::zeroModulationOf(AutoMod& source)
         if (source.getType() == AutoMod::AUDIO)
             pvo->clearAudioModState();
         // The rendered value still carries the last offset: put back the value the parameter is set to.
-        pvo->setValue(param->convertFrom0to1(pvo->getNormalisedValue()), false);
+        pvo->setValue(pvo->getPositionPlainValue(), false);
     }
 }
 

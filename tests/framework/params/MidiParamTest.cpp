@@ -211,6 +211,74 @@ TEST(MidiParam, SceneRoundTripRestoresValueRangesUnitsAndQuantisation)
     EXPECT_TRUE(restored.getParam()->isQuantizingPitch());
 }
 
+TEST(MidiParam, AStoredValueLoadsAsItIsAndSavesAgainBitForBit)
+{
+    // Each kind of parameter set from a host position, saved, loaded into a fresh one built the same way and
+    // saved again: the loaded value is the stored one, and the second save stores the same bits.
+    struct Case
+    {
+        const char* kind;
+        std::function<void(MidiParam&)> setUp;
+    };
+    const Case cases[] = {
+        { "linear", [](MidiParam& p) { p.setRange(-80.0f, 0.0f); } },
+        { "skewed",
+          [](MidiParam& p) {
+              p.setRange(0.001f, 5.0f);
+              p.setSkewFactorFromMidPoint(0.5);
+          } },
+        { "narrowed",
+          [](MidiParam& p) {
+              p.setRange(20.0f, 20000.0f);
+              p.setSkewFactorFromMidPoint(1000.0);
+              p.setRange(100.0f, 8000.0f);
+          } },
+        { "whole steps",
+          [](MidiParam& p) {
+              p.setRange(0.0f, 16.0f);
+              p.getParam()->setWholeStep();
+          } },
+        { "beat quantised",
+          [](MidiParam& p) {
+              p.setRange(0.1f, 10.0f);
+              p.setQProps(QuantizeBeat, { 0.015625f, 2.0f, 0.0f, 0.49152407f }, 0, true);
+              p.setBeatQuant(BeatQuantizations::straight);
+          } },
+    };
+    const auto storedIn = [](const juce::ValueTree& scene) { return (double) scene.getChildWithName("P")["value"]; };
+    for (const auto& c : cases)
+        for (const auto position : { 0.0f, 0.137f, 0.5f, 0.731f, 0.999f, 1.0f })
+        {
+            SCOPED_TRACE(juce::String(c.kind) + " at " + juce::String(position));
+            auto source = makeParam("P", 0.0f, 1.0f);
+            c.setUp(source);
+            source.setValue(position);
+            juce::ValueTree first("scene");
+            source.saveScene(first);
+
+            auto restored = makeParam("P", 0.0f, 1.0f);
+            c.setUp(restored);
+            restored.loadScene(first);
+            EXPECT_EQ(restored.getParamValue(), source.getParamValue());
+            EXPECT_EQ(restored.getValue(), source.getValue());
+            juce::ValueTree second("scene");
+            restored.saveScene(second);
+            EXPECT_EQ(storedIn(second), storedIn(first));
+        }
+
+    // A value stored by an earlier build, off any position a float reaches exactly, is kept as it stands.
+    auto release = makeParam("P", 0.0f, 1.0f);
+    release.setRange(0.001f, 5.0f);
+    release.setSkewFactorFromMidPoint(0.5);
+    juce::ValueTree scene("scene");
+    scene.getOrCreateChildWithName("P", nullptr).setProperty("value", (double) 1.010855913f, nullptr);
+    release.loadScene(scene);
+    EXPECT_EQ(release.getParamValue(), 1.010855913f);
+    juce::ValueTree again("scene");
+    release.saveScene(again);
+    EXPECT_EQ(storedIn(again), (double) 1.010855913f);
+}
+
 TEST(MidiParam, SceneWithoutValueGivesTheDefaultAndMetaParametersIgnoreScenes)
 {
     auto p = makeParam("Gain", 0.0f, 10.0f);
