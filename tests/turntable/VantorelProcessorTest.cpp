@@ -1,7 +1,9 @@
 #include "support/AllocationCounter.h"
 #include "support/ScriptedPlayHead.h"
 #include "support/StateLoading.h"
+#include "sampler/player/SamplePlayer.h"
 #include "turntable/VantorelProcessor.h"
+#include "turntable/deck/Turntable.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +111,52 @@ TEST(VantorelProcessor, HostStateRestoresEveryHostValue)
     fromAutomated.setStateInformation(automated.getData(), static_cast<int>(automated.getSize()));
     ASSERT_TRUE(waitForStateLoad(fromAutomated));
     EXPECT_NEAR(fromAutomated.getParameters()[1]->getValue(), 0.8f, 1.0e-5f);
+}
+
+// Every continuous parameter the deck's and the players' scenes hold comes back as the very value saved:
+// a stored plain value taken through a host position and back would move by a few float steps.
+TEST(VantorelProcessor, AStateRestoresEveryParameterOfTheDeckAndPlayersBitForBit)
+{
+    const auto objectsOf = [](VantorelProcessor& processor) {
+        juce::Array<InternalPlugin*> objects { processor.getDeck() };
+        for (int i = 0; i < 5; ++i)
+            objects.add(processor.getSampler(i));
+        return objects;
+    };
+    VantorelProcessor source;
+    // A loaded deck is in sync, not slicing and untouched whatever its scene held, and it writes its speed
+    // ("Scratch", which the host's state keeps as a host position) every block.
+    juce::Array<const MidiParam*> setByTheLoad;
+    for (const auto index :
+         { Turntable::syncParam, Turntable::sliceTriggerParam, Turntable::touchParam, Turntable::scratchParam })
+        setByTheLoad.add(&source.getDeck()->param(index));
+    const auto inScene = [&](const MidiParam& p) {
+        return p.getSettingsMode() == MidiParam::sceneOnly && ! p.isMetaParameter() && ! p.isDiscrete()
+               && p.getButtonMode() == MidiParam::continuous && ! setByTheLoad.contains(&p);
+    };
+
+    juce::Random random(11);
+    for (auto* object : objectsOf(source))
+        for (auto* p : object->getParamArray())
+            if (inScene(*p))
+                p->setValue(random.nextFloat());
+    juce::MemoryBlock saved;
+    source.getStateInformation(saved);
+
+    VantorelProcessor restored;
+    restored.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    ASSERT_TRUE(waitForStateLoad(restored));
+    const auto sources = objectsOf(source), restoredObjects = objectsOf(restored);
+    int compared = 0;
+    for (int o = 0; o < sources.size(); ++o)
+        for (int i = 0; i < sources[o]->getNumParams(); ++i)
+            if (auto* p = sources[o]->getMidiParam(i); inScene(*p))
+            {
+                EXPECT_EQ(restoredObjects[o]->getMidiParam(i)->getParamValue(), p->getParamValue())
+                    << sources[o]->getName() << " " << p->getName(64);
+                ++compared;
+            }
+    EXPECT_GT(compared, 20);
 }
 
 // A host may read its parameters at any moment after a restore, and the load job unloads and reloads each

@@ -222,10 +222,10 @@ TEST(MidiParam, AStoredValueLoadsAsItIsAndSavesAgainBitForBit)
     };
     const Case cases[] = {
         { "linear", [](MidiParam& p) { p.setRange(-80.0f, 0.0f); } },
-        { "skewed",
+        { "skewed like an envelope's time",
           [](MidiParam& p) {
-              p.setRange(0.001f, 5.0f);
-              p.setSkewFactorFromMidPoint(0.5);
+              p.setRange(0.1f, 6000.0f);
+              p.setSkewFactor(0.3);
           } },
         { "narrowed",
           [](MidiParam& p) {
@@ -268,8 +268,8 @@ TEST(MidiParam, AStoredValueLoadsAsItIsAndSavesAgainBitForBit)
 
     // A value stored by an earlier build, off any position a float reaches exactly, is kept as it stands.
     auto release = makeParam("P", 0.0f, 1.0f);
-    release.setRange(0.001f, 5.0f);
-    release.setSkewFactorFromMidPoint(0.5);
+    release.setRange(0.1f, 6000.0f);
+    release.setSkewFactor(0.3);
     juce::ValueTree scene("scene");
     scene.getOrCreateChildWithName("P", nullptr).setProperty("value", (double) 1.010855913f, nullptr);
     release.loadScene(scene);
