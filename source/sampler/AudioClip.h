@@ -173,7 +173,7 @@ private:
     juce::File file;
     juce::CriticalSection fileLock; // held only to copy the file, so that queries never wait for a load
     std::atomic<float> sampleRate { 0.0f };
-    float rmsBinSize = 0.0f;
+    std::atomic<float> rmsBinSize { 0.0f }; // written under the lock, read by the recorder without it
     juce::Array<float> leftRMS, rightRMS;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AudioClip)
