@@ -629,7 +629,9 @@ void MidiParam::loadScene(juce::ValueTree parent)
     auto& pvo = *valueObject;
     pvo.clearModBuffer(0);
     pvo.modulationValue = 0.0f;
-    pvo.clearAudioModState();
+    // A scene loads on the load-save thread while a host may prepare or play: the audio-rate buffer and its
+    // marks are left to the audio thread, which clears them before every piece.
+    pvo.clearAudioModDisplay();
 
     if (! node.hasProperty(valueId))
     {

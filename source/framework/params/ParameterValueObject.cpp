@@ -523,13 +523,18 @@ void ParameterValueObject::clearAudioModBuffer(int numSamples) noexcept
     rescaled = false;
 }
 
-void ParameterValueObject::clearAudioModState() noexcept
+void ParameterValueObject::clearAudioModDisplay() noexcept
 {
     for (auto& v : visualRing)
         v.store(0.0f, std::memory_order_relaxed);
     visualRingCounter.store(0, std::memory_order_relaxed);
     audioModMax.store(0.0f);
     audioModMin.store(0.0f);
+}
+
+void ParameterValueObject::clearAudioModState() noexcept
+{
+    clearAudioModDisplay();
     if (audioModBuffer != nullptr)
         juce::FloatVectorOperations::clear(audioModBuffer.get(), audioModCapacity);
     rescaled = false;

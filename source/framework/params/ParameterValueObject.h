@@ -203,6 +203,9 @@ public:
     int getAudioModCapacity() const noexcept { return audioModCapacity; }
     void clearAudioModBuffer(int numSamples) noexcept;
     void clearAudioModState() noexcept;
+    // Any thread: the meters and the ring the screens read. The buffer and its marks are the audio thread's,
+    // which clears them before every piece.
+    void clearAudioModDisplay() noexcept;
     // For a value object whose audio source did not run: meters at rest and numSamples cleared.
     void resetAudioModulation(int numSamples) noexcept;
     void rescaleAudioModArray(int numSamples) noexcept;
