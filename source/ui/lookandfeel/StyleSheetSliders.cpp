@@ -1,4 +1,5 @@
 #include "ui/toolkit/StyleSheet.h"
+#include "ui/toolkit/TextFit.h"
 
 #include <cmath>
 
@@ -213,9 +214,11 @@ void StyleSheet::drawRotarySlider(juce::Graphics& g, int, int, int, int, float, 
     }
 
     const auto text = slider.findColour(textColorId);
-    g.setFont(getFont({ 12.0f, juce::Font::plain }, standardKerning));
+    const auto font = getFont({ 12.0f, juce::Font::plain }, standardKerning);
     g.setColour(text.withAlpha(0.6f));
-    g.drawText(slider.getName(), 0, 0, width, height / 2, juce::Justification::centred, true);
+    TextFit::draw(g, slider.getName(), font, juce::Rectangle<int>(0, 0, width, height / 2),
+                  juce::Justification::centred);
     g.setColour(text);
-    g.drawText(slider.getTextFromValue(slider.getValue()), 0, 0, width, height, juce::Justification::centred, true);
+    TextFit::draw(g, slider.getTextFromValue(slider.getValue()), font, juce::Rectangle<int>(0, 0, width, height),
+                  juce::Justification::centred);
 }
