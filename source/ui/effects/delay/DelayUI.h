@@ -17,7 +17,7 @@ class DelayUI : public ColorShiftingComponent, public juce::ChangeListener, publ
 {
 public:
     static constexpr int fullWidth = 880, fullHeight = 400;
-    static constexpr int minWidth = 100, minHeight = 200;
+    static constexpr int minWidth = 100, minHeight = 60;
 
     explicit DelayUI(DelayProcessor* processor);
     ~DelayUI() override;
