@@ -6,6 +6,8 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "standalone/StandaloneMainWindow.h"
+
 #include "framework/fx/PluginScannerWorker.h"
 #include "ui/toolkit/ViewHooks.h"
 
@@ -72,7 +74,7 @@ public:
     }
 
 private:
-    std::unique_ptr<juce::StandaloneFilterWindow> createWindow()
+    std::unique_ptr<StandaloneMainWindow> createWindow()
     {
 #ifdef JucePlugin_PreferredChannelConfigurations
         juce::StandalonePluginHolder::PluginInOuts channels[] = { JucePlugin_PreferredChannelConfigurations };
@@ -81,14 +83,14 @@ private:
 #else
         const juce::Array<juce::StandalonePluginHolder::PluginInOuts> channelConfigurations;
 #endif
-        return std::make_unique<juce::StandaloneFilterWindow>(
+        return std::make_unique<StandaloneMainWindow>(
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId),
             appProperties.getUserSettings(), false, juce::String(), nullptr, channelConfigurations);
     }
 
     juce::ApplicationProperties appProperties;
-    std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+    std::unique_ptr<StandaloneMainWindow> mainWindow;
     bool runsAsScannerWorker = false;
 };
 
