@@ -141,6 +141,8 @@ public:
     void drawScrollbar(juce::Graphics&, juce::ScrollBar&, int x, int y, int width, int height, bool isVertical,
                        int thumbStart, int thumbSize, bool isMouseOver, bool isMouseDown) override;
     int getDefaultScrollbarWidth() override;
+    // Unlit blocks stay dim, so that a meter with no signal (or no device) does not read as full.
+    void drawLevelMeter(juce::Graphics&, int width, int height, float level) override;
     void playAlertSound() override; // silent
 
     void drawButtonBackground(juce::Graphics&, juce::Button&, const juce::Colour& ignored, bool isMouseOver,
