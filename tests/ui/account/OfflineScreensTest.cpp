@@ -61,7 +61,10 @@ TEST_F(OfflineScreens, SignInsSayWhyInOneLineAndTheGoogleListenerCloses)
 
     // Google: the code comes back from the browser, but it cannot be traded.
     layout.getPartnerPanel().googleButton.triggerClick();
-    ASSERT_EQ(opened.size(), 1) << "the browser was sent to the consent page";
+    pumpMessagesUntil([&] { return ! opened.isEmpty() || layout.getPartnerPanel().reasonLine.getText().isNotEmpty(); },
+                      withinMs);
+    ASSERT_EQ(opened.size(), 1) << "the browser was sent to the consent page; "
+                                << layout.getPartnerPanel().reasonLine.getText();
     auto* listener = layout.getPartnerLogin();
     ASSERT_NE(listener, nullptr);
     sendCode(listener->getPort(), opened.getLast().getParameterValues()[4]);
@@ -71,7 +74,10 @@ TEST_F(OfflineScreens, SignInsSayWhyInOneLineAndTheGoogleListenerCloses)
     EXPECT_FALSE(shared->online.load());
 
     // A second press, with the service known to be away, says so at once and opens nothing.
+    layout.getPartnerPanel().reasonLine.setText({}, juce::dontSendNotification);
     layout.getPartnerPanel().googleButton.triggerClick();
+    EXPECT_TRUE(pumpMessagesUntil(
+        [&] { return layout.getPartnerPanel().reasonLine.getText() == LoginLayout::unreachableReason; }, withinMs));
     EXPECT_EQ(opened.size(), 1);
     EXPECT_EQ(layout.getPartnerLogin(), nullptr);
 

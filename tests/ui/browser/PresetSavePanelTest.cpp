@@ -129,11 +129,12 @@ TEST_F(PresetSave, RefusesAnUnnamedPresetAndIgnoresClicksWhileBusyOrOnReturn)
     }
     EXPECT_EQ(meta()["tags"].toString(), "keep");
 
+    const auto refusals = windows.getMessages().size();
     plugin.busy = true;
     saveAs(*panel, "Lead");
     plugin.busy = false;
     EXPECT_FALSE(meta().hasProperty("name"));
-    EXPECT_EQ(windows.getMessages().size(), 2) << "a busy plug-in shows nothing";
+    EXPECT_EQ(windows.getMessages().size(), refusals) << "a busy plug-in shows nothing";
 
     panel->getTitleEditor().setText("Lead", false);
     panel->getTitleEditor().keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
