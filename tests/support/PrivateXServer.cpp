@@ -71,7 +71,12 @@ bool PrivateXServer::start(const juce::String& manager)
     const int first = 400 + (int) (::getpid() % 400);
     for (int i = 0; i < attempts && server == nullptr; ++i)
     {
-        const auto name = ":" + juce::String(first + i * 7);
+        const auto number = juce::String(first + i * 7);
+        const auto name = ":" + number;
+        // A number in use would answer before the new server gave up on it: taken numbers are passed over.
+        displayName = name;
+        if (juce::File("/tmp/.X" + number + "-lock").exists() || serverAnswers())
+            continue;
         auto candidate = std::make_unique<juce::ChildProcess>();
         if (! candidate->start(juce::StringArray { "Xvfb", name, "-screen", "0", "1600x1000x24", "-nolisten", "tcp" },
                                0))
