@@ -5,6 +5,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${VANTOREL_BUILD_DIR:-$root/build}"
 
 "$root/scripts/setup.sh"
+source "$root/scripts/ccache-env.sh"
 
 # The layer rule of docs/ARCHITECTURE.md and the formatting come first: they take seconds.
 python3 "$root/scripts/check-layers.py" "$root"

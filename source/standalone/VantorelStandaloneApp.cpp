@@ -1,14 +1,12 @@
-// The stand-alone program. It is JUCE's stand-alone plug-in application with one addition: started by the
-// plug-in scanner as its worker process, it runs only the worker (no window, no audio device) and quits
-// when its coordinator goes. Compiled into the stand-alone target alone.
+// The stand-alone program: one window with the main processor, played through the shared data's device
+// manager (StandaloneWindow). Started by the plug-in scanner as its worker process, it runs only the worker
+// (no window, no audio device) and quits when its coordinator goes. Compiled into the stand-alone target alone.
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
 #include <juce_audio_utils/juce_audio_utils.h>
-#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
-
-#include "standalone/StandaloneMainWindow.h"
 
 #include "framework/fx/PluginScannerWorker.h"
+#include "ui/standalone/StandaloneWindow.h"
 #include "ui/toolkit/ViewHooks.h"
 
 #include <memory>
@@ -41,8 +39,10 @@ public:
             return;
         }
 
+        // What JUCE's stand-alone wrapper tells the framework as it makes the processor.
+        juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
         ViewHooks::install();
-        mainWindow = createWindow();
+        mainWindow = std::make_unique<StandaloneWindow>(getApplicationName(), appProperties.getUserSettings());
         mainWindow->setVisible(true);
     }
 
@@ -60,7 +60,7 @@ public:
     void systemRequestedQuit() override
     {
         if (mainWindow != nullptr)
-            mainWindow->pluginHolder->savePluginState();
+            mainWindow->getHolder().savePluginState();
 
         if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
         {
@@ -74,23 +74,8 @@ public:
     }
 
 private:
-    std::unique_ptr<StandaloneMainWindow> createWindow()
-    {
-#ifdef JucePlugin_PreferredChannelConfigurations
-        juce::StandalonePluginHolder::PluginInOuts channels[] = { JucePlugin_PreferredChannelConfigurations };
-        const juce::Array<juce::StandalonePluginHolder::PluginInOuts> channelConfigurations(
-            channels, juce::numElementsInArray(channels));
-#else
-        const juce::Array<juce::StandalonePluginHolder::PluginInOuts> channelConfigurations;
-#endif
-        return std::make_unique<StandaloneMainWindow>(
-            getApplicationName(),
-            juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId),
-            appProperties.getUserSettings(), false, juce::String(), nullptr, channelConfigurations);
-    }
-
     juce::ApplicationProperties appProperties;
-    std::unique_ptr<StandaloneMainWindow> mainWindow;
+    std::unique_ptr<StandaloneWindow> mainWindow;
     bool runsAsScannerWorker = false;
 };
 

@@ -118,11 +118,17 @@ TEST_F(Vst3Account, SignsInListsUpdatesAndSavesAPresetThroughTheBundlesWindows)
 
     // A click on the dimmed area closes the account window; the toolbar's save button opens the save panel.
     ASSERT_TRUE(driver.click({ 5, 5 }));
-    PeerMouse::pump(300);
     main = report("AP_Editor", 1);
     const auto* save = shallowest(main, {}, "save program");
     ASSERT_NE(save, nullptr);
-    ASSERT_TRUE(driver.click(save->screenBounds().getCentre()));
+    // A busy message thread may still show the account window when the first press on save arrives, and
+    // that press then lands on its dimmed area: press again only once a press has plainly gone nowhere.
+    const auto saveReport = reports.getChildFile("save.txt");
+    for (int press = 0; press < 4 && ! saveReport.existsAsFile(); ++press)
+    {
+        ASSERT_TRUE(driver.click(save->screenBounds().getCentre()));
+        pumpUntil([&] { return saveReport.existsAsFile(); }, 5000);
+    }
 
     auto panel = report("save", 1);
     EXPECT_TRUE(reports.getChildFile("save.png").existsAsFile());

@@ -199,6 +199,12 @@ void CustomPlayHead::setBpm(float newBpm)
     setMark(tempoMark, true);
 }
 
+void CustomPlayHead::setTimeSignature(TimeSignature signature)
+{
+    timeSignature.store(packTimeSignature(signature), std::memory_order_relaxed);
+    setMark(timeSignatureMark, true);
+}
+
 //==============================================================================
 int CustomPlayHead::getBeatsPerMeasure() const { return has(timeSignatureMark) ? numerator() : 4; }
 

@@ -40,6 +40,8 @@ public:
     //==============================================================================
     // Message thread: the metronome's tempo, kept until a host supplies one.
     void setBpm(float bpm);
+    // Message thread: the bar of the free-running clock, kept until a host supplies one.
+    void setTimeSignature(TimeSignature signature);
 
     //==============================================================================
     // Any thread.

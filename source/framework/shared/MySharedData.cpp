@@ -9,8 +9,6 @@
 #include "online/LibraryManager.h"
 #include "sampler/AudioPlayer.h"
 
-#include <juce_audio_devices/juce_audio_devices.h>
-
 #include <limits>
 
 namespace
@@ -85,6 +83,8 @@ MySharedData::MySharedData(const juce::String& executableName) : reduced(isValid
 MySharedData::~MySharedData()
 {
     cancelPendingUpdate();
+    if (deviceManager != nullptr)
+        deviceManager->removeChangeListener(this);
     userData.removeListener(this);
     saveUserData();
 
@@ -382,14 +382,6 @@ int MySharedData::measureLengthSamples(double sampleRate,
 }
 
 //==== Services =======================================================================================
-juce::AudioDeviceManager& MySharedData::getDeviceManager()
-{
-    const juce::ScopedLock sl(deviceManagerLock);
-    if (deviceManager == nullptr)
-        deviceManager = std::make_unique<juce::AudioDeviceManager>();
-    return *deviceManager;
-}
-
 AudioPlayer* MySharedData::getPreviewPlayer()
 {
     const juce::ScopedLock sl(previewPlayerLock);

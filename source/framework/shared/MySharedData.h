@@ -13,15 +13,11 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdouble-promotion")
 #include <juce_gui_basics/juce_gui_basics.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_devices/juce_audio_devices.h>
 
 #include <atomic>
 #include <functional>
 #include <memory>
-
-namespace juce
-{
-class AudioDeviceManager;
-}
 
 class AudioPlayer;
 class AutoMod;
@@ -59,6 +55,8 @@ public:
     static inline const juce::Identifier heightId { "height" };
     // Asked for by the plug-in object before it requests the account data.
     static inline const juce::Identifier userIdId { "userId" };
+    // The stand-alone program's audio device state (the device manager's XML as text) in the product's settings.
+    static inline const juce::Identifier audioDeviceId { "audioDevice" };
     static inline const juce::String userFileName { "user" };
 
     enum CommandIds
@@ -185,10 +183,26 @@ public:
     AudioPlayer* getPreviewPlayer();
     // Null until the first getPreviewPlayer(); safe on the audio thread.
     AudioPlayer* getExistingPreviewPlayer() const noexcept { return previewPlayerPtr.load(std::memory_order_acquire); }
-    // The process's audio device manager, made on the first call: a change broadcaster for audio-device
-    // changes and the owner of the MIDI inputs that decks enable. Inside a host it never opens an audio
-    // device (nothing initialises it); the stand-alone program's own device setup is separate.
+    // The process's audio device manager, made on the first call (the shared data listens to it): a change
+    // broadcaster for audio-device changes and the owner of the MIDI inputs that decks enable. Inside a host
+    // nothing opens an audio device on it; the stand-alone program plays through it (initAudioDevice).
     juce::AudioDeviceManager& getDeviceManager();
+    // Opens the stand-alone program's audio device: the one stored in the product's "audioDevice" setting,
+    // else the default device. A negative count takes the open device's active channels (1 input and 2
+    // outputs without one). False when no device was open once the stored set-up had been tried: the default
+    // one is then opened. Either way the settings count as loaded from then on.
+    bool initAudioDevice(int numInputs, int numOutputs);
+    // The device set-up last read from the device manager (44100 Hz and 512 samples until a device opens).
+    const juce::AudioDeviceManager::AudioDeviceSetup& getAudioDeviceSetup() const noexcept { return deviceSetup; }
+    // The product whose settings keep "audioDevice": the master object's, else the current product.
+    juce::String getDeviceProductName() const;
+    // The MIDI devices present at the last device change, each with a buffer of its own.
+    const juce::Array<juce::MidiDeviceInfo>& getMidiInputDevices() const noexcept { return midiInputDevices; }
+    const juce::Array<juce::MidiDeviceInfo>& getMidiOutputDevices() const noexcept { return midiOutputDevices; }
+    juce::MidiBuffer* getMidiDeviceBuffer(bool input, int index) const noexcept
+    {
+        return input ? midiInputBuffers[index] : midiOutputBuffers[index];
+    }
     // Installs the style sheet as the default look-and-feel through the installer (not when reduced).
     void refreshStyleSheet();
     // The view side's style-sheet installation, set at start-up by ui/ and called by every full shared
@@ -244,7 +258,9 @@ public:
     static void myCrashHandlerFunction(void*);
 
     //==== Callbacks ==================================================================================
-    void changeListenerCallback(juce::ChangeBroadcaster*) override {}
+    // A change of the device manager: keeps its set-up, refreshes the MIDI device lists, stores the state as
+    // the product's "audioDevice" and prepares the preview player again.
+    void changeListenerCallback(juce::ChangeBroadcaster* source) override;
     // Saves the current product's settings.
     void handleAsyncUpdate() override;
     void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier&) override;
@@ -258,6 +274,10 @@ private:
     juce::ValueTree filteredUserData() const;
     static juce::Image makeEdgeFadeMask();
     static juce::Image makeGreyNoise();
+    static juce::AudioDeviceManager::AudioDeviceSetup initialDeviceSetup();
+    void deviceManagerChanged();
+    void refreshMidiDeviceLists();
+    void storeDeviceState(const juce::XmlElement& state);
 
     const bool reduced;
     juce::ValueTree userData { userDataId };
@@ -284,6 +304,9 @@ private:
 
     juce::CriticalSection deviceManagerLock;
     std::unique_ptr<juce::AudioDeviceManager> deviceManager;
+    juce::AudioDeviceManager::AudioDeviceSetup deviceSetup = initialDeviceSetup(); // message thread
+    juce::Array<juce::MidiDeviceInfo> midiInputDevices, midiOutputDevices;
+    juce::OwnedArray<juce::MidiBuffer> midiInputBuffers, midiOutputBuffers;
     juce::CriticalSection previewPlayerLock;
     std::unique_ptr<AudioPlayer> previewPlayer;
     std::atomic<AudioPlayer*> previewPlayerPtr { nullptr };

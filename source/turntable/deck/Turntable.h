@@ -117,6 +117,10 @@ public:
     void processBlock_vinyl(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     void processBlock_audio(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     void processVinylControl(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    // Set by the deck manager around the deck's block: the main processor's whole block, from which the
+    // vinyl input reads its pair. The deck itself runs on a view of channels 0 and 1, which would leave a
+    // second input pair (inputs 3 and 4) unheard.
+    void setVinylSource(juce::AudioBuffer<float>* block) noexcept { vinylSource = block; }
     void calculateCurrentFreq(int numSamples, juce::MidiBuffer& midi);
     void buildFreqPath(int numSamples);
     void applyCrossfadeCurve();
@@ -251,6 +255,7 @@ private:
     std::atomic<ScratchableStream*> linkedStream { nullptr };
 
     juce::MidiBuffer vinylMidi;
+    juce::AudioBuffer<float>* vinylSource = nullptr; // audio thread
     float lastGainSent = -1.0f;
     float lastCrossfadeX = -1.0f, lastLawGain = 0.0f, lastVolumeDb = 0.0f, lastVolumeGain = 1.0f;
     float lawOffset = -1.0f, lawCurve = -1.0f;

@@ -134,7 +134,9 @@ void TurntableManager::processBlock(juce::AudioBuffer<float>& buffer, juce::Midi
     {
         deckMidi.clear();
         deckMidi.addEvents(midi, 0, -1, 0);
+        deck->setVinylSource(&buffer);
         deck->processBlock(pair, deckMidi);
+        deck->setVinylSource(nullptr);
     }
     // The decks wrote through the view: the block's own clear flag no longer tells.
     buffer.setNotClear();

@@ -65,7 +65,10 @@ void Turntable::processBlock_vinyl(juce::AudioBuffer<float>& buffer, juce::MidiB
     vinylMidi.clear();
     vinylMidi.addEvents(midi, 0, -1, 0);
     const int n = buffer.getNumSamples();
-    vinylAdaptor->processBlock(buffer, vinylMidi);
+    // The whole block only when it is the one this block came from (the base pipeline runs a longer one in
+    // pieces).
+    auto* whole = vinylSource;
+    vinylAdaptor->processBlock(whole != nullptr && whole->getNumSamples() == n ? *whole : buffer, vinylMidi);
     midiAdaptor->processMidi(vinylMidi, n);
     calculateCurrentFreq(n, vinylMidi);
 }

@@ -1,6 +1,12 @@
 #include "ui/editor/AudioSettingsLayout.h"
 
 #include "framework/shared/MySharedData.h"
+#include "ui/standalone/StandaloneHolder.h"
+
+namespace
+{
+constexpr int margin = 10, muteRowHeight = 24;
+} // namespace
 
 AudioSettingsLayout::AudioSettingsLayout(juce::AudioDeviceManager* manager) : deviceManager(manager)
 {
@@ -13,6 +19,16 @@ AudioSettingsLayout::AudioSettingsLayout(juce::AudioDeviceManager* manager) : de
                                                          true,   // stereo pairs
                                                          false); // advanced options shown
         addAndMakeVisible(*selector);
+    }
+    if (auto* program = StandaloneHolder::getInstance())
+    {
+        muteButton = std::make_unique<juce::ToggleButton>("Mute audio input");
+        muteButton->setClickingTogglesState(true);
+        muteButton->getToggleStateValue().referTo(program->getMuteInputValue());
+        addAndMakeVisible(*muteButton);
+        muteLabel = std::make_unique<juce::Label>("Feedback Loop:", "Feedback Loop:");
+        addAndMakeVisible(*muteLabel);
+        muteLabel->attachToComponent(muteButton.get(), true);
     }
     setRepaintsOnMouseActivity(true);
     setOpaque(false);
@@ -27,5 +43,12 @@ void AudioSettingsLayout::resized()
         return;
     selector->setColour(juce::Label::backgroundColourId, juce::Colours::transparentBlack);
     selector->sendLookAndFeelChange();
-    selector->setBounds(10, 10, getWidth() - 20, getHeight() - 20);
+    auto area = getLocalBounds().reduced(margin);
+    if (muteButton != nullptr)
+    {
+        const auto row = area.removeFromTop(muteRowHeight);
+        muteButton->setBounds(row.withTrimmedLeft(row.proportionOfWidth(0.35f)));
+        area.removeFromTop(margin);
+    }
+    selector->setBounds(area);
 }

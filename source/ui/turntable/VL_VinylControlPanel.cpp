@@ -5,6 +5,7 @@
 #include "turntable/vinyl/VinylAdaptor.h"
 #include "ui/editor/AudioSettingsLayout.h"
 #include "ui/editor/Screen.h"
+#include "ui/standalone/StandaloneHolder.h"
 #include "ui/toolkit/RefreshReadiness.h"
 #include "ui/toolkit/StyleSheet.h"
 
@@ -141,6 +142,8 @@ void VL_VinylControlPanel::comboBoxChanged(juce::ComboBox* box)
         if (auto* adaptor = deckAdaptor())
             adaptor->setType(type);
         processor->setVinylControl(0, type);
+        if (t > 0)
+            vinylInputChosen();
         refreshUI();
     }
     else if (box == &inputPairBox)
@@ -150,7 +153,18 @@ void VL_VinylControlPanel::comboBoxChanged(juce::ComboBox* box)
             return;
         if (auto* adaptor = deckAdaptor())
             adaptor->setChannel(2 * k);
+        // A refresh refills the list and so announces its choice again; only with a format does it count.
+        if (vinylTypeBox.getSelectedItemIndex() > 0)
+            vinylInputChosen();
     }
+}
+
+void VL_VinylControlPanel::vinylInputChosen() const
+{
+    // The stand-alone program mutes its input until the timecode has somewhere to go.
+    if (isStandalone())
+        if (auto* program = StandaloneHolder::getInstance())
+            program->vinylInputChosen();
 }
 
 void VL_VinylControlPanel::buttonClicked(juce::Button* button)

@@ -62,6 +62,7 @@ private:
     juce::StringArray currentPairs() const;
     void fillPairs(const juce::StringArray& pairs, juce::NotificationType clearNotification);
     void showPairControls(bool show);
+    void vinylInputChosen() const;
     void centreAtSize(int width, int height);
 
     juce::ComboBox vinylTypeBox { "vinylType" }, inputPairBox { "vinylInputs" };

@@ -80,6 +80,36 @@ TEST(VinylDeck, TheMainProcessorsDeckFollowsTheRecordAndItsMotorOnceVinylIsOff)
     EXPECT_NEAR(play(0.5), motor, tolerance);
 }
 
+TEST(VinylDeck, EitherInputPairOfAFourInputLayoutDrivesTheDeck)
+{
+    // Two turntables: one on inputs 1 and 2 at 1.3, one on inputs 3 and 4 at half speed.
+    for (const int first : { 0, 2 })
+    {
+        SCOPED_TRACE(first);
+        TemporaryMakerFolders folders;
+        constexpr double rate = 44100.0;
+        constexpr int block = 512;
+        VantorelProcessor processor;
+        processor.setPlayConfigDetails(4, 2, rate, block);
+        ASSERT_EQ(processor.getTotalNumInputChannels(), 4);
+        processor.prepareToPlay(rate, block);
+        processor.setVinylControl(0, TimecodeReader::msPinky);
+        processor.getDeck()->getVinylAdaptor().setChannel(first);
+
+        juce::AudioBuffer<float> buffer(4, block);
+        juce::MidiBuffer midi;
+        auto onInputs12 = recordAt(rate, 1.3), onInputs34 = recordAt(rate, 0.5);
+        for (int done = 0; done < static_cast<int>(rate); done += block)
+        {
+            onInputs12.render(buffer.getWritePointer(0), buffer.getWritePointer(1), block);
+            onInputs34.render(buffer.getWritePointer(2), buffer.getWritePointer(3), block);
+            midi.clear();
+            processor.processBlock(buffer, midi);
+        }
+        EXPECT_NEAR(processor.getDeck()->getLastSpeed(), 0.999f * (first == 0 ? 1.3f : 0.5f), 5.0e-3f);
+    }
+}
+
 TEST(VinylDeck, StepAndJitterOfTheDecksSpeedAt88kHz)
 {
     // The deck's share of a speed step from 1.0 to 1.1, with the control filter as preparation leaves it

@@ -115,7 +115,9 @@ TEST_F(ModRowLayout, AClickOnACollapsedContainerFocusesItAndWidensItOverAThirdOf
     }));
     // A message thread stalled past the animation's end gets its first frame at the final width.
     if (firstStep - start < (juce::uint32) ModRow::moveMs)
+    {
         EXPECT_TRUE(seenBetween) << "the width steps through the values between";
+    }
     EXPECT_GE(juce::Time::getMillisecondCounter() - start, 300u) << "it widens over a third of a second";
     settle();
     EXPECT_EQ(c->getWidth(), 250);

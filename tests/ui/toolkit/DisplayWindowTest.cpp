@@ -102,8 +102,14 @@ TEST(DisplayWindow, AMessageFromAnotherThreadIsShown)
         GTEST_SKIP() << "no display";
     std::thread worker([] { displayMessageWindow("From a worker"); });
     worker.join();
-    PeerMouse::pump(200);
-    const Safe shown(findShown("From a worker"));
+    // Small steps: on a loaded machine one long dispatch could otherwise outlast the window's own fade.
+    Safe shown;
+    const auto end = juce::Time::getMillisecondCounter() + 10000u;
+    while (shown == nullptr && juce::Time::getMillisecondCounter() < end)
+    {
+        PeerMouse::pump(10);
+        shown = findShown("From a worker");
+    }
     ASSERT_NE(shown, nullptr);
     EXPECT_TRUE(shown->isVisible());
     EXPECT_TRUE(pumpUntilGone(shown, 10000));
