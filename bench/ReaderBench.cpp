@@ -2,18 +2,20 @@
 // host (88200 Hz), with a speed that changes every block between 0.5 and 1.5. Costs are per output sample
 // (items_per_second counts output frames; the live reader's frames are stereo).
 //
-// The BM_AliasEnergy_* entries run once each and report, as the counter "alias_dB", the energy outside a
-// 1 kHz tone read at speed 1.5 at 48000 Hz, relative to the tone.
+// The BM_AliasEnergy_* entries run once each, reading at 48000 Hz a tone swept through the band that a read
+// at speed 1.5 or 2 must remove (from just above half the output Nyquist frequency over the speed to just
+// under the Nyquist frequency): everything that comes out is leakage or alias, and the counter "alias_dB" is
+// its energy relative to the tone's.
 
 #include "sampler/LiveResampler.h"
 #include "sampler/SimpleResampler.h"
 
-#include "support/Meters.h"
 #include "support/Signals.h"
 
 #include <benchmark/benchmark.h>
 #include <samplerate.h>
 
+#include <cmath>
 #include <random>
 
 namespace
@@ -80,6 +82,22 @@ void BM_SimpleResampler_VaryingSpeed(benchmark::State& state)
     });
 }
 BENCHMARK(BM_SimpleResampler_VaryingSpeed);
+
+// The same reads by a reader set up as the sample player's: its stages run only above speed 1, so the
+// blocks below it are the bare linear read, as libsamplerate's linear converter's are.
+void BM_SimpleResampler_PlayersReader_VaryingSpeed(benchmark::State& state)
+{
+    SimpleResampler reader;
+    reader.setFilterBelowSpeedOne(false);
+    std::vector<float> out(blockSize);
+    juce::Array<float> speedArray;
+    speedArray.resize(blockSize);
+    runBlocks(state, [&](double position, float speed) {
+        juce::FloatVectorOperations::fill(speedArray.getRawDataPointer(), speed, blockSize);
+        return reader.resample(out.data(), sourceSignal().data(), sourceLength, (float) position, speedArray, false);
+    });
+}
+BENCHMARK(BM_SimpleResampler_PlayersReader_VaryingSpeed);
 
 // The player's real load: the speed glides every sample from the last block's speed to the new one.
 void BM_SimpleResampler_PerSampleGlide(benchmark::State& state)
@@ -162,41 +180,64 @@ BENCHMARK(BM_LibsamplerateSincFastest_VaryingSpeed);
 BENCHMARK(BM_LibsamplerateLinear_VaryingSpeed);
 
 //==================================================================================================
-// Alias energy of a 1 kHz tone read at speed 1.5 at 48000 Hz.
+// What a read at a speed above 1 lets through of a tone swept across the band it must remove. Argument 0
+// is the speed in hundredths.
 
-constexpr double qualityRate = 48000.0, qualitySpeed = 1.5;
-constexpr int qualityInput = 48000, qualityOutput = 30000, settle = 2000, measured = 24000;
+constexpr double qualityRate = 48000.0;
+constexpr int qualityInput = 96000, settle = 2000;
 
-void reportAlias(benchmark::State& state, const std::vector<float>& out)
+double speedOf(const benchmark::State& state) { return (double) state.range(0) / 100.0; }
+int outputLength(double speed) { return (int) ((double) qualityInput / speed) - 64; }
+
+// A sine of amplitude 0.5 whose frequency sweeps exponentially from 1.04 x (Nyquist / speed) to 0.96 x
+// Nyquist over the input: at the speed, all of it lies above the output's Nyquist frequency.
+std::vector<float> sweptTone(double speed)
 {
-    const auto fit = Meters::fitSine(out.data() + settle, measured, 1000.0 * qualitySpeed / qualityRate);
-    state.counters["alias_dB"] = fit.residualDb();
+    const double nyquist = 0.5 * qualityRate, from = 1.04 * nyquist / speed, to = 0.96 * nyquist;
+    std::vector<float> tone((size_t) qualityInput);
+    double phase = 0.0;
+    for (int i = 0; i < qualityInput; ++i)
+    {
+        const double f = from * std::pow(to / from, (double) i / (double) qualityInput);
+        tone[(size_t) i] = (float) (0.5 * std::sin(phase));
+        phase += juce::MathConstants<double>::twoPi * f / qualityRate;
+    }
+    return tone;
 }
 
-const std::vector<float>& qualityTone()
+// The output's energy after its first samples (the filters' start) against the tone's, per sample.
+void reportAlias(benchmark::State& state, const std::vector<float>& out)
 {
-    static const auto tone = Signals::sine(1000.0, qualityRate, qualityInput, 0.5);
-    return tone;
+    double energy = 0.0;
+    for (size_t i = settle; i < out.size(); ++i)
+        energy += (double) out[i] * (double) out[i];
+    const double perSample = energy / (double) (out.size() - settle), tonePerSample = 0.125;
+    state.counters["alias_dB"] = 10.0 * std::log10(perSample / tonePerSample + 1.0e-30);
 }
 
 void BM_AliasEnergy_SimpleResampler(benchmark::State& state)
 {
-    std::vector<float> out(qualityOutput);
+    const double speed = speedOf(state);
+    const auto tone = sweptTone(speed);
+    std::vector<float> out((size_t) outputLength(speed));
     for (auto _ : state)
     {
         SimpleResampler reader;
-        reader.resampleConstantRate(out.data(), qualityTone().data(), qualityInput, 0.0f, qualityOutput,
-                                    (float) qualitySpeed, false);
+        reader.resampleConstantRate(out.data(), tone.data(), qualityInput, 0.0f, (int) out.size(), (float) speed,
+                                    false);
     }
     reportAlias(state, out);
 }
 
 void BM_AliasEnergy_LiveResampler(benchmark::State& state)
 {
-    juce::AudioBuffer<float> source(1, qualityInput), out(1, qualityOutput);
-    source.copyFrom(0, 0, qualityTone().data(), qualityInput);
+    const double speed = speedOf(state);
+    const auto tone = sweptTone(speed);
+    const int n = outputLength(speed);
+    juce::AudioBuffer<float> source(1, qualityInput), out(1, n);
+    source.copyFrom(0, 0, tone.data(), qualityInput);
     juce::Array<float> speeds;
-    speeds.insertMultiple(0, (float) qualitySpeed, qualityOutput);
+    speeds.insertMultiple(0, (float) speed, n);
     for (auto _ : state)
     {
         LiveResampler reader;
@@ -204,20 +245,22 @@ void BM_AliasEnergy_LiveResampler(benchmark::State& state)
         out.clear();
         reader.resample_Using_Freq_Array(&source, out, speeds, 0.0f);
     }
-    reportAlias(state, std::vector<float>(out.getReadPointer(0), out.getReadPointer(0) + qualityOutput));
+    reportAlias(state, std::vector<float>(out.getReadPointer(0), out.getReadPointer(0) + n));
 }
 
 void aliasOfLibsamplerate(benchmark::State& state, int converter)
 {
-    std::vector<float> out(qualityOutput);
+    const double speed = speedOf(state);
+    const auto tone = sweptTone(speed);
+    std::vector<float> out((size_t) outputLength(speed));
     for (auto _ : state)
     {
         SRC_DATA data {};
-        data.data_in = qualityTone().data();
+        data.data_in = tone.data();
         data.input_frames = qualityInput;
         data.data_out = out.data();
-        data.output_frames = qualityOutput;
-        data.src_ratio = 1.0 / qualitySpeed;
+        data.output_frames = (long) out.size();
+        data.src_ratio = 1.0 / speed;
         src_simple(&data, converter, 1);
     }
     reportAlias(state, out);
@@ -226,8 +269,8 @@ void aliasOfLibsamplerate(benchmark::State& state, int converter)
 void BM_AliasEnergy_LibsamplerateSincFastest(benchmark::State& state) { aliasOfLibsamplerate(state, SRC_SINC_FASTEST); }
 void BM_AliasEnergy_LibsamplerateLinear(benchmark::State& state) { aliasOfLibsamplerate(state, SRC_LINEAR); }
 
-BENCHMARK(BM_AliasEnergy_SimpleResampler)->Iterations(1);
-BENCHMARK(BM_AliasEnergy_LiveResampler)->Iterations(1);
-BENCHMARK(BM_AliasEnergy_LibsamplerateSincFastest)->Iterations(1);
-BENCHMARK(BM_AliasEnergy_LibsamplerateLinear)->Iterations(1);
+BENCHMARK(BM_AliasEnergy_SimpleResampler)->ArgName("speedPercent")->Arg(150)->Arg(200)->Iterations(1);
+BENCHMARK(BM_AliasEnergy_LiveResampler)->ArgName("speedPercent")->Arg(150)->Arg(200)->Iterations(1);
+BENCHMARK(BM_AliasEnergy_LibsamplerateSincFastest)->ArgName("speedPercent")->Arg(150)->Arg(200)->Iterations(1);
+BENCHMARK(BM_AliasEnergy_LibsamplerateLinear)->ArgName("speedPercent")->Arg(150)->Arg(200)->Iterations(1);
 } // namespace

@@ -1,8 +1,9 @@
 // The LFO, the tremolo and the gain effect at 48 kHz in blocks of 512 and at 96 kHz in blocks of 1024, each
 // beside the nearest juce::dsp equivalent: a 256-point table oscillator for the LFO, that oscillator driving
-// juce::dsp::Gain for the tremolo, and juce::dsp::Gain with a one-block ramp for the gain effect. Counters:
-// nanoseconds per sample and the percentage of real time one block takes (Google Benchmark prints both
-// inverted rates with an "s" after the figure).
+// juce::dsp::Gain for the tremolo, and juce::dsp::Gain with a one-block ramp for the gain effect. The
+// level-setting ones get the same noise afresh every block (processed in place, a block would fade towards
+// silence and time denormals and zeros). Counters: nanoseconds per sample and the percentage of real time
+// one block takes (Google Benchmark prints both inverted rates with an "s" after the figure).
 #include "effects/modulation/TremoloProcessor.h"
 #include "effects/modulation/WaveGenProcessor.h"
 #include "effects/utility/GainProcessor.h"
@@ -68,10 +69,12 @@ void BM_Tremolo(benchmark::State& state)
     TremoloProcessor tremolo;
     tremolo.getMidiParam(TremoloProcessor::depthIndex)->setParamValue(50.0f);
     prepare(tremolo, s);
-    auto buffer = noise(s.block);
+    const auto input = noise(s.block);
+    juce::AudioBuffer<float> buffer(2, s.block);
     juce::MidiBuffer midi;
     for (auto _ : state)
     {
+        buffer.makeCopyOf(input, true);
         tremolo.processBlock_internal(buffer, midi);
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
     }
@@ -88,10 +91,12 @@ void BM_JuceOscillatorDrivingGain(benchmark::State& state)
     juce::dsp::Gain<float> gain;
     gain.prepare(specOf(s));
     gain.setRampDurationSeconds(0.0);
-    auto buffer = noise(s.block);
+    const auto input = noise(s.block);
+    juce::AudioBuffer<float> buffer(2, s.block);
     juce::dsp::AudioBlock<float> block(buffer);
     for (auto _ : state)
     {
+        buffer.makeCopyOf(input, true);
         // The oscillator sets the gain sample by sample, as the tremolo's LFO does.
         for (size_t i = 0; i < (size_t) s.block; ++i)
         {
@@ -110,13 +115,15 @@ void BM_GainEffect(benchmark::State& state)
     const auto s = settingOf(state);
     GainProcessor effect;
     prepare(effect, s);
-    auto buffer = noise(s.block);
+    const auto input = noise(s.block);
+    juce::AudioBuffer<float> buffer(2, s.block);
     juce::MidiBuffer midi;
     bool up = false;
     for (auto _ : state)
     {
         effect.getMidiParam(0)->setParamValue(up ? 0.0f : -0.1f); // a ramp in every block
         up = ! up;
+        buffer.makeCopyOf(input, true);
         effect.processBlock_internal(buffer, midi);
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
     }
@@ -130,13 +137,15 @@ void BM_JuceGainOneBlockRamp(benchmark::State& state)
     juce::dsp::Gain<float> gain;
     gain.prepare(specOf(s));
     gain.setRampDurationSeconds((double) s.block / s.rate);
-    auto buffer = noise(s.block);
+    const auto input = noise(s.block);
+    juce::AudioBuffer<float> buffer(2, s.block);
     juce::dsp::AudioBlock<float> block(buffer);
     bool up = false;
     for (auto _ : state)
     {
         gain.setGainDecibels(up ? 0.0f : -0.1f);
         up = ! up;
+        buffer.makeCopyOf(input, true);
         gain.process(juce::dsp::ProcessContextReplacing<float>(block));
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
     }

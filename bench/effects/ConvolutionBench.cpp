@@ -1,18 +1,20 @@
-// The convolution engine on a 5 s decaying-noise response (cut to the 3 s it reads at the internal rate),
-// stereo, 48 kHz in blocks of 64, beside juce::dsp::Convolution uniform and NonUniform{256} on the same
-// response; Tessarine whole at 48 kHz/64 and 96 kHz/128; and how long a response takes to load. Each block
-// benchmark reports its mean share of real time and its slowest block.
+// The convolution engine on a 5 s decaying-noise response (all of which it plays: it reads up to 5 s at the
+// internal rate), stereo, at 48 kHz in blocks of 64 and at 96 kHz in blocks of 128 (the internal rate of a
+// 48 kHz host in blocks of 64), beside juce::dsp::Convolution uniform and NonUniform{256} on the same
+// response; Tessarine whole at the same two settings; and how long a response takes to load. Each block
+// benchmark reports its mean share of real time (pct_real_time) and its slowest block in the thread's own
+// CPU time (worst_block_cpu_pct), which leaves out the time the shared machine gave to other processes.
 #include "effects/convolution/ConvolutionProcessor.h"
 #include "effects/convolution/TessarineProcessor.h"
 #include "support/TemporaryMakerFolders.h"
 
+#include "BenchClock.h"
 #include "EffectBenchSettings.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_dsp/juce_dsp.h>
 
-#include <chrono>
 #include <cmath>
 
 namespace
@@ -46,6 +48,12 @@ void prepareShared(InternalPlugin& effect, const EffectBench::Setting& s)
     effect.getSharedData().setInternalSampleRate((float) s.rate);
 }
 
+// Argument 0: 48 kHz in blocks of 64; 1: 96 kHz in blocks of 128.
+EffectBench::Setting smallBlocks(const benchmark::State& state)
+{
+    return state.range(0) == 0 ? EffectBench::Setting { 48000.0, 64 } : EffectBench::Setting { 96000.0, 128 };
+}
+
 // Runs process on a copy of the input block per iteration and reports the slowest block beside the mean.
 template <typename Process>
 void timeBlocks(benchmark::State& state, const EffectBench::Setting& s, Process&& process)
@@ -61,18 +69,18 @@ void timeBlocks(benchmark::State& state, const EffectBench::Setting& s, Process&
     for (auto _ : state)
     {
         buffer.makeCopyOf(input, true);
-        const auto start = std::chrono::steady_clock::now();
+        const double start = BenchClock::threadCpuSeconds();
         process(buffer);
-        worst = juce::jmax(worst, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        worst = juce::jmax(worst, BenchClock::threadCpuSeconds() - start);
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
     }
     EffectBench::addCounters(state, s);
-    state.counters["worst_block_pct"] = 100.0 * worst / ((double) s.block / s.rate);
+    state.counters["worst_block_cpu_pct"] = 100.0 * worst / ((double) s.block / s.rate);
 }
 
 void BM_ConvolutionEngine(benchmark::State& state)
 {
-    const EffectBench::Setting s { 48000.0, 64 };
+    const auto s = smallBlocks(state);
     TemporaryMakerFolders folders;
     ConvolutionProcessor engine;
     prepareShared(engine, s);
@@ -83,12 +91,12 @@ void BM_ConvolutionEngine(benchmark::State& state)
     timeBlocks(state, s, [&](juce::AudioBuffer<float>& b) { engine.processBlock_internal(b, midi); });
     state.counters["ir_samples"] = engine.getCurrentIRSize();
 }
-BENCHMARK(BM_ConvolutionEngine);
+BENCHMARK(BM_ConvolutionEngine)->ArgNames({ "at96k" })->Arg(0)->Arg(1);
 
 // JUCE's convolution on the response the engine plays (the same samples, the same cut).
 void juceConvolution(benchmark::State& state, juce::dsp::Convolution& convolution)
 {
-    const EffectBench::Setting s { 48000.0, 64 };
+    const auto s = smallBlocks(state);
     auto samples = decayingNoise((int) (ConvolutionProcessor::longestResponseSeconds * s.rate));
     convolution.loadImpulseResponse(std::move(samples), s.rate, juce::dsp::Convolution::Stereo::no,
                                     juce::dsp::Convolution::Trim::yes, juce::dsp::Convolution::Normalise::yes);
@@ -104,19 +112,18 @@ void BM_JuceConvolutionUniform(benchmark::State& state)
     juce::dsp::Convolution convolution;
     juceConvolution(state, convolution);
 }
-BENCHMARK(BM_JuceConvolutionUniform);
+BENCHMARK(BM_JuceConvolutionUniform)->ArgNames({ "at96k" })->Arg(0)->Arg(1);
 
 void BM_JuceConvolutionNonUniform256(benchmark::State& state)
 {
     juce::dsp::Convolution convolution { juce::dsp::Convolution::NonUniform { 256 } };
     juceConvolution(state, convolution);
 }
-BENCHMARK(BM_JuceConvolutionNonUniform256);
+BENCHMARK(BM_JuceConvolutionNonUniform256)->ArgNames({ "at96k" })->Arg(0)->Arg(1);
 
-// Argument 0: 48 kHz in blocks of 64; 1: 96 kHz in blocks of 128.
 void BM_Tessarine(benchmark::State& state)
 {
-    const auto s = state.range(0) == 0 ? EffectBench::Setting { 48000.0, 64 } : EffectBench::Setting { 96000.0, 128 };
+    const auto s = smallBlocks(state);
     TemporaryMakerFolders folders;
     TessarineProcessor effect;
     prepareShared(effect, s);
@@ -128,6 +135,7 @@ void BM_Tessarine(benchmark::State& state)
     effect.prepareToPlay(s.rate, s.block);
     juce::MidiBuffer midi;
     timeBlocks(state, s, [&](juce::AudioBuffer<float>& b) { effect.processBlock(b, midi); });
+    state.counters["ir_samples"] = effect.getEngine().getCurrentIRSize();
 }
 BENCHMARK(BM_Tessarine)->ArgNames({ "at96k" })->Arg(0)->Arg(1);
 

@@ -1,7 +1,9 @@
 // The ten-band equaliser and the curve dynamics at 48 kHz in blocks of 512 and at 96 kHz in blocks of 1024,
-// each beside the nearest juce::dsp equivalent: as many juce::dsp::IIR::Filter biquads per channel as there
-// are bands for the equaliser, and four juce::dsp::LinkwitzRileyFilter sections with a juce::dsp::Compressor
-// for the dynamics. Counters: nanoseconds per sample (of the stereo pair) and the percentage of real time.
+// each beside the nearest juce::dsp equivalent. The equaliser's bands are low-passes, so that "slope" sets
+// their sections (12 dB per octave each: 12 runs one, 96 eight); its counterpart is as many
+// juce::dsp::IIR::Filter low-pass biquads per channel as the bands have sections. The dynamics run beside
+// four juce::dsp::LinkwitzRileyFilter sections with a juce::dsp::Compressor. Counters: nanoseconds per sample
+// (of the stereo pair) and the percentage of real time.
 #include "effects/dynamics/LumetraAP.h"
 #include "effects/eq/BalvaneEQAP.h"
 
@@ -47,6 +49,7 @@ void BM_Balvane(benchmark::State& state)
     for (int b = 0; b < eq.getNumBands(); ++b)
     {
         eq.getBand(b).set = eq.getBand(b).enabled = b < bands;
+        eq.setBandType(b, LP);
         const int first = BalvaneEQAP::firstBandParam(b);
         eq.getMidiParam(first)->setParamValue(100.0f * (float) (b + 1));
         eq.getMidiParam(first + 3)->setParamValue((float) state.range(2));
@@ -68,14 +71,13 @@ BENCHMARK(BM_Balvane)->ArgNames({ "rate96k", "bands", "slope" })->ArgsProduct({ 
 void BM_JuceIirBiquads(benchmark::State& state)
 {
     const auto s = settingOf(state);
-    const int bands = (int) state.range(1);
+    const int bands = (int) state.range(1) * (int) (state.range(2) / 12); // one biquad per section
     std::vector<juce::dsp::IIR::Filter<float>> filters((size_t) (2 * bands));
     for (int b = 0; b < bands; ++b)
         for (int c = 0; c < 2; ++c)
         {
             auto& f = filters[(size_t) (2 * b + c)];
-            f.coefficients = juce::dsp::IIR::Coefficients<float>::makePeakFilter(s.rate, 100.0f * (float) (b + 1),
-                                                                                 0.707f, 2.0f);
+            f.coefficients = juce::dsp::IIR::Coefficients<float>::makeLowPass(s.rate, 100.0f * (float) (b + 1), 0.707f);
             f.prepare({ s.rate, (juce::uint32) s.block, 1 });
         }
     const auto input = noise(s.block);
@@ -94,7 +96,9 @@ void BM_JuceIirBiquads(benchmark::State& state)
     }
     addCounters(state, s);
 }
-BENCHMARK(BM_JuceIirBiquads)->ArgNames({ "rate96k", "bands" })->ArgsProduct({ { 0, 1 }, { 4, 10 } });
+BENCHMARK(BM_JuceIirBiquads)
+    ->ArgNames({ "rate96k", "bands", "slope" })
+    ->ArgsProduct({ { 0, 1 }, { 4, 10 }, { 12, 96 } });
 
 void BM_Lumetra(benchmark::State& state)
 {

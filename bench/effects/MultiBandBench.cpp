@@ -1,7 +1,9 @@
 // The four-band equaliser and the multiband compressor at 48 and 96 kHz in stereo blocks of 512, each beside
 // the nearest juce::dsp equivalent: a tree of three juce::dsp::LinkwitzRileyFilter crossovers at the same
 // corners, and that tree followed by three juce::dsp::Compressor. The equaliser's block includes its
-// analyser's feed. Counters: nanoseconds per sample (of the stereo pair) and the percentage of real time.
+// analyser's feed; each band compressor of the multiband also filters its detector through its four-band
+// parametric equaliser (on by default), which the JUCE chain has no counterpart for. Counters: nanoseconds
+// per sample (of the stereo pair) and the percentage of real time.
 #include "effects/dynamics/MultiBandEQ.h"
 #include "effects/dynamics/MultibandCompressor.h"
 

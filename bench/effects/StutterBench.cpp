@@ -1,14 +1,14 @@
 // The stutter's block at 96 kHz in blocks of 1024, stereo noise, looping its default grain with level
-// matching on; its worst kind of block, the one in which a pass ends and "Grain Move" cuts the next grain;
-// and juce::dsp::Gain with a 50 ms ramp on the same noise for scale.
+// matching on; its worst kind of block, the one in which a pass ends and "Grain Move" cuts the next grain
+// (timed in the thread's own CPU time, so that preemption on the shared machine stays out of it); and
+// juce::dsp::Gain with a 50 ms ramp on the same noise for scale.
 #include "effects/stutter/StutterProcessor.h"
 
+#include "BenchClock.h"
 #include "EffectBenchSettings.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
-
-#include <chrono>
 
 namespace
 {
@@ -57,9 +57,9 @@ void BM_StutterMoveRebuildBlock(benchmark::State& state)
         for (;;)
         {
             const int before = run.effect.getRebuildCount();
-            const auto start = std::chrono::steady_clock::now();
+            const double start = BenchClock::threadCpuSeconds();
             run.block();
-            const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double seconds = BenchClock::threadCpuSeconds() - start;
             if (run.effect.getRebuildCount() != before)
             {
                 state.SetIterationTime(seconds);

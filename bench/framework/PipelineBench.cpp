@@ -1,6 +1,8 @@
-// The master's whole processBlock at a host rate and block, beside a bare juce::dsp::Oversampling x2 up and
-// down of the same block (the polyphase IIR at maximum quality that the master uses): the ratio shows what
-// the pipeline adds to its oversampling.
+// The master's whole processBlock at a host rate and block with nothing loaded in it: no deck content, no
+// player, no effect (its default preset is posted to a message loop that never runs here), so this is the
+// fixed cost of the master's pipeline (oversampling, nodes, limiters, meters) and not of a playing set.
+// Beside it a bare juce::dsp::Oversampling x2 up and down of the same block (the polyphase IIR at maximum
+// quality that the master uses): the ratio shows what the empty pipeline adds to its oversampling.
 #include "framework/plugin/InternalPlugin.h"
 
 #include "support/Signals.h"
@@ -12,7 +14,7 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace
 {
-void BM_MasterProcessBlock(benchmark::State& state)
+void BM_MasterProcessBlock_NothingLoaded(benchmark::State& state)
 {
     const auto rate = static_cast<double>(state.range(0));
     const auto blockSize = static_cast<int>(state.range(1));
@@ -55,5 +57,5 @@ void BM_JuceOversamplingX2UpDown(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_MasterProcessBlock)->Args({ 44100, 512 })->Args({ 48000, 64 });
+BENCHMARK(BM_MasterProcessBlock_NothingLoaded)->Args({ 44100, 512 })->Args({ 48000, 64 });
 BENCHMARK(BM_JuceOversamplingX2UpDown)->Args({ 44100, 512 })->Args({ 48000, 64 });

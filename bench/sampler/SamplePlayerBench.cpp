@@ -2,14 +2,15 @@
 #include "support/Signals.h"
 #include "support/TemporaryMakerFolders.h"
 
-#include <benchmark/benchmark.h>
+#include "BenchClock.h"
 
-#include <chrono>
+#include <benchmark/benchmark.h>
 
 // Five sample players rendering one clip each at the internal rate of a 44.1 kHz host, beside five voices
 // of juce::Synthesiser with juce::SamplerVoice on the same clip. The players run at constant speed, under
-// a scratch-like speed modulation (a sine of +/-3 around 1 at 2 Hz), and with 8 jumps a block; the
-// counters give the cost per sample and the slowest block.
+// a scratch-like speed modulation (a sine of +/-3 around 1 at 2 Hz), and with 8 jumps a block. Counters:
+// nanoseconds per output sample of one player (ns_per_sample) and the slowest block in the thread's own CPU
+// time (worst_block_cpu_us), which leaves out the time the shared machine gave to other processes.
 namespace
 {
 constexpr double rate = 88200.0;
@@ -54,12 +55,12 @@ struct SpeedDeck : DeckLink
     juce::int64 sample = 0;
 };
 
-void reportBlocks(benchmark::State& state, int blockSize, double worstNs)
+void reportBlocks(benchmark::State& state, int blockSize, double worstSeconds)
 {
+    using C = benchmark::Counter;
     state.SetItemsProcessed(state.iterations() * blockSize * numPlayers);
-    state.counters["ns_per_sample"] = benchmark::Counter((double) (state.iterations() * blockSize * numPlayers),
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["worst_block_us"] = worstNs / 1000.0;
+    state.counters["ns_per_sample"] = C(1.0e-9 * blockSize * numPlayers, C::kIsIterationInvariantRate | C::kInvert);
+    state.counters["worst_block_cpu_us"] = worstSeconds * 1.0e6;
 }
 
 void players(benchmark::State& state, Motion motion)
@@ -87,7 +88,7 @@ void players(benchmark::State& state, Motion motion)
     double worst = 0.0;
     for (auto _ : state)
     {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = BenchClock::threadCpuSeconds();
         deck.next(blockSize, motion);
         mix.clear();
         for (auto* p : samplers)
@@ -100,8 +101,7 @@ void players(benchmark::State& state, Motion motion)
             SamplePlayer::mixBlockInto(buffer, mix);
         }
         benchmark::DoNotOptimize(mix.getReadPointer(0));
-        worst = std::max(worst,
-                         std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
+        worst = std::max(worst, BenchClock::threadCpuSeconds() - start);
     }
     reportBlocks(state, blockSize, worst);
 }
@@ -139,13 +139,12 @@ void synthesiser(benchmark::State& state)
     double worst = 0.0;
     for (auto _ : state)
     {
-        const auto t0 = std::chrono::steady_clock::now();
+        const double cpuStart = BenchClock::threadCpuSeconds();
         buffer.clear();
         // A voice that reached the clip's end starts again, so that five voices always play.
         synth.renderNextBlock(buffer, synth.getVoice(0)->isVoiceActive() ? none : start, 0, blockSize);
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
-        worst = std::max(worst,
-                         std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count());
+        worst = std::max(worst, BenchClock::threadCpuSeconds() - cpuStart);
     }
     reportBlocks(state, blockSize, worst);
 }

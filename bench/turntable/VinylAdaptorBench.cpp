@@ -2,10 +2,12 @@
 // internal rate of a 44.1 kHz host, for deck blocks of 64, 512 and 2048 samples, beside the nearest plain
 // equivalent from juce::dsp: a copy of the pair, a ramped gain and a band-pass pair over the same block.
 // The deck's whole block with vinyl on follows (the deck manager's pipeline: input node, decoding, speed
-// model, volume curve, output node), and the worst block time while another thread toggles the format.
+// model, volume curve, output node), and the slowest block while another thread toggles the format.
 #include "turntable/deck/TurntableManager.h"
 #include "turntable/vinyl/VinylAdaptor.h"
 #include "turntable/timecode/TimecodeCarrier.h"
+
+#include "BenchClock.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
@@ -118,7 +120,9 @@ void BM_Turntable_BlockWithVinylOn(benchmark::State& state)
 BENCHMARK(BM_Turntable_BlockWithVinylOn)->Arg(64)->Arg(512)->Arg(2048);
 
 // The blocks' time while a second thread switches the format between 1 and 5 every 50 us: the audio thread
-// only try-locks, so the worst block stays near an ordinary one (on a quiet machine; scheduling shows here).
+// only try-locks, so the slowest block stays near an ordinary one. worst_block_cpu_us is the slowest block in
+// the audio thread's own CPU time (its work); worst_block_wall_us, by the wall clock, would also show a wait
+// on a lock, but on a shared machine it is mostly preemption, so it is indicative only.
 void BM_VinylAdaptor_WorstBlockWhileFormatToggles(benchmark::State& state)
 {
     constexpr int blockSize = 512;
@@ -135,18 +139,21 @@ void BM_VinylAdaptor_WorstBlockWhileFormatToggles(benchmark::State& state)
         }
     });
 
-    double worstUs = 0.0;
+    double worstWallUs = 0.0, worstCpuUs = 0.0;
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = BenchClock::threadCpuSeconds();
         rig.adaptor.processBlock(input, midi);
         benchmark::DoNotOptimize(rig.adaptor.getFreqArray().getRawDataPointer());
+        worstCpuUs = std::max(worstCpuUs, 1.0e6 * (BenchClock::threadCpuSeconds() - cpuStart));
         const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
-        worstUs = std::max(worstUs, took.count());
+        worstWallUs = std::max(worstWallUs, took.count());
     }
     stop = true;
     toggler.join();
-    state.counters["worst_block_us"] = worstUs;
+    state.counters["worst_block_cpu_us"] = worstCpuUs;
+    state.counters["worst_block_wall_us"] = worstWallUs;
     state.SetItemsProcessed(state.iterations() * blockSize);
 }
 BENCHMARK(BM_VinylAdaptor_WorstBlockWhileFormatToggles)->UseRealTime();

@@ -1,5 +1,6 @@
 #include "support/AllocationCounter.h"
 #include "support/FivePlayingSamplers.h"
+#include "support/NullGraphicsContext.h"
 #include "ui/toolkit/RefreshReadiness.h"
 #include "ui/turntable/TT_DiscUI.h"
 #include "ui/turntable/TT_LinearWaveDisplay.h"
@@ -8,12 +9,16 @@
 
 #include <algorithm>
 #include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 // The deck view of the main screen (1100 x 185, six measures) and the platter while five samplers play
 // through the deck: a whole frame, one frame per repetition so that the median and the 95th percentile are
-// those of single frames, with the allocations each frame makes; the deck's overview alone; beside
-// juce::AudioThumbnail drawing a channel of the same window at the same size.
+// those of single frames, with the allocations each frame makes (the view's own paint, its children's and
+// JUCE's renderer's) and those of the view's own paint alone (painted through a context that draws nothing,
+// so only what the view itself makes is counted); the deck's overview alone; beside juce::AudioThumbnail
+// drawing a channel of the same window at the same size.
 namespace
 {
 constexpr double rate = 44100.0;
@@ -78,6 +83,8 @@ struct Frames
         juce::Graphics g(screen);
         view.paintEntireComponent(g, true);
     }
+    // The view's own paint, without its children, into a context that draws nothing.
+    void paintOwn(juce::Graphics& g) { view.paint(g); }
 
     PlayingDeck d;
     View view;
@@ -107,6 +114,15 @@ struct Kept
     static inline int uses = 0;
 };
 
+template <typename Made, typename = void>
+constexpr bool hasOwnPaintImpl = false;
+template <typename Made>
+constexpr bool
+    hasOwnPaintImpl<Made, std::void_t<decltype(std::declval<Made&>().paintOwn(std::declval<juce::Graphics&>()))>> =
+        true;
+template <typename Made>
+constexpr bool hasOwnPaint = hasOwnPaintImpl<Made>;
+
 // One frame per repetition, with the allocations it makes.
 template <typename Made>
 void frame(benchmark::State& state)
@@ -115,16 +131,33 @@ void frame(benchmark::State& state)
     auto& f = Kept<Made>::get();
     if (! f.isReady())
         state.SkipWithError("the samplers did not start");
-    std::size_t allocations = 0;
+    std::size_t allocations = 0, own = 0;
     for (auto _ : state)
     {
         if (! f.isReady())
             break;
-        AllocationCounter::Scope counted;
-        f.draw();
-        allocations += counted.count();
+        {
+            AllocationCounter::Scope counted;
+            f.draw();
+            allocations += counted.count();
+        }
+        if constexpr (hasOwnPaint<Made>)
+        {
+            state.PauseTiming();
+            {
+                // Made outside the count: the context's own font is not the view's allocation.
+                NullGraphicsContext context(f.view.getLocalBounds());
+                juce::Graphics g(context);
+                AllocationCounter::Scope counted;
+                f.paintOwn(g);
+                own += counted.count();
+            }
+            state.ResumeTiming();
+        }
     }
     state.counters["allocs/frame"] = benchmark::Counter((double) allocations, benchmark::Counter::kAvgIterations);
+    if constexpr (hasOwnPaint<Made>)
+        state.counters["own allocs/frame"] = benchmark::Counter((double) own, benchmark::Counter::kAvgIterations);
     Kept<Made>::used();
 }
 

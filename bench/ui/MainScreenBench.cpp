@@ -7,9 +7,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <vector>
+
+#include <sys/resource.h>
 
 // The main processor's whole editor (the 1108 wide frame around the main screen) while five samplers play
 // through the deck: one full repaint per repetition, after the palette was rebuilt from a new colour (a
@@ -123,3 +128,80 @@ BENCHMARK(BM_MainScreen_Repaint)
     ->Repetitions(repaintsPerRun)
     ->ComputeStatistics("p95", p95)
     ->ReportAggregatesOnly(true);
+
+namespace
+{
+// CPU seconds the calling thread has used.
+double threadCpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_THREAD, &usage);
+    const auto seconds = [](const timeval& t) { return (double) t.tv_sec + (double) t.tv_usec / 1.0e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+} // namespace
+
+// The message thread's share of one core over 20 s with the whole editor in a window on the display (so a
+// display is needed): with nothing loaded and nothing playing, and with five samplers playing through the
+// deck, their blocks run on a thread of their own at the pace of real time. What a user pays while the
+// editor stays open; the first 3 s, while the views settle, are not counted.
+static void BM_MainScreen_MessageThreadShareOver20s(benchmark::State& state)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        state.SkipWithError("needs a display");
+        return;
+    }
+    const bool playing = state.range(0) != 0;
+    TemporaryMakerFolders folders;
+    Head head;
+    VantorelProcessor processor;
+    if (playing && ! FivePlayingSamplers::start(processor, head, rate, blockSize))
+    {
+        state.SkipWithError("the samplers did not start");
+        return;
+    }
+
+    std::atomic<bool> running { playing };
+    std::thread audio([&] {
+        juce::AudioBuffer<float> buffer(2, blockSize);
+        juce::MidiBuffer midi;
+        const auto block = std::chrono::duration<double>((double) blockSize / rate);
+        auto due = std::chrono::steady_clock::now();
+        while (running.load())
+        {
+            buffer.clear();
+            processor.processBlock(buffer, midi);
+            due += std::chrono::duration_cast<std::chrono::steady_clock::duration>(block);
+            std::this_thread::sleep_until(due);
+        }
+    });
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
+    editor->setTopLeftPosition(40, 40);
+    editor->addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    editor->setVisible(true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(3000);
+
+    for (auto _ : state)
+    {
+        const auto cpu = threadCpuSeconds();
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        while (juce::Time::getMillisecondCounterHiRes() - start < 20000.0)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+        const auto wall = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+        state.counters["message thread %"] = 100.0 * (threadCpuSeconds() - cpu) / wall;
+    }
+
+    running = false;
+    audio.join();
+    editor->removeFromDesktop();
+    editor.reset();
+    FivePlayingSamplers::finish(processor);
+}
+BENCHMARK(BM_MainScreen_MessageThreadShareOver20s)
+    ->ArgName("fivePlaying")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);

@@ -106,7 +106,7 @@ API_Adaptor::Response API_Adaptor::staticAPICall(juce::URL url)
 
 void API_Adaptor::addRequest(juce::URL url, RequestType type, juce::File file)
 {
-    if (closing || ! hasBaseAddress() || ! WebRequest::isOpenableAddress(url))
+    if (closing || ! hasBaseAddress() || ! WebRequest::isTrustedAddress(url))
         return;
 
     const auto fullURL = url.toString(true);

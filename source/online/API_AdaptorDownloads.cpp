@@ -1,8 +1,10 @@
 #include "online/API_Adaptor.h"
 
 #include "framework/util/Folders.h"
+#include "framework/util/ServiceAddress.h"
 #include "framework/util/SharedHelpers.h"
 #include "online/FileDownloadTask.h"
+#include "online/WebRequest.h"
 
 // Downloads: queued like any request, started by the worker as a FileDownloadTask that writes a ".tmp"
 // sibling of the target, and announced once the finished file has taken its final name.
@@ -53,7 +55,10 @@ void API_Adaptor::download(juce::URL url)
 
 void API_Adaptor::addDownload(juce::URL url, juce::File target)
 {
-    if (closing || ! hasBaseAddress() || ! isDownloadTarget(target) || isDownloading(target))
+    // The addresses come from answers: one that is not the service's, or not https to a trusted host, is
+    // refused before anything is made on disk.
+    if (closing || ! hasBaseAddress() || ! isDownloadTarget(target) || ! WebRequest::isTrustedAddress(url)
+        || isDownloading(target))
         return;
     target.getParentDirectory().createDirectory();
     addRequest(url, RequestType::download, target);
@@ -167,7 +172,8 @@ bool API_Adaptor::check_image_downloaded(juce::URL url)
 {
     if (! juce::URL::isProbablyAWebsiteURL(url.toString(true)))
         return false;
-    if (! url.getDomain().containsIgnoreCase("quorvel"))
+    // The maker's domain: the service's own hosts and the download hosts of the settings.
+    if (! ServiceAddress::isTrustedFetchAddress(url.toString(false)))
         return false;
     // The file the download would write, "_" already turned into spaces.
     return getLocalFileForDownload(url).existsAsFile();

@@ -80,13 +80,27 @@ juce::Array<juce::File> missingFoldersFor(const juce::File& folder, const juce::
     return missing;
 }
 
-// Moves the staged files into place; on a failure removes the files and folders it made.
-juce::Result placeAll(const std::vector<StagedEntry>& entries, const juce::File& folder)
+// Moves the staged files into place. A file that exists is first moved aside into the staging folder,
+// so that a failure later on can bring it back: on a failure every placed file is removed, every replaced
+// one restored and every folder made removed again.
+juce::Result placeAll(const std::vector<StagedEntry>& entries, const juce::File& folder, const juce::File& staging)
 {
-    juce::Array<juce::File> madeFiles, madeFolders;
+    struct Placed
+    {
+        juce::File target, backup; // no backup: the file is new
+        bool written = false;
+    };
+    std::vector<Placed> placed;
+    juce::Array<juce::File> madeFolders;
+
     auto undo = [&](const juce::String& reason) {
-        for (const auto& f : madeFiles)
-            f.deleteFile();
+        for (auto it = placed.rbegin(); it != placed.rend(); ++it)
+        {
+            if (it->written)
+                it->target.deleteFile();
+            if (it->backup != juce::File())
+                it->backup.moveFileTo(it->target);
+        }
         for (int i = madeFolders.size(); --i >= 0;)
             madeFolders.getReference(i).deleteFile(); // removes only an empty folder
         return juce::Result::fail(reason);
@@ -102,11 +116,19 @@ juce::Result placeAll(const std::vector<StagedEntry>& entries, const juce::File&
                 return undo("a folder could not be made");
             madeFolders.add(f);
         }
-        const bool existed = entry.target.existsAsFile();
+
+        Placed step { entry.target, {}, false };
+        if (entry.target.existsAsFile())
+        {
+            const auto backup = staging.getChildFile("replaced-" + juce::String(static_cast<int>(placed.size())));
+            if (! entry.target.moveFileTo(backup))
+                return undo("an existing file could not be set aside");
+            step.backup = backup;
+        }
+        placed.push_back(step);
         if (! entry.staged.moveFileTo(entry.target))
             return undo("an entry could not be written");
-        if (! existed)
-            madeFiles.add(entry.target);
+        placed.back().written = true;
     }
     return juce::Result::ok();
 }
@@ -145,9 +167,10 @@ juce::Result ArchiveInstaller::install(const juce::File& archive, const juce::Fi
     if (result.wasOk() && entries.empty())
         result = juce::Result::fail("no content entry");
     if (result.wasOk())
-        result = placeAll(entries, folder);
+        result = placeAll(entries, folder, staging);
 
-    // The staging folder is this call's own, made above under a name of its own choosing.
+    // The staging folder is this call's own, made above under a name of its own choosing; the files it
+    // replaced go with it once the install has taken.
     staging.deleteRecursively();
     return result;
 }

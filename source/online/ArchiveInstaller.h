@@ -8,7 +8,8 @@
 // more than maxDeclaredBytes declared in all refuses the whole archive. Entries outside the content folders
 // ("Presets/", "Downloads/", "SampleBanks/") are skipped, as at start-up. The others are inflated into a
 // staging folder first, each no further than its declared size; only when all of them came out whole do
-// they take their places (existing files are replaced), never through a symbolic link on disk.
+// they take their places, never through a symbolic link on disk. An existing file that an entry replaces
+// is kept aside until every entry has its place, and put back when one fails.
 class ArchiveInstaller
 {
 public:

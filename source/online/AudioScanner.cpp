@@ -9,13 +9,37 @@ AudioScanner::FileHook& fileHook()
     static AudioScanner::FileHook hook;
     return hook;
 }
+
+// Leaves a critical section that was entered before it was made.
+struct Entered
+{
+    juce::CriticalSection& section;
+    ~Entered() { section.exit(); }
+};
+
+constexpr int lockStepMs = 2;
 } // namespace
 
 AudioScanner::AudioScanner(LibraryManager* owner, juce::StringArray folderList)
     : juce::Thread("Audio Scanner"), library(owner), folders(std::move(folderList))
 {}
 
-AudioScanner::~AudioScanner() { stopThread(1000); }
+// One file is opened between two checks for the stop, and some readers walk a whole file to find its
+// length: the limit allows a long one on a loaded machine.
+AudioScanner::~AudioScanner() { stopThread(10000); }
+
+bool AudioScanner::enterLibraryLock()
+{
+    // In steps, so that a stop is seen while another thread holds the lock (the library's reader holds it
+    // for all its index files).
+    while (! library->getLock().tryEnter())
+    {
+        if (threadShouldExit())
+            return false;
+        wait(lockStepMs);
+    }
+    return true;
+}
 
 AudioScanner::FileHook AudioScanner::setFileHook(FileHook hook)
 {
@@ -34,7 +58,9 @@ void AudioScanner::run()
         if (wait(5), threadShouldExit())
             return;
     {
-        const juce::ScopedLock sl(library->getLock());
+        if (! enterLibraryLock())
+            return;
+        const Entered leave { library->getLock() };
         for (const auto* tree : { &library->samples, &library->tracks })
             for (const auto& entry : *tree)
                 if (entry.hasProperty("path"))
@@ -74,7 +100,9 @@ void AudioScanner::scanFile(const juce::File& file)
 
     const bool isTrack = seconds > 59;
     const auto path = file.getFullPathName();
-    const juce::ScopedLock sl(library->getLock());
+    if (! enterLibraryLock())
+        return;
+    const Entered leave { library->getLock() };
     auto& tree = isTrack ? library->tracks : library->samples;
     const auto existing = entryFor(path, tree);
     const auto node = isTrack ? library->addTrack(file, *reader, existing)

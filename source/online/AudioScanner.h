@@ -12,7 +12,7 @@ class LibraryManager;
 // the files of every audio format the library knows and indexes each as a sample or, above 59 whole
 // seconds, a track. Each file is opened once, outside the library lock; the lock is taken per file for
 // the indexing only, so the message thread never waits longer than one file. Owned by the library alone;
-// a stop is seen before the next file.
+// a stop is seen before the next file and while the thread waits for the lock.
 class AudioScanner : public juce::Thread
 {
 public:
@@ -29,6 +29,8 @@ public:
 
 private:
     void scanFile(const juce::File& file);
+    // Enters the library's lock; false (not entered) when the thread is asked to stop first.
+    bool enterLibraryLock();
     juce::ValueTree entryFor(const juce::String& path, const juce::ValueTree& tree);
 
     LibraryManager* library;

@@ -1,5 +1,7 @@
 #include "online/FileDownloadTask.h"
 
+#include "online/WebRequest.h"
+
 namespace
 {
 constexpr int bufferSize = 32768;
@@ -39,7 +41,7 @@ void unclaim(const juce::File& file)
 std::unique_ptr<FileDownloadTask> FileDownloadTask::start(const juce::URL& url, const juce::File& partFile,
                                                           juce::URL::DownloadTaskListener* listener)
 {
-    if (partFile == juce::File() || ! claim(partFile))
+    if (partFile == juce::File() || ! WebRequest::isTrustedAddress(url) || ! claim(partFile))
         return nullptr;
 
     std::unique_ptr<FileDownloadTask> task(new FileDownloadTask(url, partFile, listener));

@@ -18,7 +18,8 @@ public:
     static constexpr int connectTimeoutMs = 3000;
     static constexpr juce::int64 maxDownloadBytes = juce::int64(1) << 30;
 
-    // The running task, or nullptr when another task of the process is writing partFile already.
+    // The running task, or nullptr when the address is not a trusted one (WebRequest::isTrustedAddress)
+    // or another task of the process is writing partFile already.
     static std::unique_ptr<FileDownloadTask> start(const juce::URL& url, const juce::File& partFile,
                                                    juce::URL::DownloadTaskListener* listener);
 

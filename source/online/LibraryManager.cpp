@@ -123,15 +123,27 @@ LibraryManager::~LibraryManager()
 
 namespace
 {
-// Through a temporary file that replaces the target: a failed write keeps the previous file.
+// Through a temporary file that replaces the target: a failed write keeps the previous file. A file that
+// already holds these bytes stays as it is: each synced write costs a busy disk seconds, and every index
+// that was read is written again when the library goes (a host's scan makes and drops it each time).
 void writeTree(const juce::ValueTree& tree, const juce::File& target)
 {
+    juce::MemoryOutputStream bytes;
+    tree.writeToStream(bytes);
+    if (target.existsAsFile() && target.getSize() == static_cast<juce::int64>(bytes.getDataSize()))
+    {
+        juce::MemoryBlock stored;
+        if (target.loadFileAsData(stored) && stored == bytes.getMemoryBlock())
+            return;
+    }
+
     juce::TemporaryFile temporary(target);
     {
         juce::FileOutputStream out(temporary.getFile(), 16384);
         if (! out.openedOk())
             return;
-        tree.writeToStream(out);
+        if (! out.write(bytes.getData(), bytes.getDataSize()))
+            return;
         out.flush();
         if (out.getStatus().failed())
             return;

@@ -2,6 +2,7 @@
 
 #include "framework/util/JsonToJuceReader.h"
 #include "framework/util/ServiceReachability.h"
+#include "framework/util/ServiceAddress.h"
 
 namespace
 {
@@ -53,10 +54,19 @@ bool isOpenableAddress(const juce::URL& url)
            && url.getDomain().isNotEmpty();
 }
 
+bool isTrustedAddress(const juce::URL& url)
+{
+    const auto address = url.toString(false);
+    if (isOpenableAddress(url) && ServiceAddress::isTrustedFetchAddress(address))
+        return true;
+    juce::Logger::writeToLog("Address refused (not the service's, or not https): " + ServiceAddress::forLog(address));
+    return false;
+}
+
 Answer post(const juce::URL& url, int timeoutMs, OpenStreams& streams, bool quiet)
 {
     Answer answer;
-    if (! isOpenableAddress(url))
+    if (! isTrustedAddress(url))
         return answer;
 
     juce::WebInputStream stream(url, true);

@@ -2,8 +2,8 @@
 
 #include "online/OpenStreams.h"
 
-// One request to the web service over HTTP (libcurl through juce::WebInputStream). Only "http://" and
-// "https://" addresses are opened (libcurl would read "file://" and more), redirects are not followed
+// One request to the web service over HTTP (libcurl through juce::WebInputStream). Only trusted "http://"
+// and "https://" addresses are opened (libcurl would read "file://" and more), redirects are not followed
 // (an answer cannot send the request, or its fields, anywhere else) and certificates are checked.
 // Nothing here logs fields, bodies or answers.
 namespace WebRequest
@@ -18,6 +18,11 @@ struct Answer
 };
 
 bool isOpenableAddress(const juce::URL& url);
+
+// Whether the address may be fetched at all: openable, and the service's own or an https address of a
+// host the settings trust (ServiceAddress::isTrustedFetchAddress). A refusal is logged, without the
+// address's query. Every request and download of the web client asks this first.
+bool isTrustedAddress(const juce::URL& url);
 
 // Sends the address's fields as a form-encoded POST body (multipart when it carries a file part) and
 // reads the whole answer. The text is empty when no answer came within the time-out (connecting, or

@@ -1,5 +1,7 @@
 #include "sampler/AudioPlayer.h"
 
+#include "framework/util/ServiceAddress.h"
+
 #include <cmath>
 
 namespace
@@ -25,10 +27,12 @@ bool isPlausible(const juce::AudioFormatReader& reader, const void* start, size_
            || looksLikeMpeg(static_cast<const juce::uint8*>(start), size);
 }
 
+// A preview address comes from an answer: only the service's own, or https to a host the settings trust.
 bool isFetchable(const juce::URL& address)
 {
     const auto scheme = address.getScheme().toLowerCase();
-    return (scheme == "http" || scheme == "https") && address.getDomain().isNotEmpty();
+    return (scheme == "http" || scheme == "https") && address.getDomain().isNotEmpty()
+           && ServiceAddress::isTrustedFetchAddress(address.toString(false));
 }
 } // namespace
 
@@ -263,7 +267,8 @@ void AudioPlayer::play(juce::URL newAddress)
 void AudioPlayer::runDownload(const juce::URL& source, juce::uint64 request)
 {
     juce::WebInputStream stream(source, false);
-    stream.withConnectionTimeout(connectionTimeoutMs).withNumRedirectsToFollow(5);
+    // No redirect: it could lead the preview anywhere the address check would refuse.
+    stream.withConnectionTimeout(connectionTimeoutMs).withNumRedirectsToFollow(0);
     if (! registerStream(stream, request))
         return;
 

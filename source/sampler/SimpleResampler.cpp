@@ -91,6 +91,8 @@ void SimpleResampler::reset(float value)
 
     states = { value, value, value, value };
     filteredUntil = 0;
+    crossfadeLeft = 0;
+    lastWasDownsampling = false;
 }
 
 void SimpleResampler::refreshCoefficients(float speed)
@@ -225,7 +227,7 @@ double SimpleResampler::process(SimpleResampler* const* readers, float* const* d
     if (loop)
         p = wrapPosition(p, length);
 
-    bool lastDownsampling = false;
+    bool lastDownsampling = r.lastWasDownsampling;
     // In registers for the loop, stored back once.
     StageStates local[N];
     float previous[N], current[N];
@@ -270,6 +272,11 @@ double SimpleResampler::process(SimpleResampler* const* readers, float* const* d
                 }
                 r.filteredUntil = target;
                 r.pairFiltered = true;
+                // Coming from the bare linear read, the stages hold nothing recent: they start settled on
+                // the sample they meet, the output crossfading to them while they take up the signal.
+                if (! r.filterBelowSpeedOne && ! lastDownsampling && r.crossfadeLeft == 0)
+                    for (int c = 0; c < N; ++c)
+                        local[c] = { 0.0f, current[c], 0.0f, current[c] };
             }
 
             r.walk<N>(target, sources, sourceLength, forward, loop, local, previous, current);
@@ -292,8 +299,34 @@ double SimpleResampler::process(SimpleResampler* const* readers, float* const* d
         if (loop)
             p = wrapPosition(p, length);
 
-        for (int c = 0; c < N; ++c)
-            dests[c][n] = downsampling ? y[c] : r.filterWith(local[c], y[c]);
+        if (r.filterBelowSpeedOne || ! r.antiAlias)
+        {
+            for (int c = 0; c < N; ++c)
+                dests[c][n] = downsampling ? y[c] : r.filterWith(local[c], y[c]);
+        }
+        else
+        {
+            if (downsampling != lastDownsampling)
+                r.crossfadeLeft = pathCrossfadeLength - r.crossfadeLeft;
+            if (r.crossfadeLeft == 0)
+            {
+                for (int c = 0; c < N; ++c)
+                    dests[c][n] = y[c];
+            }
+            else
+            {
+                // The weight of the path being left.
+                const float w = (float) r.crossfadeLeft-- / (float) pathCrossfadeLength;
+                for (int c = 0; c < N; ++c)
+                {
+                    const float linear = downsampling ? exactLerpWithoutBranches(sources[c][ab.indexA],
+                                                                                 sources[c][ab.indexB], fraction)
+                                                      : y[c];
+                    const float filtered = downsampling ? y[c] : r.filterWith(local[c], y[c]);
+                    dests[c][n] = downsampling ? y[c] + (linear - y[c]) * w : linear + (filtered - linear) * w;
+                }
+            }
+        }
         r.forwardFlag = forward;
         lastDownsampling = downsampling;
         distance += v;
@@ -310,6 +343,7 @@ double SimpleResampler::process(SimpleResampler* const* readers, float* const* d
             r.walk<N>(next, sources, sourceLength, r.forwardFlag, loop, local, previous, current);
     }
 
+    r.lastWasDownsampling = lastDownsampling;
     for (int c = 0; c < N; ++c)
     {
         auto& reader = *readers[c];
@@ -335,6 +369,9 @@ void SimpleResampler::followPlaceOf(const SimpleResampler& other) noexcept
     forwardFlag = other.forwardFlag;
     previousIndex = other.previousIndex;
     currentIndex = other.currentIndex;
+    filterBelowSpeedOne = other.filterBelowSpeedOne;
+    crossfadeLeft = other.crossfadeLeft;
+    lastWasDownsampling = other.lastWasDownsampling;
 }
 
 bool SimpleResampler::standsWith(const SimpleResampler& other) const noexcept
@@ -346,7 +383,8 @@ bool SimpleResampler::standsWith(const SimpleResampler& other) const noexcept
            && sameTuning(stageOne, other.stageOne) && sameTuning(stageTwo, other.stageTwo)
            && filteredUntil == other.filteredUntil && pairFiltered == other.pairFiltered
            && forwardFlag == other.forwardFlag && previousIndex == other.previousIndex
-           && currentIndex == other.currentIndex;
+           && currentIndex == other.currentIndex && filterBelowSpeedOne == other.filterBelowSpeedOne
+           && crossfadeLeft == other.crossfadeLeft && lastWasDownsampling == other.lastWasDownsampling;
 }
 
 template <typename SpeedAt>
@@ -377,15 +415,26 @@ double SimpleResampler::resamplePair(SimpleResampler& left, SimpleResampler& rig
 
 bool SimpleResampler::readsWithoutPreFilter(float speed) const noexcept
 {
-    return ! (antiAlias && std::abs(sanitised((double) speed)) > downsamplingThreshold);
+    // A reader that filters only above speed 1 and is leaving the pre-filter, or crossfading between its
+    // paths, needs more of itself for its next read than its stages' state.
+    const bool settledPath = filterBelowSpeedOne || (! lastWasDownsampling && crossfadeLeft == 0);
+    return ! antiAlias || (std::abs(sanitised((double) speed)) <= downsamplingThreshold && settledPath);
+}
+
+bool SimpleResampler::readsBare(float speed) const noexcept
+{
+    return readsWithoutPreFilter(speed)
+           && ! (antiAlias && (filterBelowSpeedOne || lastWasDownsampling || crossfadeLeft > 0));
 }
 
 SimpleResampler::ConstantSpeedRead SimpleResampler::takeRead(const float* source, double startPosition,
                                                              float speed) const noexcept
 {
+    // A reader that writes its linear read bare, and is not crossfading, reads the tail bare too.
+    const bool filtered = antiAlias && (filterBelowSpeedOne || lastWasDownsampling || crossfadeLeft > 0);
     return {
-        source,   sanitised(startPosition), sanitised((double) speed), stageOne, stageTwo, states, lastSpeed, cutoffHz,
-        antiAlias
+        source,  sanitised(startPosition), sanitised((double) speed), stageOne, stageTwo, states, lastSpeed, cutoffHz,
+        filtered
     };
 }
 

@@ -79,6 +79,12 @@ public:
     float getCutoffHz() const noexcept { return cutoffHz; } // at the nominal rate
     void setAntiAliasing(bool shouldFilter) noexcept { antiAlias = shouldFilter; }
 
+    // Off, the stages run only where the speed calls for them, before interpolation above speed 1: at or
+    // below it the linear read is written as it stands. Between the two paths the output crossfades over
+    // pathCrossfadeLength outputs, so that neither a rise above speed 1 nor the fall back clicks.
+    void setFilterBelowSpeedOne(bool shouldFilter) noexcept { filterBelowSpeedOne = shouldFilter; }
+    static constexpr int pathCrossfadeLength = 64;
+
     // Several reads, each at one constant speed, rendered together: their filter chains are independent, so
     // running them sample by sample side by side lets the processor overlap what one chain would wait for.
     // Only reads on the interpolating path qualify (anti-aliasing off, or |speed| at most just above 1):
@@ -86,6 +92,8 @@ public:
     struct ConstantSpeedRead;
     static constexpr int maxParallelReads = 16;
     bool readsWithoutPreFilter(float speed) const noexcept;
+    // Whether a read at this speed, taken now, would be the bare linear read with no filter stage at all.
+    bool readsBare(float speed) const noexcept;
     // This reader's stages as they stand, for a read that starts where the reader would start its next one.
     ConstantSpeedRead takeRead(const float* source, double startPosition, float speed) const noexcept;
     // Writes numOutput samples of each read to its destination: bit for bit what resample() on the reader
@@ -128,6 +136,10 @@ private:
 
     juce::Array<float> workIn, workOut;
     bool antiAlias = true;
+    bool filterBelowSpeedOne = true;
+    // Outputs left in the crossfade between the linear read and the filtered one, when filterBelowSpeedOne
+    // is off: towards the filtered read while down-sampling, towards the linear read otherwise.
+    int crossfadeLeft = 0;
 
     // The pair as the last walk or seed left it: "previous" was read before "current".
     int previousIndex = 0, currentIndex = 0;

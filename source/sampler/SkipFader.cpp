@@ -24,6 +24,7 @@ void SkipFader::setFadeLength(int numSamples)
 
     fadeBuffer.clear();
     position = 0;
+    pendingLength = 0;
 
     fullFadeRamp.resize((size_t) std::max(0, numSamples));
     const auto n = (float) numSamples;
@@ -57,6 +58,8 @@ void SkipFader::addFade(double startPosition, const juce::AudioBuffer<float>& so
 
     const int bufferLength = fadeBuffer.getNumSamples();
     const int origin = (position + std::max(0, delay) % bufferLength) % bufferLength;
+    pendingLength = std::min(bufferLength,
+                             std::max(pendingLength, std::max(0, delay) % bufferLength + (int) std::ceil(n)));
 
     // A whole start read at speed 1 meets only whole samples: the general loop would read exactly these.
     if (speed == 1.0f && startPosition == std::floor(startPosition))
@@ -145,7 +148,10 @@ void SkipFader::processFades(juce::dsp::AudioBlock<float> block)
     const int bufferLength = fadeBuffer.getNumSamples();
     float* fades[2] = { fadeBuffer.getWritePointer(0), fadeBuffer.getWritePointer(1) };
 
-    for (int k = 0; k < numSamples; ++k)
+    // Sample by sample while fades are pending or the ramp moves; after that the gain holds and nothing is
+    // mixed in, so the rest of the block is at most one scaling.
+    const int busy = std::min(numSamples, std::max(pendingLength, countdown));
+    for (int k = 0; k < busy; ++k)
     {
         const float gain = nextLinearGain();
         for (int c = 0; c < channels; ++c)
@@ -156,6 +162,16 @@ void SkipFader::processFades(juce::dsp::AudioBlock<float> block)
         }
         position = (position + 1) % bufferLength;
     }
+    pendingLength = std::max(0, pendingLength - numSamples);
+    if (busy == numSamples)
+        return;
+
+    const int rest = numSamples - busy;
+    position = (position + rest) % bufferLength;
+    const float gain = nextLinearGain();
+    if (gain != 1.0f)
+        for (int c = 0; c < channels; ++c)
+            juce::FloatVectorOperations::multiply(block.getChannelPointer((size_t) c) + busy, gain, rest);
 }
 
 void SkipFader::processFades(juce::AudioBuffer<float>& buffer) { processFades(juce::dsp::AudioBlock<float>(buffer)); }

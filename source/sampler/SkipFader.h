@@ -45,6 +45,8 @@ private:
     // 1 - k / (n - 1) for a fade of one whole fade length, the falling gain of most fades.
     std::vector<float> fullFadeRamp;
     int position = 0;
+    // Samples from `position` on that may hold fades; past them the buffer is silent.
+    int pendingLength = 0;
     int fadeLength = 2000;
 
     float currentDb = 0.0f, targetDb = 0.0f, stepDb = 0.0f;

@@ -285,8 +285,13 @@ void VantorelProcessor::loadAudio(juce::File file)
 void VantorelProcessor::loadSettings()
 {
     InternalPlugin::loadSettings();
-    if (juce::Thread::currentThreadShouldExit())
+    if (settingsLoadMustStop())
         return;
+    if (! growChainsForSettings())
+    {
+        cutSettingsLoadShort();
+        return;
+    }
     {
         const juce::ScopedLock sl(getSharedData().getSettingsLock());
         auto& tree = getSettingsTree();
@@ -307,8 +312,32 @@ void VantorelProcessor::loadSettings()
     sendChangeMessage();
 }
 
+bool VantorelProcessor::growChainsForSettings()
+{
+    // The chains grow first, outside the settings lock: slots are added under the message manager's lock,
+    // and the message thread may be waiting for the settings lock meanwhile. Loading their maps under the
+    // lock then finds every slot there.
+    juce::ValueTree stored;
+    {
+        const juce::ScopedLock sl(getSharedData().getSettingsLock());
+        stored = getSettingsTree().createCopy();
+    }
+    if (! turntableManager->growChainsForSettings(stored))
+        return false;
+    for (auto* player : samplers)
+        if (! player->growChainForSettings(stored))
+            return false;
+    return true;
+}
+
 void VantorelProcessor::saveSettings()
 {
+    // The message manager's lock before the settings lock, never the other way round (see
+    // growChainsForSettings): the chains save their maps under it. The destroying thread holds it already
+    // or is the message thread; a thread asked to stop saves nothing, which keeps the stored settings whole.
+    const juce::MessageManagerLock mml(juce::Thread::getCurrentThread());
+    if (! mml.lockWasGained())
+        return;
     {
         const juce::ScopedLock sl(getSharedData().getSettingsLock());
         auto& tree = getSettingsTree();

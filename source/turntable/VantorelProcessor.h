@@ -74,6 +74,8 @@ private:
     static BusesProperties vantorelBuses();
     void createHostParameters();
     void waitForPlayerLoads();
+    // Appends the deck's and players' chain slots that the settings name; false when asked to stop.
+    bool growChainsForSettings();
 
     std::unique_ptr<TurntableManager> turntableManager;
     bool liveScratch = false;

@@ -117,14 +117,20 @@ TEST_F(ArchiveInstall, AHostileOrDamagedEntryRefusesTheWholeArchiveAndWritesNoth
         { "symbolic link", { "Presets/Deck/P/Link.fx", "/etc/passwd", false, -1, true } },
         { "3 GiB declared", { "Presets/Deck/P/Huge.fx", "tiny", false, juce::int64(3) << 30 } },
         { "inflates past its size", { "Presets/Deck/P/Bomb.fx", juce::String::repeatedString("a", 100000), true, 10 } },
+        // Placed after the preset it replaces: the preset must come back.
+        { "replaces, then writes over a folder", { "Presets/Deck/P/Folder", "not a folder" } },
     };
+
+    const auto existing = appDir().getChildFile("Presets/Deck/P/Existing.fx");
+    ASSERT_TRUE(appDir().getChildFile("Presets/Deck/P/Folder").createDirectory());
+    ASSERT_TRUE(existing.replaceWithText("the user's own preset"));
 
     int n = 0;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
         TestArchive archive;
-        archive.add("Presets/Deck/P/Good.fx", "good");
+        archive.add("Presets/Deck/P/Existing.fx", "replaced").add("Presets/Deck/P/Good.fx", "good");
         archive.entries.push_back(c.entry);
         const auto name = "Hostile" + juce::String(++n) + ".zip";
         const auto before = listing(folders.getRoot());
@@ -133,8 +139,27 @@ TEST_F(ArchiveInstall, AHostileOrDamagedEntryRefusesTheWholeArchiveAndWritesNoth
         EXPECT_EQ(messages.getMessages().strings.getLast(), "Install Failed");
         EXPECT_FALSE(downloaded(name).exists());
         EXPECT_EQ(listing(folders.getRoot()), before);
+        EXPECT_EQ(existing.loadFileAsString(), "the user's own preset");
         EXPECT_FALSE(absolute.exists());
     }
+}
+
+TEST_F(ArchiveInstall, ANewsArchiveFromAnywhereButTheServiceIsNeverFetched)
+{
+    // A second server on this machine: reachable, but not the service.
+    LoopbackWebService elsewhere(LoopbackWebService::Options::leavingTheServiceAddress());
+    const auto zip = zipOf({ { "Presets/Deck/P/A.fx", "preset a" } });
+    elsewhere.setReply("files/News.zip", LoopbackWebService::Reply::bytes(zip, "application/zip"));
+    service.setReply("files/News.zip", LoopbackWebService::Reply::bytes(zip, "application/zip"));
+
+    library->downloadFile(elsewhere.endpoint("files/News.zip"));
+    library->downloadFile(juce::URL("http://example.invalid/files/News.zip"));
+    library->downloadFile(juce::URL("https://elsewhere.invalid/files/News.zip"));
+    // The service's own archive still arrives, after anything the others could have done.
+    ASSERT_TRUE(fetch("News.zip", zip));
+
+    EXPECT_EQ(elsewhere.getNumRequests(), 0);
+    EXPECT_EQ(messages.getMessages(), juce::StringArray { "New Presets Installed" });
 }
 
 TEST(ArchiveInstaller, TooManyEntriesOrTooManyDeclaredBytesRefuseTheArchive)

@@ -21,15 +21,6 @@ juce::String runToEnd(const juce::StringArray& command)
 
 bool isEmptyTree(const juce::ValueTree& tree) { return tree.getNumProperties() == 0 && tree.getNumChildren() == 0; }
 
-// A loopback port nothing listens on: taken by a listener, then given back.
-int closedPort()
-{
-    juce::StreamingSocket socket;
-    socket.createListener(0, "127.0.0.1");
-    const auto port = socket.getBoundPort();
-    socket.close();
-    return port;
-}
 } // namespace
 
 using WebClientAnswers = WebClientTest;
@@ -88,15 +79,16 @@ TEST_F(WebClientAnswers, FailedOrRedirectedRequestsAreStoredWithAnEmptyTreeAndAn
     redirect.extraHeaders = "Location: " + service.getBaseAddress() + "elsewhere/\r\n";
     juce::MemoryBlock nineMiB(9 * 1024 * 1024);
     nineMiB.fillWith('7');
+    auto closed = Reply::json("{}");
+    closed.closeUnanswered = true;
     const std::vector<Case> cases {
         { "stall/", stall, "" },
         { "html500/", Reply::text("<html>oops</html>", 500, "text/html"), "" },
         { "hello/", Reply::text("hello"), "hello" },
         { "huge/", Reply::bytes(nineMiB, "application/json"), "" },
-        { "closed/", Reply::json("{}"), "" }, // sent to a port nothing listens on
-        { "redirect/", redirect, "" },        // not followed: the fields go nowhere else
+        { "closed/", closed, "" },     // the connection closes before a byte
+        { "redirect/", redirect, "" }, // not followed: the fields go nowhere else
     };
-    const auto deadPort = closedPort();
 
     // One client per case, all at once: the stall takes its whole time-out.
     const auto started = juce::Time::getMillisecondCounter();
@@ -105,9 +97,7 @@ TEST_F(WebClientAnswers, FailedOrRedirectedRequestsAreStoredWithAnEmptyTreeAndAn
     for (const auto& c : cases)
     {
         service.setReply(c.name, c.reply);
-        auto url = juce::String(c.name) == "closed/"
-                       ? juce::URL("http://127.0.0.1:" + juce::String(deadPort) + "/closed/")
-                       : endpoint(c.name);
+        const auto url = endpoint(c.name);
         clients.push_back(std::make_unique<API_Adaptor>());
         watchers.push_back(std::make_unique<ClientEvents>(*clients.back()));
         clients.back()->makeAPICall(url, false); // queued: 3000 ms
@@ -187,8 +177,17 @@ TEST_F(WebClientAnswers, WithoutATrustedBaseAddressNothingIsSentOrQueued)
     EXPECT_EQ(client->getNumQueuedRequests(), 0);
     EXPECT_TRUE(API_Adaptor::staticAPICall(url).text.isEmpty());
     ServiceAddress::setBaseAddress(previous);
+
+    // With a trusted service, a request to any other place is refused as well.
+    LoopbackWebService elsewhere(LoopbackWebService::Options::leavingTheServiceAddress());
+    const auto foreign = elsewhere.endpoint("registration/get_user_info/");
+    EXPECT_TRUE(client->makeAPICall(foreign, true).text.isEmpty());
+    client->makeAPICall(foreign, false);
+    EXPECT_EQ(client->getNumQueuedRequests(), 0);
+    EXPECT_TRUE(API_Adaptor::staticAPICall(foreign).text.isEmpty());
     juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
     EXPECT_EQ(service.getNumRequests(), 0);
+    EXPECT_EQ(elsewhere.getNumRequests(), 0);
 }
 
 TEST_F(WebClientAnswers, ASelfSignedHttpsServiceIsRefused)

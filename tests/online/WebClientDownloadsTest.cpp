@@ -2,6 +2,7 @@
 
 #include "framework/util/Folders.h"
 #include "framework/util/SharedHelpers.h"
+#include "online/FileDownloadTask.h"
 
 using Reply = LoopbackWebService::Reply;
 
@@ -73,7 +74,8 @@ TEST_F(WebClientDownloads, AnExistingPresetIsFetchedIntoItsTmpFileThenReplaced)
 
 TEST_F(WebClientDownloads, AnImageNameWithUnderscoresLandsWithSpacesAndIsThenFoundLocally)
 {
-    LoopbackWebService maker(LoopbackWebService::Options::withMakerDomain());
+    // The maker's service for this test; the fixture's service is another origin from now on.
+    LoopbackWebService maker;
     const auto url = maker.endpoint("API/Media/a_b.png");
     maker.setReply("API/Media/a_b.png", Reply::bytes(bytesOf("png"), "image/png"));
     EXPECT_FALSE(client->check_image_downloaded(url));
@@ -88,7 +90,7 @@ TEST_F(WebClientDownloads, AnImageNameWithUnderscoresLandsWithSpacesAndIsThenFou
     ASSERT_TRUE(settle());
     EXPECT_EQ(maker.getNumRequests(), 1);
 
-    // Only web addresses of the maker's domain are looked up.
+    // Only web addresses of the maker's service and download hosts are looked up.
     EXPECT_FALSE(client->check_image_downloaded(juce::URL("API/Media/a b.png")));
     EXPECT_FALSE(client->check_image_downloaded(endpoint("API/Media/a_b.png")));
 }
@@ -221,4 +223,51 @@ TEST_F(WebClientDownloads, HostilePathsWriteNothingOutsideDownloadsAndPresets)
     for (const auto& file : filesBelow(folders.getRoot()))
         EXPECT_TRUE(file.isAChildOf(downloadDirectory()) || file.isAChildOf(presetDir())) << file.getFullPathName();
     EXPECT_EQ(service.count("API/a.bin"), 0);
+}
+
+TEST_F(WebClientDownloads, LinksToAnotherPlaceOrOverPlainHttpAreRefusedAndLoggedWithoutTheirQuery)
+{
+    struct CapturedLog : juce::Logger
+    {
+        CapturedLog() { juce::Logger::setCurrentLogger(this); }
+        ~CapturedLog() override { juce::Logger::setCurrentLogger(nullptr); }
+        void logMessage(const juce::String& message) override
+        {
+            const juce::ScopedLock sl(lock);
+            lines.add(message);
+        }
+        juce::String text()
+        {
+            const juce::ScopedLock sl(lock);
+            return lines.joinIntoString("\n");
+        }
+        juce::CriticalSection lock;
+        juce::StringArray lines;
+    } log;
+
+    // Another server on this machine, reachable but not the service, and addresses elsewhere.
+    LoopbackWebService elsewhere(LoopbackWebService::Options::leavingTheServiceAddress());
+    elsewhere.setDefaultReply(Reply::bytes(bytesOf("x")));
+    const juce::String refused[] = {
+        elsewhere.getBaseAddress() + "d/other-origin.bin?token=query-secret",
+        "http://example.invalid/d/plain-http.png?sig=query-secret",
+        "https://elsewhere.invalid/d/other-host.wav?key=query-secret",
+        "https://user:query-secret@example.invalid/d/user-info.fx",
+    };
+    for (const auto& address : refused)
+        client->download(juce::URL(address));
+    client->getImage(juce::URL(refused[1]));
+    ASSERT_TRUE(settle());
+
+    EXPECT_EQ(elsewhere.getNumRequests(), 0);
+    EXPECT_EQ(filesBelow(folders.getRoot()).size(), 0);
+    EXPECT_FALSE(announcesAFile(*client));
+    const auto logged = log.text();
+    for (const auto* path : { "/d/other-origin.bin", "/d/plain-http.png", "/d/other-host.wav", "/d/user-info.fx" })
+        EXPECT_TRUE(logged.contains(path)) << path << "\n" << logged;
+    EXPECT_FALSE(logged.contains("query-secret")) << logged;
+
+    // A download task refuses such an address by itself as well.
+    EXPECT_TRUE(FileDownloadTask::start(juce::URL(refused[0]), downloadDirectory().getChildFile("x.tmp"), nullptr)
+                == nullptr);
 }

@@ -302,3 +302,65 @@ TEST(SimpleResampler, APairWritesBitForBitWhatTwoReadersWouldWrite)
         }
     }
 }
+
+TEST(SimpleResampler, FilteringOnlyAboveSpeedOneReadsBareBelowItAndCrossfadesBetween)
+{
+    const auto source = Signals::sine(1000.0, 48000.0, 20000);
+    SimpleResampler onlyAbove, always, bare;
+    onlyAbove.setFilterBelowSpeedOne(false);
+    bare.setAntiAliasing(false);
+    for (auto* r : { &onlyAbove, &always, &bare })
+        r->reset(0.0f);
+
+    // Below speed 1, up to 2.5, and back to speed 1, read on from where each stretch ends.
+    struct Stretch
+    {
+        float speed;
+        int length;
+    };
+    const Stretch stretches[] = { { 0.75f, 400 }, { 2.5f, 600 }, { 1.0f, 400 } };
+    double position = 100.5;
+    float last = 0.0f, lastAlways = 0.0f, lastSpeed = 0.0f;
+    bool first = true;
+    for (const auto& stretch : stretches)
+    {
+        SCOPED_TRACE(stretch.speed);
+        std::vector<float> outs[3];
+        const std::vector<float> speeds((size_t) stretch.length, stretch.speed);
+        double moved = 0.0;
+        int k = 0;
+        for (auto* r : { &onlyAbove, &always, &bare })
+        {
+            outs[k].resize((size_t) stretch.length);
+            moved = r->resample(outs[k++].data(), source.data(), (int) source.size(), position, speeds.data(),
+                                stretch.length, false);
+        }
+        position += moved;
+
+        // No step larger than the tone's own, nor than the always-filtering reader's where its stages retune:
+        // neither switch of path clicks.
+        for (int n = 0; n < stretch.length; ++n)
+        {
+            const float y = outs[0][(size_t) n], yAlways = outs[1][(size_t) n];
+            const float speed = n == 0 ? std::max(lastSpeed, stretch.speed) : stretch.speed;
+            const float toneStep = juce::MathConstants<float>::twoPi * 1000.0f * speed / 48000.0f;
+            if (! first)
+            {
+                ASSERT_LT(std::abs(y - last), 1.2f * std::max(toneStep, std::abs(yAlways - lastAlways)))
+                    << "output " << n;
+            }
+            last = y;
+            lastAlways = yAlways;
+            first = false;
+        }
+        lastSpeed = stretch.speed;
+
+        // Once the crossfade is over: the bare read itself below speed 1, the always-filtered one above it.
+        for (int n = SimpleResampler::pathCrossfadeLength + 100; n < stretch.length; ++n)
+        {
+            const auto& reference = stretch.speed <= 1.0f ? outs[2] : outs[1];
+            ASSERT_NEAR(outs[0][(size_t) n], reference[(size_t) n], stretch.speed <= 1.0f ? 0.0f : 1.0e-4f)
+                << "output " << n;
+        }
+    }
+}

@@ -218,3 +218,40 @@ TEST_F(SkipFaderTest, AddingAndMixingAllocateNothing)
     }
     EXPECT_EQ(scope.count(), 0u);
 }
+
+TEST_F(SkipFaderTest, BlocksOfAnySizeMixWhatOneLongBlockMixes)
+{
+    // Fades delayed past the blocks they were added in, a ramp that runs across block edges, and stretches with
+    // nothing pending in between: mixed in short blocks they must give the long block's samples exactly.
+    const auto source = Signals::sine(440.0, 48000.0, 8000);
+    juce::AudioBuffer<float> stereo(2, (int) source.size());
+    for (int c = 0; c < 2; ++c)
+        stereo.copyFrom(c, 0, source.data(), (int) source.size());
+
+    SkipFader inBlocks;
+    inBlocks.setFadeLength(960);
+    const auto program = [&stereo](SkipFader& f) {
+        f.addFade(10.5, stereo, 1.0f, 1.0f, 300);
+        f.addFade(2000.0, stereo, 0.5f, 1.0f, 1500);
+        f.setGaindB(-40.0f);
+    };
+    program(fader);
+    program(inBlocks);
+
+    const int total = 6000;
+    juce::AudioBuffer<float> whole(2, total), pieces(2, total);
+    for (auto* b : { &whole, &pieces })
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill(b->getWritePointer(c), 0.25f, total);
+    fader.processFades(whole);
+    juce::dsp::AudioBlock<float> block(pieces);
+    for (int from = 0, size = 1; from < total; from += size, size = size * 3 % 701 + 1)
+        inBlocks.processFades(block.getSubBlock((size_t) from, (size_t) std::min(size, total - from)));
+
+    // The second fade, 1500 samples in, is heard over the ramped-up block, and the block holds 0.25 after it.
+    EXPECT_GT(std::abs(whole.getSample(0, 1600) - 0.25f), 0.01f);
+    EXPECT_EQ(whole.getSample(0, 5000), 0.25f);
+    for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < total; ++k)
+            ASSERT_EQ(pieces.getSample(c, k), whole.getSample(c, k)) << "channel " << c << ", sample " << k;
+}

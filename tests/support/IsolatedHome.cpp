@@ -16,7 +16,8 @@
 //
 // No test reaches the maker's web service either: the web clients of this process, and those of the
 // plug-in bundle loaded into it (through its settings in the isolated home), get a base address that they
-// refuse, so they send nothing. Tests that talk to a service start a LoopbackWebService.
+// refuse, so they send nothing; its host is under ".invalid", so the product takes it as switched off on
+// purpose and puts up no notice. Tests that talk to a service start a LoopbackWebService.
 namespace
 {
 constexpr const char* isolatedMarker = "VANTOREL_ISOLATED_TEST_HOME";

@@ -195,11 +195,7 @@ LoopbackWebService::~LoopbackWebService()
         ServiceAddress::setBaseAddress(previousServiceAddress);
 }
 
-juce::String LoopbackWebService::getBaseAddress() const
-{
-    return juce::String(options.makerDomain ? "http://api.quorvel.localhost:" : "http://127.0.0.1:")
-           + juce::String(port) + "/";
-}
+juce::String LoopbackWebService::getBaseAddress() const { return "http://127.0.0.1:" + juce::String(port) + "/"; }
 
 void LoopbackWebService::acceptLoop()
 {

@@ -25,15 +25,11 @@ class LoopbackWebService
 public:
     struct Options
     {
-        // "http://api.quorvel.localhost:<port>/" instead of "http://127.0.0.1:<port>/" (libcurl takes any
-        // name ending in ".localhost" to this machine), for addresses of the maker's domain.
-        bool makerDomain = false;
         bool becomeServiceAddress = true;
         int maxConnections = 16;
 
-        static Options withMakerDomain() { return { true, true, 16 }; }
-        static Options leavingTheServiceAddress() { return { false, false, 16 }; }
-        static Options withConnections(int n) { return { false, true, n }; }
+        static Options leavingTheServiceAddress() { return { false, 16 }; }
+        static Options withConnections(int n) { return { true, n }; }
     };
 
     struct Reply

@@ -1,5 +1,6 @@
 #include "dsp/filters/AnalogModelFilters.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 
@@ -19,6 +20,12 @@ inline double curveOmega(float frequency, double sampleRate, double cutoffGain) 
 inline bool statesRanAway(double a, double b) noexcept { return ! (std::abs(a) <= 50.0 && std::abs(b) <= 50.0); }
 
 inline double saturate(double x) noexcept { return (double) rationalSoftClip((float) x); }
+
+// The largest magnitude of the second derivative of tanh, 4 / (3 sqrt 3), halved.
+constexpr double halfTanhCurvature = 0.3849001794597505;
+// A solve stops once what a full Newton step leaves of its error (curvature d^2) is below this share of the
+// value found, far below the float precision of the saturator's argument.
+constexpr double settledShare = 1.0e-10;
 } // namespace
 
 //==============================================================================
@@ -80,68 +87,123 @@ void OberheimFilter::computeCoefficients()
         damping[k] = std::max(2.0f * cosine / root, 0.04f);
         stageMix[k] = juce::jlimit(0.0f, 1.0f, stages - (float) k);
         linearGain[k] = 1.0 / ((double) g * (double) g + (double) damping[k] * (double) g + 1.0);
+        // The residual's slope is at least 1 + g^2 >= 1, its second derivative at most (d g)^2 max|tanh''|.
+        curvature[k] = halfTanhCurvature * (double) damping[k] * (double) damping[k] * (double) g * (double) g;
     }
 }
 
-// Solves a + h (1 + g^2) - in + tanh(d (g h + state1)) = 0 for the stage's high-pass node h.
-double OberheimFilter::solveHighPass(double in, double state1, double state2, size_t stage) const noexcept
+template <typename Lanes>
+struct OberheimFilter::Stage
 {
-    const double d = damping[stage];
-    const double gd = g, a = gd * state1 + state2, slope0 = 1.0 + gd * gd;
-    auto residual = [&](double h, double& t) {
-        t = (double) FilterMath::fastTanh((float) (d * (gd * h + state1)));
+    using V = typename Lanes::Value;
+    V d, g, linearGain, curvature, lift, mix, drive, outputGain;
+    V c[7];
+};
+
+OberheimFilter::Stage<SolverLanes::ScalarLanes> OberheimFilter::stageOf(size_t k) const noexcept
+{
+    Stage<SolverLanes::ScalarLanes> s { damping[k],
+                                        g,
+                                        linearGain[k],
+                                        curvature[k],
+                                        (double) stageGain[k] - 1.0,
+                                        stageMix[k],
+                                        (double) driveGain,
+                                        1.0 + 0.15 * ((double) driveGain - 1.0),
+                                        {} };
+    std::copy(outputMix.begin(), outputMix.end(), s.c);
+    return s;
+}
+
+// Solves a + h (1 + g^2) - in + tanh(d (g h + state1)) = 0 for the stage's high-pass node h, from the
+// linear stage's high-pass (the root when the tanh is its own argument), so that a quiet stage settles in
+// one step. A lane stops iterating once settled; its value then stays as it is while the other goes on.
+template <typename Lanes>
+typename Lanes::Value OberheimFilter::solveHighPass(const Stage<Lanes>& s, typename Lanes::Value in,
+                                                    typename Lanes::Value state1,
+                                                    typename Lanes::Value state2) const noexcept
+{
+    using L = Lanes;
+    using V = typename L::Value;
+    const V zero = L::broadcast(0.0), one = L::broadcast(1.0), two = L::broadcast(2.0);
+    const V a = s.g * state1 + state2, slope0 = one + s.g * s.g;
+    auto residual = [&](V h, V& t) {
+        t = L::fastTanh(s.d * (s.g * h + state1));
         return a + h * slope0 - in + t;
     };
 
-    const double h0 = (in - a) * linearGain[stage];
-    double t = 0.0;
-    double f = residual(h0, t);
-    double lo = f > 0.0 ? h0 - 2.0 : h0, hi = f > 0.0 ? h0 : h0 + 2.0;
-    double h = h0;
+    const V h0 = (in - a - s.d * state1) * s.linearGain;
+    V t = zero;
+    V f = residual(h0, t);
+    const auto above = L::greater(f, zero);
+    V lo = L::select(above, h0 - two, h0), hi = L::select(above, h0, h0 + two);
+    V h = h0;
 
-    for (int step = 0; step < 4; ++step)
+    const V tinySlope = L::broadcast(1e-6), stepLimit = L::broadcast(0.25), half = L::broadcast(0.5);
+    auto running = L::allLanes();
+    for (int step = 0; step < newtonSteps; ++step)
     {
-        double slope = slope0 + d * gd * (1.0 - t * t);
-        if (std::abs(slope) < 1e-6)
-            slope = slope >= 0.0 ? 1e-6 : -1e-6;
-        h -= juce::jlimit(-0.25, 0.25, f / slope);
+        V slope = slope0 + s.d * s.g * (one - t * t);
+        if (const auto tiny = L::less(L::abs(slope), tinySlope); ! L::none(tiny))
+            slope = L::select(tiny, L::select(L::atLeast(slope, zero), tinySlope, -tinySlope), slope);
+        const V ratio = f / slope;
+        const V delta = L::clamp(ratio, stepLimit);
+        V next = h - delta;
         // A step onto an end of the bracket is kept: once converged, the step rounds to nothing and lands
         // exactly there, and bisecting then would throw the solution away.
-        if (h < lo || h > hi)
-            h = 0.5 * (lo + hi);
+        const auto outside = L::either(L::less(next, lo), L::greater(next, hi));
+        next = L::select(outside, half * (lo + hi), next);
+        h = L::select(running, next, h);
+        if (stopEarly)
+        {
+            const auto settled = L::andNot(
+                L::both(L::equal(delta, ratio),
+                        L::lessOrEqual(s.curvature * delta * delta, L::broadcast(settledShare) * L::abs(next))),
+                outside);
+            running = L::andNot(running, settled);
+            if (L::none(running))
+                break;
+        }
 
-        if (step == 3)
+        if (step == newtonSteps - 1)
             break; // the last bracket would go unused
-        f = residual(h, t);
-        (f > 0.0 ? hi : lo) = h;
+        V tNext = zero;
+        const V fNext = residual(h, tNext);
+        f = L::select(running, fNext, f);
+        t = L::select(running, tNext, t);
+        const auto nowAbove = L::greater(f, zero);
+        hi = L::select(L::both(running, nowAbove), h, hi);
+        lo = L::select(L::andNot(running, nowAbove), h, lo);
     }
-    return std::isfinite(h) ? h : h0;
+    return L::select(L::isFinite(h), h, h0);
 }
 
-float OberheimFilter::processSample(float input)
+template <typename Lanes>
+inline typename Lanes::Value OberheimFilter::runStage(const Stage<Lanes>& s, typename Lanes::Value& state1,
+                                                      typename Lanes::Value& state2,
+                                                      typename Lanes::Value x) const noexcept
 {
-    const auto& c = outputMix;
-    const double gd = g, outputGain = 1.0 + 0.15 * ((double) driveGain - 1.0);
-    double x = input;
+    using L = Lanes;
+    using V = typename L::Value;
+    const auto& c = s.c;
+    const V leak = L::broadcast(0.999999), two = L::broadcast(2.0);
+    const V xs = L::broadcast(0.75) * L::saturate(x * s.drive);
+    const V h = solveHighPass(s, xs, state1, state2);
+    const V bp = s.g * h + state1;
+    const V lp = s.g * bp + state2;
+    state1 = leak * (two * bp - state1);
+    state2 = leak * (two * lp - state2);
 
-    for (size_t k = 0; k < 8; ++k)
-    {
-        const double xs = 0.75 * (double) rationalSoftClip((float) (x * (double) driveGain));
-        const double h = solveHighPass(xs, s1[k], s2[k], k);
-        const double bp = gd * h + s1[k];
-        const double lp = gd * bp + s2[k];
-        s1[k] = 0.999999 * (2.0 * bp - s1[k]);
-        s2[k] = 0.999999 * (2.0 * lp - s2[k]);
+    // The make-up for the drive applies to what went through the saturator. The dry part of a shelf did
+    // not; raised with it, it would compound over the stages (2.35^8, +59 dB, at full drive and slope).
+    const V y = x * c[0]
+                + s.outputGain
+                      * (h * (c[3] + c[6] * s.lift) + bp * (c[2] + c[5] * s.lift) + lp * (c[1] + c[4] * s.lift));
+    return x * (L::broadcast(1.0) - s.mix) + y * s.mix;
+}
 
-        // The make-up for the drive applies to what went through the saturator. The dry part of a shelf did
-        // not; raised with it, it would compound over the stages (2.35^8, +59 dB, at full drive and slope).
-        const double lift = (double) stageGain[k] - 1.0, mix = stageMix[k];
-        const double y = x * c[0]
-                         + outputGain
-                               * (h * (c[3] + c[6] * lift) + bp * (c[2] + c[5] * lift) + lp * (c[1] + c[4] * lift));
-        x = x * (1.0 - mix) + y * mix;
-    }
-
+inline float OberheimFilter::finishSample(double x) noexcept
+{
     // Only a sample that is not a number gets here; it must not stay in the states.
     if (! std::isfinite(x))
     {
@@ -149,6 +211,89 @@ float OberheimFilter::processSample(float input)
         return 0.0f;
     }
     return (float) x;
+}
+
+float OberheimFilter::processSample(float input)
+{
+    double x = input;
+    for (size_t k = 0; k < 8; ++k)
+        x = runStage(stageOf(k), s1[k], s2[k], x);
+    return finishSample(x);
+}
+
+void OberheimFilter::processBlockPair(FilterTopology& right, float* leftSamples, float* rightSamples, int numSamples)
+{
+    auto* twin = dynamic_cast<OberheimFilter*>(&right);
+    if (SolverLanes::hasPairLanes && twin != nullptr && twin != this)
+        processPair(*twin, leftSamples, rightSamples, numSamples);
+    else
+        FilterTopology::processBlockPair(right, leftSamples, rightSamples, numSamples);
+}
+
+void OberheimFilter::processPair(OberheimFilter& twin, float* leftSamples, float* rightSamples, int numSamples) noexcept
+{
+#if defined(__GNUC__) && defined(__SSE2__)
+    using L = SolverLanes::PairLanes;
+    using V = L::Value;
+    Stage<L> pair[8];
+    V a[8], b[8];
+    const auto both = [](double l, double r) { return V { l, r }; };
+    const auto load = [&] {
+        for (size_t k = 0; k < 8; ++k)
+        {
+            a[k] = both(s1[k], twin.s1[k]);
+            b[k] = both(s2[k], twin.s2[k]);
+        }
+    };
+    const auto store = [&] {
+        for (size_t k = 0; k < 8; ++k)
+        {
+            s1[k] = a[k][0];
+            twin.s1[k] = a[k][1];
+            s2[k] = b[k][0];
+            twin.s2[k] = b[k][1];
+        }
+    };
+    for (size_t k = 0; k < 8; ++k)
+    {
+        const auto l = stageOf(k), r = twin.stageOf(k);
+        auto& p = pair[k];
+        p = { both(l.d, r.d),
+              both(l.g, r.g),
+              both(l.linearGain, r.linearGain),
+              both(l.curvature, r.curvature),
+              both(l.lift, r.lift),
+              both(l.mix, r.mix),
+              both(l.drive, r.drive),
+              both(l.outputGain, r.outputGain),
+              {} };
+        for (size_t m = 0; m < 7; ++m)
+            p.c[m] = both(l.c[m], r.c[m]);
+    }
+
+    load();
+    for (int i = 0; i < numSamples; ++i)
+    {
+        V x = both((double) leftSamples[i], (double) rightSamples[i]);
+        for (size_t k = 0; k < 8; ++k)
+            x = runStage(pair[k], a[k], b[k], x);
+        const double xl = x[0], xr = x[1];
+        if (std::isfinite((float) xl) && std::isfinite((float) xr))
+        {
+            leftSamples[i] = (float) xl;
+            rightSamples[i] = (float) xr;
+            continue;
+        }
+        // A sample that is no number (or no float) restarts its channel from silence, as the guarded loop would.
+        store();
+        keepFinite(*this, leftSamples[i], finishSample(xl));
+        keepFinite(twin, rightSamples[i], twin.finishSample(xr));
+        load();
+    }
+    store();
+#else
+    juce::ignoreUnused(twin, leftSamples, rightSamples, numSamples);
+#endif
 }
 
 float OberheimFilter::getMagnitudeForFrequency(float frequency, float rate) const
@@ -233,6 +378,15 @@ float Korg35Filter::processSample(float x)
     return std::isfinite(y) ? y : 0.0f;
 }
 
+void Korg35Filter::processBlockPair(FilterTopology& right, float* leftSamples, float* rightSamples, int numSamples)
+{
+    if (auto* twin = dynamic_cast<Korg35Filter*>(&right))
+        guardedPairLoop(*this, *twin, leftSamples, rightSamples, numSamples,
+                        [](Korg35Filter& f, float x) { return f.Korg35Filter::processSample(x); });
+    else
+        FilterTopology::processBlockPair(right, leftSamples, rightSamples, numSamples);
+}
+
 float Korg35Filter::getMagnitudeForFrequency(float frequency, float rate) const
 {
     if (rate <= 0.0f)
@@ -291,42 +445,132 @@ void SallenKeyFilter::computeCoefficients()
     feedback = juce::jlimit(0.0, 2.95, 3.0 - 1.0 / std::max((double) resonance, 0.5)); // 3 - K = 1 / Q
 }
 
-float SallenKeyFilter::processSample(float x)
+template <typename Lanes>
+struct SallenKeyFilter::Channel
 {
-    const double xs = saturate((double) inputGain * (double) x);
-    if (statesRanAway(s1, s2))
-        s1 = s2 = 0.0;
+    using V = typename Lanes::Value;
+    V inputGain, drive, feedback, g, leak, lift;
+    V mix[7];
+};
+
+SallenKeyFilter::Channel<SolverLanes::ScalarLanes> SallenKeyFilter::channelOf() const noexcept
+{
+    Channel<SolverLanes::ScalarLanes> c { (double) inputGain,
+                                          (double) driveGain,
+                                          feedback,
+                                          g,
+                                          1.0 - 0.00015 * std::max((double) resonance - 2.0, 0.0),
+                                          (double) driveGain - 1.0, // the drive is the shelf and peak gain
+                                          {} };
+    std::copy(mix.begin(), mix.end(), c.mix);
+    return c;
+}
+
+// One sample: the states, the envelope (`level`) and the output in double precision.
+template <typename Lanes>
+typename Lanes::Value SallenKeyFilter::step(const Channel<Lanes>& c, typename Lanes::Value& state1,
+                                            typename Lanes::Value& state2, typename Lanes::Value& level,
+                                            typename Lanes::Value x) noexcept
+{
+    using L = Lanes;
+    using V = typename L::Value;
+    const V zero = L::broadcast(0.0), one = L::broadcast(1.0), two = L::broadcast(2.0), three = L::broadcast(3.0);
+    const V xs = L::saturate(c.inputGain * x);
+    // A state that ran away (or is not a number) makes the sample start from silence.
+    const V fifty = L::broadcast(50.0);
+    const auto tame = L::both(L::lessOrEqual(L::abs(state1), fifty), L::lessOrEqual(L::abs(state2), fifty));
+    state1 = L::select(tame, state1, zero);
+    state2 = L::select(tame, state2, zero);
 
     // The envelope outlives resets, so a sample that is not a number must not reach it.
-    if (std::isfinite(xs))
-    {
-        const double level = std::abs(xs);
-        envelope += (level - envelope) * (level > envelope ? 0.05 : 0.001);
-    }
+    const V magnitude = L::abs(xs);
+    const V rate = L::select(L::greater(magnitude, level), L::broadcast(0.05), L::broadcast(0.001));
+    level = L::select(L::isFinite(xs), level + (magnitude - level) * rate, level);
 
     // Loud passages push the feedback up; the feedback path saturates, and the stability limit caps it.
-    const double gd = g;
-    double k = std::min(feedback, 2.98) + std::min(5.0 * envelope, 1.0) * (envelope * (double) driveGain * 0.5);
-    const double t = s2 * k;
-    if (std::abs(t) > 1e-30)
-        k *= saturate(t) / t;
-    k = std::min(k, (gd * gd + 0.9) / gd + 3.0);
-    const double d = 3.0 - k;
+    const V gd = c.g;
+    V k = L::min(c.feedback, L::broadcast(2.98))
+          + L::min(L::broadcast(5.0) * level, one) * (level * c.drive * L::broadcast(0.5));
+    const V t = state2 * k;
+    k = L::select(L::less(L::broadcast(1e-30), L::abs(t)), k * (L::saturate(t) / t), k);
+    k = L::min(k, (gd * gd + L::broadcast(0.9)) / gd + three);
+    const V d = three - k;
 
-    const double lp = (gd * s1 + gd * gd * xs + (2.0 * gd + 1.0) * s2) / (d * gd + 1.0 + gd * gd);
-    const double b1 = (s1 + gd * xs + (k + gd) * lp) / (2.0 * gd + 1.0);
-    const double band = b1 - lp;
-    const double hp = xs - d * band - lp;
+    const V lp = (gd * state1 + gd * gd * xs + (two * gd + one) * state2) / (d * gd + one + gd * gd);
+    const V b1 = (state1 + gd * xs + (k + gd) * lp) / (two * gd + one);
+    const V band = b1 - lp;
+    const V hp = xs - d * band - lp;
 
-    const double leak = 1.0 - 0.00015 * std::max((double) resonance - 2.0, 0.0);
-    s1 = leak * (2.0 * (b1 - k * lp) - s1);
-    s2 = leak * (2.0 * lp - s2);
+    state1 = c.leak * (two * (b1 - k * lp) - state1);
+    state2 = c.leak * (two * lp - state2);
 
-    const auto& c = mix;
-    const double lift = (double) driveGain - 1.0; // the drive is the shelf and peak gain
-    const double y = lp * (c[1] + lift * c[4]) + xs * c[0] + d * band * (c[2] + lift * c[5])
-                     + hp * (c[3] + lift * c[6]);
+    const auto& m = c.mix;
+    return lp * (m[1] + c.lift * m[4]) + xs * m[0] + d * band * (m[2] + c.lift * m[5]) + hp * (m[3] + c.lift * m[6]);
+}
+
+float SallenKeyFilter::processSample(float x)
+{
+    const double y = step(channelOf(), s1, s2, envelope, (double) x);
     return std::isfinite(y) ? (float) y : 0.0f;
+}
+
+void SallenKeyFilter::processBlockPair(FilterTopology& right, float* leftSamples, float* rightSamples, int numSamples)
+{
+    auto* twin = dynamic_cast<SallenKeyFilter*>(&right);
+    if (SolverLanes::hasPairLanes && twin != nullptr && twin != this)
+        processPair(*twin, leftSamples, rightSamples, numSamples);
+    else
+        FilterTopology::processBlockPair(right, leftSamples, rightSamples, numSamples);
+}
+
+void SallenKeyFilter::processPair(SallenKeyFilter& twin, float* leftSamples, float* rightSamples,
+                                  int numSamples) noexcept
+{
+#if defined(__GNUC__) && defined(__SSE2__)
+    using L = SolverLanes::PairLanes;
+    using V = L::Value;
+    const auto both = [](double l, double r) { return V { l, r }; };
+    const auto l = channelOf(), r = twin.channelOf();
+    Channel<L> c { both(l.inputGain, r.inputGain),
+                   both(l.drive, r.drive),
+                   both(l.feedback, r.feedback),
+                   both(l.g, r.g),
+                   both(l.leak, r.leak),
+                   both(l.lift, r.lift),
+                   {} };
+    for (size_t m = 0; m < 7; ++m)
+        c.mix[m] = both(l.mix[m], r.mix[m]);
+
+    V a = both(s1, twin.s1), b = both(s2, twin.s2), level = both(envelope, twin.envelope);
+    const auto storeStates = [&](V first, V second) {
+        s1 = first[0];
+        twin.s1 = first[1];
+        s2 = second[0];
+        twin.s2 = second[1];
+    };
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const V y = step(c, a, b, level, both((double) leftSamples[i], (double) rightSamples[i]));
+        const float yl = std::isfinite(y[0]) ? (float) y[0] : 0.0f, yr = std::isfinite(y[1]) ? (float) y[1] : 0.0f;
+        if (std::isfinite(yl) && std::isfinite(yr))
+        {
+            leftSamples[i] = yl;
+            rightSamples[i] = yr;
+            continue;
+        }
+        // An output beyond float restarts its channel's states from silence, as the guarded loop would.
+        storeStates(a, b);
+        keepFinite(*this, leftSamples[i], yl);
+        keepFinite(twin, rightSamples[i], yr);
+        a = both(s1, twin.s1);
+        b = both(s2, twin.s2);
+    }
+    storeStates(a, b);
+    envelope = level[0];
+    twin.envelope = level[1];
+#else
+    juce::ignoreUnused(twin, leftSamples, rightSamples, numSamples);
+#endif
 }
 
 float SallenKeyFilter::getMagnitudeForFrequency(float frequency, float rate) const

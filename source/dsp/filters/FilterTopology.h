@@ -163,21 +163,41 @@ public:
     float channelSide = 0.0f; // 0 for a left or display instance, 1 for a right one
 
 protected:
+    // One output sample of the guarded loops: a finite value is written; anything else writes 0 and
+    // restarts the instance from silence.
+    static void keepFinite(FilterTopology& instance, float& sample, float y)
+    {
+        if (std::isfinite(y))
+        {
+            sample = y;
+        }
+        else
+        {
+            sample = 0.0f;
+            instance.reset();
+        }
+    }
+
     template <typename ProcessSample>
     void guardedLoop(float* samples, int numSamples, ProcessSample&& processOne)
     {
         for (int i = 0; i < numSamples; ++i)
+            keepFinite(*this, samples[i], processOne(samples[i]));
+    }
+
+    // guardedLoop over a stereo run: processOne(instance, x) runs this instance on the left samples and its
+    // twin on the right ones in one loop, so that two serial chains overlap; each channel's arithmetic is
+    // what it would be alone.
+    template <typename Topology, typename ProcessSample>
+    static void guardedPairLoop(Topology& left, Topology& right, float* leftSamples, float* rightSamples,
+                                int numSamples, ProcessSample&& processOne)
+    {
+        for (int i = 0; i < numSamples; ++i)
         {
-            const float y = processOne(samples[i]);
-            if (std::isfinite(y))
-            {
-                samples[i] = y;
-            }
-            else
-            {
-                samples[i] = 0.0f;
-                reset();
-            }
+            const float yl = processOne(left, leftSamples[i]);
+            const float yr = processOne(right, rightSamples[i]);
+            keepFinite(left, leftSamples[i], yl);
+            keepFinite(right, rightSamples[i], yr);
         }
     }
 

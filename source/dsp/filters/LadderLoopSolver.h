@@ -1,13 +1,8 @@
 #pragma once
 
-#include "dsp/filters/FilterTopology.h"
+#include "dsp/filters/SolverLanes.h"
 
 #include <cmath>
-#include <limits>
-
-#if defined(__GNUC__) && defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 // The ladder's per-sample solve of y = zeroInput + A (in - clip(k y)) for its output y, written once over a
 // lane type: ScalarLanes solves one channel, PairLanes (where the compiler has vector types) two channels in
@@ -24,72 +19,11 @@
 // than 1e-8 in all. Modern: up to 16 steps, stopping when |f| < 1e-7 or the bracket is narrower than 1e-10.
 struct LadderLoopSolver
 {
-    struct ScalarLanes
-    {
-        using Value = double;
-        using Mask = bool;
-        static Value broadcast(double v) noexcept { return v; }
-        static Value select(Mask m, Value a, Value b) noexcept { return m ? a : b; }
-        static Mask both(Mask a, Mask b) noexcept { return a && b; }
-        static Mask either(Mask a, Mask b) noexcept { return a || b; }
-        static Mask andNot(Mask a, Mask b) noexcept { return a && ! b; }
-        static bool none(Mask m) noexcept { return ! m; }
-        static Mask less(Value a, Value b) noexcept { return a < b; }
-        static Mask lessOrEqual(Value a, Value b) noexcept { return a <= b; }
-        static Mask atLeast(Value a, Value b) noexcept { return a >= b; }
-        // v limited to [-limit, limit]; a NaN stays NaN, as juce::jlimit leaves it.
-        static Value clamp(Value v, Value limit) noexcept
-        {
-            const Value upper = limit < v ? limit : v;
-            return -limit > upper ? -limit : upper;
-        }
-        static Value abs(Value v) noexcept { return std::abs(v); }
-        static Mask isFinite(Value v) noexcept { return std::isfinite(v); }
-        static Mask allLanes() noexcept { return true; }
-        static Value saturate(Value v) noexcept { return (double) FilterMath::rationalSoftClip((float) v); }
-    };
-
+    using ScalarLanes = SolverLanes::ScalarLanes;
 #if defined(__GNUC__) && defined(__SSE2__)
-    static constexpr bool hasPairLanes = true;
-    struct PairLanes
-    {
-        using Value = __m128d;
-        using Mask = __m128d;
-        static Value broadcast(double v) noexcept { return _mm_set1_pd(v); }
-        static Value select(Mask m, Value a, Value b) noexcept
-        {
-            return _mm_or_pd(_mm_and_pd(m, a), _mm_andnot_pd(m, b));
-        }
-        static Mask both(Mask a, Mask b) noexcept { return _mm_and_pd(a, b); }
-        static Mask either(Mask a, Mask b) noexcept { return _mm_or_pd(a, b); }
-        static Mask andNot(Mask a, Mask b) noexcept { return _mm_andnot_pd(b, a); }
-        static bool none(Mask m) noexcept { return _mm_movemask_pd(m) == 0; }
-        static Mask less(Value a, Value b) noexcept { return _mm_cmplt_pd(a, b); }
-        static Mask lessOrEqual(Value a, Value b) noexcept { return _mm_cmple_pd(a, b); }
-        static Mask atLeast(Value a, Value b) noexcept { return _mm_cmpge_pd(a, b); }
-        static Value clamp(Value v, Value limit) noexcept
-        {
-            return _mm_max_pd(-limit, _mm_min_pd(limit, v)); // each returns its second operand for a NaN
-        }
-        static Value abs(Value v) noexcept { return _mm_andnot_pd(_mm_set1_pd(-0.0), v); }
-        static Mask isFinite(Value v) noexcept
-        {
-            return _mm_cmple_pd(abs(v), _mm_set1_pd(std::numeric_limits<double>::max()));
-        }
-        static Mask allLanes() noexcept { return _mm_castsi128_pd(_mm_set1_epi32(-1)); }
-        // FilterMath::rationalSoftClip on both lanes, in single precision and in the same order of operations.
-        static Value saturate(Value v) noexcept
-        {
-            const __m128 y = _mm_cvtpd_ps(v), y2 = _mm_mul_ps(y, y);
-            const __m128 n = _mm_mul_ps(y, _mm_add_ps(_mm_set1_ps(27.0f), y2));
-            const __m128 d = _mm_add_ps(_mm_add_ps(_mm_set1_ps(27.0f), _mm_mul_ps(_mm_set1_ps(9.0f), y2)),
-                                        _mm_mul_ps(y2, y2));
-            return _mm_cvtps_pd(_mm_div_ps(n, d));
-        }
-    };
-#else
-    static constexpr bool hasPairLanes = false;
+    using PairLanes = SolverLanes::PairLanes;
 #endif
+    static constexpr bool hasPairLanes = SolverLanes::hasPairLanes;
 
     template <bool Modern, typename Lanes>
     static typename Lanes::Value solve(typename Lanes::Value zeroInput, typename Lanes::Value in,

@@ -1,5 +1,6 @@
 #include "dsp/filters/SaturatedStateVariableFilters.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -19,16 +20,19 @@ juce::int64 nextToleranceSeed() noexcept
     return (juce::int64)(z ^ (z >> 31));
 }
 
-// Bends a state back inside about +/-2.5 and lets it leak slowly, so a saturated section can never run away.
-inline double softLimitState(double s) noexcept
-{
-    return 3.0 * (double) rationalSoftClip((float) (s / 3.0)) * 0.999999;
-}
-
 inline float limitTo49Percent(float cutoff, double sampleRate) noexcept
 {
     return cutoff < 20.0f ? 20.0f : std::min(cutoff, 0.49f * (float) sampleRate);
 }
+
+// The largest magnitude of the second derivative of tanh, 4 / (3 sqrt 3), halved.
+constexpr double halfTanhCurvature = 0.3849001794597505;
+// A solve stops once what a full Newton step leaves of its error (curvature d^2) is below this share of
+// the value found: far below the float precision the states are kept in. A step that was limited, or taken
+// with the floor on the slope, says less about the error, and only one that changes nothing at that
+// precision stops the solve.
+constexpr double settledShare = 1.0e-10;
+constexpr double settledStep = 1.0e-12;
 } // namespace
 
 //==============================================================================
@@ -129,7 +133,34 @@ void SaturatedSVF::computeCoefficients()
         stageR[k] = filterType == Peak ? bellR : std::max(1.0f / (2.0f * sectionQ[k]), 0.01f);
         loopGain[k] = (double) stageG[k] + 2.0 * (double) stageR[k];
         linearGain[k] = 1.0 / (1.0 + (double) stageG[k] * loopGain[k]);
+        // f(v) = state + g makeup tanh(drive (e - k2 v)) - v: |f'| >= 1, |f''| <= g drive k2^2 max|tanh''|.
+        curvature[k] = halfTanhCurvature * (double) stageG[k] * driveGain * loopGain[k] * loopGain[k];
     }
+}
+
+template <typename Lanes>
+struct SaturatedSVF::Section
+{
+    using V = typename Lanes::Value;
+    V g, twoR, k2, lift, wet, linearGain, reach, drive, curvature;
+    V mix[7];
+};
+
+SaturatedSVF::Section<SolverLanes::ScalarLanes> SaturatedSVF::sectionOf(size_t k) const noexcept
+{
+    const double g = stageG[k];
+    Section<SolverLanes::ScalarLanes> s { g,
+                                          2.0 * (double) stageR[k],
+                                          loopGain[k],
+                                          (double) stageGain[k] - 1.0,
+                                          wet[k],
+                                          linearGain[k],
+                                          g * makeup,
+                                          driveGain,
+                                          curvature[k],
+                                          {} };
+    std::copy(outputMix.begin(), outputMix.end(), s.mix);
+    return s;
 }
 
 // Solves v = state + g makeup tanh(drive (e - k2 v)) for the band-pass value v.
@@ -140,28 +171,74 @@ void SaturatedSVF::computeCoefficients()
 // at the state instead, a high cutoff (a stiff loop, g k2 >> 1) looks saturated while its root sits near
 // the linear solution; the shortcut then lands far off, pins the states at their limits and keeps the
 // section ringing forever.
-double SaturatedSVF::solveBandPass(double state, double e, size_t section) const noexcept
+//
+// A lane stops iterating once settled (settledShare, settledStep); its value then stays as it is while the
+// other lane goes on.
+template <typename Lanes>
+typename Lanes::Value SaturatedSVF::solveBandPass(const Section<Lanes>& s, typename Lanes::Value state,
+                                                  typename Lanes::Value e) const noexcept
 {
-    const double g = stageG[section], k2 = loopGain[section];
-    const double linear = (state + g * e) * linearGain[section];
-    const double a = driveGain * (e - k2 * linear);
-    const double reach = g * makeup;
+    using L = Lanes;
+    using V = typename L::Value;
+    const V zero = L::broadcast(0.0), one = L::broadcast(1.0);
+    const V linear = (state + s.g * e) * s.linearGain;
+    const V a = s.drive * (e - s.k2 * linear);
 
     // Far into saturation the tanh is flat: take it as fully saturated and spare the iteration.
-    if (std::abs(a) > 6.0)
-        return state + reach * (a > 0.0 ? 1.0 : -1.0);
+    const auto saturated = L::less(L::broadcast(6.0), L::abs(a));
+    const V shortcut = state + s.reach * L::select(L::greater(a, zero), one, L::broadcast(-1.0));
+    auto running = L::andNot(L::allLanes(), saturated);
+    if (L::none(running))
+        return shortcut;
 
-    double v = linear;
-    for (int step = 0; step < 4; ++step)
+    const V floorSech2 = L::broadcast(0.001), tinySlope = L::broadcast(1e-6), stepLimit = L::broadcast(0.5);
+    V v = linear;
+    for (int step = 0; step < newtonSteps; ++step)
     {
-        const double t = (double) FilterMath::fastTanh((float) (driveGain * (e - k2 * v)));
-        const double f = state + reach * t - v;
-        double slope = -g * k2 * std::max(1.0 - t * t, 0.001) - 1.0;
-        if (std::abs(slope) < 1e-6)
-            slope = slope >= 0.0 ? 1e-6 : -1e-6;
-        v -= juce::jlimit(-0.5, 0.5, f / slope);
+        const V t = L::fastTanh(s.drive * (e - s.k2 * v));
+        const V f = state + s.reach * t - v;
+        const V sech2 = one - t * t;
+        V slope = -s.g * s.k2 * L::max(sech2, floorSech2) - one;
+        if (const auto tiny = L::less(L::abs(slope), tinySlope); ! L::none(tiny))
+            slope = L::select(tiny, L::select(L::atLeast(slope, zero), tinySlope, -tinySlope), slope);
+        const V ratio = f / slope;
+        const V delta = L::clamp(ratio, stepLimit);
+        const V next = v - delta;
+        v = L::select(running, next, v);
+        if (! stopEarly)
+            continue;
+        const auto fullStep = L::both(L::atLeast(sech2, floorSech2), L::equal(delta, ratio));
+        const auto settledFull = L::lessOrEqual(s.curvature * delta * delta, L::broadcast(settledShare) * L::abs(next));
+        const auto settledPartial = L::lessOrEqual(L::abs(delta), L::broadcast(settledStep) * L::abs(next));
+        running = L::andNot(running, L::either(L::both(fullStep, settledFull), L::andNot(settledPartial, fullStep)));
+        if (L::none(running))
+            break;
     }
-    return std::isfinite(v) ? v : state;
+    return L::select(saturated, shortcut, L::select(L::isFinite(v), v, state));
+}
+
+template <typename Lanes>
+inline typename Lanes::Value SaturatedSVF::runSection(const Section<Lanes>& s, typename Lanes::Value& state1,
+                                                      typename Lanes::Value& state2,
+                                                      typename Lanes::Value u) const noexcept
+{
+    using L = Lanes;
+    using V = typename L::Value;
+    // Bends a state back inside about +/-2.5 and lets it leak slowly, so a saturated section can never run away.
+    const auto softLimit = [](V x) {
+        return L::broadcast(3.0) * L::saturate(x / L::broadcast(3.0)) * L::broadcast(0.999999);
+    };
+    const auto& c = s.mix;
+    const V e = u - state2;
+    const V v = solveBandPass(s, state1, e);
+    const V lp = state2 + s.g * v, hp = e - s.k2 * v;
+    const V two = L::broadcast(2.0);
+    state1 = softLimit(two * v - state1);
+    state2 = softLimit(two * lp - state2);
+
+    const V y = c[0] * u + (c[1] + c[4] * s.lift) * lp + (c[2] + c[5] * s.lift) * s.twoR * v
+                + (c[3] + c[6] * s.lift) * hp;
+    return u * (L::broadcast(1.0) - s.wet) + y * s.wet;
 }
 
 float SaturatedSVF::processSample(float x)
@@ -169,24 +246,88 @@ float SaturatedSVF::processSample(float x)
     if (activeSections < 1)
         return x;
 
-    const auto& c = outputMix;
     double u = x;
     for (size_t k = 0; k < (size_t) activeSections; ++k)
+        u = runSection(sectionOf(k), s1[k], s2[k], u);
+    return finishSample(u);
+}
+
+void SaturatedSVF::processBlockPair(FilterTopology& right, float* leftSamples, float* rightSamples, int numSamples)
+{
+    auto* twin = dynamic_cast<SaturatedSVF*>(&right);
+    if (SolverLanes::hasPairLanes && twin != nullptr && twin != this && activeSections >= 1
+        && twin->activeSections == activeSections)
+        processPair(*twin, leftSamples, rightSamples, numSamples);
+    else
+        FilterTopology::processBlockPair(right, leftSamples, rightSamples, numSamples);
+}
+
+void SaturatedSVF::processPair(SaturatedSVF& twin, float* leftSamples, float* rightSamples, int numSamples) noexcept
+{
+#if defined(__GNUC__) && defined(__SSE2__)
+    using L = SolverLanes::PairLanes;
+    using V = L::Value;
+    const auto sections = (size_t) activeSections;
+    Section<L> pair[8];
+    V a[8], b[8];
+    const auto both = [](double l, double r) { return V { l, r }; };
+    const auto load = [&] {
+        for (size_t k = 0; k < sections; ++k)
+        {
+            a[k] = both(s1[k], twin.s1[k]);
+            b[k] = both(s2[k], twin.s2[k]);
+        }
+    };
+    const auto store = [&] {
+        for (size_t k = 0; k < sections; ++k)
+        {
+            s1[k] = a[k][0];
+            twin.s1[k] = a[k][1];
+            s2[k] = b[k][0];
+            twin.s2[k] = b[k][1];
+        }
+    };
+    for (size_t k = 0; k < sections; ++k)
     {
-        const double g = stageG[k], twoR = 2.0 * (double) stageR[k], k2 = loopGain[k];
-        const double lift = (double) stageGain[k] - 1.0, w = wet[k];
-        const double e = u - s2[k];
-
-        const double v = solveBandPass(s1[k], e, k);
-        const double lp = s2[k] + g * v, hp = e - k2 * v;
-        s1[k] = softLimitState(2.0 * v - s1[k]);
-        s2[k] = softLimitState(2.0 * lp - s2[k]);
-
-        const double y = c[0] * u + (c[1] + c[4] * lift) * lp + (c[2] + c[5] * lift) * twoR * v
-                         + (c[3] + c[6] * lift) * hp;
-        u = u * (1.0 - w) + y * w;
+        const auto l = sectionOf(k), r = twin.sectionOf(k);
+        auto& p = pair[k];
+        p = { both(l.g, r.g),
+              both(l.twoR, r.twoR),
+              both(l.k2, r.k2),
+              both(l.lift, r.lift),
+              both(l.wet, r.wet),
+              both(l.linearGain, r.linearGain),
+              both(l.reach, r.reach),
+              both(l.drive, r.drive),
+              both(l.curvature, r.curvature),
+              {} };
+        for (size_t m = 0; m < 7; ++m)
+            p.mix[m] = both(l.mix[m], r.mix[m]);
     }
-    return std::isfinite(u) ? (float) u : 0.0f;
+
+    load();
+    for (int i = 0; i < numSamples; ++i)
+    {
+        V u = both((double) leftSamples[i], (double) rightSamples[i]);
+        for (size_t k = 0; k < sections; ++k)
+            u = runSection(pair[k], a[k], b[k], u);
+        const float yl = finishSample(u[0]), yr = twin.finishSample(u[1]);
+        if (std::isfinite(yl) && std::isfinite(yr))
+        {
+            leftSamples[i] = yl;
+            rightSamples[i] = yr;
+            continue;
+        }
+        // An output beyond float restarts its channel from silence, as the guarded loop would.
+        store();
+        keepFinite(*this, leftSamples[i], yl);
+        keepFinite(twin, rightSamples[i], yr);
+        load();
+    }
+    store();
+#else
+    juce::ignoreUnused(twin, leftSamples, rightSamples, numSamples);
+#endif
 }
 
 float SaturatedSVF::getMagnitudeForFrequency(float frequency, float rate) const
@@ -304,39 +445,67 @@ void SaturatedStageSVF::computeCoefficients()
         sectionR[k] = std::max(1.0f / (2.0f * resonanceGain * sectionQ[k]), 0.01f);
 }
 
-float SaturatedStageSVF::processSample(float x)
+inline double SaturatedStageSVF::runSection(size_t k, double u) noexcept
 {
     const auto& c = outputMix;
-    double u = x;
+    const double g = sectionG[k], twoR = 2.0 * (double) sectionR[k], k2 = g + twoR;
+    const double lift = (double) sectionGain[k] - 1.0, w = wet[k];
 
-    for (size_t k = 0; k < (size_t) activeSections; ++k)
-    {
-        const double g = sectionG[k], twoR = 2.0 * (double) sectionR[k], k2 = g + twoR;
-        const double lift = (double) sectionGain[k] - 1.0, w = wet[k];
+    const double hp = (u - s2[k] - k2 * s1[k]) / (1.0 + g * k2);
+    const double bp = s1[k] + g * hp;
+    const double lp = s2[k] + g * bp;
+    s1[k] = 2.0 * bp - s1[k];
+    s2[k] = 2.0 * lp - s2[k];
 
-        const double hp = (u - s2[k] - k2 * s1[k]) / (1.0 + g * k2);
-        const double bp = s1[k] + g * hp;
-        const double lp = s2[k] + g * bp;
-        s1[k] = 2.0 * bp - s1[k];
-        s2[k] = 2.0 * lp - s2[k];
+    const double y = c[0] * u + (c[1] + c[4] * lift) * lp + (c[2] + c[5] * lift) * twoR * bp
+                     + (c[3] + c[6] * lift) * hp;
 
-        const double y = c[0] * u + (c[1] + c[4] * lift) * lp + (c[2] + c[5] * lift) * twoR * bp
-                         + (c[3] + c[6] * lift) * hp;
+    // Biased so the shaping is asymmetric; the bias's own image is taken off, so silence stays silence.
+    double z = (double) rationalSoftClip((float) (y * driveGain + bias)) - biasOut;
+    dcState[k] = 0.0005 * z + 0.9995 * dcState[k];
+    z -= dcState[k];
 
-        // Biased so the shaping is asymmetric; the bias's own image is taken off, so silence stays silence.
-        double z = (double) rationalSoftClip((float) (y * driveGain + bias)) - biasOut;
-        dcState[k] = 0.0005 * z + 0.9995 * dcState[k];
-        z -= dcState[k];
+    return u * (1.0 - w) + z * w;
+}
 
-        u = u * (1.0 - w) + z * w;
-    }
-
+inline float SaturatedStageSVF::finishSample(double u) noexcept
+{
     if (! std::isfinite(u))
     {
         reset();
         return 0.0f;
     }
     return (float) (u * makeup);
+}
+
+float SaturatedStageSVF::processSample(float x)
+{
+    double u = x;
+    for (size_t k = 0; k < (size_t) activeSections; ++k)
+        u = runSection(k, u);
+    return finishSample(u);
+}
+
+void SaturatedStageSVF::processBlockPair(FilterTopology& right, float* leftSamples, float* rightSamples, int numSamples)
+{
+    auto* twin = dynamic_cast<SaturatedStageSVF*>(&right);
+    if (twin == nullptr || twin->activeSections != activeSections)
+    {
+        FilterTopology::processBlockPair(right, leftSamples, rightSamples, numSamples);
+        return;
+    }
+    const auto sections = (size_t) std::max(activeSections, 0);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        double u = leftSamples[i], v = rightSamples[i];
+        for (size_t k = 0; k < sections; ++k)
+        {
+            u = runSection(k, u);
+            v = twin->runSection(k, v);
+        }
+        keepFinite(*this, leftSamples[i], finishSample(u));
+        keepFinite(*twin, rightSamples[i], twin->finishSample(v));
+    }
 }
 
 float SaturatedStageSVF::getMagnitudeForFrequency(float frequency, float rate) const

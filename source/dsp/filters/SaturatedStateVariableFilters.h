@@ -1,14 +1,15 @@
 #pragma once
 
 #include "dsp/filters/FilterTopology.h"
+#include "dsp/filters/SolverLanes.h"
 
 // The nonlinear members of the state-variable family: cascades of up to eight two-pole sections in a
 // Butterworth alignment with a fractional slope (12 to 96 dB per octave). Resonance is the boost in dB for
 // the shelf and bell types, drive is in percent, order is the slope. Signal paths run in double precision.
 
-// Each section saturates inside its own feedback loop (a tanh solved per sample by damped Newton steps), its
-// integrator gain carries a small component tolerance drawn when the instance is built, and its states are
-// soft-limited. Uses the basic mix table.
+// Each section saturates inside its own feedback loop (a tanh solved per sample by damped Newton steps that
+// stop once converged), its integrator gain carries a small component tolerance drawn when the instance is
+// built, and its states are soft-limited. Uses the basic mix table.
 class SaturatedSVF : public FilterTopology
 {
 public:
@@ -27,6 +28,9 @@ public:
     {
         guardedLoop(samples, numSamples, [this](float x) { return SaturatedSVF::processSample(x); });
     }
+    // Both channels at once, one in each lane of the solver's registers (SolverLanes); each channel's
+    // arithmetic is that of processSample.
+    void processBlockPair(FilterTopology& right, float* leftSamples, float* rightSamples, int numSamples) override;
 
     // Draws the tolerances again from a given seed (instances otherwise seed themselves, each differently).
     void seedTolerances(juce::int64 seed);
@@ -35,11 +39,35 @@ public:
     float getTolerance(int section) const noexcept { return tolerance[(size_t) section]; }
     int getActiveSections() const noexcept { return activeSections; }
 
+    // The most Newton steps a solve takes; at most that many, fewer once converged (tests compare the two).
+    static constexpr int maxNewtonSteps = 4;
+    void setNewtonStepsForTest(int steps, bool stopWhenConverged) noexcept
+    {
+        newtonSteps = steps;
+        stopEarly = stopWhenConverged;
+    }
+
 private:
-    double solveBandPass(double state, double e, size_t section) const noexcept;
+    // One section's coefficients as the solve reads them, one channel per lane.
+    template <typename Lanes>
+    struct Section;
+    Section<SolverLanes::ScalarLanes> sectionOf(size_t k) const noexcept;
+    template <typename Lanes>
+    typename Lanes::Value solveBandPass(const Section<Lanes>& s, typename Lanes::Value state,
+                                        typename Lanes::Value e) const noexcept;
+    template <typename Lanes>
+    typename Lanes::Value runSection(const Section<Lanes>& s, typename Lanes::Value& state1,
+                                     typename Lanes::Value& state2, typename Lanes::Value u) const noexcept;
+    void processPair(SaturatedSVF& twin, float* leftSamples, float* rightSamples, int numSamples) noexcept;
+    float finishSample(double u) const noexcept { return std::isfinite(u) ? (float) u : 0.0f; }
 
     double sampleRate = 44100.0;
     std::array<double, 8> s1 {}, s2 {};
+    int newtonSteps = maxNewtonSteps;
+    bool stopEarly = true;
+    // Per section, a bound on |f''| / (2 |f'|) of the solve's residual: after a full Newton step d, about
+    // curvature d^2 of the error is left.
+    std::array<double, 8> curvature {};
     FilterMath::ButterworthTable butterworthQ {};
     float cutoff = 1000.0f, resonance = 0.707f, stageCount = 1.0f;
     double driveGain = 1.0, makeup = 1.0, boostDb = 0.0;
@@ -76,6 +104,8 @@ public:
     {
         guardedLoop(samples, numSamples, [this](float x) { return SaturatedStageSVF::processSample(x); });
     }
+    // Both channels section by section in one loop, so that their serial chains overlap.
+    void processBlockPair(FilterTopology& right, float* leftSamples, float* rightSamples, int numSamples) override;
 
     double getDriveGain() const noexcept { return driveGain; }
     float getDriveScale() const noexcept { return driveScale; }
@@ -85,6 +115,8 @@ public:
 
 private:
     void mapDrive(float drive) noexcept;
+    double runSection(size_t k, double u) noexcept;
+    float finishSample(double u) noexcept;
 
     int slowCounter = 0;
     static constexpr int slowInterval = 64;

@@ -241,6 +241,86 @@ void CleanSVF::processBlock(float* samples, int numSamples)
     }
 }
 
+// The same loop over two channels, each with its own instance's states and matrices: the arithmetic of each
+// channel is that of runSections, so a channel sounds the same alone or beside its twin.
+template <size_t... Section>
+void CleanSVF::runSectionsPair(CleanSVF& right, float* leftSamples, float* rightSamples, int numSamples,
+                               std::index_sequence<Section...>) noexcept
+{
+    double a[] = { s1[Section]... }, b[] = { s2[Section]... };
+    double c[] = { right.s1[Section]... }, d[] = { right.s2[Section]... };
+    const SectionMatrix m[] = { matrices[Section]... };
+    const SectionMatrix n[] = { right.matrices[Section]... };
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        double u = leftSamples[i], v = rightSamples[i];
+        const auto step = [&](size_t k) {
+            const double sa = a[k], sb = b[k], sc = c[k], sd = d[k];
+            a[k] = m[k].s1U * u + m[k].s1S1 * sa + m[k].s1S2 * sb;
+            c[k] = n[k].s1U * v + n[k].s1S1 * sc + n[k].s1S2 * sd;
+            b[k] = m[k].s2U * u + m[k].s2S1 * sa + m[k].s2S2 * sb;
+            d[k] = n[k].s2U * v + n[k].s2S1 * sc + n[k].s2S2 * sd;
+            u = m[k].outU * u + m[k].outS1 * sa + m[k].outS2 * sb;
+            v = n[k].outU * v + n[k].outS1 * sc + n[k].outS2 * sd;
+        };
+        (step(Section), ...);
+
+        const auto yl = (float) u, yr = (float) v;
+        if (std::isfinite(yl) && std::isfinite(yr))
+        {
+            leftSamples[i] = yl;
+            rightSamples[i] = yr;
+            continue;
+        }
+        // A channel that is no number restarts from silence, as it would alone.
+        if (std::isfinite(yl))
+            leftSamples[i] = yl;
+        else
+        {
+            leftSamples[i] = 0.0f;
+            reset();
+            ((a[Section] = s1[Section], b[Section] = s2[Section]), ...);
+        }
+        if (std::isfinite(yr))
+            rightSamples[i] = yr;
+        else
+        {
+            rightSamples[i] = 0.0f;
+            right.reset();
+            ((c[Section] = right.s1[Section], d[Section] = right.s2[Section]), ...);
+        }
+    }
+    ((s1[Section] = a[Section], s2[Section] = b[Section]), ...);
+    ((right.s1[Section] = c[Section], right.s2[Section] = d[Section]), ...);
+}
+
+void CleanSVF::processBlockPair(FilterTopology& right, float* leftSamples, float* rightSamples, int numSamples)
+{
+    auto* twin = dynamic_cast<CleanSVF*>(&right);
+    if (twin == nullptr || activeSections < 1 || twin->activeSections != activeSections)
+    {
+        FilterTopology::processBlockPair(right, leftSamples, rightSamples, numSamples);
+        return;
+    }
+    if (matricesDirty)
+        refreshMatrices();
+    if (twin->matricesDirty)
+        twin->refreshMatrices();
+
+    switch (activeSections)
+    {
+        case 1: runSectionsPair(*twin, leftSamples, rightSamples, numSamples, std::make_index_sequence<1>()); break;
+        case 2: runSectionsPair(*twin, leftSamples, rightSamples, numSamples, std::make_index_sequence<2>()); break;
+        case 3: runSectionsPair(*twin, leftSamples, rightSamples, numSamples, std::make_index_sequence<3>()); break;
+        case 4: runSectionsPair(*twin, leftSamples, rightSamples, numSamples, std::make_index_sequence<4>()); break;
+        case 5: runSectionsPair(*twin, leftSamples, rightSamples, numSamples, std::make_index_sequence<5>()); break;
+        case 6: runSectionsPair(*twin, leftSamples, rightSamples, numSamples, std::make_index_sequence<6>()); break;
+        case 7: runSectionsPair(*twin, leftSamples, rightSamples, numSamples, std::make_index_sequence<7>()); break;
+        default: runSectionsPair(*twin, leftSamples, rightSamples, numSamples, std::make_index_sequence<8>()); break;
+    }
+}
+
 float CleanSVF::getMagnitudeForFrequency(float frequency, float rate) const
 {
     return FilterMath::sectionCascadeMagnitude(sections(), frequency, rate);

@@ -22,6 +22,8 @@ public:
     float getMagnitudeForFrequency(float frequency, float sampleRate) const override;
     void setFilterType(FilterType type) override;
     void processBlock(float* samples, int numSamples) override;
+    // Both channels in one loop when the twin runs as many sections, so their recursions overlap.
+    void processBlockPair(FilterTopology& right, float* leftSamples, float* rightSamples, int numSamples) override;
 
     int getActiveSections() const noexcept { return activeSections; }
     float getSectionQ(int k) const noexcept { return sectionQ[(size_t) k]; }
@@ -64,6 +66,9 @@ private:
     float processWithMatrices(float x) noexcept;
     template <size_t... Section>
     void runSections(float* samples, int numSamples, std::index_sequence<Section...>) noexcept;
+    template <size_t... Section>
+    void runSectionsPair(CleanSVF& right, float* leftSamples, float* rightSamples, int numSamples,
+                         std::index_sequence<Section...>) noexcept;
 
     std::array<SectionMatrix, 8> matrices {};
     bool matricesDirty = true;

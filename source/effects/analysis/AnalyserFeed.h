@@ -2,10 +2,10 @@
 
 #include "effects/analysis/FFTProcessor.h"
 
-// How an effect shows an embedded analyser what it hears: the analyser runs its own pipeline (its fades and
-// mix among it) on a copy, so it never changes the audio it watches, and a block longer than prepared runs
-// in pieces of the prepared size. prepare sizes everything on the message or load thread; feed allocates
-// nothing.
+// How an effect shows an embedded analyser what it hears: the analyser's own processing runs on a copy
+// (inside the effect's pipeline, so without a pipeline of its own), with any sample that is no number
+// silenced, so it never changes the audio it watches; a block longer than prepared runs in pieces of the
+// prepared size. prepare sizes everything on the message or load thread; feed allocates nothing.
 class AnalyserFeed
 {
 public:

@@ -28,10 +28,9 @@ ConvolutionProcessor::ConvolutionProcessor()
     // An embedded engine never loads a preset of its own.
     setLoadDefaultPreset(false);
 
-    // JUCE's convolution starts with a unit impulse; this one starts silent, without normalising or
-    // resampling anything.
-    convolution.loadImpulseResponse(silentResponse(), 44100.0, juce::dsp::Convolution::Stereo::no,
-                                    juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
+    // The convolution starts with a unit impulse; this one starts silent, without normalising or resampling
+    // anything.
+    convolution.loadImpulseResponse(silentResponse(), 44100.0, false, false);
     convolution.reset();
 
     // Finished downloads are walked before the base hands the client's answers on and drops them.
@@ -81,9 +80,7 @@ juce::Result ConvolutionProcessor::loadImpulseFromFile(const juce::File& file)
 
     {
         const juce::ScopedLock sl(loadLock);
-        convolution.loadImpulseResponse(std::move(response.samples), response.sampleRate,
-                                        juce::dsp::Convolution::Stereo::no, juce::dsp::Convolution::Trim::yes,
-                                        juce::dsp::Convolution::Normalise::yes);
+        convolution.loadImpulseResponse(std::move(response.samples), response.sampleRate, true, true);
     }
     {
         const juce::ScopedLock sl(fileLock);
@@ -153,7 +150,6 @@ void ConvolutionProcessor::processBlock_internal(juce::AudioBuffer<float>& buffe
         return;
     if (historyResetRequested.exchange(false))
         convolution.reset();
-    juce::dsp::AudioBlock<float> block(buffer.getArrayOfWritePointers(), (size_t) channels,
-                                       (size_t) buffer.getNumSamples());
-    convolution.process(juce::dsp::ProcessContextReplacing<float>(block));
+    buffer.setNotClear();
+    convolution.process(buffer.getArrayOfWritePointers(), channels, buffer.getNumSamples());
 }

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "dsp/convolution/SwappableConvolution.h"
 #include "framework/plugin/InternalPlugin.h"
 
 #include <atomic>
 
-// "Impulse Tester": convolves its block with a mono impulse response read from an audio file, through
-// juce::dsp::Convolution with a zero-latency head and a larger tail partition. It lives only inside the
-// convolution reverb, which loads responses through it and runs it through the base pipeline.
+// "Impulse Tester": convolves its block with a mono impulse response read from an audio file, through a
+// non-uniformly partitioned convolution with a zero-latency head whose longer partitions spread their work
+// over the blocks (SwappableConvolution). It lives only inside the
+// convolution reverb, which loads responses through it and runs its signal path inside its own pipeline.
 //
 // Responses are read here, on the calling thread, so that every failure is known and named; the
 // convolution then builds the engine on its own thread and swaps it in on the audio thread with a 50 ms
@@ -21,13 +23,8 @@ class ConvolutionProcessor : public InternalPlugin
 {
 public:
     static constexpr int typeNumber = 36;
-    // The zero-latency head partition; the tail runs in larger blocks on the same thread. Measured on a 3 s
-    // response at 48 kHz in blocks of 64: the mean cost falls up to 1024 and hardly after, while the slowest
-    // block (the one that runs the tail) keeps growing with the head (about 2.7 % of a core on average and
-    // 34 % in the slowest block here, against 2.3 % and 49 % at 2048).
-    static constexpr int headSize = 1024;
     // At most this many seconds of samples at the internal rate are read from a file.
-    static constexpr double longestResponseSeconds = 3.0;
+    static constexpr double longestResponseSeconds = 5.0;
     static inline const juce::String downloadPack { "Tessarine" };
 
     enum ParamIndex
@@ -87,7 +84,7 @@ private:
     void loadSceneFile(const juce::String& storedPath, const juce::ValueTree& scene);
     void setLastError(const juce::Result& result);
 
-    juce::dsp::Convolution convolution { juce::dsp::Convolution::NonUniform { headSize } };
+    SwappableConvolution convolution;
     mutable juce::CriticalSection fileLock;
     juce::CriticalSection loadLock;
     std::atomic<bool> historyResetRequested { false };

@@ -58,15 +58,17 @@ void TessarineProcessor::processBlock_internal(juce::AudioBuffer<float>& buffer,
             workBuffer.clear(c, 0, n);
     }
 
+    // The members run their signal paths inside this effect's pipeline, which already brought the block in
+    // and takes it out: their own pipelines would add copies and unity-gain stages and nothing else.
     memberMidi.clear();
-    engine.processBlock(workBuffer, memberMidi);
+    engine.processBlock_internal(workBuffer, memberMidi);
     runPreDelay(n);
     runEqualiser(n);
     // Set without telling anyone, and only when something moved it: the block must not notify.
     if (auto* postGain = compressor.getMidiParam(CompressorProcessor::postGainIndex)->getParam())
         postGain->setValue(0.0f, false);
     memberMidi.clear();
-    compressor.processBlock(workBuffer, memberMidi);
+    compressor.processBlock_internal(workBuffer, memberMidi);
 
     mixInto(buffer, n);
 
@@ -126,7 +128,12 @@ void TessarineProcessor::runEqualiser(int n) noexcept
     for (int c = 0; c < 2; ++c)
         preEqBuffer.copyFrom(c, 0, workBuffer, c, 0, n);
     memberMidi.clear();
-    equaliser.processBlock(workBuffer, memberMidi);
+    // A scene hands the equaliser its state on its own load thread: while that runs, its pipeline holds it
+    // at its input rather than letting it filter with half-loaded settings.
+    if (equaliser.isLoading())
+        equaliser.processBlock(workBuffer, memberMidi);
+    else
+        equaliser.processBlock_internal(workBuffer, memberMidi);
 
     if (! eqShare.isSmoothing())
     {

@@ -10,7 +10,7 @@
 // the compressor and mixed with the dry input by its own "Mix"; "Out" scales the result here and once more
 // in the output node, so the whole change in level is twice "Out".
 //
-// Threads: the block runs on the audio thread with the three members' pipelines in line; scenes load and
+// Threads: the block runs on the audio thread with the three members' signal paths in line; scenes load and
 // save on the load/save thread; uploadAssets runs on the administrator's preset-scanning thread and waits
 // for its request.
 class TessarineProcessor : public InternalPlugin

@@ -71,9 +71,6 @@ OverdriveProcessor::OverdriveProcessor()
     setUp(postGain, "dB", 0.0f, 24.0f);
     postGain.setParamValue(0.0f);
 
-    for (int i = 0; i < numHarmonics; ++i)
-        shapers[(size_t) i].setOrder(i + 2);
-
     compressor.setLoadDefaultPreset(false);
     eq.setLoadDefaultPreset(false);
 
@@ -85,9 +82,10 @@ OverdriveProcessor::OverdriveProcessor()
     compressor.getMidiParam(CompressorProcessor::lookaheadIndex)->setValue(0.0f);
     compressor.getMidiParam(CompressorProcessor::kneeIndex)->setValue(0.5f);
 
-    for (auto* b : { &shapeBuffer, &harmonicBuffer, &workBuffer })
+    for (auto* b : { &harmonicBuffer, &workBuffer })
         b->clear();
-    weightRamp.assign(512, 0.0f);
+    for (auto& ramp : weightRamps)
+        ramp.assign(512, 0.0f);
 
     initParams();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "effects/distortion/ChebyshevWaveShaper.h"
+#include "effects/distortion/HarmonicsShaper.h"
 #include "effects/dynamics/Compressor.h"
 #include "effects/dynamics/MultiBandEQ.h"
 #include "framework/plugin/InternalPlugin.h"
@@ -10,9 +10,10 @@
 #include <vector>
 
 // "Grittel": "Drive" gain, the "Fatten" soft clip (1 + k) x / (1 + k |x|), four harmonics (orders 2 .. 5)
-// weighted by "Dist B" .. "Dist E", a 5 Hz high-pass, then an embedded four-band equaliser and compressor,
-// then "Post Gain". A new overdrive is switched off and passes its input unchanged until "Enabled" is on.
-// The equaliser's and the compressor's own "Enabled" switch their sections.
+// weighted by "Dist B" .. "Dist E" and shaped through one shared oversampler, a 5 Hz high-pass, then an
+// embedded four-band equaliser and compressor, then "Post Gain". A new overdrive is switched off and passes
+// its input unchanged until "Enabled" is on. The equaliser's and the compressor's own "Enabled" switch their
+// sections.
 //
 // The harmonics sum slightly late against the dry signal (the shapers' latency is not compensated), and
 // "Mix" is exposed but blends nothing: stored scenes expect the effect fully wet. The scene keeps the
@@ -67,7 +68,7 @@ public:
 
     CompressorProcessor& getCompressor() noexcept { return compressor; }
     MultiBandEQProcessor& getEQ() noexcept { return eq; }
-    ChebyshevWaveShaper& getShaper(int harmonic) noexcept { return shapers[(size_t) harmonic]; }
+    const HarmonicsShaper& getHarmonicsShaper() const noexcept { return harmonicsShaper; }
     // The weight harmonic i has reached (audio thread; tests).
     float getHarmonicWeight(int harmonic) const noexcept { return distSmoothers[(size_t) harmonic].getCurrentValue(); }
     int getSmoothingSteps() const noexcept { return smoothingSteps; }
@@ -77,21 +78,21 @@ private:
 
     void processPiece(juce::AudioBuffer<float>& buffer, int start, int n, int channels); // audio thread
     void applyFatten(juce::AudioBuffer<float>& work, int n) noexcept;
-    void addHarmonics(juce::AudioBuffer<float>& work, juce::AudioBuffer<float>& harmonics, int n) noexcept;
+    // The weighted harmonics of work into harmonics; false (and harmonics untouched) when none is active.
+    bool addHarmonics(const juce::AudioBuffer<float>& work, juce::AudioBuffer<float>& harmonics, int n) noexcept;
     void recoverFromNonFinite(juce::AudioBuffer<float>& work, int n) noexcept;
     void reimposeDriveRange();
 
-    std::array<ChebyshevWaveShaper, numHarmonics> shapers;
+    HarmonicsShaper harmonicsShaper;
     std::array<Smoother, numHarmonics> distSmoothers;
     Smoother fattenSmoother;
-    juce::AudioBuffer<float> shapeBuffer { 2, 512 };
     juce::AudioBuffer<float> harmonicBuffer { 2, 512 };
     juce::AudioBuffer<float> workBuffer { 2, 512 };
     CompressorProcessor compressor;
     MultiBandEQProcessor eq;
     std::array<juce::IIRFilter, 2> dcFilters;
 
-    std::vector<float> weightRamp; // one block of a ramping harmonic's weights
+    std::array<std::vector<float>, numHarmonics> weightRamps; // one block of each ramping harmonic's weights
     juce::MidiBuffer sectionMidi;
     int smoothingSteps = 0;
 

@@ -32,9 +32,10 @@ void OverdriveProcessor::prepareToPlay_internal(double sampleRate, int maximumBl
 {
     const int block = juce::jmax(1, maximumBlockSize);
     setPlayConfigDetails(2, 2, sampleRate, block);
-    for (auto* b : { &shapeBuffer, &harmonicBuffer, &workBuffer })
+    for (auto* b : { &harmonicBuffer, &workBuffer })
         b->setSize(2, block, true, true, true);
-    weightRamp.assign((size_t) block, 0.0f);
+    for (auto& ramp : weightRamps)
+        ramp.assign((size_t) block, 0.0f);
     sectionMidi.ensureSize(256);
 
     compressor.prepareToPlay(sampleRate, block);
@@ -45,8 +46,7 @@ void OverdriveProcessor::prepareToPlay_internal(double sampleRate, int maximumBl
         f.setCoefficients(juce::IIRCoefficients::makeHighPass(sampleRate, 5.0));
         f.reset();
     }
-    for (auto& s : shapers)
-        s.prepareToPlay((int) sampleRate, block);
+    harmonicsShaper.prepare(block);
 
     smoothingSteps = (int) std::floor(smoothingSeconds * sampleRate);
     for (auto* s : { &distSmoothers[0], &distSmoothers[1], &distSmoothers[2], &distSmoothers[3], &fattenSmoother })
@@ -64,7 +64,7 @@ void OverdriveProcessor::processBlock_internal(juce::AudioBuffer<float>& buffer,
         return;
     const int total = buffer.getNumSamples();
     const int channels = juce::jmin(2, buffer.getNumChannels());
-    const int capacity = juce::jmin(workBuffer.getNumSamples(), (int) weightRamp.size());
+    const int capacity = juce::jmin(workBuffer.getNumSamples(), (int) weightRamps[0].size());
     if (channels <= 0 || capacity <= 0)
         return;
     // The pipeline hands over at most the prepared block; a longer direct call runs in pieces, so that no
@@ -84,25 +84,27 @@ void OverdriveProcessor::processPiece(juce::AudioBuffer<float>& buffer, int star
     applyFatten(work, n);
 
     auto harmonics = viewOf(harmonicBuffer, n);
-    harmonics.clear();
-    addHarmonics(work, harmonics, n);
+    const bool shaped = addHarmonics(work, harmonics, n);
 
     for (int c = 0; c < 2; ++c)
     {
-        work.addFrom(c, 0, harmonics, c, 0, n);
+        if (shaped)
+            work.addFrom(c, 0, harmonics, c, 0, n);
         dcFilters[(size_t) c].processSamples(work.getWritePointer(c), n);
     }
     // The polynomials are not clipped: a loud enough input overflows. What overflowed is dropped before it
     // reaches the filters of the sections that follow.
     recoverFromNonFinite(work, n);
 
+    // The sections run their signal paths inside this effect's pipeline, which already brought the block in
+    // and takes it out; their own pipelines would add nothing but copies and unity-gain stages.
     sectionMidi.clear();
     if (eq.getEnabledParam().getParamValue() != 0.0f)
     {
-        eq.processBlock(work, sectionMidi);
+        eq.processBlock_internal(work, sectionMidi);
         recoverFromNonFinite(work, n); // the equaliser's own input was finite, but not every sum of it
     }
-    compressor.processBlock(work, sectionMidi);
+    compressor.processBlock_internal(work, sectionMidi);
 
     work.applyGain(gainFactor(getMidiParam(postGainIndex)->getParamValue()));
     recoverFromNonFinite(work, n);
@@ -137,44 +139,29 @@ void OverdriveProcessor::applyFatten(juce::AudioBuffer<float>& work, int n) noex
     }
 }
 
-void OverdriveProcessor::addHarmonics(juce::AudioBuffer<float>& work, juce::AudioBuffer<float>& harmonics,
+bool OverdriveProcessor::addHarmonics(const juce::AudioBuffer<float>& work, juce::AudioBuffer<float>& harmonics,
                                       int n) noexcept
 {
-    auto shaped = viewOf(shapeBuffer, n);
+    HarmonicsShaper::Weights weights;
     for (int h = 0; h < numHarmonics; ++h)
     {
-        auto& weight = distSmoothers[(size_t) h];
-        retarget(weight, getMidiParam(distBIndex + h)->getParamValue() / 100.0f);
-        const bool ramping = weight.isSmoothing();
-        if (! ramping && weight.getCurrentValue() <= 0.0f)
-            continue; // a silent harmonic costs nothing
-
-        for (int c = 0; c < 2; ++c)
-            shaped.copyFrom(c, 0, work, c, 0, n);
-        // A shaper busy with its preparation adds nothing this block; its weight moves on all the same.
-        if (! shapers[(size_t) h].processBlock(shaped))
+        auto& smoother = distSmoothers[(size_t) h];
+        retarget(smoother, getMidiParam(distBIndex + h)->getParamValue() / 100.0f);
+        auto& w = weights[(size_t) h];
+        if (! smoother.isSmoothing())
         {
-            weight.skip(n);
+            // A silent harmonic costs nothing.
+            w.active = smoother.getCurrentValue() > 0.0f;
+            w.constant = smoother.getCurrentValue();
             continue;
         }
-
-        if (! ramping)
-        {
-            for (int c = 0; c < 2; ++c)
-                harmonics.addFrom(c, 0, shaped, c, 0, n, weight.getCurrentValue());
-            continue;
-        }
-        float* w = weightRamp.data();
+        float* ramp = weightRamps[(size_t) h].data();
         for (int i = 0; i < n; ++i)
-            w[i] = weight.getNextValue();
-        for (int c = 0; c < 2; ++c)
-        {
-            float* sum = harmonics.getWritePointer(c);
-            const float* x = shaped.getReadPointer(c);
-            for (int i = 0; i < n; ++i)
-                sum[i] += w[i] * x[i];
-        }
+            ramp[i] = smoother.getNextValue();
+        w.active = true;
+        w.perSample = ramp;
     }
+    return harmonicsShaper.process(work.getArrayOfReadPointers(), harmonics.getArrayOfWritePointers(), n, weights);
 }
 
 void OverdriveProcessor::recoverFromNonFinite(juce::AudioBuffer<float>& work, int n) noexcept
@@ -182,8 +169,7 @@ void OverdriveProcessor::recoverFromNonFinite(juce::AudioBuffer<float>& work, in
     if (! zeroNonFinite(work, 2, 0, n))
         return;
     // Every state the overflow may have reached starts again from silence; none of these resets waits.
-    for (auto& s : shapers)
-        s.requestReset();
+    harmonicsShaper.requestReset();
     for (auto& f : dcFilters)
         f.reset();
     eq.reset();

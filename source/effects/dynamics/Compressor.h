@@ -13,7 +13,8 @@ class TransferCurve;
 // "Compressor": compresses or expands, up or down, from a detector on the main input or on the stereo
 // "Sidechain" bus, optionally through its own parametric equaliser and optionally in mid/side; a lookahead
 // delays the audio against the detector. Other effects embed it as a member and reach it only through its
-// parameter indices, its base pipeline and setPlayHead, so the parameter order below is an interface.
+// parameter indices, its base preparation, its signal path (processBlock_internal, inside the owner's own
+// pipeline) and setPlayHead, so the parameter order below is an interface.
 //
 // Threads: the audio thread runs the block and is the only writer of the seven queues; the editor writes
 // the routing fields below (relaxed atomics) on the message thread; scenes load and save where the

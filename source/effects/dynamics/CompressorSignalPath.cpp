@@ -146,8 +146,10 @@ void CompressorProcessor::processChunk(juce::AudioBuffer<float>& block, juce::Mi
 
     buildDetector(block, offset, n);
 
+    // The equaliser's own filtering only: the detector is no audio that its nodes, fades or mix stage
+    // would act on.
     if (paramValue(enableEqIndex) != 0.0f)
-        sidechainEQ.processBlock(detector, midi);
+        sidechainEQ.processBlock_internal(detector, midi);
 
     calculateGainArray(detector);
 

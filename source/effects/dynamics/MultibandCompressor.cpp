@@ -174,7 +174,9 @@ void MBandCompressorProcessor::processChunk(juce::AudioBuffer<float>& block, int
         auto& [compressor, band] = bands[k];
         auto view = viewOf(*band, 2, n);
         bandMidi.clear();
-        compressor->processBlock(view, bandMidi);
+        // This effect's own pipeline already ran the stages around the DSP (nodes, fades, the check for
+        // samples that are no number): each band takes only its compressor's signal path.
+        compressor->processBlock_internal(view, bandMidi);
         delayInPlace(k, view, channels, n, latency - compressor->lookaheadSamples(compressor->getSampleRate()));
     }
     auto input = viewOf(block, channels, n);

@@ -11,8 +11,8 @@
 // lookahead as its latency. Its parameters are aliases of the compressors' and the crossover's, so either
 // name sets one value.
 //
-// Threads: the audio thread runs the crossover and the compressors through their own pipelines on buffers
-// sized at preparation; the latency follows the lookaheads on whichever thread sets them.
+// Threads: the audio thread runs the crossover's split and the compressors' signal paths (not their
+// pipelines) on buffers sized at preparation; the latency follows the lookaheads on whichever thread sets them.
 class MBandCompressorProcessor : public InternalPlugin
 {
 public:

@@ -132,11 +132,15 @@ void ActiveBleps::render(Slot& s, float* channel0, float* channel1, int numSampl
     }
 
     // A slow correction reads the same pair of kernel samples for many outputs: the pair is blended once.
+    // The slot's fields live in locals through the loop, where no store to the channels can alias them.
+    const float step0 = s.stepHeight0, step1 = s.stepHeight1, slope0 = s.slopeHeight0, slope1 = s.slopeHeight1;
+    const double increment = readStep;
+    double readPosition = s.readPosition;
     int pairIndex = -1;
     float a0 = 0.0f, a1 = 0.0f, b0 = 0.0f, b1 = 0.0f;
     for (; j < numSamples; ++j)
     {
-        const auto k = (int) s.readPosition;
+        const auto k = (int) readPosition;
         if (k >= m - 1)
         {
             s.makeIdle();
@@ -153,11 +157,12 @@ void ActiveBleps::render(Slot& s, float* channel0, float* channel1, int numSampl
                 b1 = kernel.slope(k + 1);
             }
         }
-        const auto u = (float) (s.readPosition - (double) k);
+        const auto u = (float) (readPosition - (double) k);
         const float a = a0 + (a1 - a0) * u;
         const float b = withSlope ? b0 + (b1 - b0) * u : 0.0f;
-        channel0[j] += s.slopeHeight0 * b + s.stepHeight0 * a;
-        channel1[j] += s.slopeHeight1 * b + s.stepHeight1 * a;
-        s.readPosition += readStep;
+        channel0[j] += slope0 * b + step0 * a;
+        channel1[j] += slope1 * b + step1 * a;
+        readPosition += increment;
     }
+    s.readPosition = readPosition;
 }

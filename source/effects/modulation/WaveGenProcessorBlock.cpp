@@ -280,6 +280,47 @@ void WaveGenProcessor::buildWaveform(int n)
         masterPhase = master;
         syncPhase = sync;
     }
+    else if (steadyAmplitude && ! offsetSmoother.isSmoothing() && ! incrementSmoother.isSmoothing())
+    {
+        // Synced, with nothing moving: the loop above with its constants held in locals, which the stores to
+        // the output cannot alias; only the restarts read the wave.
+        const float offset = offsetSmoother.getTargetValue();
+        const float inc = incrementSmoother.getTargetValue();
+        const float height = amplitudeSmoothers[0].getCurrentValue();
+        const auto syncStep = (double) (ratio * inc);
+        double master = masterPhase, sync = syncPhase;
+        for (int i = 0; i < n; ++i)
+        {
+            const double oldMaster = master;
+            const double s = master + (double) inc;
+            master = s >= twoPiD ? std::fmod(s, twoPiD) : s;
+
+            const double oldSync = sync;
+            sync += syncStep;
+
+            if (s >= twoPiD)
+            {
+                const auto f = (float) ((twoPiD - oldMaster) / (double) inc);
+                const float before = value(wrapPhase(offset + (float) (oldSync + (double) (ratio * inc * f))));
+                const float after = value(wrapPhase(offset));
+                const float step = (before - after) * height;
+                pushActiveBlep((float) i + f, step, step, 0.0f, 0.0f, depth);
+                sync = (double) ratio * master;
+            }
+
+            if (sync >= twoPiD && inc > 0.0f)
+            {
+                sync = std::fmod(sync, twoPiD);
+                const float before = value(wrapPhase(offset + (float) oldSync));
+                const float after = value(wrapPhase(offset + (float) sync));
+                const float step = (before - after) * height;
+                pushActiveBlep((float) i + 1.0f - (float) (sync / syncStep), step, step, 0.0f, 0.0f, depth);
+            }
+            out0[i] = wrapPhase(offset + (float) sync);
+        }
+        masterPhase = master;
+        syncPhase = sync;
+    }
     else if (steadyAmplitude)
     {
         run(std::true_type());

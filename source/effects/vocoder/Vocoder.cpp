@@ -8,9 +8,11 @@
 
 float wrap_phase(float x)
 {
-    const double twoPi = juce::MathConstants<double>::twoPi;
+    // A product in place of the quotient: the two differ by an ulp of a double at most, and for every float of
+    // magnitude up to 16384 (far beyond the phases here; checked one by one) they floor to the same turn.
+    constexpr double twoPi = juce::MathConstants<double>::twoPi, turnsPerRadian = 1.0 / twoPi;
     const double v = (double) x;
-    return (float) (v - twoPi * std::floor(v / twoPi + 0.5));
+    return (float) (v - twoPi * std::floor(v * turnsPerRadian + 0.5));
 }
 
 namespace

@@ -51,7 +51,10 @@ void EffectsHost::setName(const juce::String& n)
 
 void EffectsHost::addEffect()
 {
-    const juce::MessageManagerLock mml;
+    // Named for the calling thread: a stop request ends the wait (a host may destroy the owner from a
+    // thread that holds this lock meanwhile). On the message thread, or one that holds the lock, it is
+    // gained at once.
+    const juce::MessageManagerLock mml(juce::Thread::getCurrentThread());
     if (! mml.lockWasGained())
         return;
     const int count = getNumSlots();
@@ -212,7 +215,7 @@ void EffectsHost::loadEffectsChain(juce::ValueTree parent)
 void EffectsHost::saveMap(juce::ValueTree tree)
 {
     tree.setProperty("numOfEffects", slots.size(), nullptr);
-    const juce::MessageManagerLock mml;
+    const juce::MessageManagerLock mml(juce::Thread::getCurrentThread());
     if (! mml.lockWasGained())
         return;
     for (int i = 0; i < slots.size(); ++i)
@@ -220,6 +223,11 @@ void EffectsHost::saveMap(juce::ValueTree tree)
             s->saveMap(tree.getOrCreateChildWithName("plugRef" + juce::String(i), nullptr));
     fxEnable.saveSettings(tree);
     fxMix.saveSettings(tree);
+}
+
+bool EffectsHost::growToMap(const juce::ValueTree& tree)
+{
+    return growTo(clampSlotCount(tree.getProperty("numOfEffects")));
 }
 
 void EffectsHost::loadMap(juce::ValueTree tree)

@@ -33,6 +33,8 @@ public:
     const juce::String& getDisplayName() const noexcept { return displayName; }
     InternalPlugin* getOwner() const noexcept { return owner; }
 
+    // Appends an empty slot under the message manager's lock. A worker thread waits for that lock only
+    // until it is asked to stop; nothing is added then.
     void addEffect();
     int getNumSlots() const noexcept { return publishedSlots.load(std::memory_order_acquire); }
     PluginReferencer::Ptr getPluginRef(int index);
@@ -48,6 +50,21 @@ public:
     // Loads into the first empty slot, appending one when all are full; false once twelve are full.
     virtual bool loadEffect(std::unique_ptr<juce::PluginDescription> description);
 
+    //==== Slots by their effects (EffectsHostOperations.cpp) =========================================
+    // Takes ownership of an instance made elsewhere and puts it into the first slot that hosts nothing,
+    // appending a slot when every one is occupied; false (the instance deleted) once twelve are full.
+    bool loadEffect(juce::AudioPluginInstance* instance);
+    // The known plug-in at that index of the shared list, through loadEffect(description); false for an
+    // index outside the list.
+    bool loadEffect(int knownIndex);
+    // Empties every slot that holds the effect; the slots stay. Off the message thread it is posted there.
+    void removeEffect(PluginEffect* effect);
+    // The first slot whose effect's unique id is uid (0 for an empty slot), -1 when none.
+    int getIndexOfEffect(int uid) const;
+    // Whether some slot is still bringing its effect to what it was asked to hold: a load request not yet
+    // carried out, or a built-in effect applying its state. Any thread, the audio thread among them.
+    bool isLoading() const;
+
     MidiParam& getMixParam() noexcept { return fxMix; }
     MidiParam& getEnableParam() noexcept { return fxEnable; }
     float getWetGain() const noexcept { return fade.getCurrent(); }
@@ -61,6 +78,10 @@ public:
     void loadEffectsChain(juce::ValueTree parent);
     void saveMap(juce::ValueTree tree);
     void loadMap(juce::ValueTree tree);
+    // Appends the slots a stored map names, loading nothing into them; false when the calling thread was
+    // asked to stop first. Slots are added under the message manager's lock, so a worker that is about to
+    // hold a lock the message thread may wait for grows the chain beforehand.
+    bool growToMap(const juce::ValueTree& tree);
 
     void changeListenerCallback(juce::ChangeBroadcaster*) override { sendChangeMessage(); }
 

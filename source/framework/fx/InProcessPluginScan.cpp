@@ -41,12 +41,32 @@ void instantiateAndDescribe(juce::AudioPluginFormat& format, juce::OwnedArray<ju
         result.add(pending->description.release());
 }
 
-struct InstantiationCall
+// An instantiation handed to the message thread. The caller stops waiting when it is asked to stop; the
+// post then does nothing unless it has begun already, in which case the caller waits for its end, since the
+// post uses the caller's format (an instantiation is bounded by auv3TimeoutMs).
+struct PostedInstantiation
 {
-    juce::AudioPluginFormat& format;
-    juce::OwnedArray<juce::PluginDescription>& result;
-    const juce::String& identifier;
+    enum State
+    {
+        pending,
+        running,
+        finished,
+        abandoned
+    };
+    std::atomic<int> state { pending };
+    juce::WaitableEvent ended;
+    juce::OwnedArray<juce::PluginDescription> found;
 };
+
+constexpr int waitStepMs = 20;
+
+bool callerIsAskedToStop()
+{
+    if (juce::Thread::currentThreadShouldExit())
+        return true;
+    auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
+    return job != nullptr && job->shouldExit();
+}
 } // namespace
 
 namespace InProcessPluginScan
@@ -65,13 +85,35 @@ void findTypes(juce::AudioPluginFormat& format, juce::OwnedArray<juce::PluginDes
         return;
     }
 
-    InstantiationCall call { format, result, fileOrIdentifier };
-    juce::MessageManager::getInstance()->callFunctionOnMessageThread(
-        [](void* data) -> void* {
-            auto& c = *static_cast<InstantiationCall*>(data);
-            instantiateAndDescribe(c.format, c.result, c.identifier);
-            return nullptr;
-        },
-        &call);
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        instantiateAndDescribe(format, result, fileOrIdentifier);
+        return;
+    }
+
+    auto posted = std::make_shared<PostedInstantiation>();
+    const bool sent = juce::MessageManager::callAsync([posted, &format, identifier = fileOrIdentifier] {
+        int expected = PostedInstantiation::pending;
+        if (! posted->state.compare_exchange_strong(expected, PostedInstantiation::running))
+            return;
+        instantiateAndDescribe(format, posted->found, identifier);
+        posted->state = PostedInstantiation::finished;
+        posted->ended.signal();
+    });
+    if (! sent)
+        return;
+
+    while (! posted->ended.wait(waitStepMs))
+    {
+        if (! callerIsAskedToStop())
+            continue;
+        int expected = PostedInstantiation::pending;
+        if (posted->state.compare_exchange_strong(expected, PostedInstantiation::abandoned))
+            return;
+        posted->ended.wait(-1); // begun: it ends within its own time-out
+        break;
+    }
+    while (! posted->found.isEmpty())
+        result.add(posted->found.removeAndReturn(0));
 }
 } // namespace InProcessPluginScan

@@ -14,8 +14,9 @@ inline constexpr int auv3TimeoutMs = 10000;
 
 bool needsInstantiation(const juce::AudioPluginFormat& format, const juce::String& fileOrIdentifier);
 
-// Any thread. An instantiation runs on the message thread (posted there and waited for when called from
-// elsewhere), so a caller on another thread must not be holding the message thread up meanwhile.
+// Any thread. An instantiation runs on the message thread: posted there when called from elsewhere, and
+// waited for until the calling thread (or thread-pool job) is asked to stop, which finds no types unless
+// the instantiation had begun.
 void findTypes(juce::AudioPluginFormat& format, juce::OwnedArray<juce::PluginDescription>& result,
                const juce::String& fileOrIdentifier);
 } // namespace InProcessPluginScan

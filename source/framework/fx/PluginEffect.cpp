@@ -205,8 +205,9 @@ void PluginEffect::removePlugin()
 
 void PluginEffect::releaseInstance(bool resetRows)
 {
-    // The rows and windows are components: nothing here runs unless the message thread is ours.
-    const juce::MessageManagerLock mml;
+    // The rows and windows are components: nothing here runs unless the message thread is ours. A worker
+    // waits for it only until it is asked to stop.
+    const juce::MessageManagerLock mml(juce::Thread::getCurrentThread());
     if (! mml.lockWasGained())
         return;
     enabled.setParamValue(0.0f);

@@ -4,10 +4,19 @@
 #include "framework/fx/KnownPlugins.h"
 #include "framework/plugin/InternalPlugin.h"
 
+namespace
+{
+// Set while a slot restores a scene on this thread: the requests it makes are part of a state's load, which
+// the slot reports (isLoading) until they are carried out. A user's choice in the rack is not.
+thread_local bool restoringScene = false;
+} // namespace
+
 //==== Message thread =================================================================================
 PluginReferencer::PluginReferencer(EffectsHost* chain, int slotNumber) : host(chain)
 {
-    const juce::MessageManagerLock mml;
+    // For the calling thread, whose stop ends the wait; construction goes on either way (a chain grows
+    // only after it gained the lock itself).
+    const juce::MessageManagerLock mml(juce::Thread::getCurrentThread());
     effect = new PluginEffect(chain);
     if (chain != nullptr)
         hostName = chain->getDisplayName();
@@ -23,7 +32,9 @@ PluginReferencer::PluginReferencer(EffectsHost* chain, int slotNumber) : host(ch
 
 PluginReferencer::~PluginReferencer()
 {
-    const juce::MessageManagerLock mml;
+    // Slots go with their chain, on the thread that destroys the owner; it holds the lock or is the message
+    // thread. A worker asked to stop goes on without it.
+    const juce::MessageManagerLock mml(juce::Thread::getCurrentThread());
     masterReference.clear();
     loadRequest.removeChangeListener(this);
     effect->removeChangeListener(this);
@@ -32,11 +43,28 @@ PluginReferencer::~PluginReferencer()
 
 bool PluginReferencer::isLoading()
 {
+    if (requestsPosted.load() != requestsHandled.load())
+        return true;
+    // While the effect is swapped, or its lock is held (a block on the audio thread, a restore on the message
+    // thread), the last answer stands: nothing here ever waits.
+    const juce::SpinLock::ScopedTryLockType swap(effectSwap);
+    if (! swap.isLocked())
+        return builtInWasLoading.load();
     const juce::ScopedTryLock sl(effect->getLock());
     if (! sl.isLocked())
-        return false;
+        return builtInWasLoading.load();
+    // A built-in's state is pending from the moment the slot hands it over until its own job has applied it.
     auto* builtIn = effect->getBuiltIn();
-    return builtIn != nullptr && builtIn->isLoading();
+    const bool loading = builtIn != nullptr && (builtIn->isStateLoadPending() || builtIn->isLoading());
+    builtInWasLoading = loading;
+    return loading;
+}
+
+void PluginReferencer::postLoadRequest()
+{
+    if (restoringScene)
+        ++requestsPosted;
+    loadRequest.sendChangeMessage();
 }
 
 void PluginReferencer::setParamsEnabled(bool on)
@@ -57,7 +85,7 @@ void PluginReferencer::loadPlugin(const juce::PluginDescription& description, bo
     wanted = description;
     if (wanted.uniqueId == 0 && wanted.category == InternalPlugin::pluginCategory)
         juce::SharedResourcePointer<KnownPlugins>()->clearPluginList();
-    loadRequest.sendChangeMessage();
+    postLoadRequest();
 }
 
 void PluginReferencer::loadPlugin(int menuResult, bool effects, bool instruments)
@@ -84,7 +112,7 @@ void PluginReferencer::removePlugin()
         effect->clearState();
     }
     setParamsEnabled(false);
-    loadRequest.sendChangeMessage();
+    postLoadRequest();
 }
 
 void PluginReferencer::destroyPlugin()
@@ -110,6 +138,16 @@ void PluginReferencer::destroyPlugin()
 
 void PluginReferencer::refreshLoadedPlugin()
 {
+    // Every scene request posted until now is carried out here, whichever way this returns; a later one brings
+    // its own message.
+    const int handling = requestsPosted.load();
+    const struct Handled
+    {
+        std::atomic<int>& handled;
+        int upTo;
+        ~Handled() { handled = upTo; }
+    } handled { requestsHandled, handling };
+
     std::unique_ptr<MasterPluginScope> scope;
     if (host != nullptr)
         scope = std::make_unique<MasterPluginScope>(host->getOwner());
@@ -160,12 +198,23 @@ void PluginReferencer::setPluginEffect(PluginEffect* newEffect)
 
 void PluginReferencer::saveScene(juce::ValueTree tree)
 {
+    // A scene still on its way into the slot is what the slot holds: a save taken meanwhile keeps it whole.
+    if (requestsPosted.load() != requestsHandled.load())
+    {
+        const juce::ScopedLock sl(effect->getLock());
+        if (const auto pending = effect->getStateNode(); pending.isValid() && pending.hasProperty("pluginName"))
+        {
+            tree.copyPropertiesAndChildrenFrom(pending, nullptr);
+            return;
+        }
+    }
     if (isLoaded())
         effect->saveScene(tree);
 }
 
 void PluginReferencer::loadScene(juce::ValueTree tree)
 {
+    const juce::ScopedValueSetter<bool> restoring(restoringScene, true);
     effect->setStateNode(tree);
     const auto id = tree.getProperty("pluginName").toString();
     if (id.isNotEmpty())
@@ -219,4 +268,15 @@ void PluginReferencer::processEffect(juce::AudioBuffer<float>& buffer, juce::Mid
     const juce::SpinLock::ScopedTryLockType sl(effectSwap);
     if (sl.isLocked())
         effect->processBlock(buffer, midi);
+}
+
+void PluginReferencer::adoptInstance(juce::AudioPluginInstance* instance)
+{
+    effect->setPlugin(instance);
+    if (! effect->isLoaded())
+        return;
+    wanted = effect->getLoadedPluginDesc();
+    linkToOtherParamArray(effect.get());
+    setParamsEnabled(effect->getEnabledParam().getParamValue() != 0.0f);
+    sendChangeMessage();
 }

@@ -21,6 +21,8 @@ public:
 
     //==== Message thread (requests also from the load/save thread) ===================================
     bool isLoaded() const noexcept { return effect->isLoaded(); }
+    // True from a restored scene's request until the message thread has carried it out, and while the
+    // built-in effect the slot holds applies its state. Never waits: the audio thread asks it too.
     bool isLoading();
     void loadPlugin(const juce::PluginDescription& description, bool resetState);
     // A plug-in menu's result: the effects list, the instruments list, or with both flags every known
@@ -36,6 +38,9 @@ public:
     juce::Component* getEffectRowItem();
     // Replaces the slot's effect; a null one leaves the slot with a new, empty effect.
     void setPluginEffect(PluginEffect* newEffect);
+    // Takes an instance made elsewhere into the slot's effect. The slot then wants what it holds, so that no
+    // later reconciliation removes it, and its parameters are linked to the instance's.
+    void adoptInstance(juce::AudioPluginInstance* instance);
 
     void loadScene(juce::ValueTree tree);
     void saveScene(juce::ValueTree tree);
@@ -63,12 +68,17 @@ public:
 private:
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
     void setParamsEnabled(bool on);
+    void postLoadRequest();
 
     EffectsHost* host;
     PluginEffect::Ptr effect;
     juce::SpinLock effectSwap; // held by the audio thread while it uses the effect
     juce::ChangeBroadcaster loadRequest;
     juce::PluginDescription wanted;
+    // Scene requests posted and carried out: they differ while the message thread has one to do.
+    std::atomic<int> requestsPosted { 0 }, requestsHandled { 0 };
+    // What the last look found while nothing stood in its way; it stands while the effect's lock is busy.
+    std::atomic<bool> builtInWasLoading { false };
     juce::String hostName { "host" };
     static inline int plugSortMethod = 3; // sort by manufacturer
 

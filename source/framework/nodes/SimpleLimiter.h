@@ -41,6 +41,9 @@ public:
 private:
     float nextGain(float peak);
     void prepareRamp(int lengthInSamples, bool willFall);
+    // The held peak as nextGain would follow it, for a block known to stay below the threshold.
+    void followPeaksBelowThreshold(const float* const* channels, int numChannels, int numSamples) noexcept;
+    bool staysAtUnity(const float* const* channels, int numChannels, int numSamples) const noexcept;
 
     std::atomic<bool> enabled { true };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> ramp { 0.0f };

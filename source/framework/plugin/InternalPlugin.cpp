@@ -3,6 +3,7 @@
 #include "framework/state/PlugLoadSave.h"
 #include "framework/state/PresetScanner.h"
 #include "framework/state/PresetSearcher.h"
+#include "framework/util/AccountAnswer.h"
 #include "modulation/oscillators/BlepTable.h"
 
 thread_local juce::WeakReference<InternalPlugin> activeMasterPlugin;
@@ -163,6 +164,7 @@ void InternalPlugin::liveChanged()
 InternalPlugin::~InternalPlugin()
 {
     sharedData->deregisterInstance(this);
+    askWorkersToStop();
     // First, so that no thread below stays waiting on the service and no answer arrives any more.
     apiAdaptor.shutDown();
     stopPresetScanner();
@@ -188,8 +190,21 @@ InternalPlugin::~InternalPlugin()
     clearParams([&registered](MidiParam* p) { return registered.contains(p); });
 }
 
+void InternalPlugin::askWorkersToStop()
+{
+    // Every worker of this object is told before any is waited for: each then leaves at its next check, and
+    // none is left waiting for a lock or for the message thread on behalf of another not yet told.
+    if (loadSaveThread != nullptr)
+        loadSaveThread->signalThreadShouldExit();
+    if (presetSearcher != nullptr)
+        presetSearcher->signalThreadShouldExit();
+    if (presetScanner != nullptr)
+        presetScanner->signalThreadShouldExit();
+}
+
 void InternalPlugin::stopLoadThreads()
 {
+    askWorkersToStop();
     if (loadSaveThread != nullptr && loadSaveThread->isThreadRunning())
         loadSaveThread->stopThread(6000);
 }
@@ -216,8 +231,9 @@ void InternalPlugin::refreshUserMeta(bool wait)
         return;
 
     const auto answer = apiAdaptor.getUserInfo(sharedData->getEmail(), wait);
+    // The account data only: a token or credential of the answer stays out of the user data.
     if (wait)
-        sharedData->update_QV_UserData(answer);
+        sharedData->update_QV_UserData(AccountAnswer::withoutSecrets(answer));
 }
 
 void InternalPlugin::setAsMasterProcessor(bool master)

@@ -127,6 +127,8 @@ public:
     void valueTreeChildOrderChanged(juce::ValueTree&, int, int) override {}
 
     //==== Plug-in object =============================================================================
+    // Tells every worker of the object to stop (load/save thread, preset searcher, preset scanner) and waits
+    // for the load/save thread.
     void stopLoadThreads();
     // Registers with the host every array parameter added since the last call, in array order.
     void initParams();
@@ -136,6 +138,8 @@ public:
     void loadSettingsIfNeeded();
     bool isMasterProcessor() const noexcept { return isMaster; }
     InternalPlugin* getMasterPlugin() const { return masterPlugin.get(); }
+    // For an object made outside a MasterPluginScope and handed to an owner afterwards.
+    void setMasterPlugin(InternalPlugin* master) { masterPlugin = master; }
     void focus();
     bool isFocused() const;
     void setDirty(bool);
@@ -222,6 +226,8 @@ public:
     // The object's settings tree and the shared data's product trees are touched under the shared
     // data's settings lock.
     static inline const juce::Identifier pluginNameId { "pluginName" };
+    // The type of an object's own settings tree until its product's settings are loaded into it.
+    static inline const juce::Identifier settingsTreeId { "settings" };
     static inline const juce::Identifier armToRecId { "armToRec" };
     static inline const juce::String favouriteKeyPrefix { "favorite" };
     static constexpr int numFavourites = 10;
@@ -231,16 +237,31 @@ public:
     juce::String getFavourite(int slot) const;
     void setFavourite(int slot, const juce::String& presetName);
 
+protected:
+    // For the steps of a settings load: true when the loading thread is asked to stop, and the load then
+    // counts as cut short; cutSettingsLoadShort() says so for a step that gave up by itself.
+    bool settingsLoadMustStop();
+    void cutSettingsLoadShort() noexcept { settingsLoadCut = true; }
+
 private:
     // Runs the settings load as the load/save thread's settings job; inline when already on that thread.
     void startSettingsLoad();
+    // Tells every worker of the object to stop, waiting for none (see stopLoadThreads).
+    void askWorkersToStop();
+    // Runs loadSettings(); false (and the settings count as not loaded) when it was cut short.
+    bool loadSettingsWhole();
+    void abandonSettingsLoad();
+    std::atomic<bool> settingsLoadCut { false };
     //==== End of settings ============================================================================
 
     //==== Presets, preset metadata and content tools =================================================
     // InternalPluginPresets.cpp, InternalPluginMetadata.cpp, InternalPluginContentTools.cpp.
     // Preset names are proper-cased and matched literally, ignoring case. The metadata, presets and packs
     // trees change on the message thread: other threads post their edits (weak reference to this object).
-    // presetLock is the metadata lock: it guards the metadata tree, the preset names list and saving.
+    // presetLock is the metadata lock: it guards the metadata tree and saving. A load job holds it from start
+    // to end, and may wait for the message thread meanwhile (a chain adds its slots under the message
+    // manager's lock), so the preset names list, which the message thread and the searcher read and change
+    // at any time, has a lock of its own that is never held while waiting.
 public:
     class Preset_Scanner;
 
@@ -505,7 +526,7 @@ private:
     std::unique_ptr<EffectsHost> effectsHost;
 
     juce::ValueTree packs { "packs" }, presets { "presets" }, meta { "meta" }, state { "state" },
-        settings { "settings" }, stateNode { "state" };
+        settings { settingsTreeId }, stateNode { "state" };
     juce::ValueTree savedMeta { "meta" }; // meta as last loaded, saved or cleared (under stateHandlesLock)
     juce::StringArray presetNames, favouritePresets;
     juce::String emptyString;
@@ -521,6 +542,7 @@ private:
     std::unique_ptr<PlugLoadSave> loadSaveThread;
     std::unique_ptr<PresetSearcher> presetSearcher;
     juce::CriticalSection presetLock;
+    juce::CriticalSection presetNamesLock;
     bool usageReported = false;
 
     //==== Host state and scenes (InternalPluginState.cpp) ============================================

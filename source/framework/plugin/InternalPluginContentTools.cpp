@@ -11,7 +11,7 @@ void InternalPlugin::launchPresetScanner(int job)
     if (presetScanner == nullptr)
         presetScanner = std::make_unique<Preset_Scanner>(this);
     if (presetScanner->isThreadRunning())
-        presetScanner->stopThread(Preset_Scanner::stopTimeoutMs);
+        presetScanner->stop();
     presetScanner->setJob(job);
     presetScanner->startThread();
 }
@@ -19,5 +19,5 @@ void InternalPlugin::launchPresetScanner(int job)
 void InternalPlugin::stopPresetScanner()
 {
     if (presetScanner != nullptr)
-        presetScanner->stopThread(Preset_Scanner::stopTimeoutMs);
+        presetScanner->stop();
 }

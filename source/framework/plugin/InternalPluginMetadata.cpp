@@ -1,6 +1,7 @@
 #include "framework/plugin/InternalPlugin.h"
 
 #include "framework/state/PresetFiles.h"
+#include "framework/util/AccountAnswer.h"
 #include "framework/util/Folders.h"
 #include "framework/util/ServiceAddress.h"
 #include "framework/util/SharedHelpers.h"
@@ -292,7 +293,7 @@ void InternalPlugin::handleStoredAnswers()
         if (hasEndpointPath(url, "registration/get_user_info/"))
         {
             if (tree.hasProperty(MetaIds::email))
-                sharedData->update_QV_UserData(tree);
+                sharedData->update_QV_UserData(AccountAnswer::withoutSecrets(tree));
         }
         else if (hasEndpointPath(url, "presets/get_pack/"))
         {

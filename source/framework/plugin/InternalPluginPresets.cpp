@@ -272,7 +272,7 @@ void InternalPlugin::addPreset(const juce::File& file)
 
 void InternalPlugin::addPresetName(const juce::String& name)
 {
-    const juce::ScopedLock sl(presetLock);
+    const juce::ScopedLock sl(presetNamesLock);
     if (presetNames.addIfNotAlreadyThere(name))
         presetNames.sortNatural();
 }
@@ -306,7 +306,7 @@ void InternalPlugin::removePreset(const juce::String& name)
         file.deleteFile();
 
     {
-        const juce::ScopedLock sl(presetLock);
+        const juce::ScopedLock sl(presetNamesLock);
         presetNames.removeString(name);
     }
     refreshPresetsTree();
@@ -334,13 +334,13 @@ void InternalPlugin::refreshPresetsTree()
 void InternalPlugin::setPresetsTree(juce::ValueTree tree)
 {
     presets = tree;
-    const juce::ScopedLock sl(presetLock);
+    const juce::ScopedLock sl(presetNamesLock);
     presetNames.sort(true);
 }
 
 juce::StringArray InternalPlugin::getPresetsList() const
 {
-    const juce::ScopedLock sl(presetLock);
+    const juce::ScopedLock sl(presetNamesLock);
     return presetNames;
 }
 

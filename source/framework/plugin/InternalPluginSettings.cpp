@@ -31,8 +31,8 @@ void InternalPlugin::startSettingsLoad()
     // then load inline, after the state.
     if (loadSaveThread->isCurrentThread())
     {
-        loadSettings();
-        HostParameterValues::restoreAfterSettings(*this, stateNode, stateHandlesLock);
+        if (loadSettingsWhole())
+            HostParameterValues::restoreAfterSettings(*this, stateNode, stateHandlesLock);
         return;
     }
 
@@ -43,9 +43,41 @@ void InternalPlugin::startSettingsLoad()
     }
 }
 
+bool InternalPlugin::settingsLoadMustStop()
+{
+    if (! juce::Thread::currentThreadShouldExit())
+        return false;
+    cutSettingsLoadShort();
+    return true;
+}
+
+bool InternalPlugin::loadSettingsWhole()
+{
+    // A stop that comes once every step is done cuts nothing: only a step that gave up counts.
+    settingsLoadCut = false;
+    loadSettings();
+    if (! settingsLoadCut.load())
+        return true;
+    abandonSettingsLoad();
+    return false;
+}
+
+void InternalPlugin::abandonSettingsLoad()
+{
+    // Stopped halfway, the load has read part of the settings into this object: they count as not loaded,
+    // so the next request reads them again, and this object's tree is a fresh one of its own again, so
+    // that no save writes the half-read state over the stored settings (a tree without "pluginName" is
+    // never written).
+    {
+        const juce::ScopedLock sl(sharedData->getSettingsLock());
+        settings = juce::ValueTree(settingsTreeId);
+    }
+    loadSaveThread->forgetSettingsRequest();
+}
+
 void InternalPlugin::loadSettings()
 {
-    if (juce::Thread::currentThreadShouldExit())
+    if (settingsLoadMustStop())
         return;
 
     const juce::ScopedLock sl(sharedData->getSettingsLock());

@@ -265,12 +265,14 @@ void InternalPlugin::runLoadStateJob(juce::ValueTree tree, int generation)
         applied = applyStateNode(tree);
     }
 
+    // The settings load once, after the first state; on this thread it runs inline, since a thread never
+    // stops or restarts itself. A job that applied nothing asks as well: a settings load that this job's
+    // start stopped counts as not loaded, and is read here.
+    if (isMaster)
+        loadSettingsIfNeeded();
+
     if (applied)
     {
-        // The settings load once, after the first state; on this thread it runs inline, since a thread
-        // never stops or restarts itself.
-        if (isMaster)
-            loadSettingsIfNeeded();
         sendChangeMessage();
         juce::MessageManager::callAsync([weak = juce::WeakReference<InternalPlugin>(this)] {
             if (auto* self = weak.get())
@@ -301,8 +303,7 @@ void InternalPlugin::runLoadSettingsJob()
     // No host value is restored here: a state restored before this job runs is applied after it, by its own
     // job, and one applied before it loaded the settings inline. A restore here would undo what the host
     // set since.
-    loadSettings();
-    if (! shouldExit())
+    if (loadSettingsWhole())
         sendChangeMessage();
 }
 
@@ -370,8 +371,9 @@ void InternalPlugin::loadNodeScenes(juce::ValueTree tree)
 
 bool InternalPlugin::isLoading()
 {
-    // The effects chain's own loading joins in once the chain loads plug-ins.
-    return loadSaveThread != nullptr && loadSaveThread->isLoadingNow();
+    // A state is not loaded while the effects it restored into the chain are still applying theirs.
+    return (loadSaveThread != nullptr && loadSaveThread->isLoadingNow())
+           || (effectsHost != nullptr && effectsHost->isLoading());
 }
 
 bool InternalPlugin::isSaving() { return loadSaveThread != nullptr && loadSaveThread->isSavingNow(); }

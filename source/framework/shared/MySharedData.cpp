@@ -4,7 +4,9 @@
 #include "framework/plugin/InternalPlugin.h"
 #include "framework/shared/SettingsFile.h"
 #include "framework/shared/StartupInstallers.h"
+#include "framework/util/AccountAnswer.h"
 #include "framework/util/Folders.h"
+#include "framework/util/LinkOpener.h"
 #include "framework/util/SanitizerBuild.h"
 #include "online/LibraryManager.h"
 #include "sampler/AudioPlayer.h"
@@ -21,13 +23,33 @@ juce::String currentExecutableName()
     return juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFileName();
 }
 
-// The account fields the "user" file keeps; nothing else of an answer (a token, a password) is written.
+// The fields the "user" file keeps, at every depth: the account fields that the screens read back and
+// the window sizes. Nothing else of an answer (a token, a password, a session or a key, whatever its
+// name or nesting) is ever written; it stays in memory.
 const juce::Array<juce::Identifier>& storedUserFields()
 {
-    static const juce::Array<juce::Identifier> fields { MySharedData::idId,      MySharedData::emailId,
-                                                        MySharedData::nameId,    MySharedData::userNameId,
-                                                        MySharedData::balanceId, MySharedData::directoryId };
+    static const juce::Array<juce::Identifier> fields { MySharedData::idId,          MySharedData::userIdId,
+                                                        MySharedData::emailId,       MySharedData::nameId,
+                                                        MySharedData::userNameId,    MySharedData::balanceId,
+                                                        MySharedData::directoryId,   juce::Identifier("userHeadline"),
+                                                        juce::Identifier("userURL"), MySharedData::widthId,
+                                                        MySharedData::heightId };
     return fields;
+}
+
+bool isPlainValue(const juce::var& value) { return ! value.isObject() && ! value.isArray() && ! value.isBinaryData(); }
+
+// The stored fields of the tree and of its children, children named like a secret left out.
+juce::ValueTree storedCopyOf(const juce::ValueTree& tree)
+{
+    juce::ValueTree stored(tree.getType());
+    for (const auto& field : storedUserFields())
+        if (tree.hasProperty(field) && isPlainValue(tree[field]))
+            stored.setProperty(field, tree[field], nullptr);
+    for (const auto& child : tree)
+        if (! AccountAnswer::isSecretKey(child.getType()))
+            stored.appendChild(storedCopyOf(child), nullptr);
+    return stored;
 }
 
 juce::File userFile() { return settingsDir().getChildFile(MySharedData::userFileName); }
@@ -241,16 +263,7 @@ void MySharedData::logout()
     saveUserData();
 }
 
-juce::ValueTree MySharedData::filteredUserData() const
-{
-    juce::ValueTree stored(userDataId);
-    for (const auto& field : storedUserFields())
-        if (userData.hasProperty(field))
-            stored.setProperty(field, userData[field], nullptr);
-    for (const auto& child : userData)
-        stored.appendChild(child.createCopy(), nullptr);
-    return stored;
-}
+juce::ValueTree MySharedData::filteredUserData() const { return storedCopyOf(userData); }
 
 void MySharedData::saveUserData()
 {
@@ -459,6 +472,8 @@ juce::Array<juce::PluginDescription> MySharedData::getInstrumentsList()
 {
     return getKnownPlugins().getInstrumentsList();
 }
+
+bool MySharedData::openInBrowser(const juce::URL& url) { return LinkOpener::open(url.toString(true)); }
 
 //==== Commands =======================================================================================
 void MySharedData::getAllCommands(juce::Array<juce::CommandID>& ids)

@@ -126,7 +126,8 @@ public:
     void update_QV_UserData(const juce::ValueTree& answer);
     void logout();
     // Writes the "user" file (only once the settings have loaded, so a failed start never overwrites it).
-    // Only the account fields are written: any other property (a token) stays in memory.
+    // Only the account fields and window sizes are written, at every depth: any other property (a token,
+    // however named or nested) stays in memory.
     void saveUserData();
     void loadUserData();
 
@@ -249,8 +250,11 @@ public:
     void getCommandInfo(juce::CommandID id, juce::ApplicationCommandInfo& info) override;
     bool perform(const InvocationInfo& info) override;
 
-    // What the commands open; tests replace them.
-    std::function<bool(const juce::URL&)> openUrl = [](const juce::URL& url) { return url.launchInDefaultBrowser(); };
+    // Opens a web link in the user's browser through LinkOpener: never through a shell, and only an http or
+    // https link with a host. Every link the product opens goes through openUrl, which holds this.
+    static bool openInBrowser(const juce::URL& url);
+    // What the commands and the screens open; tests replace them.
+    std::function<bool(const juce::URL&)> openUrl = openInBrowser;
     std::function<void()> openPluginList = [this] { showPluginList(); };
 
     //==== Crash log ==================================================================================

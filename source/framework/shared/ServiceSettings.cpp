@@ -1,6 +1,7 @@
 #include "framework/shared/ServiceSettings.h"
 
 #include "framework/util/ServiceAddress.h"
+#include "framework/util/SharedHelpers.h"
 
 namespace
 {
@@ -8,6 +9,28 @@ bool isWebSiteAddress(const juce::String& address)
 {
     return address.startsWithIgnoreCase("https://") && address.length() > 8 && juce::URL(address).isWellFormed()
            && ! address.containsAnyOf(" \t\r\n");
+}
+
+// A service address the client will not use is said once per process, to the user and to the log, so
+// that the web service's silence has a reason; the address itself stays out of both. Every object loads
+// the same settings, so the same address arrives many times.
+void reportUntrustedServiceAddress(const juce::String& address)
+{
+    if (address.isEmpty() || ServiceAddress::isTrustedBaseAddress(address))
+        return;
+    static juce::CriticalSection reportedLock;
+    static juce::StringArray reported;
+    {
+        const juce::ScopedLock sl(reportedLock);
+        if (reported.contains(address))
+            return;
+        reported.add(address);
+    }
+    juce::Logger::writeToLog("Service address refused: only https, or http to this machine, is used");
+    // A host under ".invalid", which never resolves, switches the service off on purpose: nothing to tell.
+    const auto host = juce::URL(address).getDomain().toLowerCase();
+    if (host != "invalid" && ! host.endsWith(".invalid"))
+        displayMessageWindow(ServiceSettings::untrustedServiceAddressNotice);
 }
 } // namespace
 
@@ -19,7 +42,14 @@ void ServiceSettings::applyFrom(const juce::ValueTree& settings)
         return;
 
     if (settings.hasProperty(serviceAddressId))
-        ServiceAddress::setBaseAddress(settings[serviceAddressId].toString());
+    {
+        const auto address = settings[serviceAddressId].toString().trim();
+        ServiceAddress::setBaseAddress(address);
+        reportUntrustedServiceAddress(address);
+    }
+    if (settings.hasProperty(downloadHostsId))
+        ServiceAddress::setDownloadHosts(
+            juce::StringArray::fromTokens(settings[downloadHostsId].toString(), ", \t\r\n", {}));
     if (settings.hasProperty(placeholderEmailId))
         ServiceAddress::setPlaceholderEmail(settings[placeholderEmailId].toString());
 
@@ -28,8 +58,9 @@ void ServiceSettings::applyFrom(const juce::ValueTree& settings)
         googleClientId = settings[googleClientIdId].toString().trim();
     if (settings.hasProperty(productsAddressId))
     {
+        // Opened in the browser by a command: taken only when the service address would be.
         const auto address = settings[productsAddressId].toString().trim();
-        productsAddress = address.isNotEmpty() ? address : defaultProductsAddress;
+        productsAddress = ServiceAddress::isTrustedBaseAddress(address) ? address : defaultProductsAddress;
     }
     if (settings.hasProperty(siteAddressId))
     {

@@ -2,8 +2,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
-// The settings that tie this build to its maker's services: the web service's base address and its
-// placeholder e-mail, the Google sign-in client identifier, the maker's products page, web site, account
+// The settings that tie this build to its maker's services: the web service's base address, its
+// placeholder e-mail and the hosts its downloads may come from, the Google sign-in client identifier, the maker's products page, web site, account
 // site and sign-in page style sheet, and the administrator identities. Each
 // has a default; a product's settings tree may override it (read when the master loads its settings,
 // never written back, so a later default still reaches users who never changed it).
@@ -19,6 +19,13 @@ public:
     static inline const juce::Identifier placeholderEmailId { "placeholderEmail" };
     static inline const juce::Identifier accountSiteAddressId { "accountSiteAddress" };
     static inline const juce::Identifier styleSheetAddressId { "styleSheetAddress" };
+    // Hosts besides the service's own that its answers may send downloads to (ServiceAddress).
+    static inline const juce::Identifier downloadHostsId { "downloadHosts" };
+
+    // Shown once per process when the settings name a service address the client will not use.
+    static inline const juce::String untrustedServiceAddressNotice {
+        "The service address in the settings is not secure: online features are off"
+    };
 
     static inline const juce::String defaultProductsAddress { "https://quorvel.software/products/" };
     static inline const juce::String defaultGoogleClientId {};
@@ -32,6 +39,8 @@ public:
     void applyFrom(const juce::ValueTree& settings);
 
     juce::String getGoogleClientId() const;
+    // The maker's products page; like the service address, only https (or http to this machine) is taken
+    // from a settings file.
     juce::String getProductsAddress() const;
     // The maker's web site, which the about box links to. Only an https address is taken from a settings
     // file: anything else there keeps the default, so a damaged or planted file cannot make the link open

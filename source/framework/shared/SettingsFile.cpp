@@ -4,6 +4,20 @@
 #include "framework/util/Folders.h"
 #include "framework/util/SharedHelpers.h"
 
+#include <cstring>
+
+namespace
+{
+bool holds(const juce::File& file, const juce::MemoryOutputStream& bytes)
+{
+    if (! file.existsAsFile() || file.getSize() != static_cast<juce::int64>(bytes.getDataSize()))
+        return false;
+    juce::MemoryBlock stored;
+    return file.loadFileAsData(stored) && stored.getSize() == bytes.getDataSize()
+           && std::memcmp(stored.getData(), bytes.getData(), bytes.getDataSize()) == 0;
+}
+} // namespace
+
 namespace SettingsFile
 {
 juce::File forProduct(const juce::String& productName)
@@ -38,6 +52,11 @@ bool write(const juce::ValueTree& tree, const juce::File& target)
     // The whole stream first: its size is then known, so a short write shows.
     juce::MemoryOutputStream data;
     tree.writeToStream(data);
+
+    // A file that already holds these bytes stays as it is: a synced write costs a busy disk seconds, and
+    // the shared data writes every file it read when it goes (a host's scan makes and drops it each time).
+    if (holds(target, data))
+        return true;
 
     const juce::TemporaryFile temporary(target);
     {

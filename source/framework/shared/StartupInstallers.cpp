@@ -2,26 +2,22 @@
 
 #include "framework/util/ArchiveEntryNames.h"
 #include "framework/util/Folders.h"
+#include "online/ArchiveInstaller.h"
 
 namespace StartupInstallers
 {
 bool isAllowedEntry(const juce::String& entryName) { return ArchiveEntryNames::isAllowed(entryName); }
 
-int unpack(const juce::File& archive, const juce::File& makerFolder)
+juce::Result unpack(const juce::File& archive, const juce::File& makerFolder)
 {
-    juce::ZipFile zip(archive);
-    int written = 0;
-    for (int i = 0; i < zip.getNumEntries(); ++i)
+    const auto result = ArchiveInstaller::install(archive, makerFolder);
+    if (result.failed())
     {
-        const auto* entry = zip.getEntry(i);
-        if (entry == nullptr || entry->isSymbolicLink || ! isAllowedEntry(entry->filename))
-            continue;
-        // JUCE refuses entries outside the folder and paths through symbolic links on disk as well.
-        if (zip.uncompressEntry(i, makerFolder, juce::ZipFile::OverwriteFiles::yes, juce::ZipFile::FollowSymlinks::no)
-                .wasOk())
-            ++written;
+        const auto aside = archive.getSiblingFile(archive.getFileName() + failedSuffix);
+        archive.moveFileTo(aside.exists() ? aside.getNonexistentSibling(false) : aside);
+        juce::Logger::writeToLog("Installer archive refused and set aside: " + result.getErrorMessage());
     }
-    return written;
+    return result;
 }
 
 void run()

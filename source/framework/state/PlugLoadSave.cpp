@@ -31,10 +31,9 @@ bool InternalPlugin::PlugLoadSave::stopJob(int timeoutMs)
     const juce::ScopedLock sl(startLock);
     if (! isThreadRunning())
         return true;
-    // A settings load is short and runs to its end: stopped halfway, the settings would be marked loaded
-    // and stay unread for the session.
-    if (busy.load() && job.load() == loadSettingsJob)
-        return waitForThreadToExit(timeoutMs);
+    // Every job is told, the settings load too: it may be waiting for the message thread, which may be the
+    // caller. A settings load stopped halfway counts as not loaded and is read again (the owner's
+    // loadSettingsWhole).
     signalThreadShouldExit();
     notify();
     // A thread whose job has ended is only leaving: yield to it rather than poll in steps of 2 ms.

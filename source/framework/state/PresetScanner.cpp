@@ -44,7 +44,15 @@ InternalPlugin::Preset_Scanner::Preset_Scanner(InternalPlugin* ownerPlugin)
 
 InternalPlugin::Preset_Scanner::~Preset_Scanner()
 {
+    signalThreadShouldExit();
     webClient.shutDown(); // a job waiting for the service returns at once
+    stopThread(stopTimeoutMs);
+}
+
+void InternalPlugin::Preset_Scanner::stop()
+{
+    signalThreadShouldExit();
+    webClient.cancelOpenRequests(); // the job sees the request to stop before it sends another
     stopThread(stopTimeoutMs);
 }
 
@@ -311,11 +319,18 @@ void InternalPlugin::Preset_Scanner::zip_all_packs()
 
     for (const auto& pack : dir.findChildFiles(juce::File::findDirectories, false, "*", juce::File::FollowSymlinks::no))
     {
+        // A stop leaves the archives made so far; the one being made is not written.
+        if (threadShouldExit())
+            return;
         juce::ZipFile::Builder builder;
         for (const auto& entry : juce::RangedDirectoryIterator(pack, true, "*", juce::File::findFiles,
                                                                juce::File::FollowSymlinks::noCycles))
+        {
+            if (threadShouldExit())
+                return;
             builder.addFile(entry.getFile(), zipCompressionLevel,
                             entry.getFile().getRelativePathFrom(pack).replaceCharacter('\\', '/'));
+        }
 
         const auto archive = dir.getChildFile(pack.getFileName() + ".zip");
         archive.deleteFile();

@@ -27,6 +27,9 @@ public:
     explicit Preset_Scanner(InternalPlugin* ownerPlugin);
     ~Preset_Scanner() override;
 
+    // Asks the running job to stop and cancels the request it may be waiting for, then waits for it; the
+    // web client stays open for the next job.
+    void stop();
     void setJob(int newJob) noexcept { job = newJob; }
     int getJob() const noexcept { return job.load(); }
     API_Adaptor& getWebClient() noexcept { return webClient; }

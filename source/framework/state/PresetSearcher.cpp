@@ -270,7 +270,7 @@ void InternalPlugin::PresetSearcher::addPresetFromDir(const juce::File& folder, 
 
             if (auto* o = owner.get())
             {
-                const juce::ScopedLock sl(o->presetLock);
+                const juce::ScopedLock sl(o->presetNamesLock);
                 o->presetNames.addIfNotAlreadyThere(proper);
             }
             return true;

@@ -9,6 +9,8 @@ bool isNameSeparator(juce::juce_wchar c) { return c == '_' || juce::CharacterFun
 
 bool isDotName(const juce::String& name) { return name == "." || name == ".."; }
 
+bool isControlCharacter(juce::juce_wchar c) { return c < 0x20 || (c >= 0x7f && c < 0xa0); }
+
 // The folder followed by the path's legal components; empty, "." and ".." components are dropped.
 // Joined as text rather than through File::getChildFile, which would treat a component that
 // starts with "~" or "/" as an absolute path.
@@ -142,7 +144,12 @@ juce::String toPathComponentName(const juce::String& name)
 
 juce::String toLegalPathComponent(const juce::String& name)
 {
-    const auto legal = juce::File::createLegalFileName(name);
+    // JUCE keeps control characters, which a decoded "%0A" or "%1B" would bring into a file name.
+    juce::String printable;
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+        if (! isControlCharacter(*p))
+            printable += *p;
+    const auto legal = juce::File::createLegalFileName(printable);
     return isDotName(legal) ? juce::String() : legal;
 }
 

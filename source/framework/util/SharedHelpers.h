@@ -20,8 +20,8 @@ juce::String cleanFilePath(juce::String path);
 // "." or ".." becomes "_". Other characters (blanks included) are kept, so names stay readable.
 juce::String toPathComponentName(const juce::String& name);
 
-// A name from outside made into one legal path component (illegal characters removed); empty for a
-// name whose legal form is empty, "." or "..", so the result can never climb out of its folder.
+// A name from outside made into one legal path component (illegal and control characters removed);
+// empty for a name whose legal form is empty, "." or "..", so the result can never climb out of its folder.
 juce::String toLegalPathComponent(const juce::String& name);
 
 // The local file in which the content behind a web address is stored or looked for: a preset

@@ -179,11 +179,14 @@ void WaveGenerator::fetchGridIfTypeChanged()
     oscillator->setGrid(grid);
 }
 
+std::shared_ptr<WavetableGrid> WaveGenerator::findGrid() const
+{
+    return manager != nullptr ? manager->getGrid(WavetableManager::getAlgorithmicName(waveType)) : nullptr;
+}
+
 float WaveGenerator::getValueAt(float phase, float pitchRatio)
 {
-    if (manager == nullptr)
-        return getValueAt(nullptr, phase, pitchRatio);
-    const auto current = manager->getGrid(WavetableManager::getAlgorithmicName(waveType));
+    const auto current = findGrid();
     return getValueAt(current.get(), phase, pitchRatio);
 }
 

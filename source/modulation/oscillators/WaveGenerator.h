@@ -94,6 +94,9 @@ public:
     // Table reads (any thread) and rendering
 
     std::shared_ptr<WavetableGrid> getGridForCurrentWaveType();
+    // The manager's grid of the current wave type, looked up by name under the manager's read lock: for a
+    // view, which takes it once for all the points of a frame. Null without a manager.
+    std::shared_ptr<WavetableGrid> findGrid() const;
     float getValueAt(float phase, float pitchRatio);
     float getValueAt(const WavetableGrid* grid, float phase, float pitchRatio) const;
     // getValueAt(grid, phase, 1) for each of n phases in 0 .. 2 pi, in place, with the per-read choices made

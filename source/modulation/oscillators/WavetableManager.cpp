@@ -7,8 +7,23 @@
 
 #include <array>
 
+#if JUCE_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace
 {
+// A niceness of 10 leaves the render thread a tenth of an ordinary thread's share under load, but a share:
+// it still runs, and so sees a request to stop.
+void yieldTheProcessorToOthers()
+{
+#if JUCE_LINUX
+    (void) setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+#endif
+}
+
 constexpr int fftOrder = 11;
 constexpr int nyquistBin = WavetableManager::samplesPerRow / 2;
 constexpr int maxEventsPerRow = 16;
@@ -200,7 +215,7 @@ void WavetableManager::startWhenSafe()
     juce::WeakReference<WavetableManager> weakThis(this);
     const bool posted = juce::MessageManager::callAsync([weakThis] {
         if (auto* manager = weakThis.get())
-            if (! manager->isThreadRunning() && manager->startThread(juce::Thread::Priority::background))
+            if (! manager->isThreadRunning() && manager->startThread(renderPriority))
                 new StopAtShutdown(*manager); // deleted at JUCE's shutdown
     });
     if (! posted)
@@ -269,6 +284,7 @@ int WavetableManager::getNumPendingJobs() const
 
 void WavetableManager::run()
 {
+    yieldTheProcessorToOthers();
     while (! threadShouldExit())
     {
         RenderJob job;

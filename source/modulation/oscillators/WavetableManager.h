@@ -18,6 +18,10 @@ public:
     static constexpr int algorithmicKind = 1;
     static constexpr int samplesPerRow = 2048;
     static constexpr int algorithmicRows = 65;
+    // The render thread's priority. Not juce::Thread::Priority::background: on Linux that is SCHED_IDLE,
+    // which a loaded machine may not run for seconds, so a stop at shutdown would go unseen until the
+    // thread is killed. The thread lowers its own share of the processor instead (run()).
+    static constexpr auto renderPriority = juce::Thread::Priority::low;
 
     struct RenderJob
     {

@@ -186,14 +186,30 @@ void AutoMod::updateQueue(ModState::Ptr state)
 
 juce::Array<float> AutoMod::getLatestData()
 {
+    juce::Array<float> ordered;
+    getLatestData(ordered);
+    return ordered;
+}
+
+void AutoMod::pullHistory()
+{
     if (outputQueue.getNumReady() >= 3)
         historyWritePos = (historyWritePos + outputQueue.readToArray(&history, historyWritePos)) % historySize;
+}
 
-    juce::Array<float> ordered;
+void AutoMod::getLatestData(juce::Array<float>& ordered)
+{
+    pullHistory();
     ordered.ensureStorageAllocated(historySize);
+    ordered.clearQuick();
     for (int i = 0; i < historySize; ++i)
         ordered.add(history.getUnchecked((historyWritePos + i) % historySize));
-    return ordered;
+}
+
+float AutoMod::getLatestValue()
+{
+    pullHistory();
+    return history.getUnchecked((historyWritePos + historySize - 1) % historySize);
 }
 
 //==== Links ==========================================================================================

@@ -109,6 +109,10 @@ public:
     void updateQueue(ModState::Ptr state);
     // The display history, oldest value first. Message thread.
     juce::Array<float> getLatestData();
+    // The same into an array the caller keeps, so that a view polling it allocates nothing once warm.
+    void getLatestData(juce::Array<float>& ordered);
+    // The newest value of the display history. Message thread.
+    float getLatestValue();
 
     //==== Links (message thread, or the load thread while the audio thread holds off) ================
     // Every link edit keeps the linked value objects' link counts.
@@ -158,6 +162,8 @@ protected:
 
 private:
     void addToAccumulators(const ModState& state, int numSamples, bool audioRate, const ParameterValueObject* onlyFor);
+    // Moves what the audio thread queued for the display into the history.
+    void pullHistory();
 
     juce::Colour colour;
     LockFreeQueue outputQueue;

@@ -68,6 +68,9 @@ SamplePlayer::SamplePlayer()
     InternalPlugin::setPlayHead(&getSharedPlayHead());
     getEnabledParam().setParamValue(1.0f);
     getEnabledParam().setName("enabled");
+    // A clip read at or below its own speed has nothing to alias: the readers filter only when they skip.
+    resamplerLeft.setFilterBelowSpeedOne(false);
+    resamplerRight.setFilterBelowSpeedOne(false);
 
     for (int k = 0; k < cues.getNumCues(); ++k)
         cues.setCuePoint(k, (double) k / 8.0);

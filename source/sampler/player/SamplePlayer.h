@@ -176,6 +176,9 @@ public:
 
     void saveSettings(juce::ValueTree settingsTree);
     void loadSettings(juce::ValueTree settingsTree);
+    // Appends the chain slots the player's settings in settingsTree name, before loadSettings (see
+    // EffectsHost::growToMap); false when the calling thread was asked to stop.
+    bool growChainForSettings(const juce::ValueTree& settingsTree);
     using InternalPlugin::loadSettings;
     using InternalPlugin::saveSettings;
     bool isLoading() override;
@@ -183,6 +186,9 @@ public:
     void valueTreeRedirected(juce::ValueTree& tree) override { InternalPlugin::valueTreeRedirected(tree); }
     juce::Colour getStateColour();
     juce::Path getStatePath();
+    // Which icon the state path is, and whether it is outlined in dark red: cheap, for a view that keeps
+    // the path and asks for it anew only when this changes.
+    std::pair<Icon, bool> getStateIcon() const;
     juce::Colour getStateColourBeforeBlend();
 
     //==== Identity and links =========================================================================
@@ -270,6 +276,11 @@ public:
     // The same rule for a block the player has processed (effects and output node applied): what a deck mixes.
     static void mixBlockInto(const juce::AudioBuffer<float>& processed, juce::AudioBuffer<float>& dest);
     const juce::AudioBuffer<float>& getOutputBuffer() const noexcept { return outputBuffer; }
+    // Whether a block would only run the pipeline for silence: no clip, nothing to record, no MIDI to take,
+    // and the last block that ran it came out silent, so no effect tail is still sounding. The deck's call.
+    bool restsWithoutClip(const juce::MidiBuffer& midi) const;
+    // The level of the block the pipeline has just processed, which restsWithoutClip looks back at.
+    void noteProcessedBlock(const juce::AudioBuffer<float>& processed) noexcept;
     const std::vector<float>& getSpeedPath() const noexcept { return speedPath; }
     // The loop roll, the trigger presses of "Launch" and "Play", and the bar-grid entry and exit of a loop.
     void processInsetLoop(int numSamples);
@@ -426,6 +437,7 @@ private:
     int index = 0;
     std::atomic<bool> scratching { false };
     float stackLevel = 0.0f;
+    bool lastProcessedBlockSilent = false; // audio thread
     std::atomic<int> recordStartOffset { 0 };
     std::atomic<float> velocityGain { 1.0f };
     juce::uint32 lastPressTime = 0;

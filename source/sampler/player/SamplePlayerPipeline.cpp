@@ -158,10 +158,9 @@ double SamplePlayer::renderSegment(const juce::AudioBuffer<float>& source, int s
     const int count = end - start;
     speedPathSlice.assign(speedPath.begin() + start, speedPath.begin() + end);
     const int length = source.getNumSamples();
-    const double moved = resamplerLeft.resample(outputBuffer.getWritePointer(0, start), source.getReadPointer(0),
-                                                length, pos, speedPathSlice.data(), count, readLooping);
-    resamplerRight.resample(outputBuffer.getWritePointer(1, start), source.getReadPointer(1), length, pos,
-                            speedPathSlice.data(), count, readLooping);
+    const double moved = SimpleResampler::resamplePair(
+        resamplerLeft, resamplerRight, outputBuffer.getWritePointer(0, start), outputBuffer.getWritePointer(1, start),
+        source.getReadPointer(0), source.getReadPointer(1), length, pos, speedPathSlice.data(), count, readLooping);
     return inClip(pos + moved, length);
 }
 
@@ -173,6 +172,19 @@ void SamplePlayer::renderFadeTail(const juce::AudioBuffer<float>& source, int se
     if (fadeLength < 1 || fadeLength > fadeBuffer.getNumSamples() || speedPath.empty())
         return;
     const float speed = speedPath[(size_t) std::min((int) speedPath.size() - 1, segmentStart)];
+
+    // A tail the readers would read bare is the clip itself, faded: the fader reads it from the clip as the
+    // block goes, with the readers' arithmetic, and nothing is rendered for it. A tail at rest (|speed| below
+    // 0.001), which the fader drops, and a loop's tail, which may wrap, are read by the readers.
+    if (restarts && ! readLooping && std::abs(speed) >= 0.001f && resamplerLeft.readsBare(speed)
+        && resamplerRight.readsBare(speed))
+    {
+        jumpTails.flush(source.getNumSamples(), skipFader);
+        skipFader.addFade(pos, source, 1.0f, speed, delay);
+        resamplerLeft.retuneAsReadAt(speed);
+        resamplerRight.retuneAsReadAt(speed);
+        return;
+    }
 
     // A jump restarts both readers right after its tail, so a tail read at their interpolating path can wait
     // for the block's other tails: all it needs is their filter state now, and all the readers keep of it
@@ -190,10 +202,9 @@ void SamplePlayer::renderFadeTail(const juce::AudioBuffer<float>& source, int se
     jumpTails.flush(source.getNumSamples(), skipFader);
     speedPathSlice.assign((size_t) fadeLength, speed);
     const int length = source.getNumSamples();
-    resamplerLeft.resample(fadeBuffer.getWritePointer(0), source.getReadPointer(0), length, pos, speedPathSlice.data(),
-                           fadeLength, readLooping);
-    resamplerRight.resample(fadeBuffer.getWritePointer(1), source.getReadPointer(1), length, pos, speedPathSlice.data(),
-                            fadeLength, readLooping);
+    SimpleResampler::resamplePair(resamplerLeft, resamplerRight, fadeBuffer.getWritePointer(0),
+                                  fadeBuffer.getWritePointer(1), source.getReadPointer(0), source.getReadPointer(1),
+                                  length, pos, speedPathSlice.data(), fadeLength, readLooping);
     skipFader.addFade(0.0, fadeBuffer, 1.0f, 1.0f, delay);
 }
 
@@ -322,6 +333,22 @@ void SamplePlayer::buildOutput(juce::AudioBuffer<float>& buffer)
 
     playPosition = pos;
     playPoints.clear();
+}
+
+bool SamplePlayer::restsWithoutClip(const juce::MidiBuffer& midi) const
+{
+    return lastProcessedBlockSilent && midi.isEmpty() && ! recording.load() && ! recordStartPending.load()
+           && ! stacking.load() && stackLevel == 0.0f && ! hasSamples();
+}
+
+void SamplePlayer::noteProcessedBlock(const juce::AudioBuffer<float>& processed) noexcept
+{
+    // Below -120 dB a tail is as good as over.
+    constexpr float silence = 1.0e-6f;
+    bool silent = true;
+    for (int c = 0; c < processed.getNumChannels() && silent; ++c)
+        silent = processed.getMagnitude(c, 0, processed.getNumSamples()) < silence;
+    lastProcessedBlockSilent = silent;
 }
 
 void SamplePlayer::mixOutputTo(juce::AudioBuffer<float>& dest)

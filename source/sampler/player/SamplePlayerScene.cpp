@@ -184,6 +184,12 @@ void SamplePlayer::saveSettings(juce::ValueTree settingsTree)
         p->saveSettings(node);
 }
 
+bool SamplePlayer::growChainForSettings(const juce::ValueTree& settingsTree)
+{
+    auto* host = getEffectsHost();
+    return host == nullptr || host->growToMap(settingsTree.getChildWithName(sceneId.toString() + juce::String(index)));
+}
+
 void SamplePlayer::loadSettings(juce::ValueTree settingsTree)
 {
     auto node = settingsTree.getOrCreateChildWithName(sceneId.toString() + juce::String(index), nullptr);

@@ -129,28 +129,29 @@ juce::Colour SamplePlayer::getStateColour()
     return getStateColourBeforeBlend().interpolatedWith(paletteColour(highlightColourId).withBrightness(0.5f), 0.33f);
 }
 
+std::pair<SamplePlayer::Icon, bool> SamplePlayer::getStateIcon() const
+{
+    if (recording.load())
+        return { Icon::record, false };
+    if (clip->isThreadRunning() || ! isLoaded())
+        return { armToRecord ? Icon::recordArmed : Icon::folder, false };
+    const bool playing = isPlayingForDisplay();
+    if (getPlayMode() == Loop)
+    {
+        if (stacking.load())
+            return { Icon::record, false };
+        return { playing ? Icon::loopPlaying : Icon::loopIdle, false };
+    }
+    if (stacking.load())
+        return { Icon::loopPlaying, true };
+    if (playing)
+        return { isTrack() ? Icon::track : Icon::playing, false };
+    return { Icon::idle, false };
+}
+
 juce::Path SamplePlayer::getStatePath()
 {
-    auto choose = [this]() -> std::pair<Icon, bool> {
-        if (recording.load())
-            return { Icon::record, false };
-        if (clip->isThreadRunning() || ! isLoaded())
-            return { armToRecord ? Icon::recordArmed : Icon::folder, false };
-        const bool playing = isPlayingForDisplay();
-        if (getPlayMode() == Loop)
-        {
-            if (stacking.load())
-                return { Icon::record, false };
-            return { playing ? Icon::loopPlaying : Icon::loopIdle, false };
-        }
-        if (stacking.load())
-            return { Icon::loopPlaying, true };
-        if (playing)
-            return { isTrack() ? Icon::track : Icon::playing, false };
-        return { Icon::idle, false };
-    };
-
-    const auto [which, darkRedOutline] = choose();
+    const auto [which, darkRedOutline] = getStateIcon();
     auto icon = iconFor(which);
     if (icon == nullptr)
         return {};

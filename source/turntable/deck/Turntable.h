@@ -101,6 +101,9 @@ public:
     //==== Scenes and settings (TurntableState.cpp) ===================================================
     void loadSettings(juce::ValueTree tree);
     void saveSettings(juce::ValueTree tree);
+    // Appends the chain slots the deck's settings in tree name, before loadSettings (see
+    // EffectsHost::growToMap); false when the calling thread was asked to stop.
+    bool growChainForSettings(const juce::ValueTree& tree);
     void loadScene(juce::ValueTree tree) override;
     void saveScene(juce::ValueTree tree) override;
     // A host state's "Scratch" is restored at once and read back by a host before the load job has run:

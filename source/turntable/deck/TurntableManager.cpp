@@ -158,6 +158,15 @@ void TurntableManager::loadSettings(juce::ValueTree settings)
     crossfade->setParamValue(0.5f);
 }
 
+bool TurntableManager::growChainsForSettings(const juce::ValueTree& settings)
+{
+    const auto node = settings.getChildWithName(settingsNodeId);
+    for (auto* deck : turntables)
+        if (! deck->growChainForSettings(node))
+            return false;
+    return true;
+}
+
 void TurntableManager::saveSettings(juce::ValueTree settings)
 {
     if (! settings.isValid())

@@ -54,6 +54,9 @@ public:
     //==== Settings and scenes (message or load/save thread) ==========================================
     void loadSettings(juce::ValueTree settings);
     void saveSettings(juce::ValueTree settings);
+    // The decks' chain slots that settings name, appended before loadSettings; false when the calling thread
+    // was asked to stop.
+    bool growChainsForSettings(const juce::ValueTree& settings);
     void loadScene(juce::ValueTree tree);
     void saveScene(juce::ValueTree tree);
 

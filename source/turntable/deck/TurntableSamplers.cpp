@@ -26,6 +26,9 @@ void Turntable::runSamplers(const juce::AudioBuffer<float>& input, const juce::M
         // An unprepared player would leave the deck's input in the copy.
         if (! drives(player) || player->getSampleRate() <= 0.0)
             continue;
+        // A player with nothing to play, record or let ring out adds nothing: its pipeline is not run.
+        if (player->restsWithoutClip(midi))
+            continue;
         workBuffer.setSize(2, n, false, false, true);
         for (int c = 0; c < 2; ++c)
         {
@@ -37,6 +40,7 @@ void Turntable::runSamplers(const juce::AudioBuffer<float>& input, const juce::M
         samplerMidi.clear();
         samplerMidi.addEvents(midi, 0, -1, 0);
         player->processBlock(workBuffer, samplerMidi);
+        player->noteProcessedBlock(workBuffer);
         SamplePlayer::mixBlockInto(workBuffer, deckMix);
     }
 }

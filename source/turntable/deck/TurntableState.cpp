@@ -37,6 +37,12 @@ void Turntable::loadSettings(juce::ValueTree tree)
     loadTriggerIcons();
 }
 
+bool Turntable::growChainForSettings(const juce::ValueTree& tree)
+{
+    auto* chain = getEffectsHost();
+    return chain == nullptr || chain->growToMap(tree.getChildWithName(childId("turntable", getIndex())));
+}
+
 void Turntable::saveSettings(juce::ValueTree tree)
 {
     if (! tree.isValid())

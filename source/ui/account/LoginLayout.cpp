@@ -2,7 +2,7 @@
 
 #include "framework/util/SharedHelpers.h"
 #include "online/API_Adaptor.h"
-#include "ui/account/AccountAnswer.h"
+#include "framework/util/AccountAnswer.h"
 #include "ui/browser/PartnerLoginManager.h"
 #include "ui/toolkit/SettingsWindow.h"
 

@@ -1,6 +1,6 @@
 #include "ui/account/UserProfileLayout.h"
 
-#include "ui/account/AccountAnswer.h"
+#include "framework/util/AccountAnswer.h"
 #include "ui/account/ProfileEdit.h"
 #include "ui/toolkit/RefreshReadiness.h"
 

@@ -9,8 +9,13 @@ juce::Component* AudioVisualAP::createNativeUI() { return new AudioVisualUI(this
 AudioVisualUI::AudioVisualUI(AudioVisualAP* p)
     : processor(p), spectrum(&p->getAnalyser()), scope(p), spectrogram(std::make_unique<Spectrogram>(&p->getHistory())),
       vBlank(this, [this] {
-          if (viewSelector.getSelectedId() == fftView && isShowing())
+          // A new picture of the spectrum, not every vertical blank, is what calls for a repaint.
+          const auto frames = spectrum.framesRendered.load();
+          if (frames != paintedFrames && viewSelector.getSelectedId() == fftView && isShowing())
+          {
+              paintedFrames = frames;
               repaint();
+          }
       })
 {
     getProperties().set("miniview", true);

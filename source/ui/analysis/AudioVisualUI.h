@@ -35,7 +35,9 @@ public:
     juce::ComboBox viewSelector;
 
 private:
-    // The spectrum is this panel's own painting: repaint it with the display while it is chosen.
+    // The spectrum is this panel's own painting: repaint it with the display while it is chosen, when it
+    // has drawn a new picture.
+    juce::uint32 paintedFrames = 0;
     juce::VBlankAttachment vBlank;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AudioVisualUI)

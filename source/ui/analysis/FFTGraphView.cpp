@@ -1,5 +1,7 @@
 #include "ui/analysis/FFTGraphView.h"
 
+#include <algorithm>
+
 #include "effects/analysis/FFTProcessor.h"
 
 #include <cmath>
@@ -192,6 +194,11 @@ bool FFTGraphView::renderPass()
     // instead of freezing where it was.
     if (! fresh && recent)
         return false;
+    // Silence that has already fallen and faded draws the same picture as the pass before.
+    const bool fallen = std::all_of(smoothed.begin(), smoothed.end(), [](float v) { return v == 0.0f; });
+    quietPasses = fresh || recent || activity > 0.0f || ! fallen ? 0 : quietPasses + 1;
+    if (quietPasses > fadePasses)
+        return false;
     if (! fresh)
         values.fill(0.0f);
 
@@ -280,5 +287,6 @@ bool FFTGraphView::renderPass()
         bg.drawImageAt(trail, 0, 0);
     }
     frontImage = 1 - cur;
+    ++framesRendered;
     return true;
 }

@@ -14,13 +14,17 @@ class FFTProcessor;
 // Threads: the message thread constructs, destroys, sets and paints; the render thread owns the trail, the
 // bins and the back path and image. Setters only post a pending record under a lock of their own, which
 // the render thread takes up at the start of its next pass, so no setter ever touches data mid-pass.
-// renderLock guards the two images, the path swap and the front index.
+// renderLock guards the two images, the path swap and the front index. Once the analyser has been quiet
+// long enough for the trail to fade out, passes draw nothing until it sounds again; owners repaint when the
+// count of drawn passes moves.
 class FFTGraphView : public juce::Thread
 {
 public:
     using GraphOptions = FFTGraphOptions;
     static constexpr int passIntervalMs = 20;
     static constexpr juce::uint32 activeWithinMs = 101;
+    // Passes of silence after which the trail has faded below one step of a colour channel.
+    static constexpr int fadePasses = 300;
 
     explicit FFTGraphView(FFTProcessor* processor);
     ~FFTGraphView() override;
@@ -54,6 +58,8 @@ public:
     std::atomic<bool> stopRequested { false }, isActive { true };
     std::atomic<int> width { 300 }, height { 300 }, imageWidth { 150 }, imageHeight { 150 };
     std::atomic<int> frontImage { 0 };
+    // The passes that drew a new picture: what the owners' repaints follow.
+    std::atomic<juce::uint32> framesRendered { 0 };
 
 private:
     struct Pending
@@ -79,6 +85,7 @@ private:
     juce::Array<float> values, smoothed;
     juce::Path paths[2];
     float activity = 0.0f, activityMax = 100.0f;
+    int quietPasses = 0;
     juce::ColourGradient fillGradient, strokeGradient;
     std::atomic<float> fadeMultiple { 0.9f };
     juce::Image images[2];

@@ -29,14 +29,30 @@ void OscScope::resized()
     }
 }
 
+void OscScope::describeFrame(FrameSignature& frame)
+{
+    bool waiting = false;
+    if (plugin != nullptr)
+        if (auto queue = plugin->getOutputNode().getLockFreeQueue(0); queue != nullptr)
+            waiting = queue->getNumReady() > 0;
+    frame.add(findColour(StyleSheet::textColorId)).add(findColour(StyleSheet::backgroundColorId));
+    if (waiting || framesWithoutOutput < framesToFade)
+        frame.add(framesPainted);
+}
+
 void OscScope::paint(juce::Graphics& g)
 {
     refreshColors();
     g.fillAll(findColour(StyleSheet::deepBackgroundColorId));
 
+    ++framesPainted;
+    ++framesWithoutOutput;
     if (plugin != nullptr)
         if (auto queue = plugin->getOutputNode().getLockFreeQueue(0); queue != nullptr && queue->getNumReady() > 0)
+        {
             position = (position + queue->readToArray(&samples, position)) % length;
+            framesWithoutOutput = 0;
+        }
 
     juce::Path trace;
     trace.startNewSubPath(0.0f, 1.4f);

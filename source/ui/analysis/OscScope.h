@@ -19,9 +19,16 @@ public:
     // The image the last paint drew into.
     const juce::Image& getCurrentImage() const noexcept { return images[drawSecond ? 1 : 0]; }
 
+protected:
+    // New output moves the trace; without it the trail fades out over about sixty frames and then stands.
+    void describeFrame(FrameSignature& frame) override;
+
 private:
+    static constexpr int framesToFade = 64;
+
     juce::Image images[2];
     bool drawSecond = false;
+    int framesPainted = 0, framesWithoutOutput = 0;
     InternalPlugin* plugin;
     int length = 1000;
     juce::Array<float> samples;

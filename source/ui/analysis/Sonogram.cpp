@@ -126,6 +126,15 @@ void Spectrogram::drawFrame(const FFT_Frame* frame, int c, int frameCount)
     }
 }
 
+void Spectrogram::describeFrame(FrameSignature& frame)
+{
+    // New frames of the history, the colours and, for the bevels' light, where the view stands.
+    frame.add(findColour(StyleSheet::deepBackgroundColorId)).add(findColour(StyleSheet::panelColorId));
+    frame.add(getScreenPosition().x).add(getScreenPosition().y).add(lastDrawnFrame);
+    if (history != nullptr)
+        frame.add(history->getNextFrame()).add(history->getNumFrames());
+}
+
 void Spectrogram::paint(juce::Graphics& g)
 {
     refreshColors();

@@ -43,6 +43,9 @@ public:
 
     juce::ComboBox typeSelector;
 
+protected:
+    void describeFrame(FrameSignature& frame) override;
+
 private:
     void drawNewColumns();
     void paintBevels(juce::Graphics& g);

@@ -176,7 +176,9 @@ void PartnerLoginManager::run()
 {
     wake.reset();
     bool codeTaken = false;
-    while (! threadShouldExit())
+    // A sign-in that the user left in the browser does not keep a port of this machine open for ever.
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + listenTimeoutMs;
+    while (! threadShouldExit() && juce::Time::getMillisecondCounterHiRes() < deadline)
     {
         const auto ready = socket->waitUntilReady(true, pollMs);
         if (ready < 0)
@@ -205,6 +207,8 @@ void PartnerLoginManager::run()
             break;
         }
     }
+    // One listener per sign-in: once it ends, nothing more is accepted (a new sign-in opens its own).
+    socket->close();
 }
 
 PartnerLoginManager::Served PartnerLoginManager::serve(juce::StreamingSocket& connection, bool codeTaken)

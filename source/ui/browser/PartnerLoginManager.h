@@ -12,7 +12,8 @@
 // redirect that carries this sign-in's "state", answers with a page that waits for the sign-in token,
 // and announces the code with a change message (on the message thread). Once the sign-in screen has
 // traded the code and handed the token back (setSsoToken), the listener serves it once to that page,
-// which names this sign-in's nonce and this listener's own Host, and ends about 2 s later.
+// which names this sign-in's nonce and this listener's own Host, and ends about 2 s later. A listener
+// that gets no token within 5 minutes ends as well; either way its port is closed when it ends.
 //
 // Its owner (the sign-in screen) deletes it; the destructor stops the listener without waiting on a
 // browser: the thread checks for exit every 50 ms and the pause after delivery is cut short.
@@ -25,6 +26,8 @@ public:
     static constexpr int firstPort = 8080;
     static constexpr int numPorts = 6;
     static constexpr int maxRequestBytes = 4095;
+    // How long a listener waits for the browser before it closes its port, unless set otherwise.
+    static constexpr int defaultListenTimeoutMs = 5 * 60 * 1000;
     static constexpr const char* authorizationEndpoint = "https://accounts.google.com/o/oauth2/v2/auth";
 
     PartnerLoginManager();
@@ -47,6 +50,8 @@ public:
 
     // Test hook: where loginWithGoogle starts probing (8080 unless set).
     void setFirstProbePort(int first) { firstProbePort = first; }
+    // Test hook: the listener's time limit for the sign-ins started after the call.
+    void setListenTimeout(int ms) { listenTimeoutMs = ms; }
 
     void run() override;
 
@@ -68,6 +73,7 @@ private:
     juce::SharedResourcePointer<MySharedData> sharedData;
     int port = firstPort;
     int firstProbePort = firstPort;
+    int listenTimeoutMs = defaultListenTimeoutMs;
     juce::String code, state, nonce, token;
     juce::String styleSheetAddress, accountSiteAddress;
     std::unique_ptr<juce::StreamingSocket> socket;

@@ -25,6 +25,7 @@ juce::String page(const juce::String& nonce, const juce::String& styleSheetAddre
 {
     juce::String html;
     html << htmlHead << "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>Quorvel Sign-in</title>\n"
+         << "<meta name=\"referrer\" content=\"no-referrer\">\n"
          << "<link rel=\"stylesheet\" href=\"" << htmlAttribute(styleSheetAddress) << "\">\n"
          << "<style>\n"
          << ".spinner { margin: 20px auto; width: 40px; height: 40px; border: 4px solid #445;"

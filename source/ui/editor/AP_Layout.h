@@ -103,9 +103,13 @@ public:
     AudioLevelIndicator* getInMeter() const noexcept { return inMeter.get(); }
     AudioLevelIndicator* getOutMeter() const noexcept { return outMeter.get(); }
     const juce::Image& getOverlayImage() const noexcept { return overlayImage; }
-    // How often the light image was drawn anew, and how often the grain was laid over the frame.
+    // The light and the grain together, at the frame's size in physical pixels, as every paint copies it.
+    const juce::Image& getFrameOverlay() const noexcept { return frameOverlay; }
+    // How often the light image was drawn anew, how often the grain was laid into the frame's overlay, and
+    // how often that overlay was built.
     int getOverlayRenders() const noexcept { return overlayRenders; }
     int getGrainPaints() const noexcept { return grainPaints; }
+    int getFrameOverlayBuilds() const noexcept { return frameOverlayBuilds; }
 
     // Components the object's createEditor places in the toolbar row, left to right; not owned.
     juce::Array<juce::Component*> extraItems;
@@ -124,6 +128,9 @@ private:
     void placeToolbar(int width);
     void updateFrameState();
     void renderOverlayImage(int width, int height, float k);
+    // Draws the cached light and grain over the part of the frame being repainted.
+    void paintLightAndGrain(juce::Graphics& g);
+    void buildFrameOverlay(juce::Rectangle<int> physical, float scale, float grainAlpha);
     void paintStateRing(juce::Graphics& g, juce::Colour c);
     void openColorShifter();
     void showDebugView();
@@ -158,7 +165,20 @@ private:
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     bool miniMode = false;
     juce::AudioProcessor::WrapperType wrapperType = juce::AudioProcessor::wrapperType_Undefined;
-    int overlayRenders = 0, grainPaints = 0;
+    int overlayRenders = 0, grainPaints = 0, frameOverlayBuilds = 0;
+    // What the frame's overlay was built for: the light it holds, its size, scale and grain.
+    juce::Image frameOverlay;
+    struct FrameOverlayKey
+    {
+        int lightRender = -1;
+        juce::Rectangle<int> physical;
+        float scale = 0.0f, grainAlpha = -1.0f;
+        bool operator==(const FrameOverlayKey& o) const
+        {
+            return lightRender == o.lightRender && physical == o.physical && scale == o.scale
+                   && grainAlpha == o.grainAlpha;
+        }
+    } frameOverlayKey;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AP_Layout)
 };

@@ -4,6 +4,8 @@
 #include "framework/shared/MySharedData.h"
 #include "ui/toolkit/QV_Button.h"
 
+#include <cmath>
+
 namespace
 {
 float stateValue(MidiParam* p, float fallback) { return p != nullptr ? p->getParamValue() : fallback; }
@@ -104,19 +106,49 @@ void AP_Layout::paintOverChildren(juce::Graphics& g)
         c = paramColour(enabledParam());
     paintStateRing(g, c);
 
+    paintLightAndGrain(g);
+}
+
+// The light, drawn up from its small image, and the grain over it are one image at the frame's size in
+// physical pixels, built when the light, the size or the scale changes. Every paint then only copies the
+// part being repainted, pixel for pixel: a meter's repaint costs a meter's area, not the window's.
+void AP_Layout::paintLightAndGrain(juce::Graphics& g)
+{
+    const int w = getWidth(), h = getHeight();
     const float k = pixelScale >= 2.0f ? 0.25f : 0.5f;
     const int iw = juce::jmax(1, static_cast<int>(k * static_cast<float>(w)));
     const int ih = juce::jmax(1, static_cast<int>(k * static_cast<float>(h)));
     if (overlayDirty || ! overlayImage.isValid() || overlayImage.getWidth() != iw)
         renderOverlayImage(iw, ih, k);
-    g.setOpacity(1.0f);
-    g.drawImage(overlayImage, getLocalBounds().toFloat(), juce::RectanglePlacement::centred);
 
-    const auto& noise = sharedData->getGreyNoise();
-    if (noise.isValid() && pixelScale <= 2.5f)
+    const float scale = pixelScale > 0.0f && std::isfinite(pixelScale) ? pixelScale : 1.0f;
+    const juce::Rectangle<int> physical(0, 0, juce::jmax(1, (int) std::ceil((float) w * scale)),
+                                        juce::jmax(1, (int) std::ceil((float) h * scale)));
+    const bool grain = sharedData->getGreyNoise().isValid() && pixelScale <= 2.5f;
+    const float grainAlpha = grain ? (pixelScale >= 2.0f ? 0.002f : 0.004f) : 0.0f;
+    if (! (frameOverlayKey == FrameOverlayKey { overlayRenders, physical, scale, grainAlpha })
+        || ! frameOverlay.isValid())
+        buildFrameOverlay(physical, scale, grainAlpha);
+
+    g.setOpacity(1.0f);
+    g.drawImageTransformed(frameOverlay, juce::AffineTransform::scale(1.0f / scale));
+}
+
+void AP_Layout::buildFrameOverlay(juce::Rectangle<int> physical, float scale, float grainAlpha)
+{
+    frameOverlay = juce::Image(juce::Image::ARGB, physical.getWidth(), physical.getHeight(), true,
+                               juce::SoftwareImageType());
     {
-        g.setTiledImageFill(noise, 0, 0, pixelScale >= 2.0f ? 0.002f : 0.004f);
-        g.fillRect(getLocalBounds());
-        ++grainPaints;
+        juce::Graphics g(frameOverlay);
+        g.addTransform(juce::AffineTransform::scale(scale));
+        g.drawImage(overlayImage, getLocalBounds().toFloat(), juce::RectanglePlacement::centred);
+        if (grainAlpha > 0.0f)
+        {
+            g.setTiledImageFill(sharedData->getGreyNoise(), 0, 0, grainAlpha);
+            g.fillRect(getLocalBounds());
+            ++grainPaints;
+        }
     }
+    frameOverlayKey = { overlayRenders, physical, scale, grainAlpha };
+    ++frameOverlayBuilds;
 }

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "ui/account/OpenedLink.h"
 #include "ui/toolkit/ColorShiftingComponent.h"
 
 // A small panel with the maker's logo, the plug-in's version and a link to the maker's web site. It stays
@@ -29,7 +30,8 @@ public:
 
 private:
     juce::TextButton closeButton { "Close" };
-    juce::HyperlinkButton siteLink;
+    // Opened through the shared data's opener, never JUCE's own (which runs a shell on Linux).
+    OpenedLink siteLink;
     std::unique_ptr<juce::Drawable> logo;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AboutBox)

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "framework/shared/MySharedData.h"
+#include "ui/toolkit/FrameSignature.h"
 #include "ui/toolkit/StyleSheet.h"
 
 namespace
@@ -17,6 +18,19 @@ constexpr float lightPaletteBrightness = 0.5f;
 MetronomeDisplay::MetronomeDisplay() { startTimer(repaintPeriodMs); }
 
 MetronomeDisplay::~MetronomeDisplay() { stopTimer(); }
+
+void MetronomeDisplay::timerCallback()
+{
+    FrameSignature frame;
+    if (const auto position = sharedData->getPlayHead().getPosition())
+        frame.add(currentBeat(*position))
+            .add(position->getTimeSignature().orFallback(juce::AudioPlayHead::TimeSignature {}).numerator);
+    frame.add(juce::LookAndFeel::getDefaultLookAndFeel().findColour(StyleSheet::baseColorId));
+    if (frame.getValue() == lastTick)
+        return;
+    lastTick = frame.getValue();
+    repaint();
+}
 
 void MetronomeDisplay::paint(juce::Graphics& g)
 {

@@ -12,7 +12,8 @@ class MySharedData;
 
 // A bar of beat cells that fills up through the current bar of the shared play head: the cells from the
 // bar's first beat to the current one are lit, each turned a little further in hue and a little darker.
-// The bar counts from quarter-note position 0. Repaints every 50 ms. Message thread.
+// The bar counts from quarter-note position 0. Looked at every 50 ms, repainted when the lit cells change.
+// Message thread.
 class MetronomeDisplay : public juce::Component, private juce::Timer
 {
 public:
@@ -28,9 +29,10 @@ public:
     static int currentBeat(const juce::AudioPlayHead::PositionInfo& position);
 
 private:
-    void timerCallback() override { repaint(); }
+    void timerCallback() override;
 
     juce::SharedResourcePointer<MySharedData> sharedData;
+    juce::uint64 lastTick = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MetronomeDisplay)
 };

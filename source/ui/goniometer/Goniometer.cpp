@@ -38,6 +38,13 @@ void Goniometer::refreshGraph()
                     findColour(StyleSheet::textColorId));
 }
 
+void Goniometer::describeGraph(FrameSignature& frame)
+{
+    if (trace.hasFrameWaiting())
+        ++framesWaiting;
+    frame.add(framesWaiting);
+}
+
 // As the graph's own mouse handling, without the cursor changes: the trace stays visible under the pointer.
 void Goniometer::mouseDown(const juce::MouseEvent& e) { setFromMouse(e, true); }
 void Goniometer::mouseDrag(const juce::MouseEvent& e) { setFromMouse(e, false); }

@@ -17,6 +17,8 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override;
     void refreshGraph() override;
+    // A new frame comes with new samples; without them the picture stands.
+    void describeGraph(FrameSignature& frame) override;
 
     void mouseDown(const juce::MouseEvent& e) override;
     void mouseDrag(const juce::MouseEvent& e) override;
@@ -26,6 +28,7 @@ public:
 
 private:
     GoniometerTrace trace;
+    juce::uint32 framesWaiting = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Goniometer)
 };

@@ -24,6 +24,11 @@ public:
     // before its hue follows the loudness. Returns false, leaving both images untouched, without both
     // queues or with fewer than minimumSamples samples ready on the left.
     bool drawFrame(juce::Image& back, const juce::Image& front, bool onFirstBeat, juce::Colour base);
+    // Whether drawFrame would draw: both queues there and enough samples waiting on the left.
+    bool hasFrameWaiting() const
+    {
+        return queueL != nullptr && queueR != nullptr && queueL->getNumReady() >= minimumSamples;
+    }
 
     // One random step of the echo's zoom, rotation and persistence, each kept within its limits.
     void stepDrift(juce::Random& random);

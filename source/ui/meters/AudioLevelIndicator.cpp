@@ -112,9 +112,34 @@ float AudioLevelIndicator::fractionOf(float level) const
     return (db - minDb) / range;
 }
 
+AudioLevelIndicator::ChannelFrame AudioLevelIndicator::channelFrame(int channel, float hold)
+{
+    const auto h = (float) getHeight();
+    const auto top = (1.0f - juce::jlimit(0.0f, 1.0f, fractionOf(readLevel(channel)))) * h;
+    const auto peak = juce::jlimit(0.0f, 1.0f, fractionOf(readPeak(channel)));
+    return { top, peak, hold < peak ? peak : 0.95f * hold + 0.05f * peak };
+}
+
+void AudioLevelIndicator::describeFrame(FrameSignature& frame)
+{
+    // The marker falls towards the peak by a twentieth of the distance each frame: once that step is below a
+    // thirty-second of a pixel the marker counts as standing where it is drawn, and the meter is still.
+    constexpr double markerSteps = 32.0;
+    const auto h = (double) getHeight();
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        const auto hold = channel == 0 ? peakHoldL : peakHoldR;
+        const auto f = channelFrame(channel, hold);
+        const bool markerMoves = std::abs((double) f.hold - (double) hold) * h * markerSteps >= 1.0;
+        frame.addQuantised((double) f.top)
+            .addQuantised((double) (markerMoves ? f.hold : hold) * h, markerSteps)
+            .addQuantised((double) f.peak, 256.0);
+    }
+}
+
 void AudioLevelIndicator::paint(juce::Graphics& g)
 {
-    if (! isShowing() || getWidth() <= 0 || getHeight() <= 0)
+    if (getWidth() <= 0 || getHeight() <= 0)
         return;
     const auto w = (float) getWidth();
     paintChannel(g, 0, w / 4.0f, peakHoldL);
@@ -126,12 +151,12 @@ void AudioLevelIndicator::paintChannel(juce::Graphics& g, int channel, float x, 
     const auto w = (float) getWidth(), h = (float) getHeight();
     const auto barThickness = w / 2.0f - 1.0f;
 
-    const auto top = (1.0f - juce::jlimit(0.0f, 1.0f, fractionOf(readLevel(channel)))) * h;
+    const auto f = channelFrame(channel, hold);
+    const auto top = f.top, peak = f.peak;
     g.setGradientFill(meterGradient);
     g.drawLine(x, h, x, top, barThickness);
 
-    const auto peak = juce::jlimit(0.0f, 1.0f, fractionOf(readPeak(channel)));
-    hold = hold < peak ? peak : 0.95f * hold + 0.05f * peak;
+    hold = f.hold;
     const auto markerTop = (1.0f - hold) * h;
     g.setColour(meterGradient.getColourAtPosition((double) peak).withMultipliedBrightness(1.25f));
     g.drawLine(x, markerTop, x, markerTop + 2.0f, w / 2.0f);

@@ -38,6 +38,8 @@ public:
     const juce::ColourGradient& getMeterGradient() const noexcept { return meterGradient; }
 
 protected:
+    void describeFrame(FrameSignature& frame) override;
+
     // The RMS and peak levels of a channel; the node's, or 0 without a node. Derived meters may measure
     // something else.
     virtual float readLevel(int channel);
@@ -46,6 +48,12 @@ protected:
 private:
     // A level as a fraction of the scale, unclamped; silence and non-finite levels are -100 dB.
     float fractionOf(float level) const;
+    // What a channel's paint draws: the bar's top, the peak and the marker's hold after this frame's step.
+    struct ChannelFrame
+    {
+        float top, peak, hold;
+    };
+    ChannelFrame channelFrame(int channel, float hold);
     void paintChannel(juce::Graphics& g, int channel, float x, float& hold);
 
     float minDb = -80.0f;

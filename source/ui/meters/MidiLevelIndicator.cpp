@@ -17,6 +17,13 @@ float MidiLevelIndicator::readActivity() const
     return showOutput ? source->getMidiOutputLevel() : source->getMidiInputLevel();
 }
 
+void MidiLevelIndicator::describeFrame(FrameSignature& frame)
+{
+    // Each dot's brightness is the activity's share of it, in the 256 steps of a colour channel.
+    auto v = readActivity();
+    frame.addQuantised(std::isfinite(v) ? (double) v * dotCountFor(getWidth(), getHeight()) : 0.0, 256.0);
+}
+
 void MidiLevelIndicator::paint(juce::Graphics& g)
 {
     const auto w = getWidth(), h = getHeight();

@@ -20,6 +20,8 @@ public:
     bool showOutput = false;
 
 protected:
+    void describeFrame(FrameSignature& frame) override;
+
     // The activity shown, 0..1: the source's MIDI output or input level, or 0 without a source.
     virtual float readActivity() const;
 

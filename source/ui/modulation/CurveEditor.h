@@ -60,6 +60,9 @@ public:
     juce::Point<float> toScreen(float x, float y) const noexcept;
     juce::Point<float> toCurve(juce::Point<float> position) const noexcept;
 
+protected:
+    void describeFrame(FrameSignature& frame) override;
+
 private:
     using Node = Curve::ControlNode;
 

@@ -23,6 +23,27 @@ void CurveEditor::copyForPaint(juce::Path& path)
     path = curve->getPath();
 }
 
+void CurveEditor::describeFrame(FrameSignature& frame)
+{
+    frame.add(static_cast<const void*>(curve)).add(lassoActive).add(selection.size());
+    frame.add(palette(*this, StyleSheet::raisedColorId)).add(palette(*this, StyleSheet::accentColorId));
+    // The handles follow the pointer over the curve.
+    const bool over = isMouseOver() || isMouseButtonDown();
+    frame.add(over).add(isMouseButtonDown());
+    if (over)
+        frame.add(getMouseXYRelative().x).add(getMouseXYRelative().y);
+    if (lassoActive)
+        frame.addQuantised(lasso.getPosition()).addQuantised(lasso.getBottomRight());
+    if (curve == nullptr)
+        return;
+    frame.add(curve->getPlayhead() > 0.0f)
+        .addQuantised(std::trunc(curve->getPlayhead() * (float) getWidth()))
+        .add(curve->getRescaleFactor());
+    const juce::ScopedLock sl(curve->getLock());
+    for (auto* n : curve->getNodes())
+        frame.add(n->x).add(n->y).add(n->curve_x).add(n->curve_y).add(n->curveType);
+}
+
 void CurveEditor::paint(juce::Graphics& g)
 {
     refreshColors();

@@ -14,11 +14,23 @@ void EnvFollModUI::HistGraph::resized()
     image.clear(image.getBounds(), findColour(StyleSheet::deepBackgroundColorId));
 }
 
+void EnvFollModUI::HistGraph::describeFrame(FrameSignature& frame)
+{
+    const float out = juce::jlimit(0.0f, 1.0f, source->getShownOutput());
+    const float in = juce::jlimit(0.0f, 1.0f, source->getShownHeldInput());
+    frame.add(out).add(in);
+    const bool flat = out == previousOutput && in == previousHeld && steadyFrames > image.getWidth() / 2 + 1;
+    if (! flat)
+        frame.add(framesPainted);
+}
+
 void EnvFollModUI::HistGraph::paint(juce::Graphics& g)
 {
     refreshColors();
     const float out = juce::jlimit(0.0f, 1.0f, source->getShownOutput());
     const float in = juce::jlimit(0.0f, 1.0f, source->getShownHeldInput());
+    steadyFrames = out == previousOutput && in == previousHeld ? steadyFrames + 1 : 0;
+    ++framesPainted;
     const int iw = image.getWidth(), ih = image.getHeight();
 
     image.moveImageSection(0, 0, 2, 0, iw - 2, ih);

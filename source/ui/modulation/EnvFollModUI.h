@@ -25,10 +25,15 @@ public:
 
         const juce::Image& getHistoryImage() const noexcept { return image; }
 
+    protected:
+        // The history scrolls on every frame; it stands still once it is flat from end to end.
+        void describeFrame(FrameSignature& frame) override;
+
     private:
         juce::Image image { juce::Image::RGB, 100, 50, true };
         EnvFollMod* source;
         float previousOutput = 0.0f, previousHeld = 0.0f;
+        int framesPainted = 0, steadyFrames = 0; // steady: with the values of the frame before
 
         JUCE_DECLARE_NON_COPYABLE(HistGraph)
     };

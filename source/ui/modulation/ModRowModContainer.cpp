@@ -459,7 +459,22 @@ void ModRow::ModContainer::paint(juce::Graphics& g)
 
     if (! focused && active && ! isPinned())
     {
+        source->getLatestData(latest);
         g.setColour(source->getColour());
-        g.strokePath(buildTrace(source->getLatestData(), w, h), juce::PathStrokeType(1.33f));
+        g.strokePath(buildTrace(latest, w, h), juce::PathStrokeType(1.33f));
+    }
+}
+
+void ModRow::ModContainer::describeFrame(FrameSignature& frame)
+{
+    frame.add(isFocused()).add(isActive()).add(isPinned()).add(source.get());
+    frame.add(styleSheet->findColour(StyleSheet::raisedColorId));
+    if (source == nullptr)
+        return;
+    frame.add(source->getColour()).add(source->getName());
+    if (showsTrace())
+    {
+        source->getLatestData(latest);
+        frame.addValues(latest.getRawDataPointer(), latest.size());
     }
 }

@@ -54,7 +54,11 @@ public:
     void resized() override;
     void changeListenerCallback(juce::ChangeBroadcaster* broadcaster) override;
 
+protected:
+    void describeFrame(FrameSignature& frame) override;
+
 private:
+    bool showsTrace() const { return ! isFocused() && isActive() && ! isPinned(); }
     void notePointer(const juce::MouseEvent& e);
     void buildButtonImages(juce::Colour colour);
     void ioClicked();
@@ -81,6 +85,7 @@ private:
     std::unique_ptr<StyleSheet> styleSheet;
     std::unique_ptr<juce::Component> editor;
     std::array<double, 5> fadeStarts {}; // 0: not fading
+    juce::Array<float> latest;           // the source's display history, kept so that polling allocates nothing
     bool pointerOver = false;            // where the last mouse event of the desktop was
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(ModContainer)

@@ -20,9 +20,16 @@ float ModSlider::getLevel() const
     if (source == nullptr)
         return 0.0f;
     // The display history, not the running state: the audio thread writes the state's outputs.
-    const auto history = source->getLatestData();
-    const float v = history.isEmpty() ? 0.0f : history.getLast();
+    const float v = source->getLatestValue();
     return std::isfinite(v) ? juce::jlimit(-1.0f, 1.0f, v) : 0.0f;
+}
+
+void ModSlider::describeFrame(FrameSignature& frame)
+{
+    // The bars' tips are what moves; the slider itself repaints on its own changes.
+    frame.addQuantised((double) getLevel() * getHeight() * 0.5);
+    if (source != nullptr)
+        frame.add(source->getColour());
 }
 
 void ModSlider::paint(juce::Graphics& g)

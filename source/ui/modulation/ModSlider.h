@@ -19,6 +19,9 @@ public:
 
     void paint(juce::Graphics& g) override;
 
+protected:
+    void describeFrame(FrameSignature& frame) override;
+
 private:
     AutoMod::Ptr source;
 

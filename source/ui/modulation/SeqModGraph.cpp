@@ -111,6 +111,47 @@ void SeqModUI::ModGraph::paintCurve(juce::Graphics& g, int numCurvePoints)
     g.strokePath(curve, juce::PathStrokeType(1.5f));
 }
 
+void SeqModUI::ModGraph::describeFrame(FrameSignature& frame)
+{
+    const int width = getWidth();
+    const bool live = source->enabled && source->getType() != AutoMod::NONE;
+    const int steps = static_cast<int>(source->getStepsParam().getParamValue());
+    frame.add(width).add(getHeight()).add(live).add(steps).add(hoverX.has_value());
+    if (hoverX.has_value())
+        frame.add(*hoverX);
+    frame.add(source->isRecordArmed()).add(source->isGesturing());
+    if (width <= 0)
+        return;
+    // The curve as the paint reads it, one point per 2 px, then the play position and the step starts.
+    const float w = static_cast<float>(width);
+    const int numCurvePoints = (width + 1) / 2, numSteps = hoverX.has_value() && live && steps > 0 ? steps : 0;
+    const float t = juce::jlimit(0.0f, 1.0f, source->getShownPosition());
+    const size_t count = static_cast<size_t>(numCurvePoints + 1 + numSteps);
+    if (describedPositions.size() < count)
+    {
+        describedPositions.resize(count);
+        describedValues.resize(count);
+    }
+    for (int i = 0; i < numCurvePoints; ++i)
+        describedPositions[static_cast<size_t>(i)] = static_cast<float>(2 * i) / w;
+    describedPositions[static_cast<size_t>(numCurvePoints)] = t;
+    for (int i = 0; i < numSteps; ++i)
+        describedPositions[static_cast<size_t>(numCurvePoints + 1 + i)] = static_cast<float>(i)
+                                                                          / static_cast<float>(numSteps);
+    source->getAutoVals(describedPositions.data(), describedValues.data(), static_cast<int>(count));
+    frame.addQuantised(t * (w - 8.0f)).addValues(describedValues.data(), static_cast<int>(count));
+}
+
+void SeqModUI::ModGraph::timerCallback()
+{
+    FrameSignature frame;
+    describeFrame(frame);
+    if (frame.getValue() == lastTick)
+        return;
+    lastTick = frame.getValue();
+    repaint();
+}
+
 void SeqModUI::ModGraph::paint(juce::Graphics& g)
 {
     refreshColors();

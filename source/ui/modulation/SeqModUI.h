@@ -34,8 +34,12 @@ public:
         // The play dot's colour for the source's recording and gesturing flags.
         static juce::Colour dotColour(bool recording, bool gesturing);
 
+    protected:
+        void describeFrame(FrameSignature& frame) override;
+
     private:
-        void timerCallback() override { repaint(); }
+        // Repaints when what the graph shows moved since the last tick.
+        void timerCallback() override;
         void draw(const juce::MouseEvent& e);
         void track(const juce::MouseEvent& e);
         void paintCurve(juce::Graphics& g, int numCurvePoints);
@@ -47,6 +51,9 @@ public:
         std::vector<float> positions, values;
         // Where the pointer is over the graph, in its x; none while it is away.
         std::optional<float> hoverX;
+        // The sequence as the last description read it, and what the timer saw at its last tick.
+        std::vector<float> describedPositions, describedValues;
+        juce::uint64 lastTick = 0;
 
         JUCE_DECLARE_NON_COPYABLE(ModGraph)
     };

@@ -188,16 +188,14 @@ void DynamicControl::mouseUp(const juce::MouseEvent& e)
     if (e.eventComponent != this || ! isInRow() || e.getDistanceFromDragStart() >= clickTravel)
         return;
 
-    if (animator.isAnimating())
-    {
-        if (auto* parent = getParentComponent())
-            parent->repaint(getBounds());
-        return;
-    }
+    // A press during a fold or unfold is taken as a press on the state the panel is heading for, so it
+    // turns the movement round; what other panels do has no say in it.
+    const bool heading = animator.isAnimating(this);
+    const int width = heading ? animator.getComponentDestination(this).getWidth() : getWidth();
 
     // A collapsed panel unfolds wherever it is clicked; an unfolded one folds from its title strip.
-    if (isCollapsed())
+    if (width == collapsedWidth)
         animateToWidth(expandedWidth);
-    if (e.x <= collapsedWidth - 1 && ! animator.isAnimating(this))
+    else if (e.x <= collapsedWidth - 1)
         animateToWidth(collapsedWidth);
 }

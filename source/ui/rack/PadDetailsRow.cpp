@@ -55,8 +55,10 @@ void PadDetailsRow::init()
     viewport.setWantsKeyboardFocus(false);
     addAndMakeVisible(viewport);
     {
-        const juce::MessageManagerLock lock;
-        showRow();
+        // Gained at once on the message thread; a worker gives up when asked to stop.
+        const juce::MessageManagerLock lock(juce::Thread::getCurrentThread());
+        if (lock.lockWasGained())
+            showRow();
     }
     setSize(400, 120);
     startTimer(followIntervalMs);

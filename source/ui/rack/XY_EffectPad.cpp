@@ -14,6 +14,12 @@ juce::Colour XY_EffectPad::colourFor(juce::Colour accent, float x, float y)
     return accent.withRotatedHue(0.3f + 0.2f * x + 0.1f * y);
 }
 
+void XY_EffectPad::describeGraph(FrameSignature& frame)
+{
+    for (auto* p : { getParamX(), getParamY() })
+        frame.add(p != nullptr ? p->getValue() : 0.0f);
+}
+
 void XY_EffectPad::refreshGraph()
 {
     if (! RefreshReadiness::isReady(*this, true))

@@ -14,6 +14,7 @@ public:
     static juce::Colour colourFor(juce::Colour accent, float x, float y);
 
     void refreshGraph() override;
+    void describeGraph(FrameSignature& frame) override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(XY_EffectPad)
 };

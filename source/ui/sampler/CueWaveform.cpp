@@ -150,6 +150,11 @@ void CueWaveform::resized()
             handle->setVisible(false);
 }
 
+void CueWaveform::describeFrame(FrameSignature& frame)
+{
+    frame.add(getPathBuildCount()).add(pending).add(isDropHovering());
+}
+
 void CueWaveform::paint(juce::Graphics& g)
 {
     const int w = getWidth(), h = getHeight();

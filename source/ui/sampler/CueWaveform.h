@@ -31,6 +31,9 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override;
 
+protected:
+    void describeFrame(FrameSignature& frame) override;
+
 private:
     // A loaded clip of non-zero length, and a cue set to edit.
     bool takesMouse() const;

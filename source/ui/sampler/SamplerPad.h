@@ -55,6 +55,9 @@ public:
     void fileDragExit(const juce::StringArray& files) override;
     void filesDropped(const juce::StringArray& files, int x, int y) override;
 
+protected:
+    void describeFrame(FrameSignature& frame) override;
+
 private:
     void setDropHover(bool on);
     void endGesture();
@@ -66,7 +69,14 @@ private:
     juce::WeakReference<InternalPlugin> sampler;
     juce::SharedResourcePointer<MySharedData> sharedData;
     bool dropHover = false;
-    juce::Path wavePath;
+    juce::Path wavePath, wavePathMirror;
+    // The state icon as last drawn: asked of the player only when its state icon changes.
+    juce::DrawablePath stateIcon;
+    std::pair<SamplePlayer::Icon, bool> stateIconKey { SamplePlayer::Icon::browse, false };
+    bool stateIconValid = false;
+    juce::Colour stateIconColour;
+    // What the still wave was built for, so a stopped pad does not rebuild it every frame.
+    juce::uint64 waveKey = 0;
     bool gestureOpen = false;
     bool draggedOut = false;
 

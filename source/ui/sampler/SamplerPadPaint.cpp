@@ -41,11 +41,47 @@ void SamplerPad::build_wave_path(juce::Graphics&)
     if (wavePath.getBounds().getHeight() <= 0.0f)
         return;
     wavePath.scaleToFit(0.0f, 0.0f, w, h / 4.0f, false);
-    auto mirror = wavePath;
-    mirror.applyTransform(juce::AffineTransform::verticalFlip(h));
-    mirror.scaleToFit(0.0f, h / 4.0f, w, h / 8.0f, false);
-    wavePath.addPath(mirror);
+    wavePathMirror = wavePath;
+    wavePathMirror.applyTransform(juce::AffineTransform::verticalFlip(h));
+    wavePathMirror.scaleToFit(0.0f, h / 4.0f, w, h / 8.0f, false);
+    wavePath.addPath(wavePathMirror);
     wavePath.applyTransform(juce::AffineTransform::translation(0.0f, h / 2.0f));
+}
+
+namespace
+{
+// Where the pad's wave window stands, in eighths of a pixel: the wave scrolls with it.
+double waveOffset(SamplePlayer& player, MySharedData& shared, int width)
+{
+    const auto window = (double) shared.getMeasureLengthSamples() / 4.0;
+    return window > 0.0 ? (double) player.getPlayPosition() * (double) width / window : 0.0;
+}
+} // namespace
+
+void SamplerPad::describeFrame(FrameSignature& frame)
+{
+    auto* player = getSampler();
+    frame.add(static_cast<const void*>(player));
+    if (player == nullptr)
+        return;
+    const bool over = isMouseOver();
+    frame.add(player->isFocused()).add(over).add(dropHover).add(player->isLoadingOrSaving());
+    frame.add(over && isInLaunchArea(getMouseXYRelative().toFloat()));
+    frame.addQuantised(player->isDownloading() ? (double) player->getDownloadProgress() : 0.0, 1024.0);
+    const auto icon = player->getStateIcon();
+    frame.add((int) icon.first).add(icon.second);
+    const bool loaded = player->isLoaded();
+    frame.add(loaded).add(player->isRecording()).add(player->isStacking());
+    if (loaded)
+    {
+        frame.addQuantised(player->getOutputNode().getOutputLevel(-1), 512.0);
+        if (player->isPlaying() || player->isRecording())
+            frame.addQuantised(waveOffset(*player, *sharedData, getWidth()))
+                .add(player->clipLength())
+                .add((int) player->getPlayMode())
+                .add(sharedData->getMeasureLengthSamples());
+    }
+    frame.add(sharedData->isUserAdmin());
 }
 
 void SamplerPad::paint(juce::Graphics& g)
@@ -110,8 +146,20 @@ void SamplerPad::paintWave(juce::Graphics& g, SamplePlayer& player, juce::Colour
         wavePath.clear();
         return;
     }
-    if (player.isPlaying() || player.isRecording() || wavePath.getLength(juce::AffineTransform(), 0.6f) == 0.0f)
+    // A still pad keeps its wave until its clip, size or window changes.
+    const auto key = FrameSignature()
+                         .add(player.clipLength())
+                         .add(getWidth())
+                         .add(getHeight())
+                         .add(sharedData->getMeasureLengthSamples())
+                         .add(player.getPlayPosition())
+                         .add((int) player.getPlayMode())
+                         .getValue();
+    if (player.isPlaying() || player.isRecording() || key != waveKey || wavePath.isEmpty())
+    {
         build_wave_path(g);
+        waveKey = key;
+    }
 
     const auto width = (float) getWidth(), h = (float) getHeight();
     // The out node's level as it comes: the mean of the two channels' recent RMS.
@@ -126,15 +174,24 @@ void SamplerPad::paintWave(juce::Graphics& g, SamplePlayer& player, juce::Colour
 
 void SamplerPad::paintStateIcon(juce::Graphics& g, SamplePlayer& player, juce::Colour c)
 {
-    const auto path = player.getStatePath();
-    if (path.isEmpty())
+    const auto which = player.getStateIcon();
+    if (! stateIconValid || which != stateIconKey)
+    {
+        stateIcon.setPath(player.getStatePath());
+        stateIcon.setStrokeType(juce::PathStrokeType(4.0f));
+        stateIconKey = which;
+        stateIconValid = true;
+        stateIconColour = juce::Colours::transparentBlack;
+    }
+    if (stateIcon.getPath().isEmpty())
         return;
-    juce::DrawablePath icon;
-    icon.setPath(path);
-    icon.setStrokeType(juce::PathStrokeType(4.0f));
-    icon.setStrokeFill(c.withMultipliedBrightness(1.5f));
-    icon.setFill(c.withMultipliedBrightness(0.6f));
+    if (c != stateIconColour)
+    {
+        stateIcon.setStrokeFill(c.withMultipliedBrightness(1.5f));
+        stateIcon.setFill(c.withMultipliedBrightness(0.6f));
+        stateIconColour = c;
+    }
     const auto w = (float) getWidth(), h = (float) getHeight();
-    icon.drawWithin(g, { 4.0f, 4.0f, 4.0f * w / 10.0f, 4.0f * h / 10.0f }, juce::RectanglePlacement::stretchToFit,
-                    1.0f);
+    stateIcon.drawWithin(g, { 4.0f, 4.0f, 4.0f * w / 10.0f, 4.0f * h / 10.0f }, juce::RectanglePlacement::stretchToFit,
+                         1.0f);
 }

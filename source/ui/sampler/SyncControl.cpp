@@ -95,9 +95,17 @@ void SyncControl::comboBoxChanged(juce::ComboBox* box)
 
 void SyncControl::valueChanged(juce::Value&)
 {
-    // Kept callable from any thread; refreshUI itself touches components.
-    const juce::MessageManagerLock lock;
-    refreshUI();
+    // Kept callable from any thread; refreshUI itself touches components, so another thread posts it and
+    // does not wait.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        refreshUI();
+        return;
+    }
+    juce::MessageManager::callAsync([self = juce::Component::SafePointer<SyncControl>(this)] {
+        if (self != nullptr)
+            self->refreshUI();
+    });
 }
 
 void SyncControl::refreshUI()

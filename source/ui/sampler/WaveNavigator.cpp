@@ -1,5 +1,7 @@
 #include "ui/sampler/WaveNavigator.h"
 
+#include "ui/toolkit/FrameSignature.h"
+
 WaveNavigator::WaveNavigator(SamplePlayer* player) : sampler(player)
 {
     formatManager.registerBasicFormats();
@@ -81,6 +83,23 @@ void WaveNavigator::paint(juce::Graphics& g)
 
     g.setColour(findColour(StyleSheet::outlineColorId));
     g.drawRect(getLocalBounds(), 1);
+}
+
+void WaveNavigator::timerCallback()
+{
+    auto* player = dynamic_cast<SamplePlayer*>(sampler.get());
+    const bool shown = player != nullptr && ! player->getClip().isLoading() && player->hasSamples();
+    const auto frame = FrameSignature()
+                           .add(shown)
+                           .add(start)
+                           .add(width)
+                           .add(thumbnail->getTotalLength())
+                           .add(thumbnail->getNumSamplesFinished())
+                           .getValue();
+    if (frame == lastFrame)
+        return;
+    lastFrame = frame;
+    repaint();
 }
 
 void WaveNavigator::changeListenerCallback(juce::ChangeBroadcaster*)

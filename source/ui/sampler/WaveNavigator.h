@@ -38,7 +38,8 @@ public:
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
     bool isInterestedInFileDrag(const juce::StringArray&) override { return true; }
     void filesDropped(const juce::StringArray& files, int x, int y) override;
-    void timerCallback() override { repaint(); }
+    // Repaints when the window, the thumbnail's reading or the colours moved since the last frame.
+    void timerCallback() override;
 
     juce::AudioThumbnail& getThumbnail() noexcept { return *thumbnail; }
 
@@ -58,6 +59,7 @@ private:
     double dragStart = 0.0, dragWidth = 1.0;
     std::unique_ptr<juce::AudioThumbnail> thumbnail;
     double startTime = 0.0, endTime = 0.0;
+    juce::uint64 lastFrame = 0;
     PositionMarker marker;
 
     JUCE_DECLARE_NON_COPYABLE(WaveNavigator)

@@ -196,11 +196,18 @@ void WaveformViewer::resized()
 void WaveformViewer::timerCallback()
 {
     auto* player = getSampler();
-    if (player == nullptr || ! isOnScreen())
+    if (player == nullptr || ! isVisible())
         return;
-
-    tick = (tick + 1) % 10;
-    if (tick == 0 && (player->isRecording() || player->isStacking() || path.isEmpty()))
+    // Asking whether the view shows costs a question to the window system: only the ticks with work ask.
+    const int next = (tick + 1) % 10;
+    const bool rebuild = next == 0 && (player->isRecording() || player->isStacking() || path.isEmpty());
+    if ((! rebuild && scrubTarget == -1.0) || ! isOnScreen())
+    {
+        tick = next;
+        return;
+    }
+    tick = next;
+    if (rebuild)
         RebuildPath();
     if (scrubTarget != -1.0)
         player->adjustFreqToGetTo((int) scrubTarget);

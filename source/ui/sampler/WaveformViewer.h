@@ -78,6 +78,10 @@ public:
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
     void handleAsyncUpdate() override;
 
+protected:
+    void describeFrame(FrameSignature& frame) override;
+    bool isDropHovering() const noexcept { return dropHover; }
+
 private:
     // Showing on screen, or standing in for that while tests force the toolkit's readiness.
     bool isOnScreen() const;

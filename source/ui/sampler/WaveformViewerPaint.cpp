@@ -91,6 +91,46 @@ void WaveformViewer::paintEmpty(juce::Graphics& g, SamplePlayer& player)
     paintEdges(g);
 }
 
+void WaveformViewer::describeFrame(FrameSignature& frame)
+{
+    auto* player = getSampler();
+    frame.add(static_cast<const void*>(player)).add(dropHover).add(pathBuilds).add(baseColour);
+    if (player == nullptr)
+        return;
+    const bool drawable = hasDrawableClip();
+    frame.add(drawable).add(player->isRecording()).add(player->isStacking());
+    if (! drawable)
+    {
+        const bool downloading = player->isDownloading();
+        frame.add(downloading).add(player->isLoadingOrSaving());
+        if (downloading)
+            frame.addQuantised((double) player->getDownloadProgress(), 1024.0);
+        return;
+    }
+
+    const float length = clipLength();
+    if (getHeight() < compactHeight)
+    {
+        frame.addQuantised(player->isPlaying() && length > 0.0f
+                               ? (double) player->getPlayPosition() / (double) length * (double) getWidth()
+                               : 0.0);
+        return;
+    }
+    const float x = getPlayPos_X();
+    frame.addQuantised(x);
+    if (x < 0.0f)
+        return;
+    // The trail: its length follows the speed, its colour the level and the envelope.
+    float trail = 10.0f * player->getCurrentRate();
+    if (auto* deck = player->getLinkedTurntable())
+        trail *= deck->getDeckCurrentSpeed();
+    frame.addQuantised(trail)
+        .addQuantised(player->getOutputNode().getOutputLevel(-1), 256.0)
+        .addQuantised(player->getEnvelope().getShownValue(), 256.0)
+        .add((int) player->getPlayMode())
+        .add(player->isTrack());
+}
+
 void WaveformViewer::paint(juce::Graphics& g)
 {
     auto* player = getSampler();
@@ -99,7 +139,7 @@ void WaveformViewer::paint(juce::Graphics& g)
         return;
     refreshColors();
 
-    if (isOnScreen() && path.getLength(juce::AffineTransform(), 0.6f) == 0.0f)
+    if (path.isEmpty() && isOnScreen())
         RebuildPath();
 
     if (h < compactHeight)

@@ -168,6 +168,17 @@ juce::Range<float> ADSR_GenGraph::getShadeRange(int segment) const
 }
 
 //==== Painting =======================================================================================
+void ADSR_GenGraph::describeFrame(FrameSignature& frame)
+{
+    auto* env = envelope.get();
+    frame.add(needsRebuild).add(env != nullptr).add(hovered).add(isMouseOverOrDragging());
+    if (env == nullptr)
+        return;
+    frame.add((int) env->getShownStage()).addQuantised(env->getShownValue() * 7.0f);
+    if (const auto point = getPlayPoint())
+        frame.addQuantised(*point);
+}
+
 void ADSR_GenGraph::paint(juce::Graphics& g)
 {
     refreshColors();

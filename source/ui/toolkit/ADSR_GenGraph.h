@@ -54,6 +54,9 @@ public:
     // The left and right edges of a segment's shading; an empty range for a segment that has none.
     juce::Range<float> getShadeRange(int segment) const;
 
+protected:
+    void describeFrame(FrameSignature& frame) override;
+
 private:
     // The three points of a segment's curve in graph units.
     std::array<juce::Point<float>, 3> segmentPoints(int segment) const;

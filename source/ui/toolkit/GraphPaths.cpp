@@ -7,8 +7,15 @@ namespace GraphPaths
 juce::Path areaUnder(const juce::Path& curve, float baseY)
 {
     juce::Path area;
+    areaUnder(curve, baseY, area);
+    return area;
+}
+
+void areaUnder(const juce::Path& curve, float baseY, juce::Path& area)
+{
+    area.clear();
     if (curve.isEmpty())
-        return area;
+        return;
 
     const auto bounds = curve.getBounds();
     area.startNewSubPath(bounds.getX(), baseY);
@@ -35,7 +42,6 @@ juce::Path areaUnder(const juce::Path& curve, float baseY)
     }
     area.lineTo(bounds.getRight(), baseY);
     area.closeSubPath();
-    return area;
 }
 
 juce::Colour halfTurnedBrightness(juce::Colour c)

@@ -13,6 +13,8 @@ namespace GraphPaths
 // The closed area between a curve's first sub-path and the horizontal line at baseY: from the curve's left
 // edge on that line, along the curve (its first point joined by a line), to its right edge on that line.
 juce::Path areaUnder(const juce::Path& curve, float baseY);
+// The same into a path the caller keeps, whose storage is reused from frame to frame.
+void areaUnder(const juce::Path& curve, float baseY, juce::Path& area);
 
 // The colour with its brightness moved half-way round (the fractional part of brightness + 0.5).
 juce::Colour halfTurnedBrightness(juce::Colour c);

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <utility>
+
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdouble-promotion")
 #include <juce_gui_basics/juce_gui_basics.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
@@ -12,4 +14,6 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 namespace PanelBorder
 {
 void paint(juce::Graphics& g, const juce::Component& panel);
-}
+// The gradient's colours at the top and at the bottom, for a view that draws the frame itself.
+std::pair<juce::Colour, juce::Colour> colours(const juce::Component& panel);
+} // namespace PanelBorder

@@ -224,17 +224,16 @@ void QV_Button::paint(juce::Graphics& g)
     auto* valueObject = p->getParam();
     const auto v = p->getParamValue();
 
-    auto iconPath = valueObject->getIconPath();
-    if (v > 0.0f && ! valueObject->getOnIconPath().isEmpty())
-        iconPath = valueObject->getOnIconPath();
-    const auto& fill = valueObject->getFill(v > 0.0f && ! valueObject->getOnIconPath().isEmpty() ? 2 : 0);
-    const auto& strokeFill = valueObject->getFill(v > 0.0f && ! valueObject->getOnIconPath().isEmpty() ? 3 : 1);
+    const bool onIcon = v > 0.0f && ! valueObject->getOnIconPath().isEmpty();
+    const auto& iconPath = onIcon ? valueObject->getOnIconPath() : valueObject->getIconPath();
+    const auto& fill = valueObject->getFill(onIcon ? 2 : 0);
+    const auto& strokeFill = valueObject->getFill(onIcon ? 3 : 1);
 
     if (getWidth() < 10 || getHeight() < 10)
         return;
     paintAsButton(g, *this, isMouseOverOrDragging(), isMouseButtonDown(), v > 0.0f);
 
-    const bool hasIcon = iconPath.getLength(juce::AffineTransform(), 0.6f) > 0.0f;
+    const bool hasIcon = ! iconPath.isEmpty();
     const auto c = getContentColour(hasIcon);
 
     const auto e = juce::jmin(getWidth() / 5, getHeight() / 5);
@@ -248,15 +247,23 @@ void QV_Button::paint(juce::Graphics& g)
         return;
     }
 
-    juce::DrawablePath icon;
-    icon.setPath(iconPath);
+    // The drawable strokes its path when the path or stroke changes: kept, a paint only draws it.
+    if (! iconStrokeSet)
+    {
+        iconDrawable.setStrokeType({ 1.0f, juce::PathStrokeType::curved, juce::PathStrokeType::butt });
+        iconStrokeSet = true;
+    }
+    if (iconDrawable.getPath() != iconPath)
+        iconDrawable.setPath(iconPath);
     auto strokeColour = c.interpolatedWith(strokeFill.colour, 0.5f);
     if (strokeColour.getPerceivedBrightness() > 0.66f)
         strokeColour = strokeColour.withBrightness(juce::jmin(strokeColour.getBrightness(), 0.66f));
-    icon.setStrokeFill(strokeColour);
-    icon.setFill(fill.colour.isTransparent() ? juce::FillType(juce::Colours::transparentBlack)
-                                             : juce::FillType(c.interpolatedWith(fill.colour, 0.5f)));
-    icon.setStrokeType({ 1.0f, juce::PathStrokeType::curved, juce::PathStrokeType::butt });
-    icon.drawWithin(g, juce::Rectangle<int>(e, e, getWidth() - 2 * e, getHeight() - 2 * e).toFloat(),
-                    juce::RectanglePlacement::centred, 1.0f);
+    const auto iconFill = fill.colour.isTransparent() ? juce::FillType(juce::Colours::transparentBlack)
+                                                      : juce::FillType(c.interpolatedWith(fill.colour, 0.5f));
+    if (iconDrawable.getStrokeFill() != juce::FillType(strokeColour))
+        iconDrawable.setStrokeFill(strokeColour);
+    if (iconDrawable.getFill() != iconFill)
+        iconDrawable.setFill(iconFill);
+    iconDrawable.drawWithin(g, juce::Rectangle<int>(e, e, getWidth() - 2 * e, getHeight() - 2 * e).toFloat(),
+                            juce::RectanglePlacement::centred, 1.0f);
 }

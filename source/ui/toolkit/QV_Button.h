@@ -73,6 +73,9 @@ private:
     juce::Component::SafePointer<juce::Component> keyListenerHost; // where addShortcut registered us
     bool waitingForKey = false;
     bool gestureOpen = false;
+    // The icon as last drawn; its path and fills are set again only when they change.
+    juce::DrawablePath iconDrawable;
+    bool iconStrokeSet = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(QV_Button)
 };

@@ -178,6 +178,30 @@ double QV_Slider::valueToProportionOfLength(double value) const
     return (double) r.convertTo0to1(juce::jlimit(r.start, r.end, (float) value));
 }
 
+double QV_Slider::proportionOfLengthToValue(double proportion) const
+{
+    auto* p = param.get();
+    if (p == nullptr)
+        return 0.0;
+    return (double) p->getNormalisableRange().convertFrom0to1(juce::jlimit(0.0f, 1.0f, (float) proportion));
+}
+
+double QV_Slider::snapValue(double normalisedValue, juce::Slider::DragMode)
+{
+    auto* p = boundParam();
+    if (p == nullptr)
+        return 0.0;
+    p->updateValue((float) normalisedValue, true, 0.0);
+    return (double) p->getParamValue();
+}
+
+void QV_Slider::toggleInverted()
+{
+    if (auto* p = boundParam())
+        p->setInverted(! p->isInverted());
+    repaint();
+}
+
 bool QV_Slider::isButtonMode() const
 {
     auto* p = boundParam();

@@ -89,6 +89,12 @@ public:
     juce::String getCustomPrefix() const;
     juce::String getUnits() const;
     double valueToProportionOfLength(double value) const;
+    // A 0..1 proportion of the travel as a plain value, through the parameter's normalisable range.
+    double proportionOfLengthToValue(double proportion) const;
+    // Sets the parameter from a normalised value and returns the plain value it took.
+    double snapValue(double normalisedValue, juce::Slider::DragMode dragMode);
+    // Flips whether the parameter runs the other way, and repaints.
+    void toggleInverted();
     bool isButtonMode() const;
     float getDragStartValue() const noexcept { return dragStartValue; }
     // Applies the mouse position to the parameter (the drag rules).
@@ -172,8 +178,9 @@ private:
     int modTrailLength = 0;
     float modTrailAlpha = 0.0f;
     int lastLayer3Frame = -1;
-    float lastPaintedValue = -1.0f;   // host automation sends no change message: the timer compares with it
-    juce::Colour unhoveredMain { 0 }; // the main colour before the hover brightening, compared on each paint
+    float lastPaintedValue = -1.0f;     // host automation sends no change message: the timer compares with it
+    float lastPaintedModulation = 0.0f; // and modulation moves the drawn arcs without one
+    juce::Colour unhoveredMain { 0 };   // the main colour before the hover brightening, compared on each paint
 
     juce::WeakReference<MidiParam> param;
     float dragStartValue = 0.0f;

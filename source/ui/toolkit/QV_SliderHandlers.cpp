@@ -145,9 +145,15 @@ void QV_Slider::timerCallback()
     auto* p = boundParam();
     if (p == nullptr)
         return;
-    // Host automation and modulation move the value without a change message.
-    if (p->isAutomating() || p->getValue() != lastPaintedValue)
+    // Host automation and modulation move the value without a change message. Noted at the request as well:
+    // a slider that is covered never paints, and would otherwise ask again on every tick.
+    const auto differs = [](float a, float b) { return a != b && ! (std::isnan(a) && std::isnan(b)); };
+    if (differs(p->getValue(), lastPaintedValue) || differs(p->getVisualModValue(), lastPaintedModulation))
+    {
+        lastPaintedValue = p->getValue();
+        lastPaintedModulation = p->getVisualModValue();
         repaint();
+    }
 
     auto* valueObject = p->getParam();
     const auto high = valueObject->getAudioModMax(), low = valueObject->getAudioModMin();

@@ -43,6 +43,36 @@ void recolour(juce::Image& image, juce::Colour colour)
     }
 }
 
+// recolour() of a source into dest, reusing dest's pixels when it already has the source's size.
+void tintInto(const juce::Image& source, juce::Image& dest, juce::Colour colour)
+{
+    if (! source.isValid())
+        return;
+    if (dest.getWidth() != source.getWidth() || dest.getHeight() != source.getHeight() || ! dest.isValid())
+        dest = juce::Image(juce::Image::ARGB, source.getWidth(), source.getHeight(), false, juce::SoftwareImageType());
+    const auto full = juce::Colour::fromHSV(colour.getHue(), colour.getSaturation(), 1.0f, 1.0f);
+    const int red = full.getRed(), green = full.getGreen(), blue = full.getBlue();
+    const juce::Image::BitmapData from(source, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData to(dest, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < to.height; ++y)
+    {
+        const auto* in = reinterpret_cast<const juce::PixelARGB*>(from.getLinePointer(y));
+        auto* out = reinterpret_cast<juce::PixelARGB*>(to.getLinePointer(y));
+        for (int x = 0; x < to.width; ++x)
+        {
+            const auto& p = in[x];
+            if (p.getAlpha() == 0)
+            {
+                out[x].setARGB(0, 0, 0, 0);
+                continue;
+            }
+            const int m = juce::jmax(p.getRed(), p.getGreen(), p.getBlue());
+            out[x].setARGB(p.getAlpha(), (juce::uint8)((red * m + 127) / 255), (juce::uint8)((green * m + 127) / 255),
+                           (juce::uint8)((blue * m + 127) / 255));
+        }
+    }
+}
+
 juce::Path pie(juce::Rectangle<float> square, float from, float to, float inner)
 {
     juce::Path p;
@@ -83,15 +113,26 @@ void QV_Slider::refreshSVGs(bool force)
     auto& body = knobLayers[1];
     if (body.svg != nullptr && ! knobCache->isBuilt())
     {
+        const auto size = (float) SharedKnobCache::frameSize;
         body.image = juce::Image(juce::Image::ARGB, SharedKnobCache::frameSize, SharedKnobCache::frameSize, true,
                                  juce::SoftwareImageType());
         {
             juce::Graphics g(body.image);
-            body.svg->drawWithin(g,
-                                 { 0.0f, 0.0f, (float) SharedKnobCache::frameSize, (float) SharedKnobCache::frameSize },
-                                 juce::RectanglePlacement::centred, 1.0f);
+            body.svg->drawWithin(g, { 0.0f, 0.0f, size, size }, juce::RectanglePlacement::centred, 1.0f);
         }
-        knobCache->build(body.image, juce::Image(), arcStart, arcSweep);
+        // The turning highlight unturned, placed in the frame as a knob places it over its body.
+        juce::Image highlight;
+        if (auto& turning = knobLayers[3]; turning.svg != nullptr)
+        {
+            highlight = juce::Image(juce::Image::ARGB, SharedKnobCache::frameSize, SharedKnobCache::frameSize, true,
+                                    juce::SoftwareImageType());
+            const auto reference = body.svg->getDrawableBounds();
+            const auto rw = juce::jmax(1.0f, (float) std::lround(reference.getWidth()));
+            const auto rh = juce::jmax(1.0f, (float) std::lround(reference.getHeight()));
+            juce::Graphics g(highlight);
+            turning.svg->draw(g, 1.0f, juce::AffineTransform::scale(size / rw, size / rh));
+        }
+        knobCache->build(body.image, highlight, arcStart, arcSweep);
     }
 }
 
@@ -116,8 +157,16 @@ void QV_Slider::paint_rotary_SVG(juce::Graphics& g, float v, float, float m)
 
     // Layer images hold at most 120 pixels a side; a larger knob draws them scaled up.
     const auto cap = juce::jmin(1.0f, (float) maxLayerImageSize / (float) juce::jmax(getWidth(), getHeight()));
-    const auto drawLayer = [&](const KnobLayer& layer) {
-        g.drawImageTransformed(layer.image, juce::AffineTransform::scale(1.0f / cap));
+    // A layer fills only the part of its image that it was drawn in: at full size only that part is copied.
+    const auto drawLayer = [&](const KnobLayer& layer, juce::Rectangle<float> area) {
+        if (cap < 1.0f)
+        {
+            g.drawImageTransformed(layer.image, juce::AffineTransform::scale(1.0f / cap));
+            return;
+        }
+        const auto d = area.expanded(1.0f).getSmallestIntegerContainer().getIntersection(layer.image.getBounds());
+        g.drawImage(layer.image, d.getX(), d.getY(), d.getWidth(), d.getHeight(), d.getX(), d.getY(), d.getWidth(),
+                    d.getHeight());
     };
 
     auto& track = knobLayers[0];
@@ -125,7 +174,7 @@ void QV_Slider::paint_rotary_SVG(juce::Graphics& g, float v, float, float m)
         paint_render_layer(0, darkColour, square, 0.0f);
     if (track.svg != nullptr)
     {
-        drawLayer(track);
+        drawLayer(track, square);
         const auto key = std::array<float, 4> { a, (float) x, 4.0f, (float) s };
         if (key != valueArcKey)
         {
@@ -174,36 +223,38 @@ void QV_Slider::paint_rotary_SVG(juce::Graphics& g, float v, float, float m)
     const auto f = juce::jlimit(0, SharedKnobCache::numFrames - 1, frameNumber);
     auto& body = knobLayers[1];
     const auto size = (int) std::lround(s2);
-    if (knobCache->isBuilt() && size > 0
-        && (f != body.lastFrame || mainColour.getARGB() != body.lastColour || body.tinted.getWidth() != size))
-    {
-        const auto& frame = knobCache->getFrame(f);
-        body.tinted = size == SharedKnobCache::frameSize
-                          ? frame.createCopy()
-                          : frame.rescaled(size, size, juce::Graphics::highResamplingQuality);
-        recolour(body.tinted, mainColour);
-        body.lastFrame = f;
-        body.lastColour = mainColour.getARGB();
-        ++body.renderCount;
-    }
+    // The body and the turning highlight: pre-turned frames of the shared cache at this size, recoloured only
+    // when the frame or the colour moves.
+    const auto tint = [&](KnobLayer& layer, bool second) {
+        if (! knobCache->isBuilt() || size <= 0)
+            return;
+        if (f == layer.lastFrame && mainColour.getARGB() == layer.lastColour && layer.tinted.getWidth() == size
+            && ! layer.dirty)
+            return;
+        tintInto(knobCache->getScaledFrame(f, size, second), layer.tinted, mainColour);
+        layer.lastFrame = f;
+        layer.lastColour = mainColour.getARGB();
+        layer.dirty = false;
+        ++layer.renderCount;
+    };
+    const auto at = juce::Point<int>((int) std::lround((float) x + inset), (int) std::lround(4.0f + inset));
+    tint(body, false);
     if (body.tinted.isValid())
-        g.drawImageAt(body.tinted, (int) std::lround((float) x + inset), (int) std::lround(4.0f + inset));
+        g.drawImageAt(body.tinted, at.x, at.y);
 
     const auto inner = juce::Rectangle<float>((float) x + inset, 4.0f + inset, s2, s2);
     if (knobLayers[2].dirty)
         paint_render_layer(2, mainColour, inner, 0.0f);
     if (knobLayers[2].svg != nullptr)
-        drawLayer(knobLayers[2]);
+        drawLayer(knobLayers[2], inner);
 
     auto& turning = knobLayers[3];
-    if (turning.dirty || frameNumber != lastLayer3Frame || mainColour.getARGB() != turning.lastColour)
-    {
-        paint_render_layer(3, mainColour, inner, a);
-        lastLayer3Frame = frameNumber;
-        turning.lastColour = mainColour.getARGB();
-    }
     if (turning.svg != nullptr)
-        drawLayer(turning);
+    {
+        tint(turning, true);
+        if (turning.tinted.isValid())
+            g.drawImageAt(turning.tinted, at.x, at.y);
+    }
 }
 
 void QV_Slider::paint_render_layer(int index, juce::Colour colour, juce::Rectangle<float> area, float angle)

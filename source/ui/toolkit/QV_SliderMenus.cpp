@@ -64,7 +64,7 @@ void myMenuCallback(int result, QV_Slider* slider)
         return;
     }
     else if (result == QV_Slider::invertResult)
-        p->setInverted(! p->isInverted());
+        slider->toggleInverted();
     else if (result == QV_Slider::debugFlagResult)
         p->getParam()->debugFlag = ! p->getParam()->debugFlag;
     else

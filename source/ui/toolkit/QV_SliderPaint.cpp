@@ -41,6 +41,7 @@ void QV_Slider::paint(juce::Graphics& g)
 
     // Host automation moves the value without a change message; the timer compares with this.
     lastPaintedValue = p->getValue();
+    lastPaintedModulation = p->getVisualModValue();
     setEnabled(p->isEnabled());
     refreshColors();
     copyColoursToLabel();

@@ -29,3 +29,22 @@ void SharedKnobCache::build(const juce::Image& first, const juce::Image& second,
     built = true;
     ++buildCount;
 }
+
+const juce::Image& SharedKnobCache::getScaledFrame(int i, int size, bool second)
+{
+    i = juce::jlimit(0, numFrames - 1, i);
+    const auto& source = second ? secondFrames[(size_t) i] : frames[(size_t) i];
+    if (size == frameSize || size < 1 || ! source.isValid())
+        return source;
+    // A handful of knob sizes is the rule; a caller that keeps inventing sizes does not pile up frames.
+    auto& sizes = scaled[second ? 1 : 0];
+    if (sizes.size() > 8 && sizes.find(size) == sizes.end())
+        sizes.clear();
+    auto& frame = sizes[size][(size_t) i];
+    if (! frame.isValid())
+    {
+        frame = source.rescaled(size, size, juce::Graphics::highResamplingQuality);
+        ++resampleCount;
+    }
+    return frame;
+}

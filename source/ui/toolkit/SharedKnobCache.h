@@ -8,10 +8,12 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdouble-promotion")
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include <array>
+#include <map>
 
-// The knob body pre-rendered once per process in 128 rotation steps, so that no slider renders its body
-// from SVG while it paints. Shared by every slider through juce::SharedResourcePointer and freed with the
-// last one. Message thread.
+// The knob body and its turning highlight pre-rendered once per process in 128 rotation steps, and each
+// frame resampled once per knob size on first use, so that no slider renders SVG or resamples an image while
+// it paints. Shared by every slider through juce::SharedResourcePointer and freed with the last one.
+// Message thread.
 class SharedKnobCache
 {
 public:
@@ -28,12 +30,17 @@ public:
     int getBuildCount() const noexcept { return buildCount; }
     const juce::Image& getFrame(int i) const { return frames[(size_t) juce::jlimit(0, numFrames - 1, i)]; }
     const juce::Image& getSecondFrame(int i) const { return secondFrames[(size_t) juce::jlimit(0, numFrames - 1, i)]; }
+    // Frame i of the first (or the second) image at size x size, resampled at high quality the first time.
+    const juce::Image& getScaledFrame(int i, int size, bool second = false);
+    // How many frames were resampled so far.
+    int getResampleCount() const noexcept { return resampleCount; }
 
 private:
     std::array<juce::Image, numFrames> frames;
     std::array<juce::Image, numFrames> secondFrames;
+    std::map<int, std::array<juce::Image, numFrames>> scaled[2];
     bool built = false;
-    int buildCount = 0;
+    int buildCount = 0, resampleCount = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SharedKnobCache)
 };

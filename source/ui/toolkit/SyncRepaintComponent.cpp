@@ -38,15 +38,33 @@ void SyncRepaintComponent::vb_update(double)
     if (! sharedData->vBlankSeen.load())
         sharedData->vBlankSeen.store(true);
 
+    // A still view is looked at no more often than a moving one is drawn.
+    const auto t = now();
+    if (t - lastRepaintTime < 1.0 / (double) maxRepaintRate || t - lastLook < 1.0 / (double) maxRepaintRate)
+        return;
     if (! isEnabled())
         return;
+    lastLook = t;
 
-    const auto t = now();
-    if (t - lastRepaintTime >= 1.0 / (double) maxRepaintRate)
+    FrameSignature frame;
+    describeFrame(frame);
+    still = false;
+    if (! frame.isAlwaysNew())
     {
-        lastRepaintTime = t;
-        repaint();
+        const bool changed = frame.getValue() != lastSignature;
+        still = ! changed && framesSinceChange >= framesPerChange;
+        if (still)
+            return;
+        if (changed)
+        {
+            lastSignature = frame.getValue();
+            framesSinceChange = 0;
+        }
+        ++framesSinceChange;
     }
+    lastRepaintTime = t;
+    ++frameRequests;
+    repaint();
 }
 
 void SyncRepaintComponent::setEdgeFadeEnabled(bool on)

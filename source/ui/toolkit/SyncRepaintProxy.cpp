@@ -14,9 +14,18 @@ void SyncRepaintProxy::vb_update(double timestamp)
     if (sharedData->noGraphPainting || target == nullptr || ! target->isEnabled())
         return;
 
-    if (timestamp - lastRepaintTime >= 1.0 / (double) maxRepaintRate)
+    if (timestamp - lastRepaintTime < 1.0 / (double) maxRepaintRate)
+        return;
+
+    FrameSignature frame;
+    describeFrame(frame);
+    if (! frame.isAlwaysNew())
     {
-        target->repaint();
-        lastRepaintTime = timestamp;
+        if (framed && frame.getValue() == lastSignature)
+            return;
+        framed = true;
+        lastSignature = frame.getValue();
     }
+    target->repaint();
+    lastRepaintTime = timestamp;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/toolkit/FrameSignature.h"
+
 #include <juce_core/juce_core.h>
 
 // JUCE's graphics headers mix float and double in inline code; keep our stricter warnings for our own code.
@@ -11,7 +13,8 @@ class MySharedData;
 
 // Vertical-blank repainting, at most 40 a second, for a component that cannot derive from the toolkit's
 // base (a juce::Slider, for one). A base or member of the component it repaints, so both live equally long.
-// Unlike the toolkit's own views it obeys the administrator's "No Graph Painting". Message thread.
+// Unlike the toolkit's own views it obeys the administrator's "No Graph Painting". A target that describes
+// what its next frame would show is repainted only while that changes. Message thread.
 class SyncRepaintProxy
 {
 public:
@@ -23,8 +26,15 @@ public:
 
     double getLastRepaintTime() const noexcept { return lastRepaintTime; }
 
+protected:
+    // What the target's next frame would show. The default cannot tell: the target repaints at the capped
+    // rate.
+    virtual void describeFrame(FrameSignature& frame) { frame.changesEveryFrame(); }
+
 private:
     double lastRepaintTime = 0.0;
+    juce::uint64 lastSignature = 0;
+    bool framed = false;
     juce::Component* target;
     float maxRepaintRate = 40.0f;
     juce::SharedResourcePointer<MySharedData> sharedData;

@@ -104,14 +104,39 @@ void WaveGeneratorGraph::fillSnapshot()
     const float twoPi = juce::MathConstants<float>::twoPi;
     const float span = generator->getEffectiveDelta() * 100.0f * (float) n;
     const float start = generator->displayPhase - span / 2.0f;
+    // The phases first, then every value from one lookup of the table.
+    auto* v = samples.getRawDataPointer();
     for (int i = 0; i < n; ++i)
     {
         float p = std::fmod(start + span * (float) i / (float) juce::jmax(1, n - 1), twoPi);
         if (p < 0.0f)
             p += twoPi;
-        const float v = generator->getValueAt(p, 1.0f);
-        samples.setUnchecked(i, std::isfinite(v) ? -v : 0.0f);
+        v[i] = std::isfinite(p) ? p : 0.0f;
     }
+    const auto grid = generator->findGrid();
+    generator->getValuesAt(grid.get(), v, n);
+    for (int i = 0; i < n; ++i)
+        v[i] = std::isfinite(v[i]) ? -v[i] : 0.0f;
+}
+
+void WaveGeneratorGraph::describeGraph(FrameSignature& frame)
+{
+    frame.add(getWidth()).add(getHeight()).add(paramY != nullptr ? paramY->getValue() : 1.0f);
+    if (generator == nullptr)
+        return;
+    if (liveQueue != nullptr)
+    {
+        // The live trace moves only when the generator has produced output.
+        if (liveQueue->getNumReady() > 0)
+            ++liveFrames;
+        frame.add(liveFrames);
+        return;
+    }
+    frame.add(generator->displayPhase.load())
+        .add(generator->getEffectiveDelta())
+        .add(generator->getWaveType())
+        .add(generator->getSkew())
+        .add(generator->getBlepOvertoneDepth());
 }
 
 void WaveGeneratorGraph::buildPath(int, int h)
@@ -157,10 +182,11 @@ void WaveGeneratorGraph::refreshGraph()
     {
         const auto fill = GraphPaths::halfTurnedBrightness(findColour(StyleSheet::deepBackgroundColorId));
         const auto end = fill.withAlpha(0.4f).withRotatedHue(0.1f);
-        juce::ColourGradient area(end, 0.0f, 0.0f, end, 0.0f, (float) h, false);
-        area.addColour(juce::jlimit(0.01, 0.99, (double) (h / 2) / (double) h), fill.withAlpha(0.0f));
-        g.setGradientFill(area);
-        g.fillPath(GraphPaths::areaUnder(wavePath, (float) (h / 2)));
+        juce::ColourGradient shade(end, 0.0f, 0.0f, end, 0.0f, (float) h, false);
+        shade.addColour(juce::jlimit(0.01, 0.99, (double) (h / 2) / (double) h), fill.withAlpha(0.0f));
+        g.setGradientFill(shade);
+        GraphPaths::areaUnder(wavePath, (float) (h / 2), area);
+        g.fillPath(area);
 
         g.setGradientFill(GraphPaths::centreLitGradient(fill, w, h));
         g.strokePath(wavePath, juce::PathStrokeType(1.5f));

@@ -28,6 +28,7 @@ public:
     void mouseExit(const juce::MouseEvent& e) override;
     void resized() override;
     void refreshGraph() override;
+    void describeGraph(FrameSignature& frame) override;
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
 
     WaveformComboBox& getSelector() noexcept { return selector; }
@@ -51,8 +52,9 @@ private:
     int ringLength = 512;
     bool updating = false;
     LockFreeQueue::Ptr liveQueue;
-    juce::Path wavePath;
+    juce::Path wavePath, area;
     bool fullFrame = false;
+    juce::uint32 liveFrames = 0; // counts the frames that found new output waiting
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(WaveGeneratorGraph)
 };

@@ -15,6 +15,19 @@ XY_Graph::GraphCanvas::GraphCanvas(XY_Graph& o) : owner(o)
 {
     setInterceptsMouseClicks(false, false);
     setEdgeFadeEnabled(true);
+    // Each paint shows the frame drawn the paint before.
+    setFramesPerChange(2);
+}
+
+void XY_Graph::GraphCanvas::describeFrame(FrameSignature& frame)
+{
+    const bool enabled = owner.isGraphEnabled();
+    frame.add(enabled).add(owner.showIndicators).add(owner.showInfo);
+    if (! enabled && owner.drawnOnce)
+        return; // frozen
+    owner.describeGraph(frame);
+    if (enabled && owner.showIndicators)
+        owner.describeIndicators(frame);
 }
 
 void XY_Graph::GraphCanvas::paint(juce::Graphics& g)

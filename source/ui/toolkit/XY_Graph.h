@@ -30,6 +30,9 @@ public:
         void paint(juce::Graphics& g) override;
         void refreshCanvas() { repaint(); }
 
+    protected:
+        void describeFrame(FrameSignature& frame) override;
+
     private:
         XY_Graph& owner;
         JUCE_DECLARE_NON_COPYABLE(GraphCanvas)
@@ -53,6 +56,9 @@ public:
     MidiParam* getParamY() const noexcept { return paramY.get(); }
 
     virtual void refreshGraph() = 0;
+    // What the next frame drawn by refreshGraph would show; the canvas repaints only while it changes. The
+    // default cannot tell: such a graph is drawn at every opportunity.
+    virtual void describeGraph(FrameSignature& frame) { frame.changesEveryFrame(); }
     virtual bool isGraphEnabled();
     virtual void paintInfo(juce::Graphics&) {}
     virtual float pixelXToParam(float px);
@@ -67,6 +73,8 @@ public:
     void resized() override;
 
     void paint_XY_Indicators(juce::Graphics& g);
+    // What the indicators and their trail would draw.
+    void describeIndicators(FrameSignature& frame);
     // The base dot, modulated position and link; nullopt unless both parameters are bound.
     std::optional<Indicators> computeIndicators();
     // Calls f(point, i, k) for each trail entry drawn, oldest first.

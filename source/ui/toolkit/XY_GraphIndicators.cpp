@@ -78,6 +78,21 @@ void XY_Graph::forEachTrailPoint(const std::function<void(juce::Point<float>, in
     }
 }
 
+void XY_Graph::describeIndicators(FrameSignature& frame)
+{
+    auto* x = paramX.get();
+    auto* y = paramY.get();
+    frame.add(x != nullptr && y != nullptr);
+    if (x == nullptr || y == nullptr)
+        return;
+    for (auto* p : { x, y })
+    {
+        frame.add(p->getValue()).add(p->getVisualModValue()).add(rootMasterColour(*p));
+        if (auto* v = p->getParam())
+            frame.add(v->getVisualRingCounter()).add(modRange(*v)).add(v->audioModColour);
+    }
+}
+
 void XY_Graph::paint_XY_Indicators(juce::Graphics& g)
 {
     const auto in = computeIndicators();

@@ -87,8 +87,14 @@ void AudioNodeUI::timerCallback()
     const auto target = defaults.isColourSpecified(StyleSheet::textColorId)
                             ? defaults.findColour(StyleSheet::textColorId).darker(0.4f)
                             : current;
-    setColour(StyleSheet::textColorId, current.interpolatedWith(target, fadeStep));
-    if (std::abs(current.getHue() - target.getHue()) < hueTolerance)
+    const auto next = current.interpolatedWith(target, fadeStep);
+    // The fade also ends once a step no longer changes the colour: a grey target has no hue to reach, and
+    // hues meet across 0 as well as inside the turn.
+    const auto hueApart = std::abs(current.getHue() - target.getHue());
+    if (juce::jmin(hueApart, 1.0f - hueApart) < hueTolerance || next == current)
         stopTimer();
+    if (next == current)
+        return;
+    setColour(StyleSheet::textColorId, next);
     repaint();
 }

@@ -18,6 +18,8 @@ public:
     void paint(juce::Graphics& g) override;
 
 protected:
+    void describeFrame(FrameSignature& frame) override { frame.add(readValue()); }
+
     // The parameter's plain value; not a number once the parameter has gone.
     virtual float readValue() const;
 

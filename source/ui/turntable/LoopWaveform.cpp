@@ -2,6 +2,7 @@
 
 #include "framework/shared/MySharedData.h"
 #include "turntable/deck/Turntable.h"
+#include "ui/toolkit/FrameSignature.h"
 #include "ui/toolkit/PanelBorder.h"
 
 #include <cmath>
@@ -79,6 +80,25 @@ void LoopWaveform::paintLevels(juce::Graphics& g, int w, int h)
     g.fillPath(path);
     g.setColour(findColour(StyleSheet::raisedColorId));
     g.strokePath(path, juce::PathStrokeType(1.0f));
+}
+
+void LoopWaveform::timerCallback()
+{
+    FrameSignature frame;
+    int m = 0;
+    if (measureNumber(hostPosition(), m))
+        frame.add(m);
+    if (turntable != nullptr)
+    {
+        const float phase = turntable->getMeasurePhase();
+        frame.add(std::isfinite(phase) ? (int) (phase * (float) getWidth()) : -1)
+            .add(turntable->param(Turntable::sliceTriggerParam).getParamValue());
+    }
+    frame.add(isMouseOverOrDragging()).add(hasKeyboardFocus(true));
+    if (frame.getValue() == lastTick)
+        return;
+    lastTick = frame.getValue();
+    repaint();
 }
 
 void LoopWaveform::paint(juce::Graphics& g)

@@ -9,7 +9,8 @@ class Turntable;
 
 // One measure of the deck's audio, divided into eighths, with the deck's place in the measure. The picture
 // is a snapshot taken at the first repaint after each change of the host's measure, and it stays frozen while
-// a slice plays so that the slice does not move under the user's eye. Repaints every 50 ms. Message thread;
+// a slice plays so that the slice does not move under the user's eye. Looked at every 50 ms, repainted when a
+// snapshot is due or the play line moved. Message thread;
 // the deck's bar phase and the host position are read without locks.
 class LoopWaveform : public ColorShiftingComponent, public juce::Timer
 {
@@ -20,7 +21,7 @@ public:
     ~LoopWaveform() override;
 
     void paint(juce::Graphics& g) override;
-    void timerCallback() override { repaint(); }
+    void timerCallback() override;
 
     int getLastMeasure() const noexcept { return lastMeasure; }
     const juce::Array<float>& getSnapshot() const noexcept { return measureLevels; }
@@ -43,6 +44,7 @@ private:
     Turntable* const turntable;
     int lastMeasure = 0;
     juce::Array<float> measureLevels;
+    juce::uint64 lastTick = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(LoopWaveform)
 };

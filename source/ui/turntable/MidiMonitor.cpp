@@ -1,10 +1,22 @@
 #include "ui/turntable/MidiMonitor.h"
 
+#include "ui/toolkit/FrameSignature.h"
 #include "ui/toolkit/StyleSheet.h"
 
 MidiMonitor::MidiMonitor() { startTimer(refreshIntervalMs); }
 
 MidiMonitor::~MidiMonitor() { stopTimer(); }
+
+void MidiMonitor::timerCallback()
+{
+    const auto& recent = sharedData->getRecentMidi();
+    const auto tick =
+        FrameSignature().add(recent.getWriteIndex()).add((juce::uint32) recent.getRow(0).sequence).getValue();
+    if (tick == lastTick)
+        return;
+    lastTick = tick;
+    repaint();
+}
 
 juce::MidiMessage MidiMonitor::getRowMessage(int row) const
 {

@@ -39,10 +39,12 @@ public:
     static bool matches(const juce::MidiMessage& row, const juce::MidiMessage& selection);
 
 private:
-    void timerCallback() override { repaint(); }
+    // Repaints when a message arrived (the newest row's sequence number moved) or the colours changed.
+    void timerCallback() override;
 
     juce::SharedResourcePointer<MySharedData> sharedData;
     juce::MidiMessage selected;
+    juce::uint64 lastTick = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MidiMonitor)
 };

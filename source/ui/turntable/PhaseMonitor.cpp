@@ -2,6 +2,7 @@
 
 #include "framework/shared/MySharedData.h"
 #include "turntable/deck/Turntable.h"
+#include "ui/toolkit/FrameSignature.h"
 #include "ui/toolkit/PanelBorder.h"
 #include "ui/turntable/TT_LinearWaveDisplay.h"
 
@@ -26,6 +27,22 @@ float PhaseMonitor::barEnd(float deckPhase, float hostPhase) noexcept
         return 0.5f;
     const float o = hostPhase >= deckPhase ? deckPhase - hostPhase + 1.0f : deckPhase - hostPhase;
     return o > 0.99f || o < 0.01f ? 0.5f : o;
+}
+
+void PhaseMonitor::timerCallback()
+{
+    const float host = TT_LinearWaveDisplay::barPhase(hostPosition());
+    const float deck = turntable != nullptr ? turntable->getMeasurePhase() : host;
+    const auto tick = FrameSignature()
+                          .addQuantised((double) barEnd(deck, host) * getWidth())
+                          .add(getX())
+                          .add(isMouseOverOrDragging())
+                          .add(hasKeyboardFocus(true))
+                          .getValue();
+    if (tick == lastTick)
+        return;
+    lastTick = tick;
+    repaint();
 }
 
 void PhaseMonitor::paint(juce::Graphics& g)

@@ -8,7 +8,7 @@ class Turntable;
 
 // How far the deck's place in its measure is from the host's: a bar from the middle that reaches to the
 // right while the deck is ahead and to the left while it lags, and nothing while they are in step.
-// Repaints every 100 ms. Message thread; both phases are read without locks.
+// Looked at every 100 ms, repainted when the bar moved. Message thread; both phases are read without locks.
 class PhaseMonitor : public ColorShiftingComponent, public juce::Timer
 {
 public:
@@ -22,7 +22,7 @@ public:
     static float barEnd(float deckPhase, float hostPhase) noexcept;
 
     void paint(juce::Graphics& g) override;
-    void timerCallback() override { repaint(); }
+    void timerCallback() override;
 
 protected:
     virtual juce::Optional<juce::AudioPlayHead::PositionInfo> hostPosition() const;
@@ -30,6 +30,7 @@ protected:
 private:
     juce::SharedResourcePointer<MySharedData> sharedData;
     Turntable* const turntable;
+    juce::uint64 lastTick = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PhaseMonitor)
 };

@@ -1,6 +1,7 @@
 #include "ui/turntable/PlaySpeedControl.h"
 
 #include "turntable/deck/Turntable.h"
+#include "ui/toolkit/FrameSignature.h"
 
 #include <cmath>
 
@@ -23,6 +24,7 @@ void PlaySpeedControl::paint(juce::Graphics& g)
     QV_Slider::paint(g);
 
     const auto s = readSpeed();
+    paintedBar = barFrame(s);
     const auto w = getWidth(), h = getHeight();
     const auto middle = h / 2;
 
@@ -41,8 +43,22 @@ void PlaySpeedControl::paint(juce::Graphics& g)
     }
 }
 
+juce::uint64 PlaySpeedControl::barFrame(float s) const
+{
+    FrameSignature frame;
+    frame.add(getWidth()).add(getHeight()).add(std::isfinite(s));
+    if (std::isfinite(s))
+        frame.add((int) ((float) (getHeight() / 2) + 0.5f * (s - 1.0f) * (float) (getHeight() - 20))).add(barColour(s));
+    return frame.getValue();
+}
+
 void PlaySpeedControl::timerCallback()
 {
     QV_Slider::timerCallback();
-    repaint();
+    // Set at the request as well: a control that is covered never paints, and would ask again every tick.
+    if (const auto bar = barFrame(readSpeed()); bar != paintedBar)
+    {
+        paintedBar = bar;
+        repaint();
+    }
 }

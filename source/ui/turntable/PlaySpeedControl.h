@@ -7,7 +7,7 @@ class Turntable;
 // The deck's "Play Speed" slider with the deck's actual speed drawn over it: a bar from the middle that grows
 // downwards when the deck runs faster than normal and upwards when slower or backwards, half of (height - 20)
 // per unit of speed difference, turning hue and brightness with the speed. The owner starts its timer (100 ms),
-// on which it repaints. Message thread; the speed is written by the audio thread.
+// on which it repaints when the bar moved. Message thread; the speed is written by the audio thread.
 class PlaySpeedControl : public QV_Slider
 {
 public:
@@ -26,7 +26,11 @@ protected:
     virtual float readSpeed() const;
 
 private:
+    // The bar's end in pixels and its colour, for a speed: what a repaint would change.
+    juce::uint64 barFrame(float speed) const;
+
     Turntable* deck = nullptr;
+    juce::uint64 paintedBar = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PlaySpeedControl)
 };

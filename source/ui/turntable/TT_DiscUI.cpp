@@ -1,6 +1,7 @@
 #include "ui/turntable/TT_DiscUI.h"
 
 #include "turntable/deck/Turntable.h"
+#include "ui/turntable/DeckOverviewFrame.h"
 
 #include <cmath>
 
@@ -37,6 +38,20 @@ void TT_DiscUI::mouseUp(const juce::MouseEvent&)
 }
 
 //==== Picture ============================================================================================
+void TT_DiscUI::describeFrame(FrameSignature& frame)
+{
+    if (turntable == nullptr)
+        return;
+    // The turn, as the distance the disc's edge travels.
+    const float phase = turntable->getMeasurePhase();
+    const int w = getWidth(), h = getHeight();
+    frame.addQuantised(std::isfinite(phase)
+                           ? (double) phase * juce::MathConstants<double>::twoPi * (double) discDiameter(w, h) * 0.5
+                           : 0.0);
+    if (w >= 1)
+        DeckOverviewFrame::describe(frame, *turntable, 4 * w, 3.0f);
+}
+
 void TT_DiscUI::paint(juce::Graphics& g)
 {
     refreshColors();
@@ -61,7 +76,8 @@ void TT_DiscUI::paint(juce::Graphics& g)
         turntable->updateArray(n, 3.0f);
         const auto& overview = turntable->getOverview();
         const float r = (float) traceRadius(w, h);
-        juce::Path spokes, rim;
+        spokes.clear();
+        rim.clear();
         juce::Point<float> highlight = c;
         for (int i = 0; i < n; ++i)
         {
@@ -75,8 +91,12 @@ void TT_DiscUI::paint(juce::Graphics& g)
             const juce::Point<float> dir(std::cos(theta), std::sin(theta));
             const auto inner = c + dir * (r / 4.0f * (1.0f - v));
             const auto outer = c + dir * (r / 4.0f * (1.0f + v) + 1.0f);
-            spokes.startNewSubPath(inner);
-            spokes.lineTo(outer);
+            const juce::Point<float> side(-dir.y * 0.5f, dir.x * 0.5f);
+            spokes.startNewSubPath(inner + side);
+            spokes.lineTo(outer + side);
+            spokes.lineTo(outer - side);
+            spokes.lineTo(inner - side);
+            spokes.closeSubPath();
             if (i == 0)
                 rim.startNewSubPath(outer);
             else
@@ -90,7 +110,7 @@ void TT_DiscUI::paint(juce::Graphics& g)
             const auto k = findColour(StyleSheet::raisedColorId).withRotatedHue(0.05f);
             juce::ColourGradient glow(k, highlight, k.withAlpha(0.1f), c, true);
             g.setGradientFill(glow);
-            g.strokePath(spokes, juce::PathStrokeType(1.0f));
+            g.fillPath(spokes);
             glow.setColour(0, k.withRotatedHue(0.1f).withMultipliedBrightness(1.2f));
             g.setGradientFill(glow);
             g.strokePath(rim, juce::PathStrokeType(1.0f));

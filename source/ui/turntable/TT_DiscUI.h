@@ -26,11 +26,17 @@ public:
     static int discDiameter(int w, int h) { return juce::jmin(w, h) - 2; }
     static int traceRadius(int w, int h) { return juce::jmin(9 * h / 10, 9 * w / 10); }
 
+protected:
+    void describeFrame(FrameSignature& frame) override;
+
 private:
     float scratchPosition(const juce::MouseEvent& e) const;
 
     Turntable* const turntable;
     MouseScratcher mouseScratcher;
+    // Kept from frame to frame so that their storage is reused: each spoke a one-pixel quad (a stroke of
+    // a line is that quad), filled in one go, and the rim through the spokes' outer ends.
+    juce::Path spokes, rim;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TT_DiscUI)
 };

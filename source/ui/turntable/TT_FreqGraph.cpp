@@ -8,6 +8,18 @@ TT_FreqGraph::TT_FreqGraph(Turntable* d) : deck(d) { setName("Speed"); }
 
 TT_FreqGraph::~TT_FreqGraph() = default;
 
+void TT_FreqGraph::describeFrame(FrameSignature& frame)
+{
+    // The history scrolls as the deck writes it; a deck that keeps one speed shows a line that stands.
+    if (deck == nullptr)
+        return;
+    const auto& history = deck->getSpeedHistory();
+    const int n = history.size();
+    frame.add(n);
+    for (int i = 0; i < n; ++i)
+        frame.add(history.get(i));
+}
+
 void TT_FreqGraph::paint(juce::Graphics& g)
 {
     refreshColors();

@@ -19,6 +19,9 @@ public:
 
     const juce::Path& getTrace() const noexcept { return trace; }
 
+protected:
+    void describeFrame(FrameSignature& frame) override;
+
 private:
     Turntable* const deck;
     juce::Path trace;

@@ -1,10 +1,24 @@
 #include "ui/turntable/TT_Info.h"
 
 #include "framework/shared/MySharedData.h"
+#include "ui/toolkit/FrameSignature.h"
 
 TT_Info::TT_Info(Turntable* deck) : turntable(deck) { startTimer(100); }
 
 TT_Info::~TT_Info() { stopTimer(); }
+
+void TT_Info::timerCallback()
+{
+    // The block's text is fixed: only a change of its colours shows.
+    const auto tick = FrameSignature()
+                          .add(findColour(StyleSheet::backgroundColorId))
+                          .add(findColour(StyleSheet::textColorId))
+                          .getValue();
+    if (tick == lastTick)
+        return;
+    lastTick = tick;
+    repaint();
+}
 
 void TT_Info::paint(juce::Graphics& g)
 {

@@ -6,7 +6,7 @@ class MySharedData;
 class Turntable;
 
 // The deck panel's three-line track block: track, artist and time. No track data reaches it yet, so it
-// shows dashes and a zero time. Repainted every 100 ms. Message thread.
+// shows dashes and a zero time. Looked at every 100 ms, repainted when its colours changed. Message thread.
 class TT_Info : public ColorShiftingComponent, public juce::Timer
 {
 public:
@@ -18,9 +18,10 @@ public:
     static int firstRowTop(int h) { return (int) ((float) h / 2.0f - 1.5f * (float) (rowHeight(h) - 2)); }
 
     void paint(juce::Graphics& g) override;
-    void timerCallback() override { repaint(); }
+    void timerCallback() override;
 
 private:
+    juce::uint64 lastTick = 0;
     Turntable* const turntable;
     juce::SharedResourcePointer<MySharedData> sharedData;
 

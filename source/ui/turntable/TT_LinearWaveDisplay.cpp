@@ -112,6 +112,21 @@ void TT_LinearWaveDisplay::resized()
         return;
     for (auto& image : waveImages)
         image = image.rescaled(getWidth(), getHeight(), juce::Graphics::lowResamplingQuality);
+    sizeBuffers(getWidth());
+}
+
+void TT_LinearWaveDisplay::sizeBuffers(int width)
+{
+    const auto w = (size_t) juce::jmax(1, width);
+    barColumns.resize(w);
+    tops.resize(w + 1);
+    waveColumns.resize(w);
+    edgeColumns.resize(w);
+    waveStops.reserve(w / 2 + 2);
+    barStops.reserve(256);
+    if (frameImage.getWidth() != getWidth() || frameImage.getHeight() != getHeight())
+        frameImage = juce::Image(juce::Image::ARGB, juce::jmax(1, getWidth()), juce::jmax(1, getHeight()), false,
+                                 juce::SoftwareImageType());
 }
 
 //==== Drops ==============================================================================================

@@ -1,8 +1,12 @@
 #pragma once
 
 #include "ui/toolkit/SyncRepaintComponent.h"
+#include "ui/turntable/DeckViewRaster.h"
 #include "ui/turntable/MiniView.h"
 #include "ui/turntable/MouseScratcher.h"
+
+#include <array>
+#include <vector>
 
 class MySharedData;
 class Turntable;
@@ -63,6 +67,8 @@ public:
     juce::Value& getZoom() noexcept { return zoom; }
 
 protected:
+    void describeFrame(FrameSignature& frame) override;
+
     // The library's ways in, through the deck; tests record them instead.
     virtual void scanFolder(const juce::File& folder);
     virtual void download(const juce::URL& address);
@@ -75,10 +81,13 @@ protected:
 private:
     float readZoom() const;
     float scratchPosition(const juce::MouseEvent& e) const;
-    void drawMirrored(juce::Graphics& g, const juce::Image& image);
-    void paintGlow(juce::Graphics& g);
-    void paintSliceRegion(juce::Graphics& g, int w, int h, float z);
+    // The frame: the mirrored picture, the glow, the border and the drop mark, in the frame image.
+    void composeFrame();
+    void buildGlow();
+    void paintSliceRegion(juce::Image& image, int w, float z);
     void buildViews();
+    // Sizes the frame and the per-column arrays for a picture of this many columns.
+    void sizeBuffers(int width);
 
     juce::SharedResourcePointer<MySharedData> sharedData;
     Turntable* const turntable;
@@ -88,10 +97,24 @@ private:
     bool backImageIndex = false;
     MiniView topMiniView;
     MiniView deckViews;
-    juce::Path wavePath;
     juce::Colour waveColour;
-    juce::ColourGradient waveGradient;
     juce::Value zoom;
+
+    // Kept from frame to frame, so that a frame allocates nothing: the frame shown, the glow over it (drawn
+    // again only when the view moves on the screen or changes colour) and the columns of the picture.
+    juce::Image frameImage, glowImage;
+    juce::uint64 glowKey = 0;
+    std::vector<juce::PixelARGB> barColumns;
+    std::vector<float> tops;
+    std::vector<DeckViewRaster::Paint> waveColumns, edgeColumns;
+    std::vector<DeckViewRaster::Paint> waveStops;
+    std::array<DeckViewRaster::Paint, 256> outlineRamp;
+    struct BarStop
+    {
+        double position;
+        juce::PixelARGB colour;
+    };
+    std::vector<BarStop> barStops;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TT_LinearWaveDisplay)
 };

@@ -4,6 +4,7 @@
 #include "framework/shared/MySharedData.h"
 #include "turntable/deck/Turntable.h"
 #include "ui/toolkit/PanelBorder.h"
+#include "ui/turntable/DeckOverviewFrame.h"
 
 #include <cmath>
 
@@ -16,14 +17,7 @@ int clampedNumerator(const juce::AudioPlayHead::PositionInfo& position)
     return juce::jlimit(2, 20, position.getTimeSignature()->numerator);
 }
 
-// A gradient needs two stops to be drawn; one stop is a flat colour, none a transparent one.
-void completeStops(juce::ColourGradient& gradient)
-{
-    if (gradient.getNumColours() == 0)
-        gradient.addColour(0.0, juce::Colours::transparentBlack);
-    if (gradient.getNumColours() == 1)
-        gradient.addColour(1.0, gradient.getColour(0));
-}
+using DeckViewRaster::Paint;
 } // namespace
 
 float TT_LinearWaveDisplay::barPhase(const juce::Optional<juce::AudioPlayHead::PositionInfo>& position)
@@ -44,13 +38,50 @@ float TT_LinearWaveDisplay::barPhase(const juce::Optional<juce::AudioPlayHead::P
 
 float TT_LinearWaveDisplay::readZoom() const { return finiteOr0((float) (double) zoom.getValue()); }
 
+void TT_LinearWaveDisplay::describeFrame(FrameSignature& frame)
+{
+    frame.add(isDragHovering).add(isMouseOverOrDragging()).add(hasKeyboardFocus(true));
+    const bool hasHead = turntable != nullptr && turntable->getPlayHead() != nullptr;
+    frame.add(hasHead);
+    if (! hasHead)
+        return;
+
+    const float z = readZoom();
+    const int w = getBackImage().getWidth();
+    frame.add(z).add(w);
+    if (! (z > 0.0f) || w == 0)
+        return;
+    DeckOverviewFrame::describe(frame, *turntable, w, z);
+
+    // The bar lines move with the host's position, the trail with the deck's speed (both in pixels).
+    const double rate = hostSampleRate();
+    const auto position = hostPosition();
+    frame.add(rate).add(position.hasValue());
+    if (position.hasValue())
+        frame.add(position->getBpm().orFallback(0.0))
+            .add(position->getTimeSignature().hasValue() ? position->getTimeSignature()->numerator : 0);
+    if (rate != 0.0)
+        frame.addQuantised((double) barPhase(position) * (double) w / (double) z);
+    frame.addQuantised((double) finiteOr0(readSpeed()) * 25.0);
+
+    // The slice's edges, in pixels of the image.
+    frame.add(sharedData->getInternalSampleRate()).add(turntable->getInsetLength() > 0.0);
+    if (turntable->getInsetLength() > 0.0)
+    {
+        const double measure = turntable->getMeasureLength() * (double) z;
+        if (measure > 0.0)
+            frame.addQuantised((double) w * turntable->getInsetPosition() / measure);
+        frame.addQuantised((double) turntable->param(Turntable::sliceLengthParam).getParamValue() * w / (double) z);
+    }
+    frame.addQuantised(glowCentre());
+}
+
 void TT_LinearWaveDisplay::paint(juce::Graphics& g)
 {
     refreshColors();
-    g.fillAll(findColour(StyleSheet::deepBackgroundColorId));
-
     if (turntable == nullptr || turntable->getPlayHead() == nullptr)
     {
+        g.fillAll(findColour(StyleSheet::deepBackgroundColorId));
         g.setColour(juce::Colours::orangered);
         g.drawText("Play-head not set by host. Please restart plugin", getLocalBounds(), juce::Justification::centred);
         return;
@@ -59,43 +90,36 @@ void TT_LinearWaveDisplay::paint(juce::Graphics& g)
     const float z = readZoom();
     auto& back = getBackImage();
     if (getWidth() == 0 || ! (z > 0.0f) || back.getWidth() == 0)
+    {
+        g.fillAll(findColour(StyleSheet::deepBackgroundColorId));
         return;
+    }
 
+    if ((int) tops.size() < back.getWidth() + 1 || frameImage.getWidth() != getWidth()
+        || frameImage.getHeight() != getHeight())
+        sizeBuffers(juce::jmax(getWidth(), back.getWidth()));
     buildMetersGraphic();
     turntable->updateArray(back.getWidth(), z);
     buildWaveGraphic();
-    {
-        // The frame, glow and border are drawn unmirrored.
-        juce::Graphics::ScopedSaveState unmirrored(g);
-        drawMirrored(g, back);
-    }
+    composeFrame();
     backImageIndex = ! backImageIndex;
-
-    paintGlow(g);
-    PanelBorder::paint(g, *this);
-    // Last, so that the border does not hide it.
-    if (isDragHovering)
-    {
-        g.setColour(juce::Colours::goldenrod);
-        g.drawRect(getLocalBounds(), 2);
-    }
+    g.drawImageAt(frameImage, 0, 0);
 }
 
-// The top (or left) half shows the image, the other half its mirror, so the envelope grows both ways from
-// the middle line.
-void TT_LinearWaveDisplay::drawMirrored(juce::Graphics& g, const juce::Image& image)
+// The picture squashed into one half and mirrored into the other, so the envelope grows both ways from the
+// middle line; then the glow, the border and, last so that the border does not hide it, the drop mark.
+void TT_LinearWaveDisplay::composeFrame()
 {
-    const int w = getWidth(), h = getHeight();
-    const auto placement = juce::RectanglePlacement::stretchToFit;
-    const juce::Rectangle<float> half = w > h ? juce::Rectangle<float>(0.0f, 0.0f, (float) w, (float) (h / 2))
-                                              : juce::Rectangle<float>(0.0f, 0.0f, (float) (w / 2), (float) h);
-    g.drawImage(image, half, placement);
-    if (w > h)
-        g.addTransform(juce::AffineTransform::verticalFlip((float) h));
-    else
-        g.addTransform(
-            juce::AffineTransform::rotation(juce::MathConstants<float>::pi, (float) w / 2.0f, (float) h / 2.0f));
-    g.drawImage(image, half, placement);
+    DeckViewRaster::composeMirrored(getBackImage(), frameImage, findColour(StyleSheet::deepBackgroundColorId));
+    buildGlow();
+    DeckViewRaster::blendImage(frameImage, glowImage);
+    if (getWidth() >= 8 && getHeight() >= 8)
+    {
+        const auto [top, bottom] = PanelBorder::colours(*this);
+        DeckViewRaster::border(frameImage, 2, top, bottom);
+    }
+    if (isDragHovering)
+        DeckViewRaster::border(frameImage, 2, juce::Colours::goldenrod, juce::Colours::goldenrod);
 }
 
 juce::Point<float> TT_LinearWaveDisplay::glowCentre() const
@@ -112,17 +136,29 @@ juce::Point<float> TT_LinearWaveDisplay::glowCentre() const
     return { (float) (w / 2) + r * (float) std::sin(turned), (float) (h / 2) - r * (float) std::cos(turned) };
 }
 
-void TT_LinearWaveDisplay::paintGlow(juce::Graphics& g)
+// The glow only moves with the view's place on the screen and its colours: drawn once for those.
+void TT_LinearWaveDisplay::buildGlow()
 {
+    const int w = getWidth(), h = getHeight();
     const auto c = findColour(StyleSheet::raisedColorId).interpolatedWith(juce::Colours::white, 0.33f);
     const auto p = glowCentre();
-    const float big = 0.9f * (float) juce::jmax(getWidth() / 2, getHeight() / 2);
+    const auto key = FrameSignature().add(w).add(h).add(c).add(p.x).add(p.y).getValue();
+    if (key == glowKey && glowImage.getWidth() == w && glowImage.getHeight() == h)
+        return;
+    glowKey = key;
+    if (glowImage.getWidth() != w || glowImage.getHeight() != h)
+        glowImage = juce::Image(juce::Image::ARGB, juce::jmax(1, w), juce::jmax(1, h), true, juce::SoftwareImageType());
+    else
+        glowImage.clear(glowImage.getBounds());
     if (! std::isfinite(p.x) || ! std::isfinite(p.y))
         return;
+
+    const float big = 0.9f * (float) juce::jmax(w / 2, h / 2);
     juce::ColourGradient glow(c.withAlpha(0.05f), p, c.withAlpha(0.05f).withBrightness(0.0f).withRotatedHue(0.2f),
                               p + juce::Point<float>(big, big), true);
     glow.addColour(0.4, c.withAlpha(0.0f).withRotatedHue(0.1f));
     glow.addColour(0.6, c.withAlpha(0.0f).withRotatedHue(0.15f));
+    juce::Graphics g(glowImage);
     g.setGradientFill(glow);
     g.fillAll();
 }
@@ -134,16 +170,17 @@ void TT_LinearWaveDisplay::buildMetersGraphic()
     if (hostSampleRate() == 0.0 || ! image.isValid() || image.getWidth() == 0)
         return;
     const int w = image.getWidth();
+    if ((int) barColumns.size() < w)
+        sizeBuffers(w);
     const float z = readZoom();
     const float phi = barPhase(hostPosition());
     const auto deep = findColour(StyleSheet::deepBackgroundColorId);
-    const auto light = deep.withBrightness(0.15f), dark = deep.withBrightness(0.05f);
+    const auto light = deep.withBrightness(0.15f).getPixelARGB(), dark = deep.withBrightness(0.05f).getPixelARGB();
 
-    // Each bar line is a light edge fading to dark just before the next one. A gradient stretches its first
-    // and last stops to the ends, which would fade up into the first bar line: the left end stays dark (no
-    // edge at the border) and the right end carries on the last bar's fade.
-    juce::ColourGradient bars(dark, 0.0f, 0.0f, dark, (float) w, 0.0f, false);
-    bars.clearColours();
+    // Each bar line is a light edge fading to dark just before the next one. The gradient's first stop holds
+    // from the left end and its last to the right end, which would fade up into the first bar line: the left
+    // end stays dark (no edge at the border) and the right end carries on the last bar's fade.
+    barStops.clear();
     if (z > 0.0f)
     {
         const double step = (double) w / (double) z;
@@ -159,12 +196,12 @@ void TT_LinearWaveDisplay::buildMetersGraphic()
                 {
                     first = p;
                     if (p - 0.001 > 0.0)
-                        bars.addColour(0.0, dark);
+                        barStops.push_back({ 0.0, dark });
                 }
                 const double before = juce::jlimit(0.0, 1.0, p - 0.001);
                 if (before > 0.0)
-                    bars.addColour(before, dark);
-                bars.addColour(p, light);
+                    barStops.push_back({ before, dark });
+                barStops.push_back({ p, light });
                 last = p;
             }
         }
@@ -172,16 +209,34 @@ void TT_LinearWaveDisplay::buildMetersGraphic()
         {
             const double span = stepP - 0.001;
             const double t = span > 0.0 ? (1.0 - last) / span : 1.0;
-            bars.addColour(1.0, light.interpolatedWith(dark, (float) juce::jlimit(0.0, 1.0, t)));
+            auto end = light;
+            end.tween(dark, (juce::uint32) juce::jlimit(0, 255, (int) (256.0 * juce::jlimit(0.0, 1.0, t))));
+            barStops.push_back({ 1.0, end });
         }
     }
-    if (bars.getNumColours() == 0)
-        bars.addColour(0.0, dark);
-    completeStops(bars);
+    if (barStops.empty())
+        barStops.push_back({ 0.0, dark });
 
-    juce::Graphics g(image);
-    g.setGradientFill(bars);
-    g.fillAll();
+    // As a gradient's table reads them: from the first stop's colour at the left end, each stop reached at
+    // its position.
+    size_t next = 1;
+    for (int x = 0; x < w; ++x)
+    {
+        const double t = (double) x / (double) w;
+        while (next < barStops.size() && barStops[next].position <= t)
+            ++next;
+        if (next >= barStops.size())
+        {
+            barColumns[(size_t) x] = barStops.back().colour;
+            continue;
+        }
+        const double from = next == 1 ? 0.0 : barStops[next - 1].position, to = barStops[next].position;
+        auto c = barStops[next - 1].colour;
+        const double f = to > from ? (t - from) / (to - from) : 1.0;
+        c.tween(barStops[next].colour, (juce::uint32) juce::jlimit(0, 255, (int) (256.0 * f)));
+        barColumns[(size_t) x] = c;
+    }
+    DeckViewRaster::fillColumns(image, barColumns.data());
 }
 
 //==== Envelope and marks =================================================================================
@@ -193,76 +248,92 @@ void TT_LinearWaveDisplay::buildWaveGraphic()
     const int w = image.getWidth(), h = image.getHeight();
     const auto fw = (float) w, fh = (float) h;
     waveColour = findColour(StyleSheet::raisedColorId);
-    waveGradient = juce::ColourGradient(waveColour, 0.0f, fh / 2.0f, waveColour, fw, fh / 2.0f, false);
-    waveGradient.clearColours();
-    wavePath.clear();
-    wavePath.startNewSubPath(0.0f, fh);
 
     const auto& overview = turntable->getOverview();
     const int n = overview.size();
     if (n < 1)
         return;
-    for (int i = 0; i < n; ++i)
-    {
-        const float v = overview.getUnchecked(i);
-        if (! std::isfinite(v))
-            continue;
-        if (i % 2 == 0)
-        {
-            const float edge = 1.0f - juce::jmin(1.0f, 2.0f * std::abs((float) i - (float) n / 2.0f) / (float) n);
-            const auto stop = waveColour.withSaturation(juce::jlimit(0.0f, 1.0f, 0.3f + 0.2f * v))
-                                  .withBrightness(juce::jlimit(0.0f, 1.0f, 0.05f + 0.5f * v))
-                                  .withRotatedHue((1.0f - v) * 0.1f)
-                                  .withMultipliedBrightness(edge);
-            waveGradient.addColour(juce::jmin((double) i / (double) n, 1.0), stop);
-        }
-        wavePath.lineTo((float) i, fh - v * fh);
-    }
-    wavePath.lineTo(fw, fh);
-    wavePath.applyTransform(juce::AffineTransform::scale(fw / (float) n, 1.0f));
-    if (wavePath.isEmpty() || ! (wavePath.getLength() > 0.0f))
-        return;
-    completeStops(waveGradient);
+    if ((int) tops.size() < w + 1)
+        sizeBuffers(w);
 
-    juce::Graphics g(image);
-    g.setGradientFill(waveGradient);
-    g.fillPath(wavePath);
+    // The envelope's top at each column edge: point i at x = i * w / n, from the last point down to the
+    // right end's bottom.
+    const auto valueAt = [&overview](int i) { return finiteOr0(overview.getUnchecked(i)); };
+    const float sx = fw / (float) n;
+    const float lastX = (float) (n - 1) * sx;
+    for (int x = 0; x <= w; ++x)
+    {
+        const float fx = (float) x;
+        if (fx <= lastX)
+        {
+            const float u = fx / sx;
+            const int i = juce::jmin(n - 1, (int) u);
+            const float f = u - (float) i;
+            const float a = fh - valueAt(i) * fh, b = fh - valueAt(juce::jmin(n - 1, i + 1)) * fh;
+            tops[(size_t) x] = a + (b - a) * f;
+        }
+        else
+        {
+            const float f = (fx - lastX) / juce::jmax(1.0e-6f, fw - lastX);
+            const float a = fh - valueAt(n - 1) * fh;
+            tops[(size_t) x] = a + (fh - a) * f;
+        }
+    }
+
+    // The fill's colour follows the loudness, a stop at every second point, and darkens towards both ends.
+    waveStops.clear();
+    for (int i = 0; i < n; i += 2)
+    {
+        const float v = valueAt(i);
+        const float edge = 1.0f - juce::jmin(1.0f, 2.0f * std::abs((float) i - (float) n / 2.0f) / (float) n);
+        waveStops.push_back(Paint::of(waveColour.withSaturation(juce::jlimit(0.0f, 1.0f, 0.3f + 0.2f * v))
+                                          .withBrightness(juce::jlimit(0.0f, 1.0f, 0.05f + 0.5f * v))
+                                          .withRotatedHue((1.0f - v) * 0.1f)
+                                          .withMultipliedBrightness(edge)));
+    }
+    const float last = valueAt(n - 1);
+    const auto almond = Paint::of(
+        juce::Colours::blanchedalmond.withAlpha(0.8f).withMultipliedBrightness(0.5f + 0.5f * last));
+    const Paint clear;
+    const float stopsPerUnit = (float) n / 2.0f;
+    for (int x = 0; x < w; ++x)
+    {
+        const float t = (float) x / fw;
+        const float s = t * stopsPerUnit;
+        const int j = juce::jmin((int) waveStops.size() - 1, (int) s);
+        const int k = juce::jmin((int) waveStops.size() - 1, j + 1);
+        waveColumns[(size_t) x] = Paint::between(waveStops[(size_t) j], waveStops[(size_t) k], s - (float) j);
+        edgeColumns[(size_t) x] = t < 0.99f ? Paint::between(clear, almond, t / 0.99f)
+                                            : Paint::between(almond, clear, (t - 0.99f) / 0.01f);
+    }
+    DeckViewRaster::fillUnder(image, tops.data(), waveColumns.data(), nullptr);
 
     const auto a = waveColour.withBrightness(1.0f).withSaturation(0.6f).withAlpha(0.8f);
     const auto b = a.withRotatedHue(0.05f).withMultipliedBrightness(0.2f);
-    g.setGradientFill(juce::ColourGradient(a, fw / 2.0f, fh / 2.0f, b, fw / 4.0f, fh, true));
-    g.strokePath(wavePath, juce::PathStrokeType(1.5f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+    const auto pa = Paint::of(a), pb = Paint::of(b);
+    for (size_t i = 0; i < outlineRamp.size(); ++i)
+        outlineRamp[i] = Paint::between(pa, pb, (float) i / 255.0f);
+    const juce::Point<float> centre(fw / 2.0f, fh / 2.0f);
+    DeckViewRaster::strokeAlong(image, tops.data(), 1.5f, outlineRamp.data(), centre,
+                                centre.getDistanceFrom({ fw / 4.0f, fh }));
 
     // Left of the middle while the deck moves forward, right while it moves back; longer when faster.
     const float phi = barPhase(hostPosition());
     const float s = finiteOr0(readSpeed()) * 25.0f;
-    const auto trail = juce::Colours::yellowgreen.withRotatedHue(s / 200.0f).withAlpha(0.4f).withRotatedHue(0.1f * phi);
+    const auto trail = Paint::of(
+        juce::Colours::yellowgreen.withRotatedHue(s / 200.0f).withAlpha(0.4f).withRotatedHue(0.1f * phi));
     const float mid = fw / 2.0f;
     if (s > 0.001f)
-    {
-        g.setGradientFill(
-            juce::ColourGradient(juce::Colours::transparentBlack, mid - s, 0.0f, trail, mid, 0.0f, false));
-        g.fillRect(juce::Rectangle<float>(mid - s, 0.0f, s, fh));
-    }
+        DeckViewRaster::fillSpan(image, mid - s, mid, 0, clear, mid - s, trail, mid);
     else if (s < -0.001f)
-    {
-        g.setGradientFill(
-            juce::ColourGradient(juce::Colours::transparentBlack, mid - s, 0.0f, trail, mid, 0.0f, false));
-        g.fillRect(juce::Rectangle<float>(mid, 0.0f, -s, fh));
-    }
+        DeckViewRaster::fillSpan(image, mid, mid - s, 0, clear, mid - s, trail, mid);
 
-    juce::ColourGradient edge(juce::Colours::transparentBlack, 0.0f, 0.0f, juce::Colours::transparentBlack, fw, 0.0f,
-                              false);
-    const float last = finiteOr0(overview.getUnchecked(n - 1));
-    edge.addColour(0.99, juce::Colours::blanchedalmond.withAlpha(0.8f).withMultipliedBrightness(0.5f + 0.5f * last));
-    g.setGradientFill(edge);
-    g.fillPath(wavePath);
-
-    paintSliceRegion(g, w, h, readZoom());
+    DeckViewRaster::fillUnder(image, tops.data(), edgeColumns.data(), nullptr);
+    paintSliceRegion(image, w, readZoom());
 }
 
 // From where the slice started, one slice length wide.
-void TT_LinearWaveDisplay::paintSliceRegion(juce::Graphics& g, int w, int h, float z)
+void TT_LinearWaveDisplay::paintSliceRegion(juce::Image& image, int w, float z)
 {
     if (hostSampleRate() == 0.0)
         return;
@@ -283,6 +354,6 @@ void TT_LinearWaveDisplay::paintSliceRegion(juce::Graphics& g, int w, int h, flo
     const double width = (double) turntable->param(Turntable::sliceLengthParam).getParamValue() * fw / (double) z;
     if (! std::isfinite(left) || ! std::isfinite(width))
         return;
-    g.setColour(findColour(StyleSheet::accentColorId).withAlpha(0.35f));
-    g.fillRect(juce::Rectangle<double>(left, 2.0, width, (double) h).toFloat());
+    const auto accent = Paint::of(findColour(StyleSheet::accentColorId).withAlpha(0.35f));
+    DeckViewRaster::fillSpan(image, (float) left, (float) (left + width), 2, accent, 0.0f, accent, 1.0f);
 }

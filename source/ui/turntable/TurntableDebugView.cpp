@@ -62,6 +62,16 @@ void TurntableDebugView::readQueues()
     writePosition = (writePosition + n) % width;
 }
 
+void TurntableDebugView::describeFrame(FrameSignature& frame)
+{
+    frame.add(frozen).add(writePosition).add(getX()).add(getRight());
+    if (deck == nullptr)
+        return;
+    // New values waiting in the reader's queue scroll the traces at the next paint.
+    if (auto* first = deck->getVinylAdaptor().getReader().getDebugQueue(0))
+        frame.add(! frozen && first->getNumReady() > 0);
+}
+
 void TurntableDebugView::paint(juce::Graphics& g)
 {
     refreshColors();

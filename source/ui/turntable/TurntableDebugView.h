@@ -35,6 +35,9 @@ public:
     bool isFrozen() const noexcept { return frozen; }
     Turntable* getDeck() const noexcept { return deck; }
 
+protected:
+    void describeFrame(FrameSignature& frame) override;
+
 private:
     void readQueues();
     void paintFrame(juce::Graphics& g);

@@ -141,17 +141,17 @@ TEST(ConvolutionProcessor, AUnitImpulseGivesAnEighthOfTheInputOnBothChannelsWith
     EXPECT_EQ(engine.getLatencySamples(), 0) << "the delay measured above";
 }
 
-TEST(ConvolutionProcessor, ReadsAtMostThreeSecondsAtTheInternalRateAndTrimsSilence)
+TEST(ConvolutionProcessor, ReadsAtMostFiveSecondsAtTheInternalRateAndTrimsSilence)
 {
     TemporaryMakerFolders folders;
     {
-        const auto file = ImpulseFiles::write(scratch(folders, "long.wav"), ImpulseFiles::decayingNoise(4 * 88200),
+        const auto file = ImpulseFiles::write(scratch(folders, "long.wav"), ImpulseFiles::decayingNoise(6 * 88200),
                                               88200.0);
         ConvolutionProcessor engine;
         engine.getSharedData().setInternalSampleRate(88200.0f);
         ASSERT_TRUE(engine.loadImpulseFromFile(file).wasOk());
         EngineRun run(engine, 88200.0, 512);
-        EXPECT_EQ(engine.getCurrentIRSize(), 264600);
+        EXPECT_EQ(engine.getCurrentIRSize(), 441000);
     }
     {
         // Silence below -80 dB before and after the response is cut away.

@@ -210,8 +210,8 @@ TEST(OverdriveProcessor, ADistMoveRampsItsWeightOverFiveMillisecondsAndAHarmonic
         Signals::sine(b, 1000.0, rate, 0.1f, juce::MathConstants<double>::twoPi * 1000.0 * (i * 48) / rate);
     };
     harness.processBlocks(4, sine);
-    auto& shaper = o.getShaper(0);
-    EXPECT_EQ(shaper.getBlocksShaped(), 0);
+    const auto& shaper = o.getHarmonicsShaper();
+    EXPECT_EQ(shaper.getBlocksShaped(0), 0);
 
     // Up: 48 of 240 steps per block.
     param(o, O::distBIndex).setParamValue(100.0f);
@@ -224,12 +224,12 @@ TEST(OverdriveProcessor, ADistMoveRampsItsWeightOverFiveMillisecondsAndAHarmonic
     param(o, O::distBIndex).setParamValue(0.0f);
     harness.processBlocks(5, sine);
     EXPECT_EQ(o.getHarmonicWeight(0), 0.0f);
-    const int calls = shaper.getBlocksShaped();
+    const int calls = shaper.getBlocksShaped(0);
     EXPECT_EQ(calls, 11);
     harness.processBlocks(10, sine);
-    EXPECT_EQ(shaper.getBlocksShaped(), calls);
+    EXPECT_EQ(shaper.getBlocksShaped(0), calls);
     for (int h = 1; h < O::numHarmonics; ++h)
-        EXPECT_EQ(o.getShaper(h).getBlocksShaped(), 0) << h;
+        EXPECT_EQ(shaper.getBlocksShaped(h), 0) << h;
 }
 
 TEST(OverdriveProcessor, DistBOnAFullScaleSineAddsTheSecondHarmonicWhoseOffsetTheHighPassTakesAway)

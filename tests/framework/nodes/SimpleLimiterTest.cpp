@@ -188,3 +188,66 @@ TEST(SimpleLimiter, LoadingASceneTellsListenersAsynchronously)
     EXPECT_EQ(counter.changes, 1);
     limiter.removeChangeListener(&counter);
 }
+
+TEST(SimpleLimiter, TheOutputDoesNotDependOnWhereTheBlocksEnd)
+{
+    // Quiet stretches (which pass untouched) between loud bursts, with the threshold lowered and raised again
+    // at fixed samples: cut into blocks of 512 and of 37, the quiet stretches fall into blocks of their own in
+    // one run and share blocks with loud samples in the other, and every sample must come out the same.
+    constexpr int length = 20000;
+    juce::AudioBuffer<float> signal(2, length);
+    juce::Random random(8);
+    for (int i = 0; i < length; ++i)
+    {
+        const bool loud = (i / 1500) % 4 == 3;
+        for (int ch = 0; ch < 2; ++ch)
+            signal.setSample(ch, i, (loud ? 1.6f : 0.3f) * (2.0f * random.nextFloat() - 1.0f));
+    }
+    const auto thresholdAt = [](int i) { return i >= 9000 && i < 14000 ? -12.0f : 0.0f; };
+
+    const auto runInBlocks = [&](int block) {
+        MasterLimiter limiter;
+        juce::AudioBuffer<float> out(signal);
+        for (int start = 0; start < length;)
+        {
+            // Blocks also end where the threshold moves, so both runs set it before the same sample.
+            int n = juce::jmin(block, length - start);
+            for (int i = start + 1; i < start + n; ++i)
+                if (thresholdAt(i) != thresholdAt(start))
+                    n = i - start;
+            limiter.setThreshold(thresholdAt(start));
+            juce::AudioBuffer<float> piece(out.getArrayOfWritePointers(), 2, start, n);
+            limiter.process(piece);
+            start += n;
+        }
+        return out;
+    };
+    const auto a = runInBlocks(512), b = runInBlocks(37);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < length; ++i)
+            ASSERT_EQ(a.getSample(ch, i), b.getSample(ch, i)) << ch << ":" << i;
+}
+
+TEST(SimpleLimiter, AtRestAPeakOverTheThresholdFallsOverTheAttackWhereverItComesInTheBlock)
+{
+    // Fully released and quiet, the limiter only follows its hold; the first loud sample, at any place in the
+    // block and at any point of the hold, must start the same fall as from a limiter that never rested.
+    for (const int quietSamples : { 0, 1, 21, 22, 23, 500 })
+    {
+        SCOPED_TRACE(quietSamples);
+        MasterLimiter limiter;
+        gainsFor(limiter, 0.5f, 100);
+        gainsFor(limiter, 2.0f, 200);
+        ASSERT_EQ(gainsFor(limiter, 0.5f, 6000).back(), 1.0f);
+
+        auto block = constant(1, quietSamples + 100, 0.5f);
+        for (int i = quietSamples; i < block.getNumSamples(); ++i)
+            block.setSample(0, i, 2.0f);
+        limiter.process(block);
+        for (int i = 0; i < quietSamples; ++i)
+            ASSERT_EQ(block.getSample(0, i), 0.5f) << i;
+        for (int i = 0; i < 44; ++i)
+            ASSERT_NEAR(block.getSample(0, quietSamples + i) / 2.0f, 1.0f - 0.5f * (float) (i + 1) / 44.0f, 1e-5) << i;
+        EXPECT_FLOAT_EQ(limiter.getCurrentGain(), 0.5f);
+    }
+}

@@ -17,7 +17,7 @@ struct SlotParams : ObjectWithParamArray
     void refer(MidiParam* p) { params.add(p); }
 };
 
-// A chain whose slot 2 hosts a plug-in: what the stand-in chain cannot hold yet.
+// A chain whose slot 2 hosts a plug-in and lists one of its owner's own parameters as that slot's.
 struct ChainWithSlotTwo : EffectsHost
 {
     ChainWithSlotTwo() : EffectsHost("FXHost") {}

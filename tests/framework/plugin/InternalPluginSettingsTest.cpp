@@ -180,6 +180,24 @@ TEST(InternalPluginSettings, FailedWriteLeavesThePreviousFileIntact)
     EXPECT_EQ(names.joinIntoString(","), "Vantorel.settings,user"); // no temporary file, nothing under another name
 }
 
+TEST(InternalPluginSettings, ASaveOfUnchangedSettingsLeavesTheFileAsItIs)
+{
+    TemporaryMakerFolders folders;
+    NamedPlugin plugin("Vantorel");
+    plugin.saveSettings();
+    const auto file = settingsFileOf("Vantorel");
+    const juce::Time longAgo(2001, 0, 1, 0, 0);
+    ASSERT_TRUE(file.setLastModificationTime(longAgo));
+
+    plugin.saveSettings();
+    EXPECT_EQ(file.getLastModificationTime(), longAgo) << "rewritten unchanged";
+
+    plugin.setFavourite(0, "Changed");
+    plugin.saveSettings();
+    EXPECT_NE(file.getLastModificationTime(), longAgo);
+    EXPECT_EQ(storedSettingsOf("Vantorel")["favorite0"].toString(), "Changed");
+}
+
 TEST(InternalPluginSettings, OnlyLoadedTreesAreWrittenAndOnlyUnderTheObjectsOwnName)
 {
     TemporaryMakerFolders folders;

@@ -2,6 +2,7 @@
 #include "framework/shared/SettingsFile.h"
 #include "online/LibraryManager.h"
 #include "sampler/AudioPlayer.h"
+#include "support/LoopbackWebService.h"
 #include "support/TemporaryMakerFolders.h"
 #include "ui/toolkit/StyleSheet.h"
 
@@ -241,6 +242,82 @@ TEST(MySharedData, UserFileKeepsOnlyTheAccountFieldsAndOnlyOnceSettingsLoaded)
     EXPECT_TRUE(again.is_Logged_In());
     EXPECT_EQ(again.getUserName(), "Someone");
     EXPECT_FLOAT_EQ(again.getUserBalance(), 12.0f);
+}
+
+TEST(MySharedData, TheUserFileHoldsNoTokenPasswordSessionOrKeyAtAnyDepth)
+{
+    TemporaryMakerFolders folders;
+    // An answer as the service may nest it: secrets at the top, in a child and in a grandchild, under
+    // names no fixed list would know. Every secret value holds "secret".
+    juce::ValueTree answer("userData");
+    answer.setProperty("id", 7, nullptr);
+    answer.setProperty("userId", 7, nullptr);
+    answer.setProperty("email", "someone@example.com", nullptr);
+    answer.setProperty("id_token", "secret-1", nullptr);
+    answer.setProperty("jwt", "secret-2", nullptr);
+    answer.setProperty("apiKey", "secret-3", nullptr);
+    juce::ValueTree session("session");
+    session.setProperty("access_token", "secret-4", nullptr);
+    session.setProperty("id", "secret-5", nullptr); // a session's id is the session
+    answer.appendChild(session, nullptr);
+    juce::ValueTree profile("profile");
+    profile.setProperty("name", "Someone", nullptr);
+    profile.setProperty("refreshToken", "secret-6", nullptr);
+    juce::ValueTree auth("credentials");
+    auth.setProperty("password", "secret-7", nullptr);
+    profile.appendChild(auth, nullptr);
+    juce::ValueTree keys("keys");
+    keys.setProperty("client_secret", "secret-8", nullptr);
+    keys.setProperty("signing_key", "secret-9", nullptr);
+    keys.setProperty("sso", "secret-10", nullptr); // not named like a secret, and no account field either
+    profile.appendChild(keys, nullptr);
+    answer.appendChild(profile, nullptr);
+
+    {
+        MySharedData shared(testExecutable);
+        shared.setSettingsLoaded();
+        shared.update_QV_UserData(answer);
+        shared.setSavedBounds("Plugin List", { 0, 0, 300, 200 });
+    }
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(userFile().loadFileAsData(bytes));
+    EXPECT_FALSE(bytes.toString().contains("secret"));
+
+    // The account fields and window sizes are still there, at their depths.
+    const auto stored = SettingsFile::read(userFile());
+    EXPECT_EQ(static_cast<int>(stored["id"]), 7);
+    EXPECT_EQ(static_cast<int>(stored["userId"]), 7); // read back before a profile may be edited
+    EXPECT_EQ(stored["email"].toString(), "someone@example.com");
+    EXPECT_FALSE(stored.getChildWithName("session").isValid());
+    EXPECT_EQ(stored.getChildWithName("profile")["name"].toString(), "Someone");
+    EXPECT_FALSE(stored.getChildWithName("profile").getChildWithName("credentials").isValid());
+    EXPECT_EQ(stored.getChildWithName("profile").getChildWithName("keys").getNumProperties(), 0);
+    EXPECT_EQ(static_cast<int>(stored.getChildWithName("PluginList")["width"]), 300);
+}
+
+TEST(MySharedData, APluginObjectsAccountRefreshLeavesTheAnswersSecretsOutOfTheUserData)
+{
+    TemporaryMakerFolders folders;
+    LoopbackWebService service;
+    service.setReply(
+        "registration/get_user_info/",
+        LoopbackWebService::Reply::json(R"({"id":7,"email":"someone@example.com","jwt":"secret-1",)"
+                                        R"("session":{"access_token":"secret-2"},)"
+                                        R"("profile":{"device":{"name":"laptop","refresh_token":"secret-3"}}})"));
+    TestPlugin plugin;
+    auto& shared = plugin.getSharedData();
+    shared.setSettingsLoaded();
+    shared.update_QV_UserData(juce::ValueTree("userData").setProperty("email", "someone@example.com", nullptr));
+
+    plugin.refreshUserMeta(true);
+
+    EXPECT_EQ(shared.getUserId(), 7);
+    EXPECT_FALSE(shared.getUserData().toXmlString().contains("secret")) << shared.getUserData().toXmlString();
+    EXPECT_EQ(shared.getUserData().getChildWithName("profile").getChildWithName("device")["name"].toString(), "laptop");
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(userFile().loadFileAsData(bytes));
+    EXPECT_FALSE(bytes.toString().contains("secret"));
 }
 
 TEST(MySharedData, UnreadableUserFileGivesEmptyUserDataAndIsKeptAside)

@@ -145,6 +145,12 @@ TEST_F(LocalFileForDownload, HostileAddressesStayInsideTheirFolder)
 
     EXPECT_EQ(getLocalFileForDownload(presetDownload("../x", "a/b")), presetDir().getChildFile(".._x/a_b.fx"));
     EXPECT_EQ(getLocalFileForDownload(presetDownload("..", "y")), presetDir().getChildFile("_/y.fx"));
+
+    // Control characters (a line break, an escape sequence for a terminal) never reach a file name.
+    EXPECT_EQ(getLocalFileForDownload(media("API/Media/a%0Ab%1B[31m%7F%C2%9Bc.png")),
+              mediaDirectory().getChildFile("ab[31mc.png"));
+    EXPECT_EQ(getLocalFileForDownload(presetDownload("P\r\n", "x\ty")), presetDir().getChildFile("P/xy.fx"));
+    EXPECT_EQ(getLocalFileForDownload(media("API/Media/%0A%0D/x.wav")), mediaDirectory().getChildFile("x.wav"));
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 #include "modulation/oscillators/WavetableManager.h"
 #include "modulation/oscillators/OscillatorTestSupport.h"
 #include "support/AllocationCounter.h"
+#include "support/BusyCores.h"
 #include "support/ThreadsAfterShutdown.h"
 
 #include <gtest/gtest.h>
@@ -246,6 +247,31 @@ TEST(WavetableManager, DestructorStopsTheRenderThreadQuickly)
         juce::Thread::sleep(5);
     }
     EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
+}
+
+// Every core busy with ordinary threads: the render thread, at the priority it is started with, still gets
+// its turns, so it takes its jobs and sees the stop of its owner in time (it is killed otherwise).
+TEST(WavetableManager, OnABusyMachineTheRenderThreadStillRunsAndStops)
+{
+    double stopMs = -1.0;
+    {
+        const BusyCores busy;
+        WavetableManager manager;
+        manager.startThread(WavetableManager::renderPriority);
+        const int types = 6;
+        for (int type = 0; type < types; ++type)
+            manager.loadAlgorithmicWave(type);
+        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+        while (manager.getNumPendingJobs() == types && juce::Time::getMillisecondCounter() < deadline)
+            juce::Thread::yield();
+        EXPECT_LT(manager.getNumPendingJobs(), types) << "the render thread never ran";
+
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        manager.stopThread(5000);
+        stopMs = juce::Time::getMillisecondCounterHiRes() - start;
+    }
+    EXPECT_GE(stopMs, 0.0);
+    EXPECT_LT(stopMs, 1000.0);
 }
 
 TEST(WavetableManager, SharedInstanceStartsItsThreadFromTheMessageLoop)

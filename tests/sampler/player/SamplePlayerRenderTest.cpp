@@ -120,7 +120,13 @@ struct OneJumpAtATime
         bool isStop;
     };
 
-    OneJumpAtATime() { fader.setFadeLength(fadeLength); }
+    OneJumpAtATime()
+    {
+        fader.setFadeLength(fadeLength);
+        // As the player's own: the stages run only above speed 1.
+        for (auto& r : readers)
+            r.setFilterBelowSpeedOne(false);
+    }
 
     void render(const juce::AudioBuffer<float>& clip, const std::vector<float>& speeds,
                 const std::vector<Point>& points, juce::AudioBuffer<float>& out)

@@ -139,6 +139,31 @@ TEST(FFTGraphView, ASineDrawsItsPeakAtItsMelPositionThenFallsAndGreys)
         EXPECT_FALSE(view.isActive.load());
     }
     EXPECT_LT(largestSaturation(view.getTrail(), 8), 0.05f);
+
+    // Once the curve has fallen and the trail faded out, passes draw nothing (the owners' repaints follow
+    // the drawn passes) until the analyser sounds again.
+    int passes = 0;
+    while (view.renderPass() && passes < 2000)
+        ++passes;
+    EXPECT_LT(passes, FFTGraphView::fadePasses + 100);
+    int brightest = 0;
+    for (int y = 0; y < view.getTrail().getHeight(); ++y)
+        for (int x = 0; x < view.getTrail().getWidth(); ++x)
+            brightest = juce::jmax(brightest, (int) view.getTrail().getPixelAt(x, y).getAlpha());
+    EXPECT_LE(brightest, 1) << "the trail has faded";
+    const auto frames = view.framesRendered.load();
+    for (int pass = 0; pass < 20; ++pass)
+        EXPECT_FALSE(view.renderPass());
+    EXPECT_EQ(view.framesRendered.load(), frames);
+    bool drew = false;
+    for (int block = 0; block < 20 && ! drew; ++block)
+    {
+        harness.processBlocks(1,
+                              [&](juce::AudioBuffer<float>& b, int) { Signals::sine(b, 1000.0, 48000.0, amplitude); });
+        drew = view.renderPass();
+    }
+    EXPECT_TRUE(drew) << "sounding again, the analyser is drawn again";
+    EXPECT_EQ(view.framesRendered.load(), frames + 1);
 }
 
 TEST(FFTGraphView, TheMonoAndHighlightColouringsReachTheDrawnSpectrum)

@@ -91,7 +91,7 @@ protected:
         if (manager != nullptr)
             manager->removeChangeListener(&counter);
         manager.reset();
-        shared->openUrl = [](const juce::URL& url) { return url.launchInDefaultBrowser(); };
+        shared->openUrl = MySharedData::openInBrowser;
     }
 
     // Starts a sign-in on a free port; the state it sent.
@@ -163,6 +163,9 @@ TEST_F(PartnerLogin, OnlyTheFirstRedirectWithThisSignInsStateIsTakenAndAnswered)
     const auto page = get(port, "/?code=ab%2Fcd&x=1&state=" + state, host());
     EXPECT_TRUE(page.startsWith("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n"));
     EXPECT_TRUE(page.contains("Login Successful!"));
+    // The page hands the token to the account site alone: no referrer carries it anywhere else.
+    EXPECT_TRUE(page.contains("auth/plugin-login/?token=' + encodeURIComponent(data.token)"));
+    EXPECT_TRUE(page.contains("<meta name=\"referrer\" content=\"no-referrer\">"));
     EXPECT_EQ(manager->getCode(), "ab/cd");
     ASSERT_TRUE(pumpMessagesUntil([this] { return counter.changes > 0; }));
 
@@ -227,6 +230,15 @@ TEST_F(PartnerLogin, WithoutAFreePortNoBrowserOpens)
     manager->loginWithGoogle();
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_FALSE(manager->isThreadRunning());
+}
+
+TEST_F(PartnerLogin, AListenerLeftWaitingEndsAtItsTimeLimitAndClosesItsPort)
+{
+    manager->setListenTimeout(300);
+    redirect(signIn()); // a code taken, but the token never comes
+    const auto port = manager->getPort();
+    ASSERT_TRUE(pumpMessagesUntil([this] { return ! manager->isThreadRunning(); }, 20000));
+    EXPECT_EQ(get(port, "/sso-token", host()), "no connection");
 }
 
 TEST_F(PartnerLogin, DestroyingAWaitingListenerEndsIt)

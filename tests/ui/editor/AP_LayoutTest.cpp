@@ -396,6 +396,75 @@ TEST_F(EditorFrame, TheLightIsRenderedOnlyWhenTheWindowMovesOrResizes)
     EXPECT_EQ(editor.layout.getOverlayRenders(), before + 1);
 }
 
+// The light and the grain come from one image at the frame's size in physical pixels, built once for a
+// size and a scale: it draws what scaling the light image over the frame and tiling the grain would, and a
+// repaint of a small region copies that region alone.
+TEST_F(EditorFrame, TheLightAndGrainAreOneCachedImageDrawnOnlyWhereTheFrameRepaints)
+{
+    ASSERT_TRUE(shared->getGreyNoise().isValid());
+    auto& frame = frameAround(300, 200);
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        SCOPED_TRACE(scale);
+        const auto cached = paintOf(frame, scale);
+        const int builds = frame.getFrameOverlayBuilds();
+        paintOf(frame, scale);
+        EXPECT_EQ(frame.getFrameOverlayBuilds(), builds) << "built once for a size and scale";
+        EXPECT_EQ(frame.getFrameOverlay().getWidth(), juce::roundToInt(308.0f * scale));
+
+        // Over the frame's background, the overlay as the frame draws it and the direct way: the light image
+        // scaled over the frame, the grain tiled over that.
+        const auto overBackground = [&](bool direct) {
+            juce::Image image(juce::Image::ARGB, cached.getWidth(), cached.getHeight(), true);
+            juce::Graphics g(image);
+            g.addTransform(juce::AffineTransform::scale(scale));
+            frame.paint(g);
+            if (! direct)
+            {
+                frame.paintOverChildren(g);
+                return image;
+            }
+            g.drawImage(frame.getOverlayImage(), frame.getLocalBounds().toFloat(), juce::RectanglePlacement::centred);
+            g.setTiledImageFill(shared->getGreyNoise(), 0, 0, scale >= 2.0f ? 0.002f : 0.004f);
+            g.fillRect(frame.getLocalBounds());
+            return image;
+        };
+        const auto drawn = overBackground(false), direct = overBackground(true);
+        int worst = 0;
+        for (int y = 0; y < cached.getHeight(); y += 3)
+            for (int x = 0; x < cached.getWidth(); x += 3)
+            {
+                const auto a = drawn.getPixelAt(x, y), b = direct.getPixelAt(x, y);
+                worst = juce::jmax(worst, std::abs(a.getRed() - b.getRed()), std::abs(a.getGreen() - b.getGreen()),
+                                   std::abs(a.getBlue() - b.getBlue()));
+            }
+        EXPECT_LE(worst, 2) << "the same to the eye";
+    }
+
+    // A repaint of a small region draws there what a whole repaint draws, and nothing elsewhere.
+    paintOf(frame, 1.0f);
+    const auto overlayOf = [&frame](juce::Rectangle<int> clip) {
+        juce::Image image(juce::Image::ARGB, frame.getWidth(), frame.getHeight(), true);
+        juce::Graphics g(image);
+        g.reduceClipRegion(clip);
+        frame.paintOverChildren(g);
+        return image;
+    };
+    const juce::Rectangle<int> region(100, 100, 20, 10);
+    const auto whole = overlayOf(frame.getLocalBounds()), part = overlayOf(region);
+    int differing = 0, outside = 0;
+    for (int y = 0; y < part.getHeight(); ++y)
+        for (int x = 0; x < part.getWidth(); ++x)
+        {
+            if (region.contains(x, y))
+                differing += part.getPixelAt(x, y) != whole.getPixelAt(x, y) ? 1 : 0;
+            else
+                outside += part.getPixelAt(x, y).getAlpha() > 0 ? 1 : 0;
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(outside, 0);
+}
+
 TEST_F(EditorFrame, GrainIsDrawnAtLowPixelScalesOnly)
 {
     ASSERT_TRUE(shared->getGreyNoise().isValid());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "framework/shared/MySharedData.h"
 #include "framework/shared/ServiceSettings.h"
 #include "support/TemporaryMakerFolders.h"
 #include "ui/editor/AboutBox.h"
@@ -31,6 +32,18 @@ TEST(AboutBox, AnAlwaysOnTopPanelWithTheVersionAtTheRightAndTheMakersLink)
     EXPECT_EQ(box->getCloseButton().getBounds(), juce::Rectangle<int>(330, 220, 60, 25));
     // The whole of the maker's name fits inside the panel.
     EXPECT_TRUE(box->getLocalBounds().contains(box->getSiteLink().getBounds()));
+
+    // A click opens the site through the shared data's opener (JUCE's own would run a shell).
+    const juce::SharedResourcePointer<MySharedData> shared;
+    juce::StringArray opened;
+    const auto previousOpener = std::exchange(shared->openUrl, [&opened](const juce::URL& url) {
+        opened.add(url.toString(false));
+        return true;
+    });
+    box->getSiteLink().triggerClick();
+    pump();
+    shared->openUrl = previousOpener;
+    EXPECT_EQ(opened, juce::StringArray { ServiceSettings::defaultSiteAddress });
 
     // The version's pixels: the difference between the panel with and without its text colour.
     const auto shown = paintOf(*box);

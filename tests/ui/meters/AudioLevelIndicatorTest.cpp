@@ -16,8 +16,8 @@ namespace
 {
 bool hasDisplay() { return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr; }
 
-// A meter whose levels the test sets, shown on a desktop window (it paints only while showing). No
-// messages are pumped, so only the test's own paints move the peak holds.
+// A meter whose levels the test sets, shown on a desktop window. No messages are pumped, so only the test's
+// own paints move the peak holds.
 struct ScriptedMeter : AudioLevelIndicator
 {
     ScriptedMeter(int w, int h) : AudioLevelIndicator(nullptr, "Meter")
@@ -130,6 +130,51 @@ TEST(AudioLevelIndicator, PeakHoldJumpsUpAndFallsFivePercentPerFrame)
         EXPECT_NEAR(meter.getPeakHold(0), expected, 1e-5f);
         EXPECT_NEAR(meter.getPeakHold(1), expected, 1e-5f);
     }
+}
+
+// The vertical blank asks for a frame only while the bars or the falling marker move by what can be seen.
+TEST(AudioLevelIndicator, AMeterAsksForFramesOnlyWhileItMoves)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display";
+    double now = 5000.0;
+    const auto previous = SyncRepaintComponent::setClock([&now] { return now; });
+    ScriptedMeter meter(40, 100);
+    // A blank a little further apart than the 40 Hz cap; a frame it asks for is painted before the next.
+    const auto blank = [&] {
+        now += 0.026;
+        const auto before = meter.getFrameRequests();
+        meter.vb_update(now);
+        if (meter.getFrameRequests() == before)
+            return false;
+        meter.paintImage();
+        return true;
+    };
+    const auto framesIn = [&](int blanks) {
+        int frames = 0;
+        for (int i = 0; i < blanks; ++i)
+            frames += blank() ? 1 : 0;
+        return frames;
+    };
+
+    meter.set(0.1f, 0.0f);
+    EXPECT_EQ(framesIn(10), 1) << "a steady level is one frame";
+
+    // A peak, then silence: the marker falls 5 % of its height a frame, then stops asking.
+    meter.set(0.1f, 0.8f);
+    EXPECT_EQ(framesIn(1), 1);
+    meter.set(0.1f, 0.0f);
+    const int falling = framesIn(400);
+    EXPECT_GT(falling, 80);
+    EXPECT_LT(falling, 300);
+    EXPECT_EQ(framesIn(40), 0) << "settled";
+    EXPECT_TRUE(meter.isStill());
+
+    meter.set(0.2f, 0.0f);
+    EXPECT_TRUE(blank()) << "a new level is drawn at once";
+    EXPECT_LE(framesIn(40), 2) << "and the meter settles again";
+    EXPECT_TRUE(meter.isStill());
+    SyncRepaintComponent::setClock(previous);
 }
 
 TEST(AudioLevelIndicator, GlowReddensTheBarOnlyAsThePeakNearsFullScale)

@@ -18,6 +18,13 @@ void click(DynamicControl& panel, juce::Point<float> down, juce::Point<float> up
     panel.mouseUp(ToolkitEvents::at(panel, up, {}, down));
 }
 
+// Where a panel stands once its fold or unfold has run.
+int destinationWidth(DynamicControl& panel)
+{
+    auto& animator = panel.getAnimator();
+    return animator.isAnimating(&panel) ? animator.getComponentDestination(&panel).getWidth() : panel.getWidth();
+}
+
 // Lets the fold or unfold run to its end.
 void settle(DynamicControl& panel)
 {
@@ -73,6 +80,36 @@ TEST(DynamicControl, ClicksInARowFoldAndUnfoldThePanel)
     click(alone, { 5.0f, 5.0f }, { 5.0f, 5.0f });
     settle(alone);
     EXPECT_EQ(alone.getWidth(), 400);
+}
+
+// A press that arrives while the panel folds or unfolds is a press on where it is heading.
+TEST(DynamicControl, APressDuringAFoldOrUnfoldTurnsItRound)
+{
+    PanelInRow r;
+    r.panel->setSize(300, 150);
+    click(*r.panel, { 10.0f, 40.0f }, { 10.0f, 40.0f });
+    ASSERT_TRUE(r.panel->getAnimator().isAnimating(r.panel));
+    EXPECT_EQ(destinationWidth(*r.panel), 20);
+
+    click(*r.panel, { 10.0f, 40.0f }, { 10.0f, 40.0f });
+    EXPECT_EQ(destinationWidth(*r.panel), 300) << "heading for collapsed: a press anywhere unfolds";
+    click(*r.panel, { 10.0f, 40.0f }, { 10.0f, 40.0f });
+    EXPECT_EQ(destinationWidth(*r.panel), 20) << "heading for open: a press in the strip folds";
+    settle(*r.panel);
+    EXPECT_EQ(r.panel->getWidth(), 20);
+
+    // Another panel's animation has no say in this one's presses.
+    auto* other = new DynamicControl("other");
+    r.row.addToUIList(other);
+    other->setSize(300, 150);
+    click(*other, { 10.0f, 40.0f }, { 10.0f, 40.0f });
+    ASSERT_TRUE(other->getAnimator().isAnimating(other));
+    click(*r.panel, { 10.0f, 40.0f }, { 10.0f, 40.0f });
+    EXPECT_EQ(destinationWidth(*r.panel), 300);
+    settle(*r.panel);
+    settle(*other);
+    EXPECT_EQ(r.panel->getWidth(), 300);
+    EXPECT_EQ(other->getWidth(), 20);
 }
 
 TEST(DynamicControl, SmallLayoutsKeepTheExpandedWidthAndHideTheCorner)
@@ -187,4 +224,78 @@ TEST(DynamicControlPointer, HoverBrightensThePanel)
     const auto hovered = fillAt();
     EXPECT_NEAR(hovered.getBrightness() / plain.getBrightness(), 1.3f, 0.02f);
     pointAt({ 280, 180 });
+}
+
+// Real presses through the X server, one every 150 ms, on a panel's title strip while another panel of the
+// row folds and unfolds all the time: each press turns the panel round.
+TEST(DynamicControlPointer, EveryPressIsTakenWhileAnotherPanelAnimates)
+{
+    XScreenDriver screen;
+    if (! screen.isAvailable())
+    {
+        if (juce::SystemStats::getEnvironmentVariable("CI", {}) == "true")
+            FAIL() << screen.getProblem();
+        GTEST_SKIP() << screen.getProblem();
+    }
+    StyleSheet::installAsDefault();
+    EffectsHost chain;
+    CollapsingRowUI row { &chain };
+    row.setBounds(60, 60, 1300, 200);
+    auto* pressed = new DynamicControl("pressed");
+    auto* busy = new DynamicControl("busy");
+    row.addToUIList(pressed);
+    row.addToUIList(busy);
+    for (auto* panel : { pressed, busy })
+        panel->setSize(300, 150);
+    row.addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    row.setVisible(true);
+    pump(200);
+
+    // The busy panel runs 400 ms folds and unfolds, one after the other, for as long as the presses go on.
+    struct KeepAnimating : juce::Timer
+    {
+        explicit KeepAnimating(DynamicControl& p) : panel(p) { startTimer(5); }
+        void timerCallback() override
+        {
+            auto& animator = panel.getAnimator();
+            if (animator.isAnimating(&panel))
+                return;
+            const int width = panel.getWidth() == 20 ? 300 : 20;
+            animator.animateComponent(&panel, panel.getBounds().withWidth(width), 1.0f, 400, false, 1.0, 0.1);
+        }
+        DynamicControl& panel;
+    } keepAnimating { *busy };
+
+    for (int waited = 0; waited < 2000 && ! busy->getAnimator().isAnimating(busy); waited += 5)
+        pump(5);
+
+    constexpr int presses = 20;
+    int effects = 0, duringOwnAnimation = 0, duringOthers = 0;
+    for (int i = 0; i < presses; ++i)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        const int before = destinationWidth(*pressed);
+        duringOwnAnimation += pressed->getAnimator().isAnimating(pressed) ? 1 : 0;
+        // Between two of its movements the busy panel rests for a timer tick.
+        duringOthers += busy->getAnimator().isAnimating(busy) ? 1 : 0;
+        const auto strip = pressed->getScreenBounds().withWidth(20).getCentre().translated(-5, 0);
+        ASSERT_TRUE(screen.click(strip));
+        screen.sync();
+        // The press is answered within a generous bound; the next one follows 150 ms after this one.
+        bool answered = false;
+        while (! answered && juce::Time::getMillisecondCounterHiRes() - start < 3000.0)
+        {
+            pump(5);
+            answered = destinationWidth(*pressed) != before;
+        }
+        effects += answered ? 1 : 0;
+        while (juce::Time::getMillisecondCounterHiRes() - start < 150.0)
+            pump(5);
+    }
+    keepAnimating.stopTimer();
+    EXPECT_EQ(effects, presses) << duringOwnAnimation << " presses came during the panel's own animation";
+    EXPECT_GE(duringOthers, presses - 2) << "presses while the other panel moved";
+    settle(*pressed);
+    settle(*busy);
+    row.removeFromDesktop();
 }

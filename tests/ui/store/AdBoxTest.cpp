@@ -57,7 +57,7 @@ protected:
         return box;
     }
 
-    LoopbackWebService maker { LoopbackWebService::Options::withMakerDomain() };
+    LoopbackWebService maker;
     juce::Component host;
     float drawn = 0.99f;
     juce::StringArray opened;

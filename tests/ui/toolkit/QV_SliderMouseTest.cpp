@@ -268,6 +268,32 @@ TEST(QV_SliderMenu, ResultsActOnTheParameter)
     EXPECT_EQ(f.gestures(), 0);
 }
 
+TEST(QV_SliderValues, InvertingSnappingAndProportionsGoThroughTheParameter)
+{
+    SliderOnParam f;
+    auto& p = f.param;
+    p.setRange(-100.0f, 24.0f);
+    p.setSkewFactorFromMidPoint(0.0);
+
+    // Half the travel is the parameter's middle, 0 dB, not the middle of its numbers.
+    EXPECT_NEAR(f.slider.proportionOfLengthToValue(0.5), 0.0, 1.0e-3);
+    EXPECT_NEAR(f.slider.proportionOfLengthToValue(1.0), 24.0, 1.0e-4);
+    EXPECT_NEAR(f.slider.proportionOfLengthToValue(-3.0), -100.0, 1.0e-4);
+
+    EXPECT_NEAR(f.slider.snapValue(0.5, juce::Slider::absoluteDrag), 0.0, 1.0e-3);
+    EXPECT_NEAR(p.getParamValue(), 0.0f, 1.0e-3f);
+    EXPECT_FLOAT_EQ(p.getValue(), 0.5f);
+
+    f.slider.toggleInverted();
+    EXPECT_TRUE(p.isInverted());
+    f.slider.toggleInverted();
+    EXPECT_FALSE(p.isInverted());
+    // The menu's "Invert" is the same toggle.
+    myMenuCallback(QV_Slider::invertResult, &f.slider);
+    EXPECT_TRUE(p.isInverted());
+    EXPECT_EQ(f.gestures(), 0);
+}
+
 TEST(QV_SliderMenu, LinkingToAnOwnersParameterSharesItsValue)
 {
     SliderOnParam f;

@@ -236,4 +236,14 @@ TEST(QV_SliderKnobCache, TheBodyIsRenderedOncePerProcessAndLayersOnlyWhenTheyMov
     paintOf(first.slider);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(first.slider.getKnobLayer(i).renderCount, before[(size_t) i] + (i == 2 ? 1 : 0)) << i;
+
+    // The turned body and highlight of a value are resampled to a knob size once, for every knob of it.
+    Painted third(knobW, knobH);
+    for (auto* f : { &first, &third })
+        f->param.updateValue(0.37f, false, 0.0);
+    paintOf(first.slider);
+    const int resampled = cache->getResampleCount();
+    paintOf(third.slider);
+    paintOf(first.slider);
+    EXPECT_EQ(cache->getResampleCount(), resampled);
 }

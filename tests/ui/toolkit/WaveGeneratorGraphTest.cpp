@@ -67,6 +67,20 @@ TEST_F(WaveGraphTest, TheSnapshotCentresTheGeneratorsPhaseWithPositiveValuesUp)
     const float g = generator->getValueAt(1.0f, 1.0f);
     EXPECT_NEAR(yAt(50.0f), 8.0f + 44.0f * (1.2f - g) / 2.4f, 1e-3f);
     EXPECT_FALSE(isBlank(graph.getShownImage()));
+
+    // The frame takes the table once for all its points: each point reads as a lookup of its own would.
+    generator->setWaveType(WaveGenerator::triangle);
+    generator->setSkew(0.3f);
+    graph.refreshGraph();
+    const float twoPi = juce::MathConstants<float>::twoPi;
+    const float span = generator->getEffectiveDelta() * 100.0f * 101.0f;
+    for (const int i : { 0, 13, 50, 77, 100 })
+    {
+        float phase = std::fmod(1.0f - span / 2.0f + span * (float) i / 100.0f, twoPi);
+        if (phase < 0.0f)
+            phase += twoPi;
+        EXPECT_NEAR(graph.getSamples()[i], -generator->getValueAt(phase, 1.0f), 1e-4f) << i;
+    }
 }
 
 TEST_F(WaveGraphTest, ALiveQueueThatOverflowsShowsTheNewestRingLength)

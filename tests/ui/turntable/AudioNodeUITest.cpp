@@ -99,6 +99,21 @@ TEST(AudioNodeUI, TheTextColourFadesUntilItHasTheLookAndFeelsHue)
     fading.setColour(StyleSheet::textColorId, target.withRotatedHue(0.5f).withSaturation(1.0f));
     fading.timerCallback();
     EXPECT_TRUE(fading.isTimerRunning());
+
+    // A grey target has no hue to reach: the fade ends once its steps no longer change the colour.
+    const auto kept = defaults.findColour(StyleSheet::textColorId);
+    defaults.setColour(StyleSheet::textColorId, juce::Colours::grey);
+    AudioNodeUI towardsGrey(&node, "c");
+    towardsGrey.setColour(StyleSheet::textColorId, juce::Colours::blue);
+    int ticks = 0;
+    while (towardsGrey.isTimerRunning() && ticks < 1000)
+    {
+        towardsGrey.timerCallback();
+        ++ticks;
+    }
+    defaults.setColour(StyleSheet::textColorId, kept);
+    EXPECT_FALSE(towardsGrey.isTimerRunning()) << "still fading after " << ticks << " ticks";
+    EXPECT_LT(ticks, 200);
 }
 
 TEST(AudioNodeUI, IsTheFirstPanelOfTheDecksAndTheSamplersRowsAndOfTheirTornOffCopies)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -287,6 +288,45 @@ TEST(DeckViewPaint, PictureIsMirroredAboutTheMiddle)
             }
         EXPECT_LE(worst, 13) << size.toString();
     }
+}
+
+// A stopped deck with the host standing still is one frame; the host's bar line and the deck's speed each
+// ask for frames while they move.
+TEST(DeckViewFrames, AStillDeckAsksForNoFramesAndMovementDoes)
+{
+    Deck d;
+    ScriptedPlayHead head;
+    d.deck->setPlayHead(&head);
+    View view(d.deck, 600, 100);
+    view.position = hostAt(1.0);
+    double now = 7000.0;
+    const auto previous = SyncRepaintComponent::setClock([&now] { return now; });
+    const auto framesIn = [&](int blanks, const std::function<void(int)>& step) {
+        int frames = 0;
+        for (int i = 0; i < blanks; ++i)
+        {
+            step(i);
+            now += 0.026; // a blank a little further apart than the 40 Hz cap
+            const auto before = view.getFrameRequests();
+            view.vb_update(now);
+            if (view.getFrameRequests() != before)
+            {
+                ++frames;
+                view.picture();
+            }
+        }
+        return frames;
+    };
+    const auto nothing = [](int) {};
+
+    EXPECT_EQ(framesIn(20, nothing), 1);
+    EXPECT_TRUE(view.isStill());
+    // The host moves a sixteenth of a bar each blank: the bar lines move with it.
+    EXPECT_EQ(framesIn(20, [&](int i) { view.position = hostAt(1.0 + 0.25 * (i + 1)); }), 20);
+    EXPECT_EQ(framesIn(20, nothing), 0);
+    view.speed = 1.0f;
+    EXPECT_EQ(framesIn(20, nothing), 1) << "the trail appears";
+    SyncRepaintComponent::setClock(previous);
 }
 
 //==== Drops ==============================================================================================

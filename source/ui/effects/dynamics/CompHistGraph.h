@@ -68,6 +68,9 @@ public:
     float getLastGrY() const noexcept { return lastGrY; }
     bool isLive() const;
 
+protected:
+    void describeFrame(FrameSignature& frame) override;
+
 private:
     struct Scale
     {

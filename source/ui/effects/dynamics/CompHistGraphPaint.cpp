@@ -18,6 +18,21 @@ constexpr float labelSpacing = 10.0f;
 
 juce::Colour CompHistGraph::colour(int id) const { return StyleSheet::paletteColour(*this, id, juce::Colours::grey); }
 
+void CompHistGraph::describeFrame(FrameSignature& frame)
+{
+    frame.add(needsFullRedraw).add(writePos).add(isLive()).add(separatorProportion).add(infoButton.getToggleState());
+    frame.add(mouseHeld).add(mousePosition.x).add(mousePosition.y).add(minDB);
+    frame.add(getScreenPosition().x).add(getScreenPosition().y);
+    if (compressor == nullptr)
+        return;
+    const LockFreeQueue::Ptr in = compressor->historyInputQueue;
+    frame.add(in != nullptr && in->getNumReady() > 3);
+    // The shading and the threshold line follow the compressor's settings.
+    const float threshold = thresholdDb();
+    frame.add((int) compressor->compressorMode.load(std::memory_order_relaxed)).add(threshold).add(gainFor(threshold));
+    frame.add(compressor->getGainTargetFor(0.001f)).add(compressor->getGainTargetFor(1.0f));
+}
+
 void CompHistGraph::paint(juce::Graphics& g)
 {
     refreshGraph();

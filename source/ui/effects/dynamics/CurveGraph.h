@@ -79,7 +79,13 @@ public:
     void paintMorphPath(juce::Graphics& g);
     void paintInfo(juce::Graphics& g);
 
+protected:
+    // The trail fades on every frame: the graph stands still once no pair has come for as long as that takes.
+    void describeFrame(FrameSignature& frame) override;
+
 private:
+    static constexpr int framesToFade = 64;
+
     void changeListenerCallback(juce::ChangeBroadcaster*) override { triggerAsyncUpdate(); }
     void handleAsyncUpdate() override;
 
@@ -113,6 +119,7 @@ private:
     juce::Point<int> hoverPosition;
     bool hovering = false;
     int pairsSeen = 0;
+    int framesPainted = 0, framesWithoutPairs = framesToFade;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CurveGraph)
 };

@@ -16,6 +16,27 @@ float levelDb(float level)
 }
 } // namespace
 
+void CurveGraph::describeFrame(FrameSignature& frame)
+{
+    frame.add(isEnabled()).add(hovering).add(hoverPosition.x).add(hoverPosition.y).add(isMouseButtonDown());
+    frame.add(static_cast<const void*>(selected)).add(selectedBank).add(curvePath.isEmpty());
+    if (processor == nullptr)
+        return;
+    frame.add((bool) processor->getPresetProperty("morphEnabled", false));
+    auto& morph = *processor->getMidiParam(LumetraAP::morphIndex);
+    frame.add(morph.isEnabled()).add(morph.getParamValueProp());
+    if (auto* curve = shownCurve())
+    {
+        const juce::ScopedLock sl(curve->getLock());
+        for (auto* n : curve->getNodes())
+            frame.add(n->x).add(n->y).add(n->curve_x).add(n->curve_y);
+    }
+    auto inQueue = processor->curveInQueue;
+    const bool waiting = inQueue != nullptr && inQueue->getNumReady() > 0;
+    if (waiting || framesWithoutPairs < framesToFade)
+        frame.add(framesPainted);
+}
+
 void CurveGraph::paint(juce::Graphics& g)
 {
     refreshColors();
@@ -41,6 +62,8 @@ void CurveGraph::paint(juce::Graphics& g)
     if (! isEnabled())
         return;
 
+    ++framesPainted;
+    ++framesWithoutPairs;
     if (trail.isValid())
     {
         decayTrail();
@@ -91,6 +114,7 @@ void CurveGraph::readPairs()
     const int waiting = juce::jmin(inQueue->getNumReady(), outQueue->getNumReady());
     if (waiting <= 0)
         return;
+    framesWithoutPairs = 0;
     pairScratchIn.resize((size_t) waiting);
     pairScratchOut.resize((size_t) waiting);
     inQueue->readFrom(pairScratchIn.data(), waiting);

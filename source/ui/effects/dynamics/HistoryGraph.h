@@ -79,6 +79,9 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override;
 
+protected:
+    void describeFrame(FrameSignature& frame) override;
+
 private:
     static float ringValue(const juce::Array<float>& ring, int index) noexcept;
     bool isHostPlaying() const;

@@ -107,6 +107,20 @@ void HistoryGraph::drawColumns(int columns)
     g.strokePath(gain, juce::PathStrokeType(0.7f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
 }
 
+void HistoryGraph::describeFrame(FrameSignature& frame)
+{
+    frame.add(fullRedraw).add(writePosition).add(separator).add(bandPosition).add(infoButton.getToggleState());
+    frame.add(isMouseButtonDown()).add(mouseInside).add(mousePosition.x).add(mousePosition.y).add(isHostPlaying());
+    if (processor == nullptr)
+        return;
+    frame.addQuantised(processor->getOutputNode().getOutputLevel(-1), 512.0);
+    // New history points or a new band level move the picture at the next refresh.
+    const auto inQueue = processor->historyInQueue;
+    frame.add(inQueue != nullptr && inQueue->getNumReady() >= 10);
+    const auto levels = processor->levelDbQueue;
+    frame.add(levels != nullptr && levels->getNumReady() > 0);
+}
+
 void HistoryGraph::paint(juce::Graphics& g)
 {
     refreshGraph();

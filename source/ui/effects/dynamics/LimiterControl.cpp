@@ -98,6 +98,15 @@ juce::Rectangle<float> LimiterControl::reductionBarBounds() const
              juce::jmin(juce::jmax(bar.getHeight() - 4.0f, 0.0f), r * bar.getHeight()) };
 }
 
+void LimiterControl::describeFrame(FrameSignature& frame)
+{
+    // The bar's reach and colour follow the limiter's gain; the rest is static.
+    const auto fill = reductionBarBounds();
+    frame.addQuantised(fill.getPosition()).addQuantised(fill.getBottomRight());
+    if (! fill.isEmpty())
+        frame.addQuantised(reductionFraction(limiter->getCurrentGain()), 256.0);
+}
+
 void LimiterControl::paint(juce::Graphics& g)
 {
     refreshColors();

@@ -37,6 +37,9 @@ public:
     juce::Slider& getAttackSlider() noexcept { return attackSlider; }
     juce::Slider& getReleaseSlider() noexcept { return releaseSlider; }
 
+protected:
+    void describeFrame(FrameSignature& frame) override;
+
 private:
     void buildButtonImages();
     // Samples per millisecond at the internal rate; 0 while no rate is known.

@@ -79,6 +79,17 @@ void LumetraUI::FFTBand::buildSpectrumGradient(float w)
     }
 }
 
+void LumetraUI::FFTBand::describeFrame(FrameSignature& frame)
+{
+    // The peaks fall towards the spectrum by a third each frame: still once neither moves visibly.
+    readSpectrum();
+    for (size_t i = 0; i < peaks.size(); ++i)
+        frame.addQuantised(juce::jmax(peaks[i] * peakDecay, i < spectrum.size() ? spectrum[i] : 0.0f), 256.0);
+    if (processor != nullptr)
+        frame.add(processor->getMidiParam(LumetraAP::loCrossoverIndex)->getValue())
+            .add(processor->getMidiParam(LumetraAP::hiCrossoverIndex)->getValue());
+}
+
 void LumetraUI::FFTBand::paint(juce::Graphics& g)
 {
     refreshColors();

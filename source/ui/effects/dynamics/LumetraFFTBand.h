@@ -38,6 +38,9 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override;
 
+protected:
+    void describeFrame(FrameSignature& frame) override;
+
 private:
     enum class Grip
     {

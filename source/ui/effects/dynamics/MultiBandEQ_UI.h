@@ -14,7 +14,16 @@ public:
     explicit MultiBandEQ_UI(MultiBandEQProcessor* processor);
     ~MultiBandEQ_UI() override;
 
-    void timerCallback() override { repaint(); }
+    // Repaints when the spectrum drew a new picture since the last tick.
+    void timerCallback() override
+    {
+        if (const auto frames = spectrum->framesRendered.load(); frames != paintedFrames)
+        {
+            paintedFrames = frames;
+            repaint();
+        }
+    }
+    juce::uint32 paintedFrames = 0;
     void resized() override;
     void paint(juce::Graphics& g) override;
 

@@ -52,6 +52,7 @@ public:
 
     //==== Drawing, events, options ====================================================================
     void refreshGraph() override;
+    void describeGraph(FrameSignature& frame) override;
     void paintInfo(juce::Graphics& g) override;
     void resized() override;
     void mouseDown(const juce::MouseEvent& e) override;

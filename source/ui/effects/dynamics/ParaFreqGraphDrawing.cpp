@@ -58,6 +58,22 @@ juce::AffineTransform ParaFreqGraph::makeCurveTransform(const juce::Rectangle<fl
     return juce::AffineTransform(sx, 0.0f, -left * sx, 0.0f, -sy, displayTop * sy);
 }
 
+void ParaFreqGraph::describeGraph(FrameSignature& frame)
+{
+    // The bands come from the effect's parameters; the spectra move on their own threads.
+    frame.add(getWidth()).add(getHeight()).add(focusedFilter).add(displayTop).add(displayBottom).add(rangeHold);
+    frame.add(isMouseButtonDown()).add(graphOptions.type).add(graphOptions.colour);
+    frame.add(inputView.framesRendered.load())
+        .add(outputView.framesRendered.load())
+        .add(diffView.framesRendered.load());
+    if (processor == nullptr)
+        return;
+    for (auto* p : processor->getParamArray())
+        frame.add(p->getValue());
+    for (int b = 0; b < processor->getNumBands(); ++b)
+        frame.add(processor->getBand(b).set);
+}
+
 void ParaFreqGraph::refreshGraph()
 {
     if (! RefreshReadiness::isReady(*this, true) || getWidth() < 1 || getHeight() < 1)

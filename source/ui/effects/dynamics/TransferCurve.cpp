@@ -175,8 +175,21 @@ void TransferCurve::drawMarker(juce::Graphics& g, juce::Colour c5) const
     g.drawLine(at.x, (1.0f - markerX) * h, at.x, at.y, 2.0f);
 }
 
+void TransferCurve::describeFrame(FrameSignature& frame)
+{
+    frame.add(minDb).add(dbSkew);
+    frame.add(paramDb(P::thresholdIndex)).add(markerX).add(markerY);
+    // The curve, from a handful of its levels.
+    for (float db = -60.0f; db <= 0.0f; db += 7.5f)
+        frame.add(processor->getGainTargetFor(std::pow(10.0f, 0.05f * db)));
+    const LockFreeQueue::Ptr inQueue = processor->curveInputQueue;
+    if ((inQueue != nullptr && inQueue->getNumReady() > 0) || framesWithoutPairs < framesToFade)
+        frame.add(framesPainted);
+}
+
 void TransferCurve::paint(juce::Graphics& g)
 {
+    ++framesPainted;
     const auto w = (float) getWidth(), h = (float) getHeight();
     refreshColors();
     refreshCurve();
@@ -213,6 +226,7 @@ void TransferCurve::paint(juce::Graphics& g)
     readPairs(inQueue.get(), outQueue.get(), n);
     const int drawn = juce::jmin(n, ringSize);
     pairsInLastPaint = drawn;
+    framesWithoutPairs = drawn > 0 ? 0 : framesWithoutPairs + 1;
     if (drawn == 0)
         lastDotAlpha = 0.0f;
 

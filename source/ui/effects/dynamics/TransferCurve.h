@@ -56,7 +56,14 @@ public:
     float minDb = -60.0f;
     float dbSkew = 1.5f;
 
+protected:
+    // The dots and heat fade on every frame: the view stands still once no pair has come for as long as that
+    // takes, and the curve and threshold have not moved.
+    void describeFrame(FrameSignature& frame) override;
+
 private:
+    static constexpr int framesToFade = 64;
+
     // Moves exactly n values of a queue into a ring from levelReadIndex on; of more than the ring holds,
     // only the newest are kept.
     void readPairs(LockFreeQueue* in, LockFreeQueue* out, int n);
@@ -79,6 +86,7 @@ private:
     float markerX = 0.0f, markerY = 1.0f;
     float lastDotAlpha = 0.0f;
     int pairsInLastPaint = 0;
+    int framesPainted = 0, framesWithoutPairs = framesToFade;
     std::vector<float> discard;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TransferCurve)

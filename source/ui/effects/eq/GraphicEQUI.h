@@ -26,8 +26,17 @@ public:
     juce::OwnedArray<EQSlider> sliders;
 
 private:
-    // The spectrum drawn behind the bars moves on its own: repaint it 20 times a second.
-    void timerCallback() override { repaint(); }
+    // The spectrum drawn behind the bars moves on its own: followed 20 times a second.
+    // Repaints when the spectrum drew a new picture since the last tick.
+    void timerCallback() override
+    {
+        if (const auto frames = spectrum->framesRendered.load(); frames != paintedFrames)
+        {
+            paintedFrames = frames;
+            repaint();
+        }
+    }
+    juce::uint32 paintedFrames = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(GraphicEQUI)
 };

@@ -305,6 +305,20 @@ void FilterGraph::followLevelRange(const LevelRange& computed)
 }
 
 //==== Drawing ========================================================================================
+void FilterGraph::describeGraph(FrameSignature& frame)
+{
+    // The response, the level range while it follows it, and the spectrum behind them.
+    frame.add(getWidth()).add(getHeight()).add(showInfo).add(maxDb).add(minDb).add(holdCount);
+    frame.add(isMouseButtonDown()).add(spectrumView.framesRendered.load());
+    if (processor == nullptr)
+        return;
+    processor->refreshResponseCurve(getWidth() / 2);
+    const auto& curve = processor->filter.responseCurveDb;
+    frame.addValues(curve.data(), (int) curve.size());
+    const auto range = computeLevelRange();
+    frame.add(range.top).add(range.bottom);
+}
+
 void FilterGraph::refreshGraph()
 {
     if (processor == nullptr || ! RefreshReadiness::isReady(*this, true))

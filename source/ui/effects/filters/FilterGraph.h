@@ -52,6 +52,7 @@ public:
 
     //==== Drawing and events ==========================================================================
     void refreshGraph() override;
+    void describeGraph(FrameSignature& frame) override;
     void paintInfo(juce::Graphics& g) override;
     void resized() override;
     void mouseEnter(const juce::MouseEvent& e) override;

@@ -119,13 +119,25 @@ void CircleScope::renderFrame(juce::Image& target, const juce::Image& previous)
     }
 }
 
+void CircleScope::describeFrame(FrameSignature& frame)
+{
+    bool waiting = false;
+    if (processor != nullptr)
+        if (auto queue = processor->getOutputNode().getLockFreeQueue(0))
+            waiting = queue->getNumReady() > 0;
+    if (waiting || framesWithoutSamples < framesToFade)
+        frame.add(framesPainted);
+}
+
 void CircleScope::paint(juce::Graphics& g)
 {
+    ++framesPainted;
     driftCentre();
     driftShape();
     traceColour = traceColour.withRotatedHue(drift.hue / 2.0f).withSaturation(drift.saturation).withAlpha(1.0f);
     stepAngle();
     samplesRead = readSamples();
+    framesWithoutSamples = samplesRead > 0 ? 0 : framesWithoutSamples + 1;
 
     auto& target = images[flip ? 1 : 0];
     const auto& previous = images[flip ? 0 : 1];

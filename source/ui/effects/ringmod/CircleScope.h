@@ -41,7 +41,13 @@ public:
     bool addedTrace() const noexcept { return tracedLastFrame; }
     juce::Colour getTraceColour() const noexcept { return traceColour; }
 
+protected:
+    // The trails fade on every frame; without new output the picture goes dark and then stands.
+    void describeFrame(FrameSignature& frame) override;
+
 private:
+    static constexpr int framesToFade = 64;
+
     void driftCentre();
     void driftShape();
     void stepAngle();
@@ -62,6 +68,7 @@ private:
     bool flip = false;
     int samplesRead = 0;
     bool tracedLastFrame = false;
+    int framesPainted = 0, framesWithoutSamples = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CircleScope)
 };

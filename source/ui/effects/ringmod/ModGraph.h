@@ -10,6 +10,8 @@ public:
     ModGraph(InternalPlugin* processor, int xIndex, int yIndex);
 
     void refreshGraph() override;
+    // A frame that never moves: only the handle, which the graph describes itself.
+    void describeGraph(FrameSignature& frame) override { frame.add(getWidth()).add(getHeight()); }
     bool needsRedraw = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ModGraph)

@@ -1,0 +1,270 @@
+#include "ui/turntable/DeckViewRaster.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace DeckViewRaster
+{
+namespace
+{
+using Data = juce::Image::BitmapData;
+
+juce::PixelARGB* row(Data& d, int y) { return reinterpret_cast<juce::PixelARGB*>(d.getLinePointer(y)); }
+
+// The paint over a pixel with a coverage of 0..256, as JUCE's renderer blends premultiplied pixels.
+inline void blend(juce::PixelARGB& d, const Paint& p, juce::uint32 coverage) noexcept
+{
+    const auto a = (p.a * coverage) >> 8;
+    if (a == 0)
+        return;
+    const auto keep = 256u - a;
+    d.setARGB((juce::uint8)(a + ((d.getAlpha() * keep) >> 8)),
+              (juce::uint8)(((p.r * coverage) >> 8) + ((d.getRed() * keep) >> 8)),
+              (juce::uint8)(((p.g * coverage) >> 8) + ((d.getGreen() * keep) >> 8)),
+              (juce::uint8)(((p.b * coverage) >> 8) + ((d.getBlue() * keep) >> 8)));
+}
+
+inline void blend(juce::PixelARGB& d, const juce::PixelARGB& s) noexcept
+{
+    const juce::uint32 a = s.getAlpha();
+    if (a == 0)
+        return;
+    const auto keep = 256u - a;
+    d.setARGB((juce::uint8)(a + ((d.getAlpha() * keep) >> 8)), (juce::uint8)(s.getRed() + ((d.getRed() * keep) >> 8)),
+              (juce::uint8)(s.getGreen() + ((d.getGreen() * keep) >> 8)),
+              (juce::uint8)(s.getBlue() + ((d.getBlue() * keep) >> 8)));
+}
+
+inline juce::uint32 coverageOf(float share) noexcept
+{
+    return (juce::uint32) juce::jlimit(0, 256, (int) (share * 256.0f + 0.5f));
+}
+
+inline float finite(float v, float fallback) noexcept { return std::isfinite(v) ? v : fallback; }
+
+// The share of row r (from r to r + 1) that lies below a top running straight from a to b across the
+// column, from four samples along it.
+inline float shareBelow(float a, float b, int r) noexcept
+{
+    float sum = 0.0f;
+    for (int i = 0; i < 4; ++i)
+    {
+        const float y = a + (b - a) * ((float) i + 0.5f) * 0.25f;
+        sum += juce::jlimit(0.0f, 1.0f, (float) (r + 1) - y);
+    }
+    return sum * 0.25f;
+}
+
+// The share of row r that a band of half height h around the top covers, from four samples along it.
+inline float shareOfBand(float a, float b, float h, int r) noexcept
+{
+    float sum = 0.0f;
+    for (int i = 0; i < 4; ++i)
+    {
+        const float y = a + (b - a) * ((float) i + 0.5f) * 0.25f;
+        sum += juce::jlimit(0.0f, 1.0f, juce::jmin((float) (r + 1), y + h) - juce::jmax((float) r, y - h));
+    }
+    return sum * 0.25f;
+}
+
+inline juce::PixelARGB lerpRows(const juce::PixelARGB& p, const juce::PixelARGB& q, juce::uint32 t) noexcept
+{
+    auto out = p;
+    out.tween(q, t);
+    return out;
+}
+} // namespace
+
+Paint Paint::of(juce::Colour c) noexcept
+{
+    const auto p = c.getPixelARGB();
+    return { p.getRed(), p.getGreen(), p.getBlue(), p.getAlpha() };
+}
+
+Paint Paint::between(const Paint& from, const Paint& to, float t) noexcept
+{
+    t = juce::jlimit(0.0f, 1.0f, finite(t, 0.0f));
+    const auto mix = [t](juce::uint32 x, juce::uint32 y) {
+        return (juce::uint32) juce::jlimit(0, 255, (int) std::lround((float) x + ((float) y - (float) x) * t));
+    };
+    return { mix(from.r, to.r), mix(from.g, to.g), mix(from.b, to.b), mix(from.a, to.a) };
+}
+
+void fillColumns(juce::Image& image, const juce::PixelARGB* colours)
+{
+    Data d(image, Data::writeOnly);
+    for (int y = 0; y < d.height; ++y)
+        std::copy(colours, colours + d.width, row(d, y));
+}
+
+void fillUnder(juce::Image& image, const float* tops, const Paint* below, const Paint* over)
+{
+    Data d(image, Data::readWrite);
+    const auto h = (float) d.height;
+    for (int x = 0; x < d.width; ++x)
+    {
+        const float a = juce::jlimit(0.0f, h, finite(tops[x], h));
+        const float b = juce::jlimit(0.0f, h, finite(tops[x + 1], h));
+        const int first = (int) std::floor(juce::jmin(a, b));
+        const int solid = juce::jmin(d.height, (int) std::ceil(juce::jmax(a, b)));
+        for (int y = first; y < d.height; ++y)
+        {
+            const auto c = y >= solid ? 256u : coverageOf(shareBelow(a, b, y));
+            if (c == 0)
+                continue;
+            auto& p = row(d, y)[x];
+            blend(p, below[x], c);
+            if (over != nullptr)
+                blend(p, over[x], c);
+        }
+    }
+}
+
+void strokeAlong(juce::Image& image, const float* tops, float thickness, const Paint* ramp, juce::Point<float> centre,
+                 float radius)
+{
+    Data d(image, Data::readWrite);
+    const auto h = (float) d.height;
+    const float scale = radius > 0.0f ? 255.0f / radius : 0.0f;
+    for (int x = 0; x < d.width; ++x)
+    {
+        // Far outside the image a top draws nothing, and the rows below stay within int's range.
+        const float a = juce::jlimit(-h, 2.0f * h, finite(tops[x], h));
+        const float b = juce::jlimit(-h, 2.0f * h, finite(tops[x + 1], h));
+        // A slanted line covers more of a column than a flat one.
+        const float half = 0.5f * thickness * std::sqrt(1.0f + (b - a) * (b - a));
+        const int first = juce::jmax(0, (int) std::floor(juce::jmin(a, b) - half));
+        const int last = juce::jmin(d.height - 1, (int) std::ceil(juce::jmax(a, b) + half));
+        const float cx = (float) x + 0.5f - centre.x;
+        for (int y = first; y <= last; ++y)
+        {
+            const auto c = coverageOf(shareOfBand(a, b, half, y));
+            if (c == 0)
+                continue;
+            const float cy = (float) y + 0.5f - centre.y;
+            const auto step = juce::jmin(255, (int) (std::sqrt(cx * cx + cy * cy) * scale));
+            blend(row(d, y)[x], ramp[step], c);
+        }
+    }
+}
+
+void fillSpan(juce::Image& image, float left, float right, int top, const Paint& from, float fromX, const Paint& to,
+              float toX)
+{
+    if (! std::isfinite(left) || ! std::isfinite(right) || ! (right > left))
+        return;
+    Data d(image, Data::readWrite);
+    const int x0 = juce::jmax(0, (int) std::floor(left)), x1 = juce::jmin(d.width, (int) std::ceil(right));
+    const float span = toX - fromX;
+    for (int x = x0; x < x1; ++x)
+    {
+        const float share = juce::jmin((float) (x + 1), right) - juce::jmax((float) x, left);
+        const auto c = coverageOf(share);
+        if (c == 0)
+            continue;
+        const float t = span != 0.0f ? ((float) x + 0.5f - fromX) / span : 1.0f;
+        const auto paint = Paint::between(from, to, t);
+        for (int y = juce::jmax(0, top); y < d.height; ++y)
+            blend(row(d, y)[x], paint, c);
+    }
+}
+
+void composeMirrored(const juce::Image& back, juce::Image& frame, juce::Colour background)
+{
+    const Data from(back, Data::readOnly);
+    Data to(frame, Data::writeOnly);
+    const int w = to.width, h = to.height;
+    const auto ground = background.getPixelARGB();
+    for (int y = 0; y < h; ++y)
+        std::fill(row(to, y), row(to, y) + w, ground);
+    if (from.width < 1 || from.height < 1)
+        return;
+
+    // The squashed half samples the back image between two of its rows (or columns), as a bilinear resampling
+    // of it would.
+    const auto sample = [](int destIndex, int destSize, int sourceSize, int& i0, int& i1, juce::uint32& t) {
+        const float s = ((float) destIndex + 0.5f) * (float) sourceSize / (float) juce::jmax(1, destSize) - 0.5f;
+        const float clamped = juce::jlimit(0.0f, (float) (sourceSize - 1), s);
+        i0 = (int) clamped;
+        i1 = juce::jmin(sourceSize - 1, i0 + 1);
+        t = (juce::uint32) juce::jlimit(0, 255, (int) ((clamped - (float) i0) * 256.0f));
+    };
+    const auto fromRow = [&from](int y) { return reinterpret_cast<const juce::PixelARGB*>(from.getLinePointer(y)); };
+
+    if (w > h)
+    {
+        const int half = h / 2;
+        for (int y = 0; y < half; ++y)
+        {
+            int y0, y1;
+            juce::uint32 t;
+            sample(y, half, from.height, y0, y1, t);
+            const auto* p = fromRow(y0);
+            const auto* q = fromRow(y1);
+            auto* top = row(to, y);
+            auto* mirror = row(to, h - 1 - y);
+            for (int x = 0; x < w; ++x)
+            {
+                const auto s = lerpRows(p[juce::jmin(x, from.width - 1)], q[juce::jmin(x, from.width - 1)], t);
+                blend(top[x], s);
+                blend(mirror[x], s);
+            }
+        }
+        return;
+    }
+
+    const int half = w / 2;
+    for (int y = 0; y < h; ++y)
+    {
+        const auto* p = fromRow(juce::jmin(y, from.height - 1));
+        auto* left = row(to, y);
+        auto* right = row(to, h - 1 - y);
+        for (int x = 0; x < half; ++x)
+        {
+            int x0, x1;
+            juce::uint32 t;
+            sample(x, half, from.width, x0, x1, t);
+            const auto s = lerpRows(p[x0], p[x1], t);
+            blend(left[x], s);
+            blend(right[w - 1 - x], s);
+        }
+    }
+}
+
+void blendImage(juce::Image& frame, const juce::Image& over)
+{
+    Data to(frame, Data::readWrite);
+    const Data from(over, Data::readOnly);
+    const int w = juce::jmin(to.width, from.width), h = juce::jmin(to.height, from.height);
+    for (int y = 0; y < h; ++y)
+    {
+        auto* d = row(to, y);
+        const auto* s = reinterpret_cast<const juce::PixelARGB*>(from.getLinePointer(y));
+        for (int x = 0; x < w; ++x)
+            blend(d[x], s[x]);
+    }
+}
+
+void border(juce::Image& image, int thickness, juce::Colour top, juce::Colour bottom)
+{
+    Data d(image, Data::readWrite);
+    const int w = d.width, h = d.height;
+    const auto t0 = top.getPixelARGB(), t1 = bottom.getPixelARGB();
+    for (int y = 0; y < h; ++y)
+    {
+        auto c = t0;
+        c.tween(t1, (juce::uint32) juce::jlimit(0, 255, (int) ((float) y * 256.0f / (float) juce::jmax(1, h))));
+        auto* r = row(d, y);
+        const bool edgeRow = y < thickness || y >= h - thickness;
+        for (int x = 0; x < w; ++x)
+        {
+            if (! edgeRow && x >= thickness && x < w - thickness)
+            {
+                x = w - thickness - 1;
+                continue;
+            }
+            blend(r[x], c);
+        }
+    }
+}
+} // namespace DeckViewRaster

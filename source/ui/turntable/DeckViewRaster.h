@@ -1,0 +1,54 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdouble-promotion")
+#include <juce_graphics/juce_graphics.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+// The deck view's picture drawn a pixel column at a time into images the view keeps: every layer of it (the
+// bar background, the envelope and its outline, the speed trail, the slice) changes along the view's width
+// only, so a column needs one colour and a few edge pixels, where a path renderer would build an edge table
+// and a gradient table for each layer on every frame. Anti-aliased at the edges; nothing here allocates.
+// Images are premultiplied ARGB. Message thread.
+namespace DeckViewRaster
+{
+// A colour ready to blend: premultiplied, with its alpha apart.
+struct Paint
+{
+    juce::uint32 r = 0, g = 0, b = 0, a = 0;
+    static Paint of(juce::Colour c) noexcept;
+    // Between two paints as a gradient blends them: on the premultiplied values.
+    static Paint between(const Paint& from, const Paint& to, float t) noexcept;
+};
+
+// Every pixel of column x takes colours[x] (one per column of the image).
+void fillColumns(juce::Image& image, const juce::PixelARGB* colours);
+
+// The area under the envelope: its top runs straight between (x, tops[x]) and (x + 1, tops[x + 1]) for each
+// column x (tops holds width + 1 values, in pixels from the image's top). Column x is blended with below[x],
+// and then with over[x] when over is not null, each weighted by how much of the pixel lies under the top.
+void fillUnder(juce::Image& image, const float* tops, const Paint* below, const Paint* over);
+
+// A line `thickness` pixels wide along the same top, coloured per pixel by the radial gradient whose 256
+// steps are in ramp (from the centre out to the radius).
+void strokeAlong(juce::Image& image, const float* tops, float thickness, const Paint* ramp, juce::Point<float> centre,
+                 float radius);
+
+// Blends a horizontal ramp, from `from` at fromX to `to` at toX (and flat beyond), over the columns between
+// left and right (fractional edges partly covered), from row top down; each column takes the ramp's colour
+// at its centre.
+void fillSpan(juce::Image& image, float left, float right, int top, const Paint& from, float fromX, const Paint& to,
+              float toX);
+
+// The frame as the view shows it: the back image squashed into the top half (or, in a tall view, the left
+// half) and mirrored into the other half, over the background colour.
+void composeMirrored(const juce::Image& back, juce::Image& frame, juce::Colour background);
+
+// Blends an image of the frame's size over it.
+void blendImage(juce::Image& frame, const juce::Image& over);
+
+// A border `thickness` pixels wide around the image, its colour running from top at the first row to bottom
+// at the last.
+void border(juce::Image& image, int thickness, juce::Colour top, juce::Colour bottom);
+} // namespace DeckViewRaster

@@ -1,0 +1,191 @@
+// Bundle instances that a host drops at any moment: made and destroyed at once (the way a host scans), or
+// restored and destroyed while their settings and state still load, on an idle machine and with every core
+// kept busy. The settings are a user's who built chains: four deck slots and two in every player's chain.
+#include "support/BusyCores.h"
+#include "support/MessagePump.h"
+#include "support/SineWavFile.h"
+#include "support/UniqueTemporaryFolder.h"
+#include "support/Vst3Host.h"
+#include "support/Vst3State.h"
+
+#include "framework/fx/EffectsHost.h"
+#include "framework/fx/KnownPlugins.h"
+#include "framework/shared/ServiceSettings.h"
+#include "framework/shared/SettingsFile.h"
+#include "framework/util/Folders.h"
+#include "sampler/player/SamplePlayer.h"
+#include "turntable/VantorelProcessor.h"
+#include "turntable/deck/Turntable.h"
+#include "turntable/deck/TurntableManager.h"
+
+#include <gtest/gtest.h>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+namespace
+{
+constexpr int instancesPerPattern = 20;
+constexpr double longestTeardownMs = 2000.0;
+constexpr int deckSlots = 4, playerSlots = 2, players = 5;
+const juce::String productName { "Vantorel" };
+
+// The stored settings this run replaces, put back when it ends.
+class SettingsOfAUserWithChains
+{
+public:
+    SettingsOfAUserWithChains() : file(SettingsFile::forProduct(productName))
+    {
+        hadFile = file.loadFileAsData(previous);
+        juce::ValueTree settings(productName);
+        // Offline, as every bundle instance of the test process is (see IsolatedHome.cpp).
+        settings.setProperty(ServiceSettings::serviceAddressId, "http://offline.invalid/", nullptr);
+        settings.setProperty(InternalPlugin::pluginNameId, productName, nullptr);
+        settings.getOrCreateChildWithName(TurntableManager::settingsNodeId, nullptr)
+            .getOrCreateChildWithName("turntable0", nullptr)
+            .setProperty("numOfEffects", deckSlots, nullptr);
+        for (int i = 0; i < players; ++i)
+            settings.getOrCreateChildWithName("samplePlayer" + juce::String(i), nullptr)
+                .setProperty("numOfEffects", playerSlots, nullptr);
+        written = SettingsFile::write(settings, file);
+    }
+
+    ~SettingsOfAUserWithChains()
+    {
+        if (hadFile)
+            file.replaceWithData(previous.getData(), previous.getSize());
+        else
+            file.deleteFile();
+    }
+
+    // The chain sizes as the file holds them now: what a save wrote back, if any.
+    juce::Array<int> storedSlotCounts() const
+    {
+        const auto stored = SettingsFile::read(file);
+        juce::Array<int> counts;
+        counts.add(stored.getChildWithName(TurntableManager::settingsNodeId)
+                       .getChildWithName("turntable0")
+                       .getProperty("numOfEffects", -1));
+        for (int i = 0; i < players; ++i)
+            counts.add(stored.getChildWithName("samplePlayer" + juce::String(i)).getProperty("numOfEffects", -1));
+        return counts;
+    }
+
+    bool written = false;
+
+private:
+    juce::File file;
+    juce::MemoryBlock previous;
+    bool hadFile = false;
+};
+
+bool loadBuiltIn(EffectsHost& chain, int slot, int type)
+{
+    const std::unique_ptr<InternalPlugin> probe(InternalPlugin::CreatePluginInstance(type));
+    if (probe == nullptr)
+        return false;
+    const auto known = KnownPlugins::findType(probe->getPluginDescription().createIdentifierString());
+    auto description = known != nullptr ? *known : probe->getPluginDescription();
+    auto ref = chain.getPluginRef(slot);
+    ref->loadPlugin(description, true);
+    return pumpMessagesUntil([&ref] { return ref->isLoaded(); }, 20000);
+}
+
+// The component state of a main processor made here: built-in effects in the deck's four slots, a clip in
+// each of the five players and an effect in each player's chain. Empty, with the reason, on failure.
+juce::MemoryBlock stateWithChainsAndClips(const juce::File& clipFolder, juce::String& error)
+{
+    std::unique_ptr<juce::AudioProcessor> processor(createPluginFilter());
+    auto* main = dynamic_cast<VantorelProcessor*>(processor.get());
+    if (main == nullptr || main->getDeck() == nullptr || main->getDeck()->getEffectsHost() == nullptr)
+    {
+        error = "no main processor with a deck chain";
+        return {};
+    }
+
+    const int deckTypes[deckSlots] = { 43, 4, 15, 40 }; // gain, delay, chorus, compressor
+    for (int slot = 0; slot < deckSlots; ++slot)
+        if (! loadBuiltIn(*main->getDeck()->getEffectsHost(), slot, deckTypes[slot]))
+        {
+            error = "deck slot " + juce::String(slot) + " took no effect";
+            return {};
+        }
+
+    const int playerTypes[players] = { 17, 18, 37, 43, 4 }; // crusher, overdrive, tremolo, gain, delay
+    for (int i = 0; i < players; ++i)
+    {
+        auto* player = main->getSampler(i);
+        const auto clip = writeSineWav(clipFolder.getChildFile("clip" + juce::String(i) + ".wav"), 44100.0, 2.0,
+                                       220.0 * (i + 1));
+        player->loadAudio(clip);
+        if (! pumpMessagesUntil(
+                [player, clip] { return player->getClip().getFile() == clip && ! player->getClip().isThreadRunning(); },
+                20000)
+            || ! loadBuiltIn(*player->getEffectsHost(), 0, playerTypes[i]))
+        {
+            error = "player " + juce::String(i) + " took no clip or no effect";
+            return {};
+        }
+    }
+
+    juce::MemoryBlock state;
+    processor->getStateInformation(state);
+    return state;
+}
+
+// Destroys the instance and returns how long that took.
+double destroy(std::unique_ptr<juce::AudioPluginInstance>& instance)
+{
+    const auto before = juce::Time::getMillisecondCounterHiRes();
+    instance.reset();
+    return juce::Time::getMillisecondCounterHiRes() - before;
+}
+
+class Vst3Teardown : public ::testing::TestWithParam<bool>
+{};
+} // namespace
+
+TEST_P(Vst3Teardown, EveryInstanceGoesWithinTwoSecondsWhateverItWasLoading)
+{
+    ASSERT_EQ(MakerFolders::getRoots().userApplicationData, MakerFolders::getDefaultRoots().userApplicationData);
+    const UniqueTemporaryFolder clips("VantorelTeardown");
+    ASSERT_NE(clips.getFile(), juce::File());
+    juce::String error;
+    // Made before the settings are in place: the processor made here saves its own when it goes.
+    const auto component = stateWithChainsAndClips(clips.getFile(), error);
+    ASSERT_GT(component.getSize(), 0u) << error;
+    const auto hostState = Vst3State::hostStateWith(component);
+
+    const SettingsOfAUserWithChains settings;
+    ASSERT_TRUE(settings.written);
+
+    const BusyCores busy(GetParam());
+    juce::Random random(89);
+    double slowest = 0.0;
+
+    // A scan: made and dropped at once, while the settings job has just begun or is about to.
+    for (int i = 0; i < instancesPerPattern; ++i)
+    {
+        auto instance = Vst3Host::createInstance(44100.0, 512, error);
+        ASSERT_NE(instance, nullptr) << error;
+        slowest = juce::jmax(slowest, destroy(instance));
+    }
+
+    // A restore, then gone at some moment of the loads that follow it.
+    for (int i = 0; i < instancesPerPattern; ++i)
+    {
+        auto instance = Vst3Host::createInstance(44100.0, 512, error);
+        ASSERT_NE(instance, nullptr) << error;
+        instance->setStateInformation(hostState.getData(), static_cast<int>(hostState.getSize()));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(random.nextInt(301));
+        slowest = juce::jmax(slowest, destroy(instance));
+    }
+
+    RecordProperty("slowestTeardownMs", juce::roundToInt(slowest));
+    EXPECT_LT(slowest, longestTeardownMs);
+    // Whatever each instance had read of the settings when it went, none wrote back a half-read setup.
+    EXPECT_EQ(settings.storedSlotCounts(),
+              juce::Array<int>({ deckSlots, playerSlots, playerSlots, playerSlots, playerSlots, playerSlots }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Machine, Vst3Teardown, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& param) { return param.param ? "Busy" : "Idle"; });
