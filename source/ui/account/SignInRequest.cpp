@@ -7,13 +7,11 @@ SignInRequest::SignInRequest() : juce::Thread("Sign-in Request") {}
 SignInRequest::~SignInRequest()
 {
     signalThreadShouldExit();
-    // A stream the thread opens after one cancel is caught by the next.
-    for (int waited = 0; isThreadRunning() && waited < stopLimitMs; waited += stopStepMs)
-    {
-        api.cancelOpenRequests();
-        waitForThreadToExit(stopStepMs);
-    }
-    stopThread(stopLimitMs);
+    // The client refuses the thread's further requests and cancels the one open, so the call returns at
+    // once and the thread ends by itself; it is never killed. The thread does not wait on the message
+    // thread, which is the one waiting here.
+    api.shutDown();
+    waitForThreadToExit(-1);
     self = nullptr;
 }
 

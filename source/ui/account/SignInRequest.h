@@ -6,8 +6,8 @@
 
 // One sign-in call to the service at a time, made on a thread of its own ("Sign-in Request") so that the
 // window stays live while the service is slow or away; the answer comes back on the message thread. The
-// destructor cancels a call in flight and waits for the thread, which leaves at once when its request is
-// cancelled. Message thread, except run.
+// destructor cancels a call in flight and refuses any further request, so the thread it waits for leaves at
+// once. Message thread, except run.
 class SignInRequest : private juce::Thread
 {
 public:
@@ -15,9 +15,6 @@ public:
     using Call = std::function<juce::ValueTree(API_Adaptor&)>;
     // Told the answer, and whether the service could be reached at all; not called once this is gone.
     using Done = std::function<void(const juce::ValueTree& answer, bool reachable)>;
-
-    static constexpr int stopStepMs = 50;
-    static constexpr int stopLimitMs = 10000;
 
     SignInRequest();
     ~SignInRequest() override;
