@@ -1,8 +1,8 @@
 #include "online/WebRequest.h"
 
 #include "framework/util/JsonToJuceReader.h"
-#include "framework/util/ServiceReachability.h"
 #include "framework/util/ServiceAddress.h"
+#include "framework/util/ServiceReachability.h"
 
 namespace
 {
