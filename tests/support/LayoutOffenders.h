@@ -27,7 +27,8 @@ inline juce::StringArray find(const UiReportFile& report, const juce::String& wi
     juce::Array<const UiReportFile::Line*> ancestors;
     for (const auto& line : report.lines)
     {
-        ancestors.resize(juce::jmax(ancestors.size(), line.depth + 1));
+        while (ancestors.size() <= line.depth)
+            ancestors.add(nullptr);
         ancestors.set(line.depth, &line);
         if (! line.showing || line.bounds.isEmpty())
             continue;
