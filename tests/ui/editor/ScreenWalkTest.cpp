@@ -2,6 +2,7 @@
 // person would look at it: no text too long for its place, no control outside the panel that holds it, no
 // close button too small to hit. All offenders are listed at once.
 #include "EditorFixture.h"
+#include "ScreenWalkAllowance.h"
 
 #include "framework/fx/EffectsHost.h"
 #include "support/LayoutOffenders.h"
@@ -65,9 +66,9 @@ protected:
 };
 } // namespace
 
-// Disabled while it still finds offenders (183 at its first run: effect panels at a rack row's height, knob
-// captions, the MIDI Control speed graph): run it with --gtest_also_run_disabled_tests to list them.
-TEST_F(ScreenWalk, DISABLED_NoScreenCutsItsTextOrHidesAControl)
+// Fails on any offender the allowance does not list, and on any listed one that is gone, so that the
+// allowance only shrinks as screens are mended.
+TEST_F(ScreenWalk, NoScreenCutsItsTextOrHidesAControlBeyondTheKnownOnes)
 {
     if (! PeerMouse::hasDisplay())
         GTEST_SKIP() << "the walk shows every screen on the display";
@@ -130,5 +131,15 @@ TEST_F(ScreenWalk, DISABLED_NoScreenCutsItsTextOrHidesAControl)
     }
 
     EXPECT_GT(checked, 40);
-    EXPECT_TRUE(offenders.isEmpty()) << offenders.size() << " offenders:\n" << offenders.joinIntoString("\n");
+    juce::StringArray unlisted, mended;
+    const auto& known = ScreenWalkAllowance::knownOffenders();
+    for (const auto& offender : offenders)
+        if (! known.contains(offender))
+            unlisted.add(offender);
+    for (const auto& offender : known)
+        if (! offenders.contains(offender))
+            mended.add(offender);
+    EXPECT_TRUE(unlisted.isEmpty()) << unlisted.size() << " new offenders:\n" << unlisted.joinIntoString("\n");
+    EXPECT_TRUE(mended.isEmpty()) << mended.size() << " offenders are gone; take them out of the allowance:\n"
+                                  << mended.joinIntoString("\n");
 }
