@@ -81,33 +81,6 @@ void StandaloneWindow::resized()
     optionsButton.setBounds(8, 6, 60, getTitleBarHeight() - 8);
 }
 
-void StandaloneWindow::childBoundsChanged(juce::Component* child)
-{
-    const auto before = getPosition();
-    const auto width = getWidth(), height = getHeight();
-    juce::DocumentWindow::childBoundsChanged(child);
-    if ((getWidth() == width && getHeight() == height) || ! isOnDesktop())
-        return;
-    heldAt = before;
-    holdUntilMs = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(settleMs);
-}
-
-void StandaloneWindow::moved()
-{
-    juce::DocumentWindow::moved();
-    if (holdUntilMs == 0 || juce::Time::getMillisecondCounter() > holdUntilMs)
-    {
-        holdUntilMs = 0;
-        return;
-    }
-    const auto drift = getPosition() - heldAt;
-    if (drift.isOrigin() || std::abs(drift.x) > largestFrameOffset || std::abs(drift.y) > largestFrameOffset)
-        return;
-    holdUntilMs = 0;
-    // Where JUCE asks for a position the frame goes: asking that much higher puts the window back.
-    setTopLeftPosition(heldAt - drift);
-}
-
 void StandaloneWindow::buttonClicked(juce::Button*)
 {
     juce::PopupMenu menu;

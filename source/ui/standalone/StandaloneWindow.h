@@ -38,16 +38,6 @@ public:
     void handleMenuResult(int result);
     void resized() override;
 
-    // The window draws its own title bar, so JUCE takes it for undecorated and asks the X server for its
-    // own position with each resize; a window manager that frames it anyway and names no frame extents
-    // puts the frame there, and the window stands a title bar lower after every resize (a toolbar action
-    // that grows the frame). The first move that a resize of ours brings about within settleMs is taken
-    // back once; moves by the user stay where they go.
-    static constexpr int settleMs = 2000;
-    static constexpr int largestFrameOffset = 64;
-    void childBoundsChanged(juce::Component* child) override;
-    void moved() override;
-
 private:
     void buttonClicked(juce::Button*) override;
     void updateContent();
@@ -56,8 +46,6 @@ private:
     juce::PropertySet* const settings;
     juce::TextButton optionsButton { "Options" };
     std::unique_ptr<StandaloneHolder> holder;
-    juce::Point<int> heldAt;
-    juce::uint32 holdUntilMs = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(StandaloneWindow)
 };
