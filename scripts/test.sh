@@ -173,6 +173,7 @@ thread_tests_regex+='|LockFreeQueue\.TwoThreadsDeliverEveryValueInOrderWhileTher
 thread_tests_regex+='|SnapshotExchange\..*'
 thread_tests_regex+='|HostState\..*|InternalPluginSettings\..*'
 thread_tests_regex+='|VantorelSettingsJob\..*'
+thread_tests_regex+='|HostedVantorelProcessor\..*'
 thread_tests_regex+='|InternalPluginPipeline\..*|KnownPlugins\.EveryBuiltInSavedInASlotReloadsAsTheSameType'
 thread_tests_regex+='|MidiLearnerMatching\.(LearningOnTheAudioThreadIsCommittedOnTheMessageThread|MapsChangingWhileTheAudioThreadMatches)'
 thread_tests_regex+='|CurveTest\.(AudioThreadNeverWaitsForAnEditAndKeepsItsLastValue|EvaluationWhileAnEditorDeletesNodesReadsOnlyLiveNodes)'

@@ -1,6 +1,7 @@
 #include "turntable/VantorelProcessor.h"
 
 #include "framework/plugin/HostParameterValues.h"
+#include "framework/plugin/PluginViews.h"
 #include "framework/util/ServiceAddress.h"
 #include "framework/util/SharedHelpers.h"
 #include "sampler/player/SamplePlayer.h"
@@ -372,3 +373,8 @@ void VantorelProcessor::valueTreePropertyChanged(juce::ValueTree& tree, const ju
                 player->setPresetOwned(owned);
     });
 }
+
+// The views are ui/'s: ViewHooks::install() gives the engine their makers, and with none it has none.
+juce::Component* VantorelProcessor::createNativeUI() { return ViewMakers<PluginViews::NativeUI>::make(*this); }
+juce::AudioProcessorEditor* VantorelProcessor::createEditor() { return ViewMakers<PluginViews::Editor>::make(*this); }
+juce::Component* VantorelProcessor::getDebugView() { return ViewMakers<PluginViews::DebugView>::make(*this); }

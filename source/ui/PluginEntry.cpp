@@ -1,4 +1,4 @@
-#include "turntable/VantorelProcessor.h"
+#include "turntable/HostedVantorelProcessor.h"
 #include "ui/toolkit/ViewHooks.h"
 
 // The entry point the plug-in wrappers call: the main processor, made the master of the process. It
@@ -7,7 +7,7 @@
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     ViewHooks::install();
-    auto* processor = new VantorelProcessor();
+    auto* processor = new HostedVantorelProcessor();
     processor->setAsMasterProcessor(true);
     processor->initParams();
     return processor;

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+
 TEST(Vst3Harness, ACrashLogIsUploadedOnceWhenTheNextInstanceIsMadeAndNotAgain)
 {
     ASSERT_EQ(MakerFolders::getRoots().userApplicationData, MakerFolders::getDefaultRoots().userApplicationData);
@@ -24,7 +27,10 @@ TEST(Vst3Harness, ACrashLogIsUploadedOnceWhenTheNextInstanceIsMadeAndNotAgain)
     juce::String error;
     auto first = Vst3Host::createInstance(44100.0, 512, error);
     ASSERT_NE(first, nullptr) << error;
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(1000); // its settings name the stand-in
+    // Its first preparation asks the service its settings name for the missing default preset: once the
+    // stand-in sees that, the settings are in.
+    first->prepareToPlay(44100.0, 512);
+    ASSERT_TRUE(pumpMessagesUntil([&] { return service.count("presets/download_preset/") == 1; }, 120000));
 
     const auto crashLog = appDir().getChildFile("crashLog");
     appDir().createDirectory();
@@ -32,12 +38,15 @@ TEST(Vst3Harness, ACrashLogIsUploadedOnceWhenTheNextInstanceIsMadeAndNotAgain)
 
     auto second = Vst3Host::createInstance(44100.0, 512, error);
     ASSERT_NE(second, nullptr) << error;
-    EXPECT_TRUE(
-        pumpMessagesUntil([&] { return service.count("crashlogs/report_crash/") == 1 && ! crashLog.exists(); }));
+    EXPECT_TRUE(pumpMessagesUntil([&] { return service.count("crashlogs/report_crash/") == 1 && ! crashLog.exists(); },
+                                  120000));
 
     auto third = Vst3Host::createInstance(44100.0, 512, error);
     ASSERT_NE(third, nullptr) << error;
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(1000);
+    // An upload is posted by the instance as it is made, so it would have run before this.
+    auto drained = std::make_shared<std::atomic<bool>>(false);
+    juce::MessageManager::callAsync([drained] { drained->store(true); });
+    ASSERT_TRUE(pumpMessagesUntil([&] { return drained->load(); }, 120000));
     EXPECT_EQ(service.count("crashlogs/report_crash/"), 1);
 
     const auto uploads = service.getRequests("crashlogs/report_crash/");
@@ -45,6 +54,7 @@ TEST(Vst3Harness, ACrashLogIsUploadedOnceWhenTheNextInstanceIsMadeAndNotAgain)
     ASSERT_EQ(uploads[0].files.size(), 1u);
     EXPECT_EQ(uploads[0].files[0].data.toString(), "an earlier crash");
 
+    first->releaseResources();
     third.reset();
     second.reset();
     first.reset();

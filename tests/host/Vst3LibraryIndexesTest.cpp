@@ -2,6 +2,8 @@
 // instance goes.
 #include "framework/state/SafeValueTreeReader.h"
 #include "framework/util/Folders.h"
+#include "support/FileReadCloses.h"
+#include "support/MessagePump.h"
 #include "support/Vst3Host.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -33,11 +35,20 @@ bool anyCheckedServer(const juce::ValueTree& tree)
             return true;
     return false;
 }
+
+// The host's first look at the bundle makes an instance and drops it, and with it the library, which
+// reads and writes back the index files: done before a test writes its own, it leaves them alone.
+void scanTheBundle()
+{
+    juce::String error;
+    ASSERT_NE(Vst3Host::description(error), nullptr) << error;
+}
 } // namespace
 
 TEST(Vst3Harness, TheLastInstanceWritesTheLibraryBackCleaned)
 {
     ASSERT_EQ(MakerFolders::getRoots().userApplicationData, MakerFolders::getDefaultRoots().userApplicationData);
+    scanTheBundle();
     const auto folder = libraryDir();
     ASSERT_TRUE(folder.createDirectory());
 
@@ -56,12 +67,16 @@ TEST(Vst3Harness, TheLastInstanceWritesTheLibraryBackCleaned)
     for (const auto& path : { missing, kept })
         list.appendChild(juce::ValueTree("pathType").setProperty("path", path.getFullPathName(), nullptr), nullptr);
     writeIndex(settings, folder.getChildFile("Settings"));
+    const auto lastIndex = folder.getChildFile("AudioPacks");
+    lastIndex.deleteFile();
+    ASSERT_TRUE(lastIndex.create()); // empty, so unreadable
 
     {
         juce::String error;
         auto instance = Vst3Host::createInstance(44100.0, 512, error);
         ASSERT_NE(instance, nullptr) << error;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(1000); // the reader has its run
+        // The reader removes an unreadable index as it comes to it; the last one gone, it has read them all.
+        EXPECT_TRUE(pumpMessagesUntil([&] { return ! lastIndex.exists(); }, 120000));
     }
 
     const auto packsAfter = readIndex(folder.getChildFile("Packs"));
@@ -83,6 +98,7 @@ TEST(Vst3Harness, TheLastInstanceWritesTheLibraryBackCleaned)
 
 TEST(Vst3Harness, TheBundlesLibraryIndexesTheSampleDownloadsOnce)
 {
+    scanTheBundle();
     const auto downloads = appDir().getChildFile("Samples/Downloads");
     ASSERT_TRUE(downloads.createDirectory());
     const auto clip = downloads.getChildFile("thirty seconds.wav");
@@ -103,10 +119,13 @@ TEST(Vst3Harness, TheBundlesLibraryIndexesTheSampleDownloadsOnce)
     {
         SCOPED_TRACE(run);
         {
+            // The library's scan closes the clip once its entry is in the index.
+            FileReadCloses scanned(clip);
+            ASSERT_TRUE(scanned.isWatching());
             juce::String error;
             auto instance = Vst3Host::createInstance(44100.0, 512, error);
             ASSERT_NE(instance, nullptr) << error;
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(2000);
+            EXPECT_TRUE(pumpMessagesUntil([&] { return scanned.count() > 0; }, 120000));
         }
         const auto samples = readIndex(libraryDir().getChildFile("Samples"));
         ASSERT_TRUE(samples.isValid());

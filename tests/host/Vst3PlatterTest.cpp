@@ -15,10 +15,12 @@
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <iostream>
 #include <numeric>
+#include <utility>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -81,7 +83,11 @@ void writeSettings(const std::function<void(Turntable&)>& configure)
     auto& processor = dynamic_cast<VantorelProcessor&>(*plugin);
     processor.setRateAndBufferSizeDetails(44100.0, 512);
     processor.prepareToPlay(44100.0, 512);
-    ASSERT_TRUE(pumpMessagesUntil([&processor] { return processor.getSharedData().isSettingsLoaded(); }, 30000));
+    // The settings count as loaded once their common part is in; the deck's own follows on the same job,
+    // and a deck configured before it would be set back to the stored settings.
+    ASSERT_TRUE(pumpMessagesUntil(
+        [&processor] { return processor.getSharedData().isSettingsLoaded() && ! processor.isLoadingOrSaving(); },
+        30000));
     configure(*processor.getDeck());
     processor.saveSettings();
     processor.releaseResources();
@@ -109,9 +115,16 @@ struct Run
     bool silent = true;
 };
 
+double mean(const std::vector<double>& v, size_t from, size_t to)
+{
+    return std::accumulate(v.begin() + static_cast<long>(from), v.begin() + static_cast<long>(to), 0.0)
+           / static_cast<double>(to - from);
+}
+
 // Restores the state with the clip into a new instance, lets it settle at its motor's speed, presses "Play 1"
-// until the clip sounds, then runs the phases with the controller's messages at their sample offsets. Empty
-// when the instance could not be made.
+// until the clip sounds, turns the platter as in the first phase until the deck keeps that phase's speed,
+// then runs the phases with the controller's messages at their sample offsets. Empty when the instance could
+// not be made.
 Run play(const juce::MemoryBlock& state, double rate, int block, const std::vector<Phase>& phases)
 {
     Run run;
@@ -154,14 +167,17 @@ Run play(const juce::MemoryBlock& state, double rate, int block, const std::vect
     const int twoSeconds = static_cast<int>(2.0 * rate / block);
     const auto giveUpAt = juce::Time::getMillisecondCounter() + 30000;
     bool sounding = false;
-    while (! sounding && juce::Time::getMillisecondCounter() < giveUpAt)
-    {
+    const auto pressPlayOne = [&] {
         // Through the wrapper's own blocks, which hand the host's parameter changes over.
         fixture.getMidi().clear();
         playOne->setValue(0.0f);
         fixture.processBlock();
         playOne->setValue(1.0f);
         fixture.processBlock();
+    };
+    while (! sounding && juce::Time::getMillisecondCounter() < giveUpAt)
+    {
+        pressPlayOne();
         for (int b = 0; b < twoSeconds && ! sounding; ++b)
         {
             step(phases.front());
@@ -170,6 +186,64 @@ Run play(const juce::MemoryBlock& state, double rate, int block, const std::vect
                 ProcessorFixture::pumpMessages(1);
         }
     }
+
+    // The platter's settings reach the bundle on its own load job, which a busy machine makes late: until
+    // they are in, the deck hears the controller in its default mode and sensitivity. The platter turns as
+    // in the first phase until the deck has held that phase's speed for half a second (both quarters of it
+    // within 1 %), so the first phase's speed must differ from the one the defaults give.
+    const auto quarter = static_cast<size_t>(0.25 * rate / block) * static_cast<size_t>(block);
+    std::vector<float> recentLeft, recentRight;
+    double lastSpeed = 0.0;
+    const auto heldFirstSpeed = [&] {
+        if (recentLeft.size() < 2 * quarter)
+            return false;
+        const auto from = recentLeft.size() - 2 * quarter;
+        const auto speeds = Meters::quadratureSpeed(recentLeft.data() + from, recentRight.data() + from,
+                                                    static_cast<int>(2 * quarter), rate, toneHz);
+        const auto expected = phases.front().expected;
+        const auto half = speeds.size() / 2;
+        lastSpeed = mean(speeds, half, speeds.size());
+        for (const auto& [begin, end] : { std::pair<size_t, size_t> { 0, half }, { half, speeds.size() } })
+            if (std::abs(mean(speeds, begin, end) - expected) > 0.01 * std::abs(expected))
+                return false;
+        return true;
+    };
+    bool held = false;
+    const auto settingsGiveUpAt = juce::Time::getMillisecondCounter() + 30000;
+    while (sounding && ! held && juce::Time::getMillisecondCounter() < settingsGiveUpAt)
+    {
+        // No faster than the audio's own time: the settings come in wall time, and a clip rendered faster
+        // would end before them.
+        const auto quarterBegan = juce::Time::getMillisecondCounterHiRes();
+        const auto quarterMs = 1000.0 * static_cast<double>(quarter) / rate;
+        for (size_t done = 0; done < quarter; done += static_cast<size_t>(block))
+        {
+            step(phases.front());
+            const auto& buffer = fixture.getBuffer();
+            recentLeft.insert(recentLeft.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + block);
+            recentRight.insert(recentRight.end(), buffer.getReadPointer(1), buffer.getReadPointer(1) + block);
+            if ((done / static_cast<size_t>(block)) % 64 == 0)
+                ProcessorFixture::pumpMessages(1);
+        }
+        held = heldFirstSpeed();
+        // A load job that ends after the clip first sounded may stop it again: it is pressed once more.
+        const auto quarterStart = recentLeft.end() - static_cast<long>(quarter);
+        if (std::all_of(quarterStart, recentLeft.end(), [](float x) { return std::abs(x) <= 1.0e-3f; }))
+        {
+            pressPlayOne();
+            recentLeft.clear();
+            recentRight.clear();
+        }
+        pumpMessagesUntil([&] { return juce::Time::getMillisecondCounterHiRes() - quarterBegan >= quarterMs; });
+        if (recentLeft.size() > 2 * quarter)
+        {
+            const auto drop = static_cast<long>(recentLeft.size() - 2 * quarter);
+            recentLeft.erase(recentLeft.begin(), recentLeft.begin() + drop);
+            recentRight.erase(recentRight.begin(), recentRight.begin() + drop);
+        }
+    }
+    EXPECT_TRUE(! sounding || held) << "the deck never held the first phase's speed (it last played at " << lastSpeed
+                                    << "): its settings never arrived, or its clip stopped";
 
     // The phases' messages count from their own start, as a controller's first touch comes there.
     position = 0;
@@ -193,12 +267,6 @@ Run play(const juce::MemoryBlock& state, double rate, int block, const std::vect
         }
     }
     return run;
-}
-
-double mean(const std::vector<double>& v, size_t from, size_t to)
-{
-    return std::accumulate(v.begin() + static_cast<long>(from), v.begin() + static_cast<long>(to), 0.0)
-           / static_cast<double>(to - from);
 }
 
 // Settled speeds (the last half second of each phase) and the figures of the last phase's step.
@@ -271,8 +339,9 @@ TEST(Vst3Platter, TicksScratchTheDeckAtTheirRate)
                 midi.addEvent(juce::MidiMessage::controllerEvent(1, 16, value), static_cast<int>(t - start));
         };
     };
-    const std::vector<Phase> phases { { 2.0, 1.0, ticks(64, 1, true) },
-                                      { 2.0, 0.5, ticks(128, 1, false) },
+    // Half speed first: without its settings the deck plays at its motor's speed, 1.
+    const std::vector<Phase> phases { { 2.0, 0.5, ticks(128, 1, true) },
+                                      { 2.0, 1.0, ticks(64, 1, false) },
                                       { 2.0, -1.0, ticks(64, 127, false) },
                                       { 2.0, 1.0, ticks(64, 1, false) },
                                       { 2.0, 128.0 / 116.0, ticks(58, 1, false) } };
@@ -306,8 +375,9 @@ TEST(Vst3Platter, TheT7PlatterScratchesTheDeckFromItsCounters)
             }
         };
     };
-    const std::vector<Phase> phases { { 2.0, 1.0, platter(1.0) },
-                                      { 2.0, 0.5, platter(0.5) },
+    // Half speed first: without its settings the deck plays at its motor's speed, 1.
+    const std::vector<Phase> phases { { 2.0, 0.5, platter(0.5) },
+                                      { 2.0, 1.0, platter(1.0) },
                                       { 2.0, -1.0, platter(-1.0) },
                                       { 2.0, 1.0, platter(1.0) },
                                       { 2.0, 1.1, platter(1.1) } };

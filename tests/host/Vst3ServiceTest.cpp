@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
 const juce::String productName { "Vantorel" };
@@ -19,18 +21,16 @@ juce::Array<juce::File> presetFilesIn(const juce::File& folder)
     return found;
 }
 
-// Creates an instance, lets it load its settings, then prepares it as a host would: the first preparation
-// asks for the "Default" preset, which is missing. Returns once the stand-in has seen `requests` requests
-// and the instance has had time to finish.
-void prepareAnInstance(LoopbackWebService& service, int requests)
+// Creates an instance and prepares it at once, as a host would: the first preparation asks for the
+// "Default" preset, which is missing, from the service its settings name. Returns once the stand-in has
+// seen `requests` requests and done() holds, after the instance is gone.
+void prepareAnInstance(LoopbackWebService& service, int requests, const std::function<bool()>& done)
 {
     juce::String error;
     auto instance = Vst3Host::createInstance(44100.0, 512, error);
     ASSERT_NE(instance, nullptr) << error;
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(1000); // the settings load after creation
     instance->prepareToPlay(44100.0, 512);
-    EXPECT_TRUE(pumpMessagesUntil([&] { return service.getNumRequests() == requests; }, 5000));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(500);
+    EXPECT_TRUE(pumpMessagesUntil([&] { return service.getNumRequests() == requests && done(); }, 120000));
     instance->releaseResources();
 }
 } // namespace
@@ -54,7 +54,10 @@ TEST(Vst3Harness, AnInstanceFetchesItsMissingDefaultPresetFromTheServiceItsSetti
     service.setReply(
         "presets/download_preset/",
         LoopbackWebService::Reply::text(R"(<?xml version="1.0"?><Preset name="Default" product_name="Vantorel"/>)"));
-    prepareAnInstance(service, 1);
+    prepareAnInstance(service, 1, [&] {
+        const auto files = presetFilesIn(presets);
+        return files.size() == 1 && files[0].getFileName() == "Default.fx";
+    });
 
     const auto requests = service.getRequests();
     ASSERT_EQ(requests.size(), 1u);
@@ -67,9 +70,10 @@ TEST(Vst3Harness, AnInstanceFetchesItsMissingDefaultPresetFromTheServiceItsSetti
     EXPECT_EQ(files[0].getFileName(), "Default.fx");
     files[0].deleteFile();
 
-    // A failed answer leaves nothing behind.
+    // A failed answer leaves nothing behind, also once the instance that asked is gone, which ends its
+    // download.
     service.setReply("presets/download_preset/", LoopbackWebService::Reply::text("<html/>", 500, "text/html"));
-    prepareAnInstance(service, 2);
+    prepareAnInstance(service, 2, [] { return true; });
     EXPECT_TRUE(presetFilesIn(presets).isEmpty());
 
     if (previousSettings.isEmpty())

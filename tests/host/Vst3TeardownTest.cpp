@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace
@@ -140,9 +143,74 @@ double destroy(std::unique_ptr<juce::AudioPluginInstance>& instance)
     return juce::Time::getMillisecondCounterHiRes() - before;
 }
 
+// The host's side of the bundle's first value change: the bundle telling the host what a restored state set,
+// on the bundle's own message thread, one parameter after another. The first call holds that thread until
+// the host has begun to drop the instance (and a few microseconds more, a different number each round), so
+// the drop overlaps the rest of the telling every round. It never waits for the drop to end: the bundle may
+// rightly hold the drop until this call has left.
+class FirstValueHeard : public juce::AudioProcessorListener
+{
+public:
+    explicit FirstValueHeard(int extraMicroseconds) : extra(extraMicroseconds) {}
+
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override
+    {
+        // The host's own refresh after its restore calls here too, on the host's thread.
+        if (juce::MessageManager::getInstance()->isThisTheMessageThread() || heard.exchange(true))
+            return;
+        const auto giveUpAt = juce::Time::getMillisecondCounterHiRes() + 2000.0;
+        while (! dropping && juce::Time::getMillisecondCounterHiRes() < giveUpAt)
+        {}
+        const auto until = juce::Time::getMillisecondCounterHiRes() + extra / 1000.0;
+        while (juce::Time::getMillisecondCounterHiRes() < until)
+        {}
+    }
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    std::atomic<bool> heard { false }, dropping { false };
+
+private:
+    const int extra;
+};
+
 class Vst3Teardown : public ::testing::TestWithParam<bool>
 {};
 } // namespace
+
+TEST_P(Vst3Teardown, AnInstanceDroppedWhileItTellsTheHostItsRestoredValuesGoesQuietly)
+{
+    constexpr int rounds = 40, maxExtraMicroseconds = 60;
+    constexpr double longestWaitMs = 20000.0;
+    juce::String error;
+    juce::MemoryBlock hostState;
+    {
+        auto fresh = Vst3Host::createInstance(44100.0, 512, error);
+        ASSERT_NE(fresh, nullptr) << error;
+        fresh->getStateInformation(hostState);
+    }
+
+    const BusyCores busy(GetParam());
+    juce::Random random(89);
+    int roundsHeard = 0;
+    for (int round = 0; round < rounds; ++round)
+    {
+        auto instance = Vst3Host::createInstance(44100.0, 512, error);
+        ASSERT_NE(instance, nullptr) << error;
+        FirstValueHeard listener(random.nextInt(maxExtraMicroseconds));
+        instance->addListener(&listener);
+        instance->setStateInformation(hostState.getData(), static_cast<int>(hostState.getSize()));
+
+        // Spinning rather than pumping: the host's own queue plays no part, and the drop follows at once.
+        const auto giveUpAt = juce::Time::getMillisecondCounterHiRes() + longestWaitMs;
+        while (! listener.heard && juce::Time::getMillisecondCounterHiRes() < giveUpAt)
+            std::this_thread::yield();
+        roundsHeard += listener.heard ? 1 : 0;
+        listener.dropping = true;
+        instance.reset();
+    }
+    // Every round reached the window it is about; surviving them all is the test.
+    EXPECT_EQ(roundsHeard, rounds);
+}
 
 TEST_P(Vst3Teardown, EveryInstanceGoesWithinTwoSecondsWhateverItWasLoading)
 {

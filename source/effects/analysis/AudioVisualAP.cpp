@@ -1,5 +1,7 @@
 #include "effects/analysis/AudioVisualAP.h"
 
+#include "framework/plugin/PluginViews.h"
+
 AudioVisualAP::AudioVisualAP()
     : InternalPlugin(BusesProperties()
                          .withInput("In", juce::AudioChannelSet::stereo(), true)
@@ -52,3 +54,6 @@ void AudioVisualAP::processBlock_internal(juce::AudioBuffer<float>& buffer, juce
         return;
     analyserFeed.feed(analyser, buffer);
 }
+
+// The views are ui/'s: ViewHooks::install() gives the engine their makers, and with none it has none.
+juce::Component* AudioVisualAP::createNativeUI() { return ViewMakers<PluginViews::NativeUI>::make(*this); }

@@ -39,8 +39,24 @@ void FFT_History::refreshFrames()
 {
     if (source == nullptr)
         return;
-    // The source's preparation holds this lock: no resolution change lands while the frames are sized.
-    const juce::ScopedLock sourceLock(source->getCallbackLock());
+    // The source's preparation holds this lock: no resolution change lands while the frames are sized. It
+    // is tried, never waited for, so that a stop asked by whoever holds it meanwhile is still met.
+    for (;;)
+    {
+        const juce::ScopedTryLock sourceLock(source->getCallbackLock());
+        if (sourceLock.isLocked())
+        {
+            sizeFrames();
+            return;
+        }
+        if (threadShouldExit())
+            return;
+        wait(waitMs);
+    }
+}
+
+void FFT_History::sizeFrames()
+{
     frames.ensureStorageAllocated(2 * numFrames);
     frameSize = (float) source->fftSize.load();
     const int size = (int) frameSize.load();
@@ -98,7 +114,14 @@ void FFT_History::stopWorker()
 {
     signalThreadShouldExit();
     notify();
-    waitForThreadToExit(-1);
+    // Met within one frame's analysis: every wait of the loop checks the stop and the one lock it shares
+    // with other threads is only tried. Past the limit something is wrong, but the worker uses this object
+    // and is never killed, so the wait goes on.
+    if (! waitForThreadToExit(stopLimitMs))
+    {
+        DBG("FFT_History: the worker overran its stop limit");
+        waitForThreadToExit(-1);
+    }
 }
 
 //==== Readers ========================================================================================

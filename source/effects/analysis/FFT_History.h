@@ -17,8 +17,8 @@
 // Threads: the worker refreshes and fills the frames; the message thread constructs, restarts the worker
 // after a change of the source's resolution and reads frames (through ScopedFrameRead, which holds the
 // frame-array lock while one frame is read); the audio thread only writes the ring. Nothing here is ever
-// killed: a stop signals the loop, which checks for it between frames and in its 2 ms waits, and waits for
-// it to end.
+// killed: a stop signals the loop, which checks for it between frames and in its 2 ms waits (the source's
+// callback lock, which it needs to size the frames, is tried in those waits), and waits for it to end.
 class FFT_History : public juce::ChangeListener, public juce::Thread
 {
 public:
@@ -26,6 +26,7 @@ public:
     static constexpr int numMelBands = 128;
     static constexpr int mfccSize = 256;
     static constexpr int waitMs = 2;
+    static constexpr int stopLimitMs = 4000;
 
     // Message thread. The worker is not started.
     explicit FFT_History(FFTProcessor* sourceToRead);
@@ -81,6 +82,8 @@ public:
 
 private:
     bool analyseFrame(int index);
+    // refreshFrames' work, under the source's callback lock.
+    void sizeFrames();
 
     juce::SharedResourcePointer<MySharedData> sharedData;
     FFTProcessor* source;

@@ -1,6 +1,7 @@
 #include "effects/convolution/ConvolutionProcessor.h"
 
 #include "effects/convolution/ImpulseFileReader.h"
+#include "framework/plugin/PluginViews.h"
 #include "framework/util/Folders.h"
 
 namespace
@@ -153,3 +154,6 @@ void ConvolutionProcessor::processBlock_internal(juce::AudioBuffer<float>& buffe
     buffer.setNotClear();
     convolution.process(buffer.getArrayOfWritePointers(), channels, buffer.getNumSamples());
 }
+
+// The views are ui/'s: ViewHooks::install() gives the engine their makers, and with none it has none.
+juce::Component* ConvolutionProcessor::createNativeUI() { return ViewMakers<PluginViews::NativeUI>::make(*this); }

@@ -1,5 +1,7 @@
 #include "effects/convolution/TessarineProcessor.h"
 
+#include "framework/plugin/PluginViews.h"
+
 namespace
 {
 const juce::Identifier convFileId { "convFile" }, assetId { "asset" };
@@ -149,3 +151,7 @@ void TessarineProcessor::uploadAssets(bool)
     if (answer.tree.isValid() && answer.tree.getNumProperties() > 0 && ! answer.tree.hasProperty("error_message"))
         addAssetMetaData(answer.tree, false);
 }
+
+// The views are ui/'s: ViewHooks::install() gives the engine their makers, and with none it has none.
+juce::Component* TessarineProcessor::createNativeUI() { return ViewMakers<PluginViews::NativeUI>::make(*this); }
+juce::AudioProcessorEditor* TessarineProcessor::createEditor() { return ViewMakers<PluginViews::Editor>::make(*this); }

@@ -2,6 +2,7 @@
 #include "effects/delay/DelayProcessor.h"
 
 #include "effects/FilterSlotDescription.h"
+#include "framework/plugin/PluginViews.h"
 #include "modulation/sources/WaveGenMod.h"
 
 #include <cmath>
@@ -318,3 +319,7 @@ void DelayProcessor::loadScene(juce::ValueTree scene)
         line->filter.analyser.getEnabledParam().setParamValue(1.0f);
     sendChangeMessage();
 }
+
+// The views are ui/'s: ViewHooks::install() gives the engine their makers, and with none it has none.
+juce::Component* DelayProcessor::createNativeUI() { return ViewMakers<PluginViews::NativeUI>::make(*this); }
+juce::AudioProcessorEditor* DelayProcessor::createEditor() { return ViewMakers<PluginViews::Editor>::make(*this); }

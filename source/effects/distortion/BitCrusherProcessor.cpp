@@ -1,5 +1,6 @@
 #include "effects/distortion/BitCrusherProcessor.h"
 
+#include "framework/plugin/PluginViews.h"
 #include "modulation/sources/WaveGenMod.h"
 
 #include <cfloat>
@@ -352,3 +353,7 @@ void BitCrusherProcessor::loadScene(juce::ValueTree scene)
     linkLfoToCutoff();
     sendChangeMessage();
 }
+
+// The views are ui/'s: ViewHooks::install() gives the engine their makers, and with none it has none.
+juce::Component* BitCrusherProcessor::createNativeUI() { return ViewMakers<PluginViews::NativeUI>::make(*this); }
+juce::AudioProcessorEditor* BitCrusherProcessor::createEditor() { return ViewMakers<PluginViews::Editor>::make(*this); }

@@ -1,6 +1,7 @@
 #include "effects/distortion/OverdriveProcessor.h"
 
 #include "effects/modulation/ModulationAliases.h"
+#include "framework/plugin/PluginViews.h"
 
 #include <cmath>
 
@@ -130,3 +131,7 @@ void OverdriveProcessor::loadScene(juce::ValueTree scene)
     reimposeDriveRange();
     sendChangeMessage();
 }
+
+// The views are ui/'s: ViewHooks::install() gives the engine their makers, and with none it has none.
+juce::Component* OverdriveProcessor::createNativeUI() { return ViewMakers<PluginViews::NativeUI>::make(*this); }
+juce::AudioProcessorEditor* OverdriveProcessor::createEditor() { return ViewMakers<PluginViews::Editor>::make(*this); }

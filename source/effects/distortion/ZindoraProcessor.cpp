@@ -2,6 +2,7 @@
 
 #include "dsp/NonFiniteSamples.h"
 #include "effects/modulation/ModulationAliases.h"
+#include "framework/plugin/PluginViews.h"
 
 #include <cmath>
 
@@ -158,3 +159,7 @@ void ZindoraProcessor::processPiece(juce::AudioBuffer<float>& buffer, int start,
     for (int c = 0; c < channels; ++c)
         buffer.copyFrom(c, start, work, c, 0, n);
 }
+
+// The views are ui/'s: ViewHooks::install() gives the engine their makers, and with none it has none.
+juce::Component* ZindoraProcessor::createNativeUI() { return ViewMakers<PluginViews::NativeUI>::make(*this); }
+juce::AudioProcessorEditor* ZindoraProcessor::createEditor() { return ViewMakers<PluginViews::Editor>::make(*this); }

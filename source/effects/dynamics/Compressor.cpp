@@ -1,6 +1,7 @@
 #include "effects/dynamics/Compressor.h"
 
 #include "effects/modulation/ModulationAliases.h"
+#include "framework/plugin/PluginViews.h"
 
 #include <cmath>
 
@@ -214,3 +215,7 @@ void CompressorProcessor::loadScene(juce::ValueTree tree)
     for (int i = BalvaneEQAP::firstBandParam(0); i < sidechainEQ.getNumParams(); ++i)
         sidechainEQ.getMidiParam(i)->loadScene(eqParams);
 }
+
+// The views are ui/'s: ViewHooks::install() gives the engine their makers, and with none it has none.
+juce::Component* CompressorProcessor::createNativeUI() { return ViewMakers<PluginViews::NativeUI>::make(*this); }
+juce::AudioProcessorEditor* CompressorProcessor::createEditor() { return ViewMakers<PluginViews::Editor>::make(*this); }

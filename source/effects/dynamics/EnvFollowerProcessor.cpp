@@ -1,5 +1,6 @@
 #include "effects/dynamics/EnvFollowerProcessor.h"
 
+#include "framework/plugin/PluginViews.h"
 #include "framework/util/ValueRanges.h"
 
 #include <cmath>
@@ -237,3 +238,6 @@ void EnvFollowerProcessor::restoreDynamics(juce::AudioBuffer<float>& buffer)
     }
     makeupGain = g;
 }
+
+// The views are ui/'s: ViewHooks::install() gives the engine their makers, and with none it has none.
+juce::Component* EnvFollowerProcessor::createNativeUI() { return ViewMakers<PluginViews::NativeUI>::make(*this); }

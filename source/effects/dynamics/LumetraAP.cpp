@@ -1,6 +1,7 @@
 #include "effects/dynamics/LumetraAP.h"
 
 #include "effects/modulation/ModulationAliases.h"
+#include "framework/plugin/PluginViews.h"
 #include "framework/util/BlockPieces.h"
 #include "framework/util/ValueRanges.h"
 
@@ -418,3 +419,7 @@ void LumetraAP::applyPostGain(juce::AudioBuffer<float>& block) noexcept
     if (! clear && n > 0)
         rampBuffer(block, channels, n, start, end);
 }
+
+// The views are ui/'s: ViewHooks::install() gives the engine their makers, and with none it has none.
+juce::Component* LumetraAP::createNativeUI() { return ViewMakers<PluginViews::NativeUI>::make(*this); }
+juce::AudioProcessorEditor* LumetraAP::createEditor() { return ViewMakers<PluginViews::Editor>::make(*this); }

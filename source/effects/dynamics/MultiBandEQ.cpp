@@ -1,6 +1,7 @@
 #include "effects/dynamics/MultiBandEQ.h"
 
 #include "effects/modulation/ModulationAliases.h"
+#include "framework/plugin/PluginViews.h"
 #include "framework/util/ValueRanges.h"
 
 #include <cmath>
@@ -307,3 +308,6 @@ void MultiBandEQProcessor::processBands(const juce::AudioBuffer<float>& input, j
             splitInto(c, i);
     }
 }
+
+// The views are ui/'s: ViewHooks::install() gives the engine their makers, and with none it has none.
+juce::Component* MultiBandEQProcessor::createNativeUI() { return ViewMakers<PluginViews::NativeUI>::make(*this); }

@@ -1,5 +1,6 @@
 #include "effects/dynamics/MultibandCompressor.h"
 
+#include "framework/plugin/PluginViews.h"
 #include "framework/util/BlockPieces.h"
 
 #include <cmath>
@@ -206,3 +207,6 @@ void MBandCompressorProcessor::processChunk(juce::AudioBuffer<float>& block, int
     }
     lastMix = mixEnd;
 }
+
+// The views are ui/'s: ViewHooks::install() gives the engine their makers, and with none it has none.
+juce::Component* MBandCompressorProcessor::createNativeUI() { return ViewMakers<PluginViews::NativeUI>::make(*this); }

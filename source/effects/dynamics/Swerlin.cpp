@@ -1,6 +1,7 @@
 #include "effects/dynamics/Swerlin.h"
 
 #include "effects/FilterSlotDescription.h"
+#include "framework/plugin/PluginViews.h"
 #include "framework/util/ValueRanges.h"
 #include "modulation/sources/WaveGenMod.h"
 
@@ -363,3 +364,7 @@ void SwerlinProcessor::saveScene(juce::ValueTree tree)
     tree.setProperty("topology", filter.getTopologyInForce(), nullptr);
     tree.setProperty("filterType", filter.getFilterType(), nullptr);
 }
+
+// The views are ui/'s: ViewHooks::install() gives the engine their makers, and with none it has none.
+juce::Component* SwerlinProcessor::createNativeUI() { return ViewMakers<PluginViews::NativeUI>::make(*this); }
+juce::AudioProcessorEditor* SwerlinProcessor::createEditor() { return ViewMakers<PluginViews::Editor>::make(*this); }

@@ -2,6 +2,7 @@
 
 #include "effects/FilterSlotDescription.h"
 #include "effects/modulation/ModulationAliases.h"
+#include "framework/plugin/PluginViews.h"
 #include "framework/util/BlockPieces.h"
 #include "framework/util/ValueRanges.h"
 
@@ -310,3 +311,7 @@ void BalvaneEQAP::processChunk(juce::AudioBuffer<float>& block)
 
     limiter.process(block);
 }
+
+// The views are ui/'s: ViewHooks::install() gives the engine their makers, and with none it has none.
+juce::Component* BalvaneEQAP::createNativeUI() { return ViewMakers<PluginViews::NativeUI>::make(*this); }
+juce::AudioProcessorEditor* BalvaneEQAP::createEditor() { return ViewMakers<PluginViews::Editor>::make(*this); }

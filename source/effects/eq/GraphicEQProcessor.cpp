@@ -1,6 +1,7 @@
 #include "effects/eq/GraphicEQProcessor.h"
 
 #include "effects/modulation/ModulationAliases.h"
+#include "framework/plugin/PluginViews.h"
 #include "framework/util/ValueRanges.h"
 
 #include <cmath>
@@ -180,3 +181,6 @@ void GraphicEQProcessor::prepareToPlay_internal(double newSampleRate, int maximu
     sumBuffer.setSize(2, preparedBlockSize, false, false, true);
     analyserFeed.prepare(2, preparedBlockSize);
 }
+
+// The views are ui/'s: ViewHooks::install() gives the engine their makers, and with none it has none.
+juce::Component* GraphicEQProcessor::createNativeUI() { return ViewMakers<PluginViews::NativeUI>::make(*this); }

@@ -1,5 +1,7 @@
 #include "effects/glitch/GaterProcessor.h"
 
+#include "framework/plugin/PluginViews.h"
+
 #include <cmath>
 
 //==== Construction (message thread) ==================================================================
@@ -65,3 +67,6 @@ void GaterProcessor::processBlock_internal(juce::AudioBuffer<float>& buffer, juc
     gateNode.volume.updateValue(level, false, 0.0);
     gateNode.processAudio(buffer);
 }
+
+// The views are ui/'s: ViewHooks::install() gives the engine their makers, and with none it has none.
+juce::Component* GaterProcessor::createNativeUI() { return ViewMakers<PluginViews::NativeUI>::make(*this); }

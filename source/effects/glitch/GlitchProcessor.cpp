@@ -1,5 +1,6 @@
 #include "effects/glitch/GlitchProcessor.h"
 
+#include "framework/plugin/PluginViews.h"
 #include "modulation/sources/WaveGenMod.h"
 
 #include <cmath>
@@ -215,3 +216,7 @@ void GlitchProcessor::serviceRingRequest()
     if (rings.getNumRetired() > 0)
         rings.reclaim();
 }
+
+// The views are ui/'s: ViewHooks::install() gives the engine their makers, and with none it has none.
+juce::Component* GlitchProcessor::createNativeUI() { return ViewMakers<PluginViews::NativeUI>::make(*this); }
+juce::AudioProcessorEditor* GlitchProcessor::createEditor() { return ViewMakers<PluginViews::Editor>::make(*this); }

@@ -1,6 +1,7 @@
 #include "effects/modulation/ChorusProcessor.h"
 
 #include "effects/modulation/ModulationAliases.h"
+#include "framework/plugin/PluginViews.h"
 
 using ModulationAliases::addAlias;
 
@@ -103,3 +104,7 @@ void ChorusProcessor::processBlock_internal(juce::AudioBuffer<float>& buffer, ju
     for (int c = 0; c < channels; ++c)
         buffer.addFrom(c, 0, wet, c, 0, n, wetGain);
 }
+
+// The views are ui/'s: ViewHooks::install() gives the engine their makers, and with none it has none.
+juce::Component* ChorusProcessor::createNativeUI() { return ViewMakers<PluginViews::NativeUI>::make(*this); }
+juce::AudioProcessorEditor* ChorusProcessor::createEditor() { return ViewMakers<PluginViews::Editor>::make(*this); }

@@ -1,6 +1,7 @@
 #include "effects/modulation/FlangerProcessor.h"
 
 #include "effects/modulation/ModulationAliases.h"
+#include "framework/plugin/PluginViews.h"
 
 #include <cmath>
 
@@ -208,3 +209,7 @@ void FlangerProcessor::processBlock_internal(juce::AudioBuffer<float>& buffer, j
     for (int c = 0; c < channels; ++c)
         buffer.addFrom(c, 0, wet, c, 0, n, 0.5f);
 }
+
+// The views are ui/'s: ViewHooks::install() gives the engine their makers, and with none it has none.
+juce::Component* FlangerProcessor::createNativeUI() { return ViewMakers<PluginViews::NativeUI>::make(*this); }
+juce::AudioProcessorEditor* FlangerProcessor::createEditor() { return ViewMakers<PluginViews::Editor>::make(*this); }

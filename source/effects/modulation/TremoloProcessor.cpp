@@ -1,6 +1,7 @@
 #include "effects/modulation/TremoloProcessor.h"
 
 #include "effects/modulation/ModulationAliases.h"
+#include "framework/plugin/PluginViews.h"
 
 using ModulationAliases::addAlias;
 
@@ -85,3 +86,7 @@ void TremoloProcessor::processBlock_internal(juce::AudioBuffer<float>& buffer, j
         start += length;
     }
 }
+
+// The views are ui/'s: ViewHooks::install() gives the engine their makers, and with none it has none.
+juce::Component* TremoloProcessor::createNativeUI() { return ViewMakers<PluginViews::NativeUI>::make(*this); }
+juce::AudioProcessorEditor* TremoloProcessor::createEditor() { return ViewMakers<PluginViews::Editor>::make(*this); }

@@ -1,6 +1,7 @@
 #include "effects/modulation/VibratoProcessor.h"
 
 #include "effects/modulation/ModulationAliases.h"
+#include "framework/plugin/PluginViews.h"
 
 using ModulationAliases::addAlias;
 
@@ -79,3 +80,7 @@ void VibratoProcessor::processBlock_internal(juce::AudioBuffer<float>& buffer, j
     for (int c = 0; c < juce::jmin(2, buffer.getNumChannels()); ++c)
         buffer.copyFrom(c, 0, wet, c, 0, n);
 }
+
+// The views are ui/'s: ViewHooks::install() gives the engine their makers, and with none it has none.
+juce::Component* VibratoProcessor::createNativeUI() { return ViewMakers<PluginViews::NativeUI>::make(*this); }
+juce::AudioProcessorEditor* VibratoProcessor::createEditor() { return ViewMakers<PluginViews::Editor>::make(*this); }

@@ -1,5 +1,6 @@
 #include "effects/reverb/ReverbProcessor.h"
 
+#include "framework/plugin/PluginViews.h"
 #include "modulation/sources/WaveGenMod.h"
 
 #include <cmath>
@@ -247,3 +248,6 @@ void ReverbProcessor::processBlock_internal(juce::AudioBuffer<float>& buffer, ju
 void ReverbProcessor::saveScene(juce::ValueTree scene) { filter.saveToTree(scene); }
 
 void ReverbProcessor::loadScene(juce::ValueTree scene) { filter.loadFromTree(scene); }
+
+// The views are ui/'s: ViewHooks::install() gives the engine their makers, and with none it has none.
+juce::Component* ReverbProcessor::createNativeUI() { return ViewMakers<PluginViews::NativeUI>::make(*this); }

@@ -1,6 +1,7 @@
 #include "effects/ringmod/RingModProcessor.h"
 
 #include "effects/modulation/ModulationAliases.h"
+#include "framework/plugin/PluginViews.h"
 
 using ModulationAliases::addAlias;
 
@@ -195,3 +196,7 @@ void RingModProcessor::loadScene(juce::ValueTree tree)
             value->resetToMaxRange();
     sendChangeMessage();
 }
+
+// The views are ui/'s: ViewHooks::install() gives the engine their makers, and with none it has none.
+juce::Component* RingModProcessor::createNativeUI() { return ViewMakers<PluginViews::NativeUI>::make(*this); }
+juce::AudioProcessorEditor* RingModProcessor::createEditor() { return ViewMakers<PluginViews::Editor>::make(*this); }

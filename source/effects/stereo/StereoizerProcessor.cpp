@@ -2,6 +2,7 @@
 
 #include "dsp/fft/FFTCore.h"
 #include "effects/modulation/ModulationAliases.h"
+#include "framework/plugin/PluginViews.h"
 #include "framework/util/ValueRanges.h"
 
 #include <algorithm>
@@ -297,3 +298,6 @@ void StereoizerProcessor::feedDisplay(const juce::AudioBuffer<float>& buffer, in
     }
     displayCounter = (c + n) % displayDecimation;
 }
+
+// The views are ui/'s: ViewHooks::install() gives the engine their makers, and with none it has none.
+juce::Component* StereoizerProcessor::createNativeUI() { return ViewMakers<PluginViews::NativeUI>::make(*this); }

@@ -2,6 +2,7 @@
 
 #include "effects/stutter/GrainParameters.h"
 #include "effects/stutter/GrainTiming.h"
+#include "framework/plugin/PluginViews.h"
 #include "framework/util/BlockPieces.h"
 #include "framework/util/LockFreeQueue.h"
 
@@ -327,3 +328,7 @@ void GrainProcessor::triggerGrainMove()
     grainReadPosition = 0.0f;
     rebuildGrainLocked(true);
 }
+
+// The views are ui/'s: ViewHooks::install() gives the engine their makers, and with none it has none.
+juce::Component* GrainProcessor::createNativeUI() { return ViewMakers<PluginViews::NativeUI>::make(*this); }
+juce::AudioProcessorEditor* GrainProcessor::createEditor() { return ViewMakers<PluginViews::Editor>::make(*this); }

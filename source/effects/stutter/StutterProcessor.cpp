@@ -3,6 +3,7 @@
 
 #include "effects/stutter/GrainParameters.h"
 #include "effects/stutter/GrainTiming.h"
+#include "framework/plugin/PluginViews.h"
 
 #include <cmath>
 
@@ -234,3 +235,7 @@ int StutterProcessor::wantedGrainLength(float r) const
     const int capacity = buffers != nullptr ? buffers->getGrainCapacity() : 1;
     return (int) juce::jlimit(1.0, (double) capacity, wanted);
 }
+
+// The views are ui/'s: ViewHooks::install() gives the engine their makers, and with none it has none.
+juce::Component* StutterProcessor::createNativeUI() { return ViewMakers<PluginViews::NativeUI>::make(*this); }
+juce::AudioProcessorEditor* StutterProcessor::createEditor() { return ViewMakers<PluginViews::Editor>::make(*this); }

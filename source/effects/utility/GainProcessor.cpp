@@ -1,5 +1,7 @@
 #include "effects/utility/GainProcessor.h"
 
+#include "framework/plugin/PluginViews.h"
+
 #include <cmath>
 
 GainProcessor::GainProcessor()
@@ -45,3 +47,6 @@ void GainProcessor::processBlock_internal(juce::AudioBuffer<float>& buffer, juce
     }
     previousGain = target;
 }
+
+// The views are ui/'s: ViewHooks::install() gives the engine their makers, and with none it has none.
+juce::Component* GainProcessor::createNativeUI() { return ViewMakers<PluginViews::NativeUI>::make(*this); }

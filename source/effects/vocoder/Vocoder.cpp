@@ -2,6 +2,7 @@
 
 #include "dsp/fft/FFTCore.h"
 #include "effects/modulation/ModulationAliases.h"
+#include "framework/plugin/PluginViews.h"
 
 #include <algorithm>
 #include <cmath>
@@ -264,3 +265,7 @@ void Vocoder::alterFFT(juce::Array<std::complex<float>>& spectrum, int channel)
         s.synthesisPhase[(size_t) k] = psi;
     }
 }
+
+// The views are ui/'s: ViewHooks::install() gives the engine their makers, and with none it has none.
+juce::Component* Vocoder::createNativeUI() { return ViewMakers<PluginViews::NativeUI>::make(*this); }
+juce::AudioProcessorEditor* Vocoder::createEditor() { return ViewMakers<PluginViews::Editor>::make(*this); }

@@ -91,9 +91,19 @@ public:
     MidiParam& getLiveParam() noexcept { return live; }
 
     juce::CriticalSection& getLock() noexcept { return lock; }
-    void clearState() { stateNode = juce::ValueTree(); }
-    juce::ValueTree& getStateNode() noexcept { return stateNode; }
-    void setStateNode(juce::ValueTree t) { stateNode = t; }
+    // The state node is handed in by the load-save thread while the message thread may be applying it,
+    // so every access goes through the lock (the audio thread never touches it).
+    void clearState() { setStateNode({}); }
+    juce::ValueTree getStateNode()
+    {
+        const juce::ScopedLock sl(lock);
+        return stateNode;
+    }
+    void setStateNode(juce::ValueTree t)
+    {
+        const juce::ScopedLock sl(lock);
+        stateNode = std::move(t);
+    }
 
     //==== Audio thread ===============================================================================
     // Processes buffer in place. While the instance is being replaced or its state loaded (the lock is

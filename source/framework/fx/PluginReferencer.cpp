@@ -67,6 +67,18 @@ void PluginReferencer::postLoadRequest()
     loadRequest.sendChangeMessage();
 }
 
+juce::PluginDescription PluginReferencer::getWantedDescription() const
+{
+    const juce::ScopedLock sl(wantedLock);
+    return wanted;
+}
+
+void PluginReferencer::setWanted(const juce::PluginDescription& description)
+{
+    const juce::ScopedLock sl(wantedLock);
+    wanted = description;
+}
+
 void PluginReferencer::setParamsEnabled(bool on)
 {
     for (auto* p : getParamArray())
@@ -82,8 +94,8 @@ void PluginReferencer::loadPlugin(const juce::PluginDescription& description, bo
         effect->clearState();
         effect->getEnabledParam().setParamValue(1.0f);
     }
-    wanted = description;
-    if (wanted.uniqueId == 0 && wanted.category == InternalPlugin::pluginCategory)
+    setWanted(description);
+    if (description.uniqueId == 0 && description.category == InternalPlugin::pluginCategory)
         juce::SharedResourcePointer<KnownPlugins>()->clearPluginList();
     postLoadRequest();
 }
@@ -108,10 +120,13 @@ void PluginReferencer::removePlugin()
         if (auto* instance = effect->getInstance())
             instance->suspendProcessing(true);
         effect->getEnabledParam().setParamValue(0.0f);
-        wanted = juce::PluginDescription();
+        setWanted({});
         effect->clearState();
     }
-    setParamsEnabled(false);
+    // The placeholders are relinked on the message thread; from another thread the posted request's refresh
+    // disables them there.
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+        setParamsEnabled(false);
     postLoadRequest();
 }
 
@@ -152,25 +167,26 @@ void PluginReferencer::refreshLoadedPlugin()
     if (host != nullptr)
         scope = std::make_unique<MasterPluginScope>(host->getOwner());
 
-    if (effect->getLoadedPluginDesc().uniqueId != wanted.uniqueId)
+    const auto want = getWantedDescription();
+    if (effect->getLoadedPluginDesc().uniqueId != want.uniqueId)
     {
-        if (wanted.uniqueId == 0)
+        if (want.uniqueId == 0)
         {
             destroyPlugin();
             return;
         }
-        if (wanted.category == InternalPlugin::pluginCategory)
+        if (want.category == InternalPlugin::pluginCategory)
         {
-            auto* builtIn = InternalPlugin::CreatePluginInstance(wanted.uniqueId);
+            auto* builtIn = InternalPlugin::CreatePluginInstance(want.uniqueId);
             if (builtIn == nullptr)
                 return;
             builtIn->setRunModulation(true);
             builtIn->setLoadDefaultPreset(false);
-            effect->setPlugin(builtIn, wanted.createIdentifierString());
+            effect->setPlugin(builtIn, want.createIdentifierString());
         }
         else
         {
-            effect->loadPlugin(wanted, true);
+            effect->loadPlugin(want, true);
         }
         if (! effect->isLoaded())
             return;
@@ -275,7 +291,7 @@ void PluginReferencer::adoptInstance(juce::AudioPluginInstance* instance)
     effect->setPlugin(instance);
     if (! effect->isLoaded())
         return;
-    wanted = effect->getLoadedPluginDesc();
+    setWanted(effect->getLoadedPluginDesc());
     linkToOtherParamArray(effect.get());
     setParamsEnabled(effect->getEnabledParam().getParamValue() != 0.0f);
     sendChangeMessage();

@@ -33,7 +33,7 @@ public:
     void refreshLoadedPlugin();
     // Opens or raises the window of the hosted plug-in (defined beside the window, in ui/plugins/).
     void showPlugUI();
-    const juce::PluginDescription& getWantedDescription() const noexcept { return wanted; }
+    juce::PluginDescription getWantedDescription() const;
     // The slot's row in the rack, owned by the caller (defined beside the row, in ui/rack/).
     juce::Component* getEffectRowItem();
     // Replaces the slot's effect; a null one leaves the slot with a new, empty effect.
@@ -69,11 +69,14 @@ private:
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
     void setParamsEnabled(bool on);
     void postLoadRequest();
+    void setWanted(const juce::PluginDescription& description);
 
     EffectsHost* host;
     PluginEffect::Ptr effect;
     juce::SpinLock effectSwap; // held by the audio thread while it uses the effect
     juce::ChangeBroadcaster loadRequest;
+    // A restore on the load-save thread sets it while the message thread carries out the last request.
+    juce::CriticalSection wantedLock;
     juce::PluginDescription wanted;
     // Scene requests posted and carried out: they differ while the message thread has one to do.
     std::atomic<int> requestsPosted { 0 }, requestsHandled { 0 };

@@ -1,5 +1,6 @@
 #include "framework/plugin/InternalPlugin.h"
 
+#include "framework/plugin/PluginViews.h"
 #include "framework/state/PlugLoadSave.h"
 #include "framework/state/PresetScanner.h"
 #include "framework/state/PresetSearcher.h"
@@ -330,3 +331,6 @@ MasterPluginScope::MasterPluginScope(InternalPlugin* p) : previous(activeMasterP
 MasterPluginScope::~MasterPluginScope() { activeMasterPlugin = previous; }
 
 InternalPlugin* MasterPluginScope::getActiveMaster() { return activeMasterPlugin.get(); }
+
+// The views are ui/'s: ViewHooks::install() gives the engine their makers, and with none it has none.
+juce::AudioProcessorEditor* InternalPlugin::createEditor() { return ViewMakers<PluginViews::Editor>::make(*this); }

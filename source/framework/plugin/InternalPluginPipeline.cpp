@@ -18,6 +18,8 @@ constexpr double loadingFadeSeconds = 0.05;
 constexpr double wetRampSeconds = 0.005;
 constexpr int midiReserveBytes = 8192;
 constexpr int displayQueueCapacity = 1024;
+constexpr int settingsCheckMs = 20;
+constexpr int settingsWaitMs = 20000;
 
 float dbToGain(float db) { return db > closedFadeDb ? std::pow(10.0f, db / 20.0f) : 0.0f; }
 
@@ -169,17 +171,35 @@ void InternalPlugin::prepareToPlay(double sampleRate, int maximumBlockSize)
     keyboardState.reset();
 
     // The first preparation loads the default sound unless the host (a state) or the user (a preset)
-    // already chose one.
+    // already chose one. A missing default preset is fetched from the service that the settings name, so
+    // a master waits for its settings: a host that prepares at once would otherwise have it asked for
+    // before they are read, from the built-in address. A settings load that never ends keeps the default
+    // sound away only for a while.
+    struct DefaultPresetLoad
+    {
+        juce::WeakReference<InternalPlugin> plugin;
+        int settingsChecksLeft;
+
+        void operator()() const
+        {
+            auto* self = plugin.get();
+            if (self == nullptr)
+                return;
+            if (self->isMaster && ! self->sharedData->isSettingsLoaded() && settingsChecksLeft > 0)
+            {
+                juce::Timer::callAfterDelay(settingsCheckMs, DefaultPresetLoad { plugin, settingsChecksLeft - 1 });
+                return;
+            }
+            if (! self->presetLoadRequested && ! self->isStateLoadPending() && ! self->isLoading()
+                && self->getCurrentPresetName().isEmpty())
+                self->loadPreset(self->defaultPresetName, false);
+        }
+    };
+
     if (loadDefaultPresetOnFirstPrepare)
     {
         loadDefaultPresetOnFirstPrepare = false;
-        juce::WeakReference<InternalPlugin> weakThis(this);
-        juce::MessageManager::callAsync([weakThis] {
-            if (auto* self = weakThis.get())
-                if (! self->presetLoadRequested && ! self->isStateLoadPending() && ! self->isLoading()
-                    && self->getCurrentPresetName().isEmpty())
-                    self->loadPreset(self->defaultPresetName, false);
-        });
+        juce::MessageManager::callAsync(DefaultPresetLoad { this, settingsWaitMs / settingsCheckMs });
     }
 }
 

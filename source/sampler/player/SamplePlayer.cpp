@@ -1,6 +1,7 @@
 // Construction, parameters, queries, scenes and the message-thread side of the sample player.
 #include "sampler/player/SamplePlayer.h"
 
+#include "framework/plugin/PluginViews.h"
 #include "framework/util/ValueRanges.h"
 #include "sampler/player/LoopRecordHelper.h"
 #include "online/LibraryManager.h"
@@ -389,3 +390,6 @@ void SamplePlayer::refreshCache()
     clip->refreshFullRMS();
     sendChangeMessage();
 }
+
+// The views are ui/'s: ViewHooks::install() gives the engine their makers, and with none it has none.
+juce::Component* SamplePlayer::createNativeUI() { return ViewMakers<PluginViews::NativeUI>::make(*this); }

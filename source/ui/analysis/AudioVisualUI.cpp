@@ -1,10 +1,15 @@
 #include "ui/analysis/AudioVisualUI.h"
 
 #include "effects/analysis/AudioVisualAP.h"
+#include "framework/plugin/PluginViews.h"
 #include "ui/toolkit/RefreshReadiness.h"
 #include "ui/toolkit/StyleSheet.h"
 
-juce::Component* AudioVisualAP::createNativeUI() { return new AudioVisualUI(this); }
+void AudioVisualUI::installMakers()
+{
+    using Of = AudioVisualAP;
+    ViewMakers<PluginViews::NativeUI>::set<Of>([](Of& p) -> juce::Component* { return new AudioVisualUI(&p); });
+}
 
 AudioVisualUI::AudioVisualUI(AudioVisualAP* p)
     : processor(p), spectrum(&p->getAnalyser()), scope(p), spectrogram(std::make_unique<Spectrogram>(&p->getHistory())),

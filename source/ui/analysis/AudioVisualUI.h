@@ -13,6 +13,8 @@ class AudioVisualAP;
 class AudioVisualUI : public ColorShiftingComponent, public juce::ChangeListener
 {
 public:
+    // Gives the engine the makers of the AudioVisualAP's views; ViewHooks::install() calls it.
+    static void installMakers();
     enum ViewId
     {
         inputView = 1,

@@ -1,12 +1,20 @@
-// Every plug-in object's editor factory, defined beside the views so that the engine never includes them.
+#include "ui/editor/InternalPluginEditor.h"
+
 #include "framework/plugin/InternalPlugin.h"
+#include "framework/plugin/PluginViews.h"
 #include "ui/editor/AP_Editor.h"
 
-juce::AudioProcessorEditor* InternalPlugin::createEditor()
+namespace InternalPluginEditor
 {
-    // An object without a screen of its own leaves its window to the generic editor.
-    auto* content = createNativeUI();
-    if (content == nullptr)
-        return nullptr;
-    return new AP_Editor(content, this);
+void installMakers()
+{
+    using Of = InternalPlugin;
+    ViewMakers<PluginViews::Editor>::set<Of>([](Of& p) -> juce::AudioProcessorEditor* {
+        // An object without a screen of its own leaves its window to the generic editor.
+        auto* content = p.createNativeUI();
+        if (content == nullptr)
+            return nullptr;
+        return new AP_Editor(content, &p);
+    });
 }
+} // namespace InternalPluginEditor

@@ -1,28 +1,35 @@
-// The main processor's editor and screen, defined beside the views so that the engine never includes them.
+#include "ui/editor/VantorelProcessorEditor.h"
+
+#include "framework/plugin/PluginViews.h"
 #include "turntable/VantorelProcessor.h"
 #include "ui/editor/AP_Editor.h"
 #include "ui/turntable/VantorelEditor.h"
 
-juce::Component* VantorelProcessor::createNativeUI() { return new VantorelEditor(this); }
-
-juce::AudioProcessorEditor* VantorelProcessor::createEditor()
+namespace VantorelProcessorEditor
 {
-    getSharedData().refreshStyleSheet();
-    if (auto* sheet = dynamic_cast<StyleSheet*>(&juce::LookAndFeel::getDefaultLookAndFeel()))
-        sheet->buildColors(juce::Colours::seagreen.withBrightness(0.12f));
-    auto* content = createNativeUI();
-    auto* editor = new AP_Editor(content, this);
-    auto* screen = dynamic_cast<VantorelEditor*>(content);
-    if (screen == nullptr)
-        return editor;
+void installMakers()
+{
+    using Of = VantorelProcessor;
+    ViewMakers<PluginViews::NativeUI>::set<Of>([](Of& p) -> juce::Component* { return new VantorelEditor(&p); });
+    ViewMakers<PluginViews::Editor>::set<Of>([](Of& p) -> juce::AudioProcessorEditor* {
+        p.getSharedData().refreshStyleSheet();
+        if (auto* sheet = dynamic_cast<StyleSheet*>(&juce::LookAndFeel::getDefaultLookAndFeel()))
+            sheet->buildColors(juce::Colours::seagreen.withBrightness(0.12f));
+        auto* content = p.createNativeUI();
+        auto* editor = new AP_Editor(content, &p);
+        auto* screen = dynamic_cast<VantorelEditor*>(content);
+        if (screen == nullptr)
+            return editor;
 
-    // The deck's mode controls belong to the screen but stand in the toolbar row, each as it is shown.
-    auto& frame = editor->layout;
-    for (auto* item : screen->getToolbarItems())
-    {
-        frame.extraItems.add(item);
-        frame.addChildComponent(item);
-        frame.resized();
-    }
-    return editor;
+        // The deck's mode controls belong to the screen but stand in the toolbar row, each as it is shown.
+        auto& frame = editor->layout;
+        for (auto* item : screen->getToolbarItems())
+        {
+            frame.extraItems.add(item);
+            frame.addChildComponent(item);
+            frame.resized();
+        }
+        return editor;
+    });
 }
+} // namespace VantorelProcessorEditor

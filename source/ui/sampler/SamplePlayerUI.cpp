@@ -1,5 +1,6 @@
 #include "ui/sampler/SamplePlayerUI.h"
 
+#include "framework/plugin/PluginViews.h"
 #include "ui/browser/PresetSavePanel.h"
 #include "ui/editor/Screen.h"
 #include "ui/toolkit/StyleSheet.h"
@@ -106,5 +107,9 @@ void SamplePlayerUI::changeListenerCallback(juce::ChangeBroadcaster*)
     resized();
 }
 
-// The player's screen factory (declared by the player, so that the engine never includes its view).
-juce::Component* SamplePlayer::createNativeUI() { return new SamplePlayerUI(this); }
+// The player's screen maker: the engine asks for it through ViewMakers, so it never includes its view.
+void SamplePlayerUI::installMakers()
+{
+    using Of = SamplePlayer;
+    ViewMakers<PluginViews::NativeUI>::set<Of>([](Of& p) -> juce::Component* { return new SamplePlayerUI(&p); });
+}

@@ -20,6 +20,8 @@ class SamplePlayerUI : public juce::Button::Listener,
                        public juce::ChangeListener
 {
 public:
+    // Gives the engine the makers of the SamplePlayer's views; ViewHooks::install() calls it.
+    static void installMakers();
     explicit SamplePlayerUI(SamplePlayer* player);
     ~SamplePlayerUI() override;
 

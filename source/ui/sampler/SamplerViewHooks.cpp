@@ -1,10 +1,11 @@
-// The sample players' views that the engine reaches through hooks: the style sheet's pad and menu icons and
-// the online browser.
+// The sample players' views that the engine reaches through hooks: the player's panel, the style sheet's pad
+// and menu icons and the online browser.
 #include "ui/sampler/SamplerViewHooks.h"
 
 #include "sampler/player/SamplePlayer.h"
 #include "ui/browser/PresetBrowserLayout.h"
 #include "ui/editor/Screen.h"
+#include "ui/sampler/SamplePlayerUI.h"
 #include "ui/toolkit/StyleSheet.h"
 
 namespace
@@ -51,6 +52,7 @@ namespace SamplerViewHooks
 {
 void install()
 {
+    SamplePlayerUI::installMakers();
     SamplePlayer::setIconSource(copyOfIcon);
     SamplePlayer::setOnlineBrowserOpener(openBrowser);
 }

@@ -3,10 +3,14 @@
 #include "framework/shared/MySharedData.h"
 #include "framework/util/SharedHelpers.h"
 #include "online/LibraryManager.h"
+#include "ui/editor/InternalPluginEditor.h"
+#include "ui/editor/VantorelProcessorEditor.h"
+#include "ui/effects/EffectViewHooks.h"
 #include "ui/modulation/ModLinkViewer.h"
 #include "ui/sampler/SamplerViewHooks.h"
 #include "ui/toolkit/DisplayWindow.h"
 #include "ui/toolkit/StyleSheet.h"
+#include "ui/turntable/TurntableDebugView.h"
 
 namespace ViewHooks
 {
@@ -15,6 +19,10 @@ void install()
     MySharedData::setStyleSheetInstaller([] { StyleSheet::installAsDefault(); });
     // The window deletes itself when it has faded out.
     MessageWindow::setOpener([](const juce::String& message) { new DisplayWindow(message, true); });
+    InternalPluginEditor::installMakers();
+    VantorelProcessorEditor::installMakers();
+    TurntableDebugView::installMakers();
+    EffectViewHooks::install();
     SamplerViewHooks::install();
     ModLinkViewer::installOpener();
     // The library's load menus show the style sheet's icons, copied so the menu may own them.

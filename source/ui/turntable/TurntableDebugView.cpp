@@ -1,5 +1,6 @@
 #include "ui/turntable/TurntableDebugView.h"
 
+#include "framework/plugin/PluginViews.h"
 #include "turntable/VantorelProcessor.h"
 #include "turntable/deck/Turntable.h"
 #include "turntable/timecode/TimecodeReader.h"
@@ -7,8 +8,13 @@
 
 #include <cmath>
 
-// The processor's debug view factory: the engine declares it, the view defines it.
-juce::Component* VantorelProcessor::getDebugView() { return new TurntableDebugView(getDeck()); }
+// The processor's debug view maker: the engine asks for it through ViewMakers, so it never includes its view.
+void TurntableDebugView::installMakers()
+{
+    using Of = VantorelProcessor;
+    ViewMakers<PluginViews::DebugView>::set<Of>(
+        [](Of& p) -> juce::Component* { return new TurntableDebugView(p.getDeck()); });
+}
 
 TurntableDebugView::TurntableDebugView(Turntable* d) : deck(d)
 {

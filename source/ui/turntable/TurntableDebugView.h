@@ -13,6 +13,8 @@ class Turntable;
 class TurntableDebugView : public SyncRepaintComponent, public juce::Button::Listener
 {
 public:
+    // Gives the engine the makers of the VantorelProcessor's views; ViewHooks::install() calls it.
+    static void installMakers();
     static constexpr int numTraces = 3;
     static constexpr int traceCapacity = 1504;
     static constexpr juce::uint32 traceBaseColour = 0xff4fc3f7;

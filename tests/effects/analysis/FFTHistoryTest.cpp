@@ -12,10 +12,12 @@
 
 #include <malloc.h>
 
+#include <atomic>
 #include <cmath>
 #include <iostream>
 #include <limits>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -130,6 +132,45 @@ TEST(FFTHistory, AStoppedHostStartsTheBarAgainAndTheAudioThreadClearsTheRing)
 
     rig.history->process_frames();
     EXPECT_EQ(rig.history->getNextFrame(), 0);
+}
+
+TEST(FFTHistory, AWorkerThatNeedsTheSourcesLockStillStopsWithinItsLimitAndKeepsTheRefreshDue)
+{
+    HistoryRig rig;
+    ASSERT_EQ(rig.history->getFrameSize(), 8192);
+    rig.fft.setResolution(2048, true);
+
+    std::atomic<bool> stopped { false };
+    std::thread stopper;
+    {
+        // Whoever holds the source's lock (its preparation, say) asks the worker to stop meanwhile.
+        const juce::ScopedLock held(rig.fft.getCallbackLock());
+        rig.history->changeListenerCallback(&rig.fft); // a refresh is due: the worker starts and needs the lock
+        ASSERT_TRUE(rig.history->isThreadRunning());
+        stopper = std::thread([&] {
+            rig.history->stopWorker();
+            stopped = true;
+        });
+        const auto giveUpAt = juce::Time::getMillisecondCounter() + (juce::uint32) FFT_History::stopLimitMs;
+        while (! stopped && juce::Time::getMillisecondCounter() < giveUpAt)
+            juce::Thread::sleep(5);
+        EXPECT_TRUE(stopped.load());
+    }
+    stopper.join();
+    {
+        const FFT_History::ScopedFrameRead frame(*rig.history, 0);
+        ASSERT_NE(frame.get(), nullptr);
+        EXPECT_EQ(frame->getResolution(), 8192) << "the stopped refresh sized nothing";
+    }
+
+    // Started again with the lock free, it sizes the frames it owed.
+    rig.history->startWorker();
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + 20000u;
+    auto resolutionOfFrameZero = [&] { return FFT_History::ScopedFrameRead(*rig.history, 0)->getResolution(); };
+    while (resolutionOfFrameZero() != 2048 && juce::Time::getMillisecondCounter() < giveUpAt)
+        juce::Thread::sleep(5);
+    EXPECT_EQ(resolutionOfFrameZero(), 2048);
+    rig.history->stopWorker();
 }
 
 TEST(FFTHistory, ANewBarLengthWaitsForItsRingAndStartsAtFrameZero)

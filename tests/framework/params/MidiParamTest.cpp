@@ -1,6 +1,7 @@
 #include "framework/params/MidiParam.h"
 #include "support/BareProcessor.h"
 #include "support/CapturedMessageWindows.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -300,13 +301,14 @@ TEST(MidiParam, WithoutSyncAutomationHostGesturesFollowOnTheMessageThread)
     p->addListener(&counter);
 
     DawSupportsSyncAutomation = false;
+    const auto changedAt = juce::Time::getMillisecondCounterHiRes();
     p->setWithGesture(0.5f);
     EXPECT_EQ(counter.begins, 0);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    EXPECT_TRUE(pumpMessagesUntil([&counter] { return counter.begins == 1; }));
+    // It closes 100 ms after the last change, never sooner.
+    EXPECT_TRUE(pumpMessagesUntil([&counter] { return counter.ends == 1; }));
+    EXPECT_GE(juce::Time::getMillisecondCounterHiRes() - changedAt, 99.0);
     EXPECT_EQ(counter.begins, 1);
-    EXPECT_EQ(counter.ends, 0); // closes 100 ms after the last change
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
-    EXPECT_EQ(counter.ends, 1);
     DawSupportsSyncAutomation = true;
 
     p->setWithGesture(0.7f);

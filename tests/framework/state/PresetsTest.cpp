@@ -2,6 +2,9 @@
 
 #include "framework/util/SharedHelpers.h"
 
+#include <atomic>
+#include <memory>
+
 TEST_F(PresetTest, SavedFileHoldsTheMetadataTheAssetAndThePluginNode)
 {
     auto meta = plugin.getCurrentMetadata();
@@ -298,15 +301,22 @@ TEST_F(PresetTest, FirstPreparationLoadsTheDefaultPresetUnlessOneWasAsked)
     writePreset(userPluginFolder(), "User", "Default", { { "tags", "default" } });
     writePreset(userPluginFolder(), "User", "Chosen", { { "tags", "chosen" } });
 
+    // The default is asked for on the message thread, once the settings are in.
     plugin.prepareToPlay(44100.0, 512);
-    pump(50);
-    ASSERT_TRUE(waitForStateLoad(plugin));
-    EXPECT_EQ(plugin.getCurrentMetadata()["tags"].toString(), "default");
+    const auto loaded = [](InternalPlugin& p, const char* tags) {
+        return pumpMessagesUntil([&] { return ! p.isLoading() && p.getCurrentMetadata()["tags"].toString() == tags; },
+                                 30000);
+    };
+    EXPECT_TRUE(loaded(plugin, "default"));
 
     TestPlugin other;
     other.loadPreset("Chosen", false);
     other.prepareToPlay(44100.0, 512);
-    pump(50);
+    EXPECT_TRUE(loaded(other, "chosen"));
+    // Whatever the first preparation posted has run by now, and left the chosen preset.
+    auto drained = std::make_shared<std::atomic<bool>>(false);
+    juce::MessageManager::callAsync([drained] { drained->store(true); });
+    ASSERT_TRUE(pumpMessagesUntil([&] { return drained->load(); }, 30000));
     ASSERT_TRUE(waitForStateLoad(other));
     EXPECT_EQ(other.getCurrentMetadata()["tags"].toString(), "chosen");
 }

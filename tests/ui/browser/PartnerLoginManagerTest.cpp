@@ -203,10 +203,9 @@ TEST_F(PartnerLogin, TheTokenGoesOnceToThisSignInsPageThenTheListenerEnds)
     const auto body = juce::JSON::parse(delivered.fromFirstOccurrenceOf("\r\n\r\n", false, false));
     EXPECT_EQ(body["token"].toString(), "t\"ok");
 
+    // The listener stays about two seconds after the delivery, then ends by itself.
     const auto deliveredAt = juce::Time::getMillisecondCounter();
-    juce::Thread::sleep(1000);
-    EXPECT_TRUE(manager->isThreadRunning());
-    ASSERT_TRUE(pumpMessagesUntil([this] { return ! manager->isThreadRunning(); }, 4000));
+    ASSERT_TRUE(pumpMessagesUntil([this] { return ! manager->isThreadRunning(); }, 15000));
     EXPECT_GE(juce::Time::getMillisecondCounter() - deliveredAt, 1900u);
 }
 

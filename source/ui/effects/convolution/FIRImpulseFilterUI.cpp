@@ -1,10 +1,15 @@
 #include "ui/effects/convolution/FIRImpulseFilterUI.h"
 
 #include "effects/convolution/ConvolutionProcessor.h"
+#include "framework/plugin/PluginViews.h"
 #include "ui/effects/EffectParamSliders.h"
 #include "ui/toolkit/StyleSheet.h"
 
-juce::Component* ConvolutionProcessor::createNativeUI() { return new FIRImpulseFilterUI(this); }
+void FIRImpulseFilterUI::installMakers()
+{
+    using Of = ConvolutionProcessor;
+    ViewMakers<PluginViews::NativeUI>::set<Of>([](Of& p) -> juce::Component* { return new FIRImpulseFilterUI(&p); });
+}
 
 FIRImpulseFilterUI::FIRImpulseFilterUI(ConvolutionProcessor* e) : engine(e), histogram(e)
 {

@@ -11,6 +11,8 @@ class ConvolutionProcessor;
 class FIRImpulseFilterUI : public ColorShiftingComponent, public juce::Button::Listener, public juce::ChangeListener
 {
 public:
+    // Gives the engine the makers of the ConvolutionProcessor's views; ViewHooks::install() calls it.
+    static void installMakers();
     explicit FIRImpulseFilterUI(ConvolutionProcessor* engine);
     ~FIRImpulseFilterUI() override;
 

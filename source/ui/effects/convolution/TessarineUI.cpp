@@ -1,33 +1,36 @@
 #include "ui/effects/convolution/TessarineUI.h"
 
 #include "effects/convolution/TessarineProcessor.h"
+#include "framework/plugin/PluginViews.h"
 #include "framework/shared/MySharedData.h"
 #include "framework/util/Folders.h"
 #include "ui/editor/AP_Editor.h"
 #include "ui/effects/EffectParamSliders.h"
-#include "ui/effects/dynamics/TransferCurve.h"
 #include "ui/effects/convolution/TessarineFeedbackAlert.h"
 #include "ui/effects/convolution/TessarineParamPanel.h"
+#include "ui/effects/dynamics/TransferCurve.h"
 #include "ui/toolkit/RefreshReadiness.h"
 #include "ui/toolkit/StyleSheet.h"
 
-juce::Component* TessarineProcessor::createNativeUI() { return new TessarineUI(this); }
-
-juce::AudioProcessorEditor* TessarineProcessor::createEditor()
+void TessarineUI::installMakers()
 {
-    if (auto* sheet = dynamic_cast<StyleSheet*>(&juce::LookAndFeel::getDefaultLookAndFeel()))
-    {
-        sheet->buildColors(juce::Colour(32, 37, 48).withBrightness(0.1f));
-        sheet->refreshComponentColors();
-    }
-    auto* editor = new AP_Editor(createNativeUI(), this);
-    // The picture fills any size the user drags the window to.
-    if (auto* constrainer = editor->getConstrainer())
-    {
-        constrainer->setMaximumSize(10000, 10000);
-        constrainer->setFixedAspectRatio(0.0);
-    }
-    return editor;
+    using Of = TessarineProcessor;
+    ViewMakers<PluginViews::NativeUI>::set<Of>([](Of& p) -> juce::Component* { return new TessarineUI(&p); });
+    ViewMakers<PluginViews::Editor>::set<Of>([](Of& p) -> juce::AudioProcessorEditor* {
+        if (auto* sheet = dynamic_cast<StyleSheet*>(&juce::LookAndFeel::getDefaultLookAndFeel()))
+        {
+            sheet->buildColors(juce::Colour(32, 37, 48).withBrightness(0.1f));
+            sheet->refreshComponentColors();
+        }
+        auto* editor = new AP_Editor(p.createNativeUI(), &p);
+        // The picture fills any size the user drags the window to.
+        if (auto* constrainer = editor->getConstrainer())
+        {
+            constrainer->setMaximumSize(10000, 10000);
+            constrainer->setFixedAspectRatio(0.0);
+        }
+        return editor;
+    });
 }
 
 namespace

@@ -27,6 +27,8 @@ class TessarineUI : public ColorShiftingComponent,
                     private juce::Timer
 {
 public:
+    // Gives the engine the makers of the TessarineProcessor's views; ViewHooks::install() calls it.
+    static void installMakers();
     class FeedbackAlert;
     class ParamPanel;
 

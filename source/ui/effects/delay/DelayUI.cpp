@@ -1,19 +1,22 @@
 #include "ui/effects/delay/DelayUI.h"
 
 #include "effects/delay/DelayProcessor.h"
+#include "framework/plugin/PluginViews.h"
 #include "ui/editor/AP_Editor.h"
 #include "ui/effects/EffectEditorWindow.h"
 #include "ui/effects/EffectParamSliders.h"
 
-juce::Component* DelayProcessor::createNativeUI() { return new DelayUI(this); }
-
-juce::AudioProcessorEditor* DelayProcessor::createEditor()
+void DelayUI::installMakers()
 {
-    const auto palette = juce::Colours::green.interpolatedWith(juce::Colours::brown, 0.33f).withBrightness(0.05f);
-    auto* editor = EffectEditorWindow::open(*this, palette, createNativeUI());
-    if (auto* frame = dynamic_cast<AP_Editor*>(editor))
-        frame->layout.setModBarVisible(true);
-    return editor;
+    using Of = DelayProcessor;
+    ViewMakers<PluginViews::NativeUI>::set<Of>([](Of& p) -> juce::Component* { return new DelayUI(&p); });
+    ViewMakers<PluginViews::Editor>::set<Of>([](Of& p) -> juce::AudioProcessorEditor* {
+        const auto palette = juce::Colours::green.interpolatedWith(juce::Colours::brown, 0.33f).withBrightness(0.05f);
+        auto* editor = EffectEditorWindow::open(p, palette, p.createNativeUI());
+        if (auto* frame = dynamic_cast<AP_Editor*>(editor))
+            frame->layout.setModBarVisible(true);
+        return editor;
+    });
 }
 
 namespace

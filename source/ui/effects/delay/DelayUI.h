@@ -16,6 +16,8 @@ class DelayProcessor;
 class DelayUI : public ColorShiftingComponent, public juce::ChangeListener, public juce::AsyncUpdater
 {
 public:
+    // Gives the engine the makers of the DelayProcessor's views; ViewHooks::install() calls it.
+    static void installMakers();
     static constexpr int fullWidth = 880, fullHeight = 400;
     static constexpr int minWidth = 100, minHeight = 60;
 

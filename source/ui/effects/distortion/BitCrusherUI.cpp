@@ -1,6 +1,7 @@
 #include "ui/effects/distortion/BitCrusherUI.h"
 
 #include "effects/distortion/BitCrusherProcessor.h"
+#include "framework/plugin/PluginViews.h"
 #include "modulation/sources/WaveGenMod.h"
 #include "ui/effects/EffectEditorWindow.h"
 #include "ui/effects/EffectParamSliders.h"
@@ -8,11 +9,13 @@
 #include "ui/toolkit/RefreshReadiness.h"
 #include "ui/toolkit/StyleSheet.h"
 
-juce::Component* BitCrusherProcessor::createNativeUI() { return new BitCrusherUI(this); }
-
-juce::AudioProcessorEditor* BitCrusherProcessor::createEditor()
+void BitCrusherUI::installMakers()
 {
-    return EffectEditorWindow::open(*this, EffectEditorWindow::towardViolet(juce::Colours::teal), createNativeUI());
+    using Of = BitCrusherProcessor;
+    ViewMakers<PluginViews::NativeUI>::set<Of>([](Of& p) -> juce::Component* { return new BitCrusherUI(&p); });
+    ViewMakers<PluginViews::Editor>::set<Of>([](Of& p) -> juce::AudioProcessorEditor* {
+        return EffectEditorWindow::open(p, EffectEditorWindow::towardViolet(juce::Colours::teal), p.createNativeUI());
+    });
 }
 
 namespace

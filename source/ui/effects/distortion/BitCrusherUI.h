@@ -21,6 +21,8 @@ class BitCrusherUI : public ColorShiftingComponent,
                      public juce::AsyncUpdater
 {
 public:
+    // Gives the engine the makers of the BitCrusherProcessor's views; ViewHooks::install() calls it.
+    static void installMakers();
     static constexpr int fullWidth = 620, fullHeight = 300;
 
     explicit BitCrusherUI(BitCrusherProcessor* processor);

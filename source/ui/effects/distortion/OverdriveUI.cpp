@@ -1,16 +1,19 @@
 #include "ui/effects/distortion/OverdriveUI.h"
 
 #include "effects/distortion/OverdriveProcessor.h"
+#include "framework/plugin/PluginViews.h"
 #include "ui/effects/EffectEditorWindow.h"
 #include "ui/effects/EffectParamSliders.h"
 #include "ui/effects/dynamics/TransferCurve.h"
 #include "ui/toolkit/PaintHeader.h"
 
-juce::Component* OverdriveProcessor::createNativeUI() { return new OverdriveUI(this); }
-
-juce::AudioProcessorEditor* OverdriveProcessor::createEditor()
+void OverdriveUI::installMakers()
 {
-    return EffectEditorWindow::open(*this, juce::Colours::olivedrab.withBrightness(0.1f), createNativeUI());
+    using Of = OverdriveProcessor;
+    ViewMakers<PluginViews::NativeUI>::set<Of>([](Of& p) -> juce::Component* { return new OverdriveUI(&p); });
+    ViewMakers<PluginViews::Editor>::set<Of>([](Of& p) -> juce::AudioProcessorEditor* {
+        return EffectEditorWindow::open(p, juce::Colours::olivedrab.withBrightness(0.1f), p.createNativeUI());
+    });
 }
 
 namespace

@@ -14,6 +14,8 @@ class OverdriveProcessor;
 class OverdriveUI : public ColorShiftingComponent, public juce::Value::Listener
 {
 public:
+    // Gives the engine the makers of the OverdriveProcessor's views; ViewHooks::install() calls it.
+    static void installMakers();
     explicit OverdriveUI(OverdriveProcessor* processor);
     ~OverdriveUI() override;
 

@@ -1,30 +1,33 @@
 #include "ui/effects/distortion/ZindoraProcessorUI.h"
 
 #include "effects/distortion/ZindoraProcessor.h"
+#include "framework/plugin/PluginViews.h"
 #include "ui/editor/AP_Editor.h"
 #include "ui/effects/EffectParamSliders.h"
 #include "ui/toolkit/StyleSheet.h"
 
-juce::Component* ZindoraProcessor::createNativeUI() { return new ZindoraProcessorUI(this); }
-
-juce::AudioProcessorEditor* ZindoraProcessor::createEditor()
+void ZindoraProcessorUI::installMakers()
 {
-    auto& laf = juce::LookAndFeel::getDefaultLookAndFeel();
-    if (auto* sheet = dynamic_cast<StyleSheet*>(&laf))
-    {
-        sheet->buildColors(juce::Colours::red.withBrightness(0.1f));
-        // A darker, less saturated red than the palette builds, turned a little towards magenta.
-        constexpr float hue = -0.12f;
-        const auto red = juce::Colours::red.withRotatedHue(hue).withSaturation(0.6f);
-        laf.setColour(StyleSheet::backgroundColorId, red.withBrightness(0.0f));
-        laf.setColour(StyleSheet::panelColorId, red.withBrightness(0.2f));
-        laf.setColour(StyleSheet::raisedColorId, red.withBrightness(0.4f));
-        laf.setColour(StyleSheet::outlineColorId,
-                      juce::Colours::orangered.withRotatedHue(hue).withSaturation(0.8f).withBrightness(0.4f));
-        laf.setColour(StyleSheet::accentColorId, juce::Colours::aliceblue);
-        sheet->refreshComponentColors();
-    }
-    return new AP_Editor(createNativeUI(), this);
+    using Of = ZindoraProcessor;
+    ViewMakers<PluginViews::NativeUI>::set<Of>([](Of& p) -> juce::Component* { return new ZindoraProcessorUI(&p); });
+    ViewMakers<PluginViews::Editor>::set<Of>([](Of& p) -> juce::AudioProcessorEditor* {
+        auto& laf = juce::LookAndFeel::getDefaultLookAndFeel();
+        if (auto* sheet = dynamic_cast<StyleSheet*>(&laf))
+        {
+            sheet->buildColors(juce::Colours::red.withBrightness(0.1f));
+            // A darker, less saturated red than the palette builds, turned a little towards magenta.
+            constexpr float hue = -0.12f;
+            const auto red = juce::Colours::red.withRotatedHue(hue).withSaturation(0.6f);
+            laf.setColour(StyleSheet::backgroundColorId, red.withBrightness(0.0f));
+            laf.setColour(StyleSheet::panelColorId, red.withBrightness(0.2f));
+            laf.setColour(StyleSheet::raisedColorId, red.withBrightness(0.4f));
+            laf.setColour(StyleSheet::outlineColorId,
+                          juce::Colours::orangered.withRotatedHue(hue).withSaturation(0.8f).withBrightness(0.4f));
+            laf.setColour(StyleSheet::accentColorId, juce::Colours::aliceblue);
+            sheet->refreshComponentColors();
+        }
+        return new AP_Editor(p.createNativeUI(), &p);
+    });
 }
 
 ZindoraProcessorUI::ZindoraProcessorUI(ZindoraProcessor* p)

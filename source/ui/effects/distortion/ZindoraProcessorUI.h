@@ -13,6 +13,8 @@ class ZindoraProcessor;
 class ZindoraProcessorUI : public ColorShiftingComponent, public juce::Value::Listener
 {
 public:
+    // Gives the engine the makers of the ZindoraProcessor's views; ViewHooks::install() calls it.
+    static void installMakers();
     explicit ZindoraProcessorUI(ZindoraProcessor* processor);
     ~ZindoraProcessorUI() override;
 

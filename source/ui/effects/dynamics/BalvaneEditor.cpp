@@ -1,6 +1,7 @@
 #include "ui/effects/dynamics/BalvaneEditor.h"
 
 #include "effects/eq/BalvaneEQAP.h"
+#include "framework/plugin/PluginViews.h"
 #include "ui/editor/AP_Editor.h"
 #include "ui/effects/EffectEditorWindow.h"
 #include "ui/effects/dynamics/BalvaneFilterBandControls.h"
@@ -9,15 +10,17 @@
 
 #include <cmath>
 
-juce::Component* BalvaneEQAP::createNativeUI() { return new BalvaneEditor(this); }
-
-juce::AudioProcessorEditor* BalvaneEQAP::createEditor()
+void BalvaneEditor::installMakers()
 {
-    auto* editor = dynamic_cast<AP_Editor*>(
-        EffectEditorWindow::open(*this, juce::Colour(127, 255, 212).withBrightness(0.1f), createNativeUI()));
-    if (editor != nullptr)
-        editor->layout.showRecMods(true);
-    return editor;
+    using Of = BalvaneEQAP;
+    ViewMakers<PluginViews::NativeUI>::set<Of>([](Of& p) -> juce::Component* { return new BalvaneEditor(&p); });
+    ViewMakers<PluginViews::Editor>::set<Of>([](Of& p) -> juce::AudioProcessorEditor* {
+        auto* editor = dynamic_cast<AP_Editor*>(
+            EffectEditorWindow::open(p, juce::Colour(127, 255, 212).withBrightness(0.1f), p.createNativeUI()));
+        if (editor != nullptr)
+            editor->layout.showRecMods(true);
+        return editor;
+    });
 }
 
 BalvaneEditor::BalvaneEditor(BalvaneEQAP* p)

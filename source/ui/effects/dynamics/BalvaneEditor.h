@@ -18,6 +18,8 @@ class BalvaneEQAP;
 class BalvaneEditor : public ColorShiftingComponent, public juce::ChangeListener, private juce::Timer
 {
 public:
+    // Gives the engine the makers of the BalvaneEQAP's views; ViewHooks::install() calls it.
+    static void installMakers();
     class FilterBandControls;
     class FilterSelectorCombo;
 

@@ -1,16 +1,19 @@
 #include "ui/effects/dynamics/CompressorUI.h"
 
 #include "effects/dynamics/Compressor.h"
+#include "framework/plugin/PluginViews.h"
 #include "ui/effects/EffectEditorWindow.h"
 #include "ui/toolkit/RefreshReadiness.h"
 
 #include <tuple>
 
-juce::Component* CompressorProcessor::createNativeUI() { return new CompressorUI(this); }
-
-juce::AudioProcessorEditor* CompressorProcessor::createEditor()
+void CompressorUI::installMakers()
 {
-    return EffectEditorWindow::open(*this, juce::Colours::steelblue, new CompressorUI(this));
+    using Of = CompressorProcessor;
+    ViewMakers<PluginViews::NativeUI>::set<Of>([](Of& p) -> juce::Component* { return new CompressorUI(&p); });
+    ViewMakers<PluginViews::Editor>::set<Of>([](Of& p) -> juce::AudioProcessorEditor* {
+        return EffectEditorWindow::open(p, juce::Colours::steelblue, new CompressorUI(&p));
+    });
 }
 
 namespace

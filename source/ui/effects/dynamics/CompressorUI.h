@@ -25,6 +25,8 @@ class CompressorProcessor;
 class CompressorUI : public ColorShiftingComponent, public juce::ChangeListener
 {
 public:
+    // Gives the engine the makers of the CompressorProcessor's views; ViewHooks::install() calls it.
+    static void installMakers();
     // A lamp on a level the processor keeps (0 dark to 1 lit); redrawn twenty times a second.
     class ShaperLED : public juce::Component, private juce::Timer
     {

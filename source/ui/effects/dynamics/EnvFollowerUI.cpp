@@ -1,13 +1,17 @@
 #include "ui/effects/dynamics/EnvFollowerUI.h"
 
 #include "effects/dynamics/EnvFollowerProcessor.h"
+#include "framework/plugin/PluginViews.h"
 
-juce::Component* EnvFollowerProcessor::createNativeUI()
+void EnvFollowerUI::installMakers()
 {
-    // The editor window takes its size from the panel.
-    auto* ui = new EnvFollowerUI(this);
-    ui->setSize(EnvFollowerUI::naturalWidth, EnvFollowerUI::naturalHeight);
-    return ui;
+    using Of = EnvFollowerProcessor;
+    ViewMakers<PluginViews::NativeUI>::set<Of>([](Of& p) -> juce::Component* {
+        // The editor window takes its size from the panel.
+        auto* ui = new EnvFollowerUI(&p);
+        ui->setSize(EnvFollowerUI::naturalWidth, EnvFollowerUI::naturalHeight);
+        return ui;
+    });
 }
 
 EnvFollowerUI::EnvFollowerUI(EnvFollowerProcessor* p) : processor(p), graph(p, nullptr)

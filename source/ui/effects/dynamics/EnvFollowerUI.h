@@ -11,6 +11,8 @@ class EnvFollowerProcessor;
 class EnvFollowerUI : public ColorShiftingComponent
 {
 public:
+    // Gives the engine the makers of the EnvFollowerProcessor's views; ViewHooks::install() calls it.
+    static void installMakers();
     static constexpr int naturalWidth = 400, naturalHeight = 200;
 
     explicit EnvFollowerUI(EnvFollowerProcessor* p);

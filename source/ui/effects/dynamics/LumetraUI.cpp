@@ -1,6 +1,7 @@
 #include "ui/effects/dynamics/LumetraUI.h"
 
 #include "effects/dynamics/LumetraAP.h"
+#include "framework/plugin/PluginViews.h"
 #include "ui/effects/EffectEditorWindow.h"
 #include "ui/effects/dynamics/CurveGraph.h"
 #include "ui/effects/dynamics/HistoryGraph.h"
@@ -12,11 +13,13 @@
 #include "ui/toolkit/PaintHeader.h"
 #include "ui/toolkit/RefreshReadiness.h"
 
-juce::Component* LumetraAP::createNativeUI() { return new LumetraUI(this); }
-
-juce::AudioProcessorEditor* LumetraAP::createEditor()
+void LumetraUI::installMakers()
 {
-    return EffectEditorWindow::open(*this, juce::Colour(128, 128, 0).withBrightness(0.1f), new LumetraUI(this));
+    using Of = LumetraAP;
+    ViewMakers<PluginViews::NativeUI>::set<Of>([](Of& p) -> juce::Component* { return new LumetraUI(&p); });
+    ViewMakers<PluginViews::Editor>::set<Of>([](Of& p) -> juce::AudioProcessorEditor* {
+        return EffectEditorWindow::open(p, juce::Colour(128, 128, 0).withBrightness(0.1f), new LumetraUI(&p));
+    });
 }
 
 LumetraUI::LumetraUI(LumetraAP* p)

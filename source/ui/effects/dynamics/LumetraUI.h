@@ -21,6 +21,8 @@ class LumetraAP;
 class LumetraUI : public ColorShiftingComponent, public juce::ChangeListener, private juce::AsyncUpdater
 {
 public:
+    // Gives the engine the makers of the LumetraAP's views; ViewHooks::install() calls it.
+    static void installMakers();
     class FFTBand;
     class ControlContainer;
     class MorphContainer;

@@ -1,12 +1,16 @@
 #include "ui/effects/dynamics/MBandCompressorUI.h"
 
 #include "effects/dynamics/MultibandCompressor.h"
+#include "framework/plugin/PluginViews.h"
 
-juce::Component* MBandCompressorProcessor::createNativeUI()
+void MBandCompressorUI::installMakers()
 {
-    auto* ui = new MBandCompressorUI(this);
-    ui->setSize(MBandCompressorUI::naturalWidth, MBandCompressorUI::naturalHeight);
-    return ui;
+    using Of = MBandCompressorProcessor;
+    ViewMakers<PluginViews::NativeUI>::set<Of>([](Of& p) -> juce::Component* {
+        auto* ui = new MBandCompressorUI(&p);
+        ui->setSize(MBandCompressorUI::naturalWidth, MBandCompressorUI::naturalHeight);
+        return ui;
+    });
 }
 
 namespace

@@ -13,6 +13,8 @@ class MBandCompressorProcessor;
 class MBandCompressorUI : public ColorShiftingComponent
 {
 public:
+    // Gives the engine the makers of the MBandCompressorProcessor's views; ViewHooks::install() calls it.
+    static void installMakers();
     static constexpr int naturalWidth = 400, naturalHeight = 200;
 
     explicit MBandCompressorUI(MBandCompressorProcessor* p);

@@ -1,8 +1,13 @@
 #include "ui/effects/dynamics/MultiBandEQ_UI.h"
 
 #include "effects/dynamics/MultiBandEQ.h"
+#include "framework/plugin/PluginViews.h"
 
-juce::Component* MultiBandEQProcessor::createNativeUI() { return new MultiBandEQ_UI(this); }
+void MultiBandEQ_UI::installMakers()
+{
+    using Of = MultiBandEQProcessor;
+    ViewMakers<PluginViews::NativeUI>::set<Of>([](Of& p) -> juce::Component* { return new MultiBandEQ_UI(&p); });
+}
 
 MultiBandEQ_UI::MultiBandEQ_UI(MultiBandEQProcessor* p)
     : processor(p), hiSlider(p->getMidiParam(4)), midSlider(p->getMidiParam(2)), midHiSlider(p->getMidiParam(3)),

@@ -11,6 +11,8 @@ class MultiBandEQProcessor;
 class MultiBandEQ_UI : public ColorShiftingComponent, public juce::Timer
 {
 public:
+    // Gives the engine the makers of the MultiBandEQProcessor's views; ViewHooks::install() calls it.
+    static void installMakers();
     explicit MultiBandEQ_UI(MultiBandEQProcessor* processor);
     ~MultiBandEQ_UI() override;
 

@@ -1,24 +1,27 @@
 #include "ui/effects/dynamics/SwerlinUI.h"
 
 #include "effects/dynamics/Swerlin.h"
+#include "framework/plugin/PluginViews.h"
 #include "ui/editor/AP_Editor.h"
 #include "ui/effects/EffectEditorWindow.h"
 
-juce::Component* SwerlinProcessor::createNativeUI() { return new SwerlinUI(this); }
-
-juce::AudioProcessorEditor* SwerlinProcessor::createEditor()
+void SwerlinUI::installMakers()
 {
-    auto* ui = new SwerlinUI(this);
-    auto* editor = dynamic_cast<AP_Editor*>(
-        EffectEditorWindow::open(*this, juce::Colours::teal.withSaturation(0.05f).withBrightness(0.05f), ui));
-    if (editor == nullptr)
-        return nullptr;
-    auto& layout = editor->layout;
-    layout.extraItems.add(&ui->getSyncButton());
-    layout.addAndMakeVisible(ui->getSyncButton());
-    layout.resized();
-    layout.setModBarVisible(true);
-    return editor;
+    using Of = SwerlinProcessor;
+    ViewMakers<PluginViews::NativeUI>::set<Of>([](Of& p) -> juce::Component* { return new SwerlinUI(&p); });
+    ViewMakers<PluginViews::Editor>::set<Of>([](Of& p) -> juce::AudioProcessorEditor* {
+        auto* ui = new SwerlinUI(&p);
+        auto* editor = dynamic_cast<AP_Editor*>(
+            EffectEditorWindow::open(p, juce::Colours::teal.withSaturation(0.05f).withBrightness(0.05f), ui));
+        if (editor == nullptr)
+            return nullptr;
+        auto& layout = editor->layout;
+        layout.extraItems.add(&ui->getSyncButton());
+        layout.addAndMakeVisible(ui->getSyncButton());
+        layout.resized();
+        layout.setModBarVisible(true);
+        return editor;
+    });
 }
 
 namespace

@@ -14,6 +14,8 @@ class SwerlinProcessor;
 class SwerlinUI : public ColorShiftingComponent, public juce::ChangeListener, public juce::AsyncUpdater
 {
 public:
+    // Gives the engine the makers of the SwerlinProcessor's views; ViewHooks::install() calls it.
+    static void installMakers();
     static constexpr int fullWidth = 720, fullHeight = 400;
     static constexpr int miniBelowWidth = 700, miniBelowHeight = 400;
 

@@ -1,9 +1,14 @@
 #include "ui/effects/eq/GraphicEQUI.h"
 
 #include "effects/eq/GraphicEQProcessor.h"
+#include "framework/plugin/PluginViews.h"
 #include "ui/toolkit/StyleSheet.h"
 
-juce::Component* GraphicEQProcessor::createNativeUI() { return new GraphicEQUI(this); }
+void GraphicEQUI::installMakers()
+{
+    using Of = GraphicEQProcessor;
+    ViewMakers<PluginViews::NativeUI>::set<Of>([](Of& p) -> juce::Component* { return new GraphicEQUI(&p); });
+}
 
 GraphicEQUI::GraphicEQUI(GraphicEQProcessor* p)
     : processor(p), spectrum(std::make_unique<FFTGraphView>(&p->getAnalyser()))

@@ -12,6 +12,8 @@ class GraphicEQProcessor;
 class GraphicEQUI : public ColorShiftingComponent, private juce::Timer
 {
 public:
+    // Gives the engine the makers of the GraphicEQProcessor's views; ViewHooks::install() calls it.
+    static void installMakers();
     explicit GraphicEQUI(GraphicEQProcessor* processor);
     ~GraphicEQUI() override;
 

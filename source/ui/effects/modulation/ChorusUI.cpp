@@ -1,15 +1,18 @@
 #include "ui/effects/modulation/ChorusUI.h"
 
+#include "framework/plugin/PluginViews.h"
 #include "ui/effects/EffectParamSliders.h"
 
 #include "effects/modulation/ChorusProcessor.h"
 #include "ui/effects/EffectEditorWindow.h"
 
-juce::Component* ChorusProcessor::createNativeUI() { return new ChorusUI(this); }
-
-juce::AudioProcessorEditor* ChorusProcessor::createEditor()
+void ChorusUI::installMakers()
 {
-    return EffectEditorWindow::open(*this, EffectEditorWindow::towardViolet(juce::Colours::yellow), createNativeUI());
+    using Of = ChorusProcessor;
+    ViewMakers<PluginViews::NativeUI>::set<Of>([](Of& p) -> juce::Component* { return new ChorusUI(&p); });
+    ViewMakers<PluginViews::Editor>::set<Of>([](Of& p) -> juce::AudioProcessorEditor* {
+        return EffectEditorWindow::open(p, EffectEditorWindow::towardViolet(juce::Colours::yellow), p.createNativeUI());
+    });
 }
 
 ChorusUI::ChorusUI(ChorusProcessor* p) : processor(p)

@@ -14,6 +14,8 @@ class ChorusProcessor;
 class ChorusUI : public ColorShiftingComponent, public juce::Button::Listener, public juce::Timer
 {
 public:
+    // Gives the engine the makers of the ChorusProcessor's views; ViewHooks::install() calls it.
+    static void installMakers();
     static constexpr int markerHeight = 40;
 
     explicit ChorusUI(ChorusProcessor* processor);

@@ -1,16 +1,19 @@
 #include "ui/effects/modulation/FlangerUI.h"
 
+#include "framework/plugin/PluginViews.h"
 #include "ui/effects/EffectParamSliders.h"
 
 #include "effects/modulation/FlangerProcessor.h"
 #include "ui/effects/EffectEditorWindow.h"
 
-juce::Component* FlangerProcessor::createNativeUI() { return new FlangerUI(this); }
-
-juce::AudioProcessorEditor* FlangerProcessor::createEditor()
+void FlangerUI::installMakers()
 {
-    return EffectEditorWindow::open(*this, EffectEditorWindow::towardViolet(juce::Colours::red), createNativeUI(),
-                                    { 600, 300 });
+    using Of = FlangerProcessor;
+    ViewMakers<PluginViews::NativeUI>::set<Of>([](Of& p) -> juce::Component* { return new FlangerUI(&p); });
+    ViewMakers<PluginViews::Editor>::set<Of>([](Of& p) -> juce::AudioProcessorEditor* {
+        return EffectEditorWindow::open(p, EffectEditorWindow::towardViolet(juce::Colours::red), p.createNativeUI(),
+                                        { 600, 300 });
+    });
 }
 
 FlangerUI::FlangerUI(FlangerProcessor* p)

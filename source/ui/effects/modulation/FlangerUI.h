@@ -15,6 +15,8 @@ class FlangerProcessor;
 class FlangerUI : public ColorShiftingComponent, public juce::Button::Listener, public juce::SettableTooltipClient
 {
 public:
+    // Gives the engine the makers of the FlangerProcessor's views; ViewHooks::install() calls it.
+    static void installMakers();
     explicit FlangerUI(FlangerProcessor* processor);
     ~FlangerUI() override;
 

@@ -1,16 +1,19 @@
 #include "ui/effects/modulation/TremoloUI.h"
 
+#include "framework/plugin/PluginViews.h"
 #include "ui/effects/EffectParamSliders.h"
 
 #include "effects/modulation/TremoloProcessor.h"
 #include "ui/effects/EffectEditorWindow.h"
 
-juce::Component* TremoloProcessor::createNativeUI() { return new TremoloUI(this); }
-
-juce::AudioProcessorEditor* TremoloProcessor::createEditor()
+void TremoloUI::installMakers()
 {
-    return EffectEditorWindow::open(*this, EffectEditorWindow::towardViolet(juce::Colours::aquamarine),
-                                    createNativeUI(), { 600, 300 });
+    using Of = TremoloProcessor;
+    ViewMakers<PluginViews::NativeUI>::set<Of>([](Of& p) -> juce::Component* { return new TremoloUI(&p); });
+    ViewMakers<PluginViews::Editor>::set<Of>([](Of& p) -> juce::AudioProcessorEditor* {
+        return EffectEditorWindow::open(p, EffectEditorWindow::towardViolet(juce::Colours::aquamarine),
+                                        p.createNativeUI(), { 600, 300 });
+    });
 }
 
 TremoloUI::TremoloUI(TremoloProcessor* p) : processor(p)

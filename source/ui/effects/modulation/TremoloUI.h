@@ -13,6 +13,8 @@ class TremoloProcessor;
 class TremoloUI : public ColorShiftingComponent, public juce::Value::Listener, public juce::SettableTooltipClient
 {
 public:
+    // Gives the engine the makers of the TremoloProcessor's views; ViewHooks::install() calls it.
+    static void installMakers();
     explicit TremoloUI(TremoloProcessor* processor);
     ~TremoloUI() override;
 

@@ -1,20 +1,23 @@
 #include "ui/effects/modulation/VibratoUI.h"
 
+#include "framework/plugin/PluginViews.h"
 #include "ui/effects/EffectParamSliders.h"
 
 #include "effects/modulation/VibratoProcessor.h"
 #include "ui/editor/AP_Editor.h"
 #include "ui/effects/EffectEditorWindow.h"
 
-juce::Component* VibratoProcessor::createNativeUI() { return new VibratoUI(this); }
-
-juce::AudioProcessorEditor* VibratoProcessor::createEditor()
+void VibratoUI::installMakers()
 {
-    auto* editor = EffectEditorWindow::open(*this, EffectEditorWindow::towardViolet(juce::Colours::aquamarine),
-                                            createNativeUI(), { 600, 300 });
-    if (auto* window = dynamic_cast<AP_Editor*>(editor))
-        window->layout.showRecMods(false);
-    return editor;
+    using Of = VibratoProcessor;
+    ViewMakers<PluginViews::NativeUI>::set<Of>([](Of& p) -> juce::Component* { return new VibratoUI(&p); });
+    ViewMakers<PluginViews::Editor>::set<Of>([](Of& p) -> juce::AudioProcessorEditor* {
+        auto* editor = EffectEditorWindow::open(p, EffectEditorWindow::towardViolet(juce::Colours::aquamarine),
+                                                p.createNativeUI(), { 600, 300 });
+        if (auto* window = dynamic_cast<AP_Editor*>(editor))
+            window->layout.showRecMods(false);
+        return editor;
+    });
 }
 
 VibratoUI::VibratoUI(VibratoProcessor* p) : processor(p)

@@ -13,6 +13,8 @@ class VibratoProcessor;
 class VibratoUI : public ColorShiftingComponent
 {
 public:
+    // Gives the engine the makers of the VibratoProcessor's views; ViewHooks::install() calls it.
+    static void installMakers();
     explicit VibratoUI(VibratoProcessor* processor);
     ~VibratoUI() override;
 

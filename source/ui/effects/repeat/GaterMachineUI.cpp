@@ -1,9 +1,14 @@
 #include "ui/effects/repeat/GaterMachineUI.h"
 
 #include "effects/glitch/GaterProcessor.h"
+#include "framework/plugin/PluginViews.h"
 #include "ui/effects/EffectParamSliders.h"
 
-juce::Component* GaterProcessor::createNativeUI() { return new GaterMachineUI(this); }
+void GaterMachineUI::installMakers()
+{
+    using Of = GaterProcessor;
+    ViewMakers<PluginViews::NativeUI>::set<Of>([](Of& p) -> juce::Component* { return new GaterMachineUI(&p); });
+}
 
 GaterMachineUI::GaterMachineUI(GaterProcessor* p) : processor(p), sequenceView(&p->getSequencer())
 {

@@ -11,6 +11,8 @@ class GaterProcessor;
 class GaterMachineUI : public ColorShiftingComponent, public juce::SettableTooltipClient
 {
 public:
+    // Gives the engine the makers of the GaterProcessor's views; ViewHooks::install() calls it.
+    static void installMakers();
     explicit GaterMachineUI(GaterProcessor* processor);
     ~GaterMachineUI() override;
 

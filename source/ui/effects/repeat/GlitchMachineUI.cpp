@@ -1,17 +1,20 @@
 #include "ui/effects/repeat/GlitchMachineUI.h"
 
 #include "effects/glitch/GlitchProcessor.h"
+#include "framework/plugin/PluginViews.h"
 #include "modulation/sources/WaveGenMod.h"
 #include "ui/effects/EffectEditorWindow.h"
 #include "ui/effects/EffectParamSliders.h"
 #include "ui/toolkit/PaintHeader.h"
 
-juce::Component* GlitchProcessor::createNativeUI() { return new GlitchMachineUI(this); }
-
-juce::AudioProcessorEditor* GlitchProcessor::createEditor()
+void GlitchMachineUI::installMakers()
 {
-    return EffectEditorWindow::open(*this, juce::Colours::plum.withBrightness(0.1f).withSaturation(0.6f),
-                                    createNativeUI(), { 900, 380 });
+    using Of = GlitchProcessor;
+    ViewMakers<PluginViews::NativeUI>::set<Of>([](Of& p) -> juce::Component* { return new GlitchMachineUI(&p); });
+    ViewMakers<PluginViews::Editor>::set<Of>([](Of& p) -> juce::AudioProcessorEditor* {
+        return EffectEditorWindow::open(p, juce::Colours::plum.withBrightness(0.1f).withSaturation(0.6f),
+                                        p.createNativeUI(), { 900, 380 });
+    });
 }
 
 namespace

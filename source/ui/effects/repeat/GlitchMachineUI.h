@@ -19,6 +19,8 @@ class GlitchProcessor;
 class GlitchMachineUI : public ColorShiftingComponent, public juce::SettableTooltipClient, public juce::ChangeListener
 {
 public:
+    // Gives the engine the makers of the GlitchProcessor's views; ViewHooks::install() calls it.
+    static void installMakers();
     explicit GlitchMachineUI(GlitchProcessor* processor);
     ~GlitchMachineUI() override;
 

@@ -1,14 +1,17 @@
 #include "ui/effects/repeat/GrainUI.h"
 
 #include "effects/stutter/GrainProcessor.h"
+#include "framework/plugin/PluginViews.h"
 #include "ui/effects/EffectEditorWindow.h"
 #include "ui/effects/EffectParamSliders.h"
 
-juce::Component* GrainProcessor::createNativeUI() { return new GrainUI(this); }
-
-juce::AudioProcessorEditor* GrainProcessor::createEditor()
+void GrainUI::installMakers()
 {
-    return EffectEditorWindow::open(*this, juce::Colours::violet.withBrightness(0.1f), createNativeUI());
+    using Of = GrainProcessor;
+    ViewMakers<PluginViews::NativeUI>::set<Of>([](Of& p) -> juce::Component* { return new GrainUI(&p); });
+    ViewMakers<PluginViews::Editor>::set<Of>([](Of& p) -> juce::AudioProcessorEditor* {
+        return EffectEditorWindow::open(p, juce::Colours::violet.withBrightness(0.1f), p.createNativeUI());
+    });
 }
 
 //==== The measure view ===============================================================================

@@ -11,6 +11,8 @@ class GrainProcessor;
 class GrainUI : public ColorShiftingComponent, public juce::Value::Listener, public juce::Button::Listener
 {
 public:
+    // Gives the engine the makers of the GrainProcessor's views; ViewHooks::install() calls it.
+    static void installMakers();
     // The grain's recorded measure: like the stutter's, but a press engages the effect only while held.
     class MeasureViewer : public MeasureEnvelopeView
     {

@@ -1,15 +1,18 @@
 #include "ui/effects/repeat/StutterUI.h"
 
 #include "effects/stutter/StutterProcessor.h"
+#include "framework/plugin/PluginViews.h"
 #include "ui/effects/EffectEditorWindow.h"
 #include "ui/effects/EffectParamSliders.h"
 
-juce::Component* StutterProcessor::createNativeUI() { return new StutterUI(this); }
-
-juce::AudioProcessorEditor* StutterProcessor::createEditor()
+void StutterUI::installMakers()
 {
-    return EffectEditorWindow::open(*this, EffectEditorWindow::towardViolet(juce::Colours::aquamarine),
-                                    createNativeUI());
+    using Of = StutterProcessor;
+    ViewMakers<PluginViews::NativeUI>::set<Of>([](Of& p) -> juce::Component* { return new StutterUI(&p); });
+    ViewMakers<PluginViews::Editor>::set<Of>([](Of& p) -> juce::AudioProcessorEditor* {
+        return EffectEditorWindow::open(p, EffectEditorWindow::towardViolet(juce::Colours::aquamarine),
+                                        p.createNativeUI());
+    });
 }
 
 //==== The measure view ===============================================================================

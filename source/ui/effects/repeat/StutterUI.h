@@ -12,6 +12,8 @@ class StutterProcessor;
 class StutterUI : public ColorShiftingComponent, public juce::Value::Listener, public juce::Button::Listener
 {
 public:
+    // Gives the engine the makers of the StutterProcessor's views; ViewHooks::install() calls it.
+    static void installMakers();
     // The stutter's recorded measure (see MeasureEnvelopeView).
     class MeasureViewer : public MeasureEnvelopeView
     {

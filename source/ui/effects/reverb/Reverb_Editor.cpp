@@ -1,16 +1,20 @@
 #include "ui/effects/reverb/Reverb_Editor.h"
 
 #include "effects/reverb/ReverbProcessor.h"
+#include "framework/plugin/PluginViews.h"
 #include "modulation/sources/WaveGenMod.h"
 #include "ui/effects/EffectParamSliders.h"
 #include "ui/toolkit/RefreshReadiness.h"
 #include "ui/toolkit/StyleSheet.h"
 
-juce::Component* ReverbProcessor::createNativeUI()
+void Reverb_Editor::installMakers()
 {
-    auto* panel = new Reverb_Editor(this);
-    panel->setSize(400, 200);
-    return panel;
+    using Of = ReverbProcessor;
+    ViewMakers<PluginViews::NativeUI>::set<Of>([](Of& p) -> juce::Component* {
+        auto* panel = new Reverb_Editor(&p);
+        panel->setSize(400, 200);
+        return panel;
+    });
 }
 
 namespace

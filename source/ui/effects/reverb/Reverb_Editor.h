@@ -16,6 +16,8 @@ class ReverbProcessor;
 class Reverb_Editor : public ColorShiftingComponent, public juce::ChangeListener
 {
 public:
+    // Gives the engine the makers of the ReverbProcessor's views; ViewHooks::install() calls it.
+    static void installMakers();
     explicit Reverb_Editor(ReverbProcessor* processor);
     ~Reverb_Editor() override;
 

@@ -1,15 +1,18 @@
 #include "ui/effects/ringmod/RingModUI.h"
 
 #include "effects/ringmod/RingModProcessor.h"
+#include "framework/plugin/PluginViews.h"
 #include "ui/effects/EffectEditorWindow.h"
 #include "ui/toolkit/RefreshReadiness.h"
 
-juce::Component* RingModProcessor::createNativeUI() { return new RingModUI(this); }
-
-juce::AudioProcessorEditor* RingModProcessor::createEditor()
+void RingModUI::installMakers()
 {
-    return EffectEditorWindow::open(*this, juce::Colours::aquamarine.withBrightness(0.1f).withSaturation(0.1f),
-                                    createNativeUI());
+    using Of = RingModProcessor;
+    ViewMakers<PluginViews::NativeUI>::set<Of>([](Of& p) -> juce::Component* { return new RingModUI(&p); });
+    ViewMakers<PluginViews::Editor>::set<Of>([](Of& p) -> juce::AudioProcessorEditor* {
+        return EffectEditorWindow::open(p, juce::Colours::aquamarine.withBrightness(0.1f).withSaturation(0.1f),
+                                        p.createNativeUI());
+    });
 }
 
 namespace

@@ -17,6 +17,8 @@ class RingModProcessor;
 class RingModUI : public ColorShiftingComponent, public juce::Button::Listener, public juce::ChangeListener
 {
 public:
+    // Gives the engine the makers of the RingModProcessor's views; ViewHooks::install() calls it.
+    static void installMakers();
     static constexpr int fullWidth = 620, fullHeight = 420;
 
     explicit RingModUI(RingModProcessor* processor);

@@ -1,11 +1,16 @@
 #include "ui/effects/stereo/StereoizerUI.h"
 
+#include "framework/plugin/PluginViews.h"
 #include "ui/effects/EffectParamSliders.h"
 
 #include "effects/stereo/StereoizerProcessor.h"
 #include "ui/toolkit/StyleSheet.h"
 
-juce::Component* StereoizerProcessor::createNativeUI() { return new StereoizerUI(this); }
+void StereoizerUI::installMakers()
+{
+    using Of = StereoizerProcessor;
+    ViewMakers<PluginViews::NativeUI>::set<Of>([](Of& p) -> juce::Component* { return new StereoizerUI(&p); });
+}
 
 StereoizerUI::StereoizerUI(StereoizerProcessor* p)
     : processor(p), goniometer(std::make_unique<Goniometer>(p->getDisplayQueue(0), p->getDisplayQueue(1)))

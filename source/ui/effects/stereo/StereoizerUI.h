@@ -13,6 +13,8 @@ class StereoizerProcessor;
 class StereoizerUI : public ColorShiftingComponent, public juce::ChangeListener
 {
 public:
+    // Gives the engine the makers of the StereoizerProcessor's views; ViewHooks::install() calls it.
+    static void installMakers();
     explicit StereoizerUI(StereoizerProcessor* processor);
     ~StereoizerUI() override;
 

@@ -1,8 +1,13 @@
 #include "ui/effects/utility/GainUI.h"
 
 #include "effects/utility/GainProcessor.h"
+#include "framework/plugin/PluginViews.h"
 
-juce::Component* GainProcessor::createNativeUI() { return new GainUI(this); }
+void GainUI::installMakers()
+{
+    using Of = GainProcessor;
+    ViewMakers<PluginViews::NativeUI>::set<Of>([](Of& p) -> juce::Component* { return new GainUI(&p); });
+}
 
 GainUI::GainUI(GainProcessor* p) : processor(p)
 {

@@ -9,6 +9,8 @@ class GainProcessor;
 class GainUI : public ColorShiftingComponent
 {
 public:
+    // Gives the engine the makers of the GainProcessor's views; ViewHooks::install() calls it.
+    static void installMakers();
     static constexpr int knobSize = 60;
 
     explicit GainUI(GainProcessor* processor);

@@ -1,17 +1,20 @@
 #include "ui/effects/vocoder/VocoderUI.h"
 
 #include "effects/vocoder/Vocoder.h"
+#include "framework/plugin/PluginViews.h"
 #include "ui/effects/EffectEditorWindow.h"
 #include "ui/effects/EffectParamSliders.h"
 #include "ui/toolkit/RefreshReadiness.h"
 
-juce::Component* Vocoder::createNativeUI() { return new VocoderUI(this); }
-
-juce::AudioProcessorEditor* Vocoder::createEditor()
+void VocoderUI::installMakers()
 {
-    const auto palette =
-        juce::Colours::aquamarine.interpolatedWith(juce::Colours::goldenrod, 0.8f).withBrightness(0.1f);
-    return EffectEditorWindow::open(*this, palette, createNativeUI());
+    using Of = Vocoder;
+    ViewMakers<PluginViews::NativeUI>::set<Of>([](Of& p) -> juce::Component* { return new VocoderUI(&p); });
+    ViewMakers<PluginViews::Editor>::set<Of>([](Of& p) -> juce::AudioProcessorEditor* {
+        const auto palette =
+            juce::Colours::aquamarine.interpolatedWith(juce::Colours::goldenrod, 0.8f).withBrightness(0.1f);
+        return EffectEditorWindow::open(p, palette, p.createNativeUI());
+    });
 }
 
 VocoderUI::VocoderUI(Vocoder* v) : vocoder(v)

@@ -10,6 +10,8 @@ class Vocoder;
 class VocoderUI : public ColorShiftingComponent, public juce::ChangeListener
 {
 public:
+    // Gives the engine the makers of the Vocoder's views; ViewHooks::install() calls it.
+    static void installMakers();
     explicit VocoderUI(Vocoder* vocoder);
     ~VocoderUI() override;
 

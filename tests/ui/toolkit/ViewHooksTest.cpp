@@ -1,0 +1,72 @@
+#include "framework/plugin/InternalPlugin.h"
+#include "framework/plugin/PluginViews.h"
+#include "ui/toolkit/ViewHooks.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+// The analyser that feeds other views has no window of its own.
+constexpr int withoutWindow = 12;
+constexpr int highestTypeChecked = 64;
+
+// Which built-in effects, each made fresh, get a panel and an editor window.
+struct Views
+{
+    juce::Array<int> withPanel, withEditor;
+};
+
+Views viewsOfEveryBuiltInEffect()
+{
+    Views views;
+    for (int type = 0; type <= highestTypeChecked; ++type)
+    {
+        std::unique_ptr<InternalPlugin> effect(InternalPlugin::CreatePluginInstance(type));
+        if (effect == nullptr)
+            continue;
+        const std::unique_ptr<juce::Component> panel(effect->createNativeUI());
+        const std::unique_ptr<juce::AudioProcessorEditor> editor(effect->createEditor());
+        if (panel != nullptr)
+            views.withPanel.add(type);
+        if (editor != nullptr)
+            views.withEditor.add(type);
+    }
+    return views;
+}
+
+juce::Array<int> builtInTypesWithWindows()
+{
+    juce::Array<int> types;
+    for (int type = 0; type <= highestTypeChecked; ++type)
+        if (InternalPlugin::isBuiltInType(type) && type != withoutWindow)
+            types.add(type);
+    return types;
+}
+
+// Runs as a headless host does, with no view makers, and puts them back for the tests after.
+struct WithoutViewHooks : ::testing::Test
+{
+    void SetUp() override
+    {
+        ViewMakers<PluginViews::NativeUI>::clear();
+        ViewMakers<PluginViews::Editor>::clear();
+    }
+    void TearDown() override { ViewHooks::install(); }
+};
+} // namespace
+
+TEST_F(WithoutViewHooks, BuiltInEffectsHaveNoViewsUntilTheHooksGiveThemTheirs)
+{
+    const auto headless = viewsOfEveryBuiltInEffect();
+    EXPECT_TRUE(headless.withPanel.isEmpty());
+    EXPECT_TRUE(headless.withEditor.isEmpty());
+
+    ViewHooks::install();
+    const auto viewed = viewsOfEveryBuiltInEffect();
+    const auto expected = builtInTypesWithWindows();
+    ASSERT_GE(expected.size(), 20);
+    EXPECT_EQ(viewed.withPanel, expected);
+    EXPECT_EQ(viewed.withEditor, expected);
+}
