@@ -7,9 +7,11 @@ SignInRequest::SignInRequest() : juce::Thread("Sign-in Request") {}
 SignInRequest::~SignInRequest()
 {
     signalThreadShouldExit();
-    // The client refuses the thread's further requests and cancels the one open, so the call returns at
-    // once and the thread ends by itself; it is never killed. The thread does not wait on the message
-    // thread, which is the one waiting here.
+    // The client refuses the thread's further requests and cancels the one open: a cancelled stream's
+    // connect or read returns at its next step, within a second, and every request also has its own
+    // connection and low-speed limits. So the call returns and the thread ends by itself; it is never
+    // killed. No time-out here: passing one could only be followed by destroying the client the thread
+    // still uses. The thread does not wait on the message thread, which is the one waiting here.
     api.shutDown();
     waitForThreadToExit(-1);
     self = nullptr;

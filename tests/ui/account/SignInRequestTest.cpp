@@ -28,6 +28,9 @@ TEST_F(SignInRequestThreads, DestroyedWhileTheServiceHoldsTheCallEndWithinASecon
         request.reset();
         EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - started, 1000.0);
     }
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    // Each thread had ended before its request was gone, so anything it posted is queued ahead of this.
+    auto drained = std::make_shared<std::atomic<bool>>(false);
+    juce::MessageManager::callAsync([drained] { *drained = true; });
+    ASSERT_TRUE(pumpMessagesUntil([&] { return drained->load(); }, 10000));
     EXPECT_EQ(answered->load(), 0);
 }
