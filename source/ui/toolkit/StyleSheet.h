@@ -168,6 +168,7 @@ public:
     void fillTextEditorBackground(juce::Graphics&, int width, int height, juce::TextEditor&) override;
     void drawTextEditorOutline(juce::Graphics&, int width, int height, juce::TextEditor&) override;
     void drawPopupMenuBackground(juce::Graphics&, int width, int height) override;
+    void preparePopupMenuWindow(juce::Component& window) override;
     void drawPopupMenuSectionHeader(juce::Graphics&, const juce::Rectangle<int>& area,
                                     const juce::String& sectionName) override;
     void drawComboBox(juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY, int buttonW,
