@@ -359,25 +359,37 @@ bool AudioClip::saveClipToFile(const juce::File& target)
 //==================================================================================================
 // Overview
 
+std::pair<float, float> AudioClip::binLevels(const juce::AudioBuffer<float>& audio, juce::Range<int> span) noexcept
+{
+    const int count = span.getLength();
+    if (count < 1 || audio.getNumChannels() < 2)
+        return { 0.0f, 0.0f };
+    double sumLeft = 0.0, sumRight = 0.0;
+    const float* l = audio.getReadPointer(0, span.getStart());
+    const float* r = audio.getReadPointer(1, span.getStart());
+    for (int k = 0; k < count; ++k)
+    {
+        sumLeft += (double) l[k] * (double) l[k];
+        sumRight += (double) r[k] * (double) r[k];
+    }
+    return { (float) std::sqrt(sumLeft / count), (float) std::sqrt(sumRight / count) };
+}
+
+juce::Range<int> AudioClip::binSpan(int length, float binSize, int index) noexcept
+{
+    const bool pastEnd = (float) (index + 1) * binSize > (float) length;
+    const int samples = pastEnd ? (int) ((float) length - (float) index * binSize) : (int) binSize;
+    if (samples < 0 || index < 0 || length <= 0)
+        return { -1, -1 };
+    const int start = ((int) (binSize * (float) index)) % length;
+    return juce::Range<int>::withStartAndLength(start, std::min(samples, length - start));
+}
+
 void AudioClip::computeBin(int index, int start, int count)
 {
-    float left = 0.0f, right = 0.0f;
     // The cleared flag is not asked here: a recording writes the buffer on the audio thread while this runs
     // on the message thread, and every write sets that flag. A cleared buffer holds zeros anyway.
-    if (count >= 1)
-    {
-        double sumLeft = 0.0, sumRight = 0.0;
-        const float* l = buffer.getReadPointer(0, start);
-        const float* r = buffer.getReadPointer(1, start);
-        for (int k = 0; k < count; ++k)
-        {
-            sumLeft += (double) l[k] * (double) l[k];
-            sumRight += (double) r[k] * (double) r[k];
-        }
-        left = (float) std::sqrt(sumLeft / count);
-        right = (float) std::sqrt(sumRight / count);
-    }
-
+    const auto [left, right] = binLevels(buffer, juce::Range<int>::withStartAndLength(start, std::max(0, count)));
     if (index >= leftRMS.size())
     {
         leftRMS.add(left);
@@ -388,6 +400,21 @@ void AudioClip::computeBin(int index, int start, int count)
         leftRMS.set(index, left);
         rightRMS.set(index, right);
     }
+}
+
+void AudioClip::storeOverviewBin(int epoch, float binSize, int index, float left, float right)
+{
+    const juce::ScopedLock sl(lock);
+    if (rmsBinSize == 0.0f)
+        rmsBinSize = binSize;
+    const int length = buffer.getNumSamples();
+    if (epoch != shapeEpoch.load() || binSize != rmsBinSize || length == 0 || index < 0
+        || (float) index * binSize >= (float) length)
+        return;
+    leftRMS.resize(std::max(leftRMS.size(), (int) ((float) length / binSize + 1.0f)));
+    rightRMS.resize(leftRMS.size());
+    leftRMS.set(index, left);
+    rightRMS.set(index, right);
 }
 
 void AudioClip::buildCachedArray(float binSize)
@@ -436,14 +463,8 @@ void AudioClip::rebuildCacheRegion(int startSample, int numSamples)
     const auto first = (int) ((float) startSample / binSize);
     const auto count = (int) std::max((float) numSamples / binSize, 1.0f);
     for (int b = first; b < first + count; ++b)
-    {
-        const bool pastEnd = (float) (b + 1) * binSize > (float) length;
-        const int samples = pastEnd ? (int) ((float) length - (float) b * binSize) : (int) binSize;
-        if (samples < 0 || b < 0)
-            continue;
-        const int start = ((int) (binSize * (float) b)) % length;
-        computeBin(b, start, std::min(samples, length - start));
-    }
+        if (const auto span = binSpan(length, binSize, b); span.getStart() >= 0)
+            computeBin(b, span.getStart(), span.getLength());
 }
 
 void AudioClip::refreshFullRMS()

@@ -114,6 +114,16 @@ public:
     float getRmsBinSize() const noexcept { return rmsBinSize; }
     int getNumRmsBins() const;
     float getCachedRMS(int position, int windowSamples, int channel); // channel 0, 1 or -1 (mean)
+
+    // The overview of a buffer the audio thread is writing: the writer measures the bins it touched and the
+    // message thread stores them here. A bin measured before the buffer last changed, or at another bin size,
+    // describes samples that are no longer there and is dropped.
+    int getShapeEpoch() const noexcept { return shapeEpoch.load(); }
+    void storeOverviewBin(int epoch, float binSize, int index, float left, float right);
+    // Where bin `index` of an overview of binSize lies in a buffer of length samples; a negative start when
+    // it lies outside.
+    static juce::Range<int> binSpan(int length, float binSize, int index) noexcept;
+    static std::pair<float, float> binLevels(const juce::AudioBuffer<float>& audio, juce::Range<int> span) noexcept;
     void addToArray(float* dest, int centreSample, int numPoints, int spanSamples);
 
     // Scenes: "path" (and "fileToLoad") on the owner's node; older scenes nest an "AudioClip" child.
@@ -140,7 +150,11 @@ private:
     struct ScopedChange
     {
         explicit ScopedChange(AudioClip& c) noexcept;
-        ~ScopedChange() { clip.changes.fetch_sub(1); }
+        ~ScopedChange()
+        {
+            clip.shapeEpoch.fetch_add(1);
+            clip.changes.fetch_sub(1);
+        }
         AudioClip& clip;
     };
 
@@ -152,13 +166,14 @@ private:
 
     std::atomic<bool> loading { false };
     std::atomic<int> changes { 0 };
+    std::atomic<int> shapeEpoch { 0 }; // counts finished changes; no audio read spans one
     mutable std::atomic<int> audioReads { 0 };
     juce::AudioBuffer<float> buffer;
     juce::CriticalSection lock;
     juce::File file;
     juce::CriticalSection fileLock; // held only to copy the file, so that queries never wait for a load
     std::atomic<float> sampleRate { 0.0f };
-    float rmsBinSize = 0.0f;
+    std::atomic<float> rmsBinSize { 0.0f }; // written under the lock, read by the recorder without it
     juce::Array<float> leftRMS, rightRMS;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AudioClip)

@@ -71,6 +71,8 @@ public:
     float getRateTarget() const noexcept { return rateTarget.load(); }
     // The sample count of the recording in use, 0 until a set of buffers is in.
     int getRecordLength() const noexcept { return recordLength.load(); }
+    // A set of buffers the message thread built waits for the next block to take it.
+    bool hasBuffersWaiting() const noexcept { return pendingBuffers.load() != nullptr; }
     // Rebuilds of the grain so far (audio thread writes).
     int getRebuildCount() const noexcept { return rebuilds.load(); }
 

@@ -9,6 +9,7 @@
 #include "sampler/player/DeckLink.h"
 #include "sampler/player/JumpTails.h"
 #include "sampler/player/PlayPointList.h"
+#include "sampler/player/RecordOverviewFeed.h"
 
 #include <array>
 #include <atomic>
@@ -484,11 +485,7 @@ private:
     std::atomic<bool> newClipRequested { false }, recordStartPending { false }, stateRefreshRequested { false };
     std::atomic<int> stackRequest { 0 }; // 0 none, else 1 + on + 2 x restart
     std::atomic<int> trimRequest { -1 }, usedLength { -1 };
-    std::atomic<int> overviewHead { -1 }; // the last write position, for the overview that follows it
-    int overviewDone = 0;                 // message thread: where the followed overview stands
-    // Published after each overview pass and taken by the audio thread before it writes: an overdub comes
-    // round to samples the overview read a lap before, and this orders that read before the new write.
-    std::atomic<int> overviewPublished { 0 };
+    RecordOverviewFeed overviewFeed; // the writer's measure of what it wrote, for the clip's overview
     //==== Loading, scenes and state display ==========================================================
     static std::unique_ptr<juce::DrawablePath> iconFor(Icon which);
     void loadAssetOrDownload();

@@ -81,8 +81,6 @@ void SamplePlayer::prepareNewClip()
     const int measure = std::max(measureLength(), 1);
     clip->setLength(recordingReserve(), true);
     usedLength = measure;
-    overviewHead = -1;
-    overviewDone = 0;
     recordPosition = 0.0;
     // A stop asked for before an unload must not end the new recording at its first bar.
     stopAtBar = false;
@@ -128,7 +126,6 @@ void SamplePlayer::recordBuffer(juce::AudioBuffer<float>& input)
 {
     const int n = input.getNumSamples();
     const int inputChannels = input.getNumChannels();
-    (void) overviewPublished.load(std::memory_order_acquire);
     const AudioClip::ScopedAudioRead read(*clip);
     if (read.canRead() && n > 0 && inputChannels > 0)
     {
@@ -165,7 +162,7 @@ void SamplePlayer::recordInto(juce::AudioBuffer<float>& audio, const juce::Audio
     if (getParamValue(measureLengthBaseParam) != measuresBegun)
         setPlainValue(measureLengthBaseParam, measuresBegun);
     recordPosition = (double) (pos + count);
-    overviewHead = pos + count;
+    overviewFeed.measureWritten(audio, clip->getShapeEpoch(), pos, count, stored);
 
     // The reserve is full: the recording ends as a stop would end it, with what it wrote.
     if (count < n)
@@ -209,7 +206,9 @@ void SamplePlayer::stackInto(juce::AudioBuffer<float>& audio, const juce::AudioB
     double next = std::fmod(from + (double) r, (double) length);
     next = next < 0.0 ? next + (double) length : next;
     recordPosition = next;
-    overviewHead = (int) next;
+    const int first = ((int) (from + (double) length)) % length;
+    overviewFeed.measureWritten(audio, clip->getShapeEpoch(), first < 0 ? first + length : first, (int) std::ceil(r),
+                                length);
 }
 
 //==== Stopping =======================================================================================
@@ -386,26 +385,14 @@ void SamplePlayer::carryOutRecordRequests()
 
 void SamplePlayer::refreshRecordOverview()
 {
-    // Only whole bins a bin behind the write position: the audio thread may be writing the bin it is in, and
-    // the clip's bins are a fractional number of samples long, so its last bin may reach past a whole one.
-    const int head = overviewHead.load();
-    if (head < 0 || isFinishingRecording())
+    // While the clip is being reshaped its lock is held for the whole pass, and what was measured before
+    // describes samples that move: the reshape rebuilds the overview itself.
+    if (isFinishingRecording())
+    {
+        overviewFeed.discard();
         return;
+    }
     const float stored = clip->getRmsBinSize();
-    const int bin = (int) std::ceil(stored >= 1.0f ? stored : (float) defaultOverviewBin);
-    const int settled = std::max(0, (head / bin - 1) * bin);
-    if (settled > overviewDone)
-    {
-        clip->rebuildCacheRegion(overviewDone, settled - overviewDone);
-    }
-    else if (settled < overviewDone)
-    {
-        // The overdub's write position has wrapped to the clip's start.
-        if (const int end = (int) clipLength(); end - overviewDone >= bin)
-            clip->rebuildCacheRegion(overviewDone, end - overviewDone);
-        if (settled > 0)
-            clip->rebuildCacheRegion(0, settled);
-    }
-    overviewDone = settled;
-    overviewPublished.store(settled, std::memory_order_release);
+    overviewFeed.setBinSize(stored >= 1.0f ? stored : defaultOverviewBin);
+    overviewFeed.deliverTo(*clip);
 }

@@ -1,5 +1,6 @@
 #include "effects/stutter/StutterRig.h"
 
+#include "support/MessagePump.h"
 #include "support/Meters.h"
 
 #include "effects/BuiltInEffects.h"
@@ -266,7 +267,7 @@ TEST(StutterMeasure, ATempoChangeBringsNewBuffersWithoutAllocatingOnTheAudioThre
     EXPECT_EQ(rig.stutter.getMeasureLength(), 117600);
     EXPECT_EQ(rig.stutter.getRecordLength(), 88200) << "no buffer is built on the audio thread";
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+    ASSERT_TRUE(pumpMessagesUntil([&] { return rig.stutter.hasBuffersWaiting(); }, 20000));
     rig.noise(StutterRig::block);
     EXPECT_EQ(rig.stutter.getRecordLength(), 117600);
     EXPECT_EQ(rig.stutter.getGrainLengthInSamples(), 14701);
