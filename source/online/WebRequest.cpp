@@ -2,6 +2,7 @@
 
 #include "framework/util/JsonToJuceReader.h"
 #include "framework/util/ServiceAddress.h"
+#include "framework/util/ServiceReachability.h"
 
 namespace
 {
@@ -30,6 +31,17 @@ bool readAtMost(juce::WebInputStream& stream, juce::MemoryBlock& body, juce::int
             return false;
         body.append(buffer.get(), static_cast<size_t>(n));
     }
+}
+
+// The process's online flag follows what the requests meet: an answer with a status shows the service
+// there, a request that got none (no name resolution, no connection, no answer in time) shows it away.
+// A request cancelled by its own client's teardown says nothing about the service.
+void notePeerSeen(int status, const OpenStreams& streams)
+{
+    if (status > 0)
+        ServiceReachability::noteAnswered();
+    else if (! streams.isClosed())
+        ServiceReachability::noteUnreachable();
 }
 } // namespace
 
@@ -74,6 +86,7 @@ Answer post(const juce::URL& url, int timeoutMs, OpenStreams& streams, bool quie
 
     // Asked only once no other thread can cancel the stream any more.
     streams.remove(stream);
+    notePeerSeen(answer.status, streams);
     whole = whole && ! stream.isError() && (declared < 0 || declared == static_cast<juce::int64>(body.getSize()));
 
     if (! whole)

@@ -17,6 +17,10 @@ struct UiReportFile
         juce::Rectangle<int> bounds;
         juce::Point<int> screen;
         bool visible = false, showing = false;
+        // The one line a label or text button shows, and "fits" or "cut" as drawn; empty for others.
+        juce::String text, fit;
+        // What the component covers of its parent, its transform (a scaled frame) applied.
+        juce::Rectangle<int> covers;
 
         juce::Rectangle<int> screenBounds() const { return bounds.withPosition(screen); }
     };
@@ -27,11 +31,14 @@ struct UiReportFile
 
     int number() const { return header["report"].getIntValue(); }
 
-    static UiReportFile read(const juce::File& file)
+    static UiReportFile read(const juce::File& file) { return parse(file.loadFileAsString()); }
+
+    // A report's text, from a file or from UiReport::describeTree.
+    static UiReportFile parse(const juce::String& whole)
     {
         UiReportFile r;
         juce::StringArray text;
-        text.addLines(file.loadFileAsString());
+        text.addLines(whole);
         const auto ints = [](const juce::String& s) {
             juce::StringArray parts;
             parts.addTokens(s, " ", "");
@@ -46,13 +53,19 @@ struct UiReportFile
                 continue;
             juce::StringArray fields;
             fields.addTokens(l, "\t", "");
+            // A line of the older form, without the text columns, reads as showing no text.
+            while (! l.startsWith("# ") && fields.size() < 11)
+                fields.add({});
             if (l.startsWith("# "))
             {
                 r.header.set(fields[0].substring(2), fields[1]);
                 continue;
             }
             const auto b = ints(fields[4]), s = ints(fields[5]);
-            if (fields.size() != 8 || b.size() != 4 || s.size() != 2)
+            auto covered = ints(fields[10]);
+            if (covered.isEmpty())
+                covered = b;
+            if (fields.size() != 11 || b.size() != 4 || s.size() != 2 || covered.size() != 4)
             {
                 r.malformed.add(l);
                 continue;
@@ -64,7 +77,10 @@ struct UiReportFile
                           { b[0], b[1], b[2], b[3] },
                           { s[0], s[1] },
                           fields[6] == "1",
-                          fields[7] == "1" });
+                          fields[7] == "1",
+                          fields[8],
+                          fields[9],
+                          { covered[0], covered[1], covered[2], covered[3] } });
         }
         return r;
     }

@@ -106,9 +106,10 @@ juce::uint8 channel(unsigned long pixel, unsigned long mask)
 }
 } // namespace
 
-XScreenDriver::XScreenDriver()
+XScreenDriver::XScreenDriver() : XScreenDriver(std::getenv("DISPLAY")) {}
+
+XScreenDriver::XScreenDriver(const char* name)
 {
-    const char* name = std::getenv("DISPLAY");
     if (name == nullptr || *name == 0)
     {
         problem = "no DISPLAY";

@@ -17,6 +17,8 @@ class XScreenDriver
 {
 public:
     XScreenDriver();
+    // A connection to another server than $DISPLAY's (":7"), such as one a test started for itself.
+    explicit XScreenDriver(const char* displayName);
     ~XScreenDriver();
 
     // False without a display, without either library or without the XTest extension; then every call

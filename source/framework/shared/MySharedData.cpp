@@ -78,6 +78,8 @@ MySharedData::MySharedData(const juce::String& executableName) : reduced(isValid
         if (liveInstance() == nullptr)
             liveInstance() = this;
     }
+    // The service counts as reachable until a request finds otherwise.
+    online.store(true);
 
     if (! reduced)
     {

@@ -3,6 +3,7 @@
 #include "framework/playhead/CustomPlayHead.h"
 #include "framework/shared/RecentMidi.h"
 #include "framework/shared/ServiceSettings.h"
+#include "framework/util/ServiceReachability.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -238,8 +239,9 @@ public:
     bool noGraphPainting = false;
     // Flipped from the admin menu, read by the master's every block.
     std::atomic<bool> noAudioProcessing { false };
-    // Whether the maker's service counts as reachable: set when the shared data starts; only tests clear it.
-    std::atomic<bool> online { true };
+    // Whether the maker's service counts as reachable: set when the shared data starts, then as the web
+    // requests find the service (the process's one flag, which the transport keeps).
+    std::atomic<bool>& online = ServiceReachability::flag();
 
     //==== Application commands =======================================================================
     juce::ApplicationCommandManager& getCommandManager() noexcept { return commands; }

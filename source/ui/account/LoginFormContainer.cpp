@@ -15,6 +15,9 @@ LoginLayout::LoginFormContainer::LoginFormContainer()
     backButton.setColour(juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
     for (auto* button : { &signUpTab, &loginTab, &submitButton, &backButton })
         addAndMakeVisible(button);
+    reasonLine.setJustificationType(juce::Justification::centred);
+    reasonLine.setFont(juce::Font(13.0f));
+    addAndMakeVisible(reasonLine);
     lookAndFeelChanged();
 }
 
@@ -30,6 +33,7 @@ void LoginLayout::LoginFormContainer::lookAndFeelChanged()
 {
     for (auto* field : { &emailField, &userField, &passwordField, &confirmField })
         field->setColour(juce::Label::backgroundColourId, findColour(StyleSheet::deepBackgroundColorId));
+    reasonLine.setColour(juce::Label::textColourId, findColour(StyleSheet::textColorId).withAlpha(0.8f));
 }
 
 void LoginLayout::LoginFormContainer::resized()
@@ -65,4 +69,5 @@ void LoginLayout::LoginFormContainer::resized()
         submitButton.setButtonText("Login");
     }
     submitButton.setBounds(x0, 150, inner, 25);
+    reasonLine.setBounds(x0, 180, inner, 20);
 }

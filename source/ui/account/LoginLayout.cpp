@@ -121,11 +121,25 @@ void LoginLayout::buttonClicked(juce::Button* button)
 
 void LoginLayout::signInWithGoogle()
 {
+    // Without the service the code could not be traded: say so and leave the panel where it is.
+    if (! sharedData->online.load())
+    {
+        partnerPanel.reasonLine.setText(unreachableReason, juce::dontSendNotification);
+        return;
+    }
     if (partnerLogin == nullptr)
     {
         partnerLogin = std::make_unique<PartnerLoginManager>();
         partnerLogin->addChangeListener(this);
     }
+
+    partnerLogin->loginWithGoogle();
+    if (! partnerLogin->isThreadRunning())
+    {
+        closeGoogleSignIn(noListenerReason);
+        return;
+    }
+    partnerPanel.reasonLine.setText(googleWaitingReason, juce::dontSendNotification);
 
     // The floating panel leaves the plug-in's window and gets out of the browser's way. It is only hidden,
     // so this layout and its listener live on while the browser's page waits.
@@ -133,8 +147,8 @@ void LoginLayout::signInWithGoogle()
     {
         window->placeOnDesktop();
         window->setVisible(false);
+        hiddenWindow = window;
     }
-    partnerLogin->loginWithGoogle();
 }
 
 void LoginLayout::changeListenerCallback(juce::ChangeBroadcaster* source)
@@ -151,13 +165,48 @@ void LoginLayout::takeGoogleCode()
     if (code.isEmpty())
         return;
 
-    API_Adaptor api;
-    const auto answer = api.loginWithGoogle(code, partnerLogin->getRedirectUri());
+    const auto redirect = partnerLogin->getRedirectUri();
+    request.start([code, redirect](API_Adaptor& api) { return api.loginWithGoogle(code, redirect); },
+                  [this](const juce::ValueTree& answer, bool reachable) { googleAnswered(answer, reachable); });
+}
+
+void LoginLayout::googleAnswered(const juce::ValueTree& answer, bool reachable)
+{
     if (! isAnswer(answer))
+    {
+        closeGoogleSignIn(reachable ? noAnswerReason : unreachableReason);
         return;
+    }
     merge(answer);
-    if (const auto token = answer[ssoTokenId].toString(); token.isNotEmpty())
+    if (const auto token = answer[ssoTokenId].toString(); token.isNotEmpty() && partnerLogin != nullptr)
         partnerLogin->setSsoToken(token);
+    if (sharedData->is_Logged_In())
+    {
+        partnerPanel.reasonLine.setText({}, juce::dontSendNotification);
+        sendChangeMessage();
+    }
+    else
+    {
+        closeGoogleSignIn(failedReason);
+    }
+}
+
+// A sign-in that cannot go on needs its loopback listener no longer, and the panel that was put out of
+// the way shows again with the reason.
+void LoginLayout::closeGoogleSignIn(const juce::String& reason)
+{
+    if (partnerLogin != nullptr)
+    {
+        partnerLogin->removeChangeListener(this);
+        partnerLogin.reset();
+    }
+    partnerPanel.reasonLine.setText(reason, juce::dontSendNotification);
+    if (auto* window = hiddenWindow.getComponent())
+    {
+        window->setVisible(true);
+        window->toFront(true);
+    }
+    hiddenWindow = nullptr;
 }
 
 void LoginLayout::merge(const juce::ValueTree& answer)
@@ -177,23 +226,35 @@ void LoginLayout::submitForm()
         displayMessageWindow("Passwords do not match");
         return;
     }
-
-    API_Adaptor api;
-    juce::ValueTree answer;
-    if (signUp)
-    {
-        answer = api.customerRegistration(email, user, password);
-    }
-    else
-    {
-        sharedData->logout();
-        answer = api.customer_Login(user, password);
-    }
-    if (! isAnswer(answer))
+    if (request.isBusy())
         return;
+
+    if (! signUp)
+        sharedData->logout();
+    form.reasonLine.setText({}, juce::dontSendNotification);
+    form.submitButton.setEnabled(false);
+    const auto call = [signUp, email, user, password](API_Adaptor& api) {
+        return signUp ? api.customerRegistration(email, user, password) : api.customer_Login(user, password);
+    };
+    if (! request.start(call,
+                        [this](const juce::ValueTree& answer, bool reachable) { formAnswered(answer, reachable); }))
+        form.submitButton.setEnabled(true);
+}
+
+void LoginLayout::formAnswered(const juce::ValueTree& answer, bool reachable)
+{
+    form.submitButton.setEnabled(true);
+    if (! isAnswer(answer))
+    {
+        form.reasonLine.setText(reachable ? noAnswerReason : unreachableReason, juce::dontSendNotification);
+        return;
+    }
 
     merge(answer);
     if (! sharedData->is_Logged_In())
-        displayMessageWindow("Login Failed");
+    {
+        form.reasonLine.setText(failedReason, juce::dontSendNotification);
+        displayMessageWindow(failedReason);
+    }
     sendChangeMessage();
 }

@@ -2,6 +2,7 @@
 
 #include "framework/shared/MySharedData.h"
 #include "ui/account/LoginImageButton.h"
+#include "ui/account/SignInRequest.h"
 
 #include <memory>
 
@@ -32,6 +33,8 @@ public:
 
         LoginImageButton googleButton { "Google" };
         LoginImageButton accountButton { "Quorvel" };
+        // Why the last Google sign-in did not go through, on one line under the buttons; empty otherwise.
+        juce::Label reasonLine { "reason" };
     };
 
     // The e-mail form. Its fields hold their placeholders as their text; the sign-up tab's toggle state is
@@ -56,7 +59,16 @@ public:
         juce::Label emailField, userField, passwordField { "password" }, confirmField { "password confirm" };
         juce::TextButton signUpTab { "Sign Up" }, loginTab { "Login" }, submitButton { "Login" },
             backButton { "< Back" };
+        // Why the last submission did not sign in, on one line under the submit button; empty otherwise.
+        juce::Label reasonLine { "reason" };
     };
+
+    // The one-line reasons a sign-in shows when it did not go through.
+    static constexpr const char* unreachableReason = "The service cannot be reached: check the connection";
+    static constexpr const char* noAnswerReason = "The service did not answer: try again later";
+    static constexpr const char* failedReason = "Login Failed";
+    static constexpr const char* googleWaitingReason = "Finish the sign-in in your browser";
+    static constexpr const char* noListenerReason = "No local port is free for the Google sign-in";
 
     LoginLayout();
     ~LoginLayout() override;
@@ -67,8 +79,10 @@ public:
 
     PartnerContainer& getPartnerPanel() noexcept { return partnerPanel; }
     LoginFormContainer& getForm() noexcept { return form; }
-    // Null until the Google button is first pressed.
+    // Null until the Google button is first pressed, and again once a failed sign-in closed it.
     PartnerLoginManager* getPartnerLogin() const noexcept { return partnerLogin.get(); }
+    // Whether a sign-in call to the service is on its way.
+    bool isSigningIn() const { return request.isBusy(); }
 
     void visibilityChanged() override;
     void resized() override;
@@ -80,14 +94,21 @@ public:
 private:
     void signInWithGoogle();
     void takeGoogleCode();
+    void googleAnswered(const juce::ValueTree& answer, bool reachable);
+    void closeGoogleSignIn(const juce::String& reason);
     void submitForm();
+    void formAnswered(const juce::ValueTree& answer, bool reachable);
     void merge(const juce::ValueTree& answer);
 
     juce::SharedResourcePointer<MySharedData> sharedData;
     PartnerContainer partnerPanel;
     LoginFormContainer form;
     std::unique_ptr<PartnerLoginManager> partnerLogin;
+    // The floating panel a Google sign-in put out of the way, shown again when the sign-in fails.
+    juce::Component::SafePointer<juce::Component> hiddenWindow;
     int viewState = 0;
+    // Last, so that a call in flight is cancelled before anything it would report to goes.
+    SignInRequest request;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(LoginLayout)
 };

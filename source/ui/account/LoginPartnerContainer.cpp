@@ -12,6 +12,9 @@ LoginLayout::PartnerContainer::PartnerContainer()
         juce::ImageCache::getFromMemory(CommonBinaryData::Quorvel_Logo_png, CommonBinaryData::Quorvel_Logo_pngSize));
     addAndMakeVisible(googleButton);
     addAndMakeVisible(accountButton);
+    reasonLine.setJustificationType(juce::Justification::centred);
+    reasonLine.setFont(juce::Font(13.0f));
+    addAndMakeVisible(reasonLine);
 }
 
 void LoginLayout::PartnerContainer::resized()
@@ -19,6 +22,7 @@ void LoginLayout::PartnerContainer::resized()
     const auto bw = (getWidth() - 60) / 3;
     accountButton.setBounds(20, 42, bw, 40);
     googleButton.setBounds(bw + 30, 42, bw, 40);
+    reasonLine.setBounds(20, accountButton.getBottom() + 6, juce::jmax(0, getWidth() - 40), 20);
 }
 
 void LoginLayout::PartnerContainer::paint(juce::Graphics& g)

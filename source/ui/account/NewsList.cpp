@@ -22,7 +22,11 @@ void NewsList::changeListenerCallback(juce::ChangeBroadcaster*)
         return r.url.toString(false).contains("marketing/get_news");
     });
     if (news == answers.end())
+    {
+        // The request ended without news: the page says why when the service is away.
+        repaint();
         return;
+    }
 
     removeAllChildren();
     items.clear();
@@ -47,4 +51,10 @@ void NewsList::paint(juce::Graphics& g)
 {
     refreshColors();
     g.fillAll(StyleSheet::paletteColour(*this, StyleSheet::backgroundColorId, juce::Colours::black));
+    if (items.isEmpty() && ! ServiceReachability::isReachable())
+    {
+        g.setColour(StyleSheet::paletteColour(*this, StyleSheet::textColorId, juce::Colours::white).withAlpha(0.7f));
+        g.setFont(15.0f);
+        g.drawText(offlineText, getLocalBounds().withHeight(60), juce::Justification::centred, true);
+    }
 }

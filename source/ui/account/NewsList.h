@@ -13,6 +13,7 @@ class NewsList : public ColorShiftingComponent, public juce::ChangeListener
 {
 public:
     static inline const juce::String newsPath { "marketing/get_news/" };
+    static constexpr const char* offlineText = "Offline: no news from the service";
 
     // One news entry: "news_image", "headline", "body", "action" (the button's caption) and "action_url".
     class NewsItem : public ColorShiftingComponent, public juce::Button::Listener

@@ -50,6 +50,10 @@ public:
     // painting calls it, as rows appear the first time they are drawn.
     void updateRows();
 
+    // What the panel shows while no products have arrived: it asks on, "Checking Online" while the service
+    // is reachable and "Offline" while the requests cannot reach it; dots cycle once a second.
+    juce::String getWaitingText() const;
+
     void paint(juce::Graphics& g) override;
     void buttonClicked(juce::Button* button) override;
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;

@@ -92,6 +92,15 @@ void UpdatePanel::setButtonState(int row)
     }
 }
 
+juce::String UpdatePanel::getWaitingText() const
+{
+    const int dots = static_cast<int>((juce::Time::getMillisecondCounter() % 1000) / 250) + 1;
+    const auto dotText = juce::String::repeatedString(".", dots);
+    // Still asking, but a service the requests cannot reach is not "being checked".
+    const auto* waiting = ServiceReachability::isReachable() ? " Checking Online " : " Offline ";
+    return dotText + waiting + dotText;
+}
+
 void UpdatePanel::paint(juce::Graphics& g)
 {
     refreshColors();
@@ -99,11 +108,9 @@ void UpdatePanel::paint(juce::Graphics& g)
     const int n = versions.getNumChildren();
     if (n == 0)
     {
-        const int dots = static_cast<int>((juce::Time::getMillisecondCounter() % 1000) / 250) + 1;
-        const auto dotText = juce::String::repeatedString(".", dots);
         g.setColour(text);
         g.setFont(15.0f);
-        g.drawText(dotText + " Checking Online " + dotText, getLocalBounds(), juce::Justification::centred, true);
+        g.drawText(getWaitingText(), getLocalBounds(), juce::Justification::centred, true);
     }
 
     const float c = columnWidth();

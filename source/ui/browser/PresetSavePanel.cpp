@@ -25,19 +25,19 @@ PresetSavePanel::PresetSavePanel(InternalPlugin* p) : plugin(p), userCard(std::m
 
     auto title = metadata.getProperty("preset_name").toString();
     if (title.isEmpty())
-        title = metadata.getProperty("name", unnamedTitle).toString();
+        title = metadata.getProperty("name").toString();
     addAndMakeVisible(titleEditor);
-    titleEditor.setText(title, false);
+    showWithHint(titleEditor, title, unnamedTitle);
     titleEditor.addListener(this);
 
     addAndMakeVisible(packBox);
     fillPackBox();
 
     addAndMakeVisible(tagsEditor);
-    tagsEditor.setText(metadata.getProperty("tags", "tags").toString(), false);
+    showWithHint(tagsEditor, metadata.getProperty("tags").toString(), tagsHint);
     addAndMakeVisible(commentsEditor);
     commentsEditor.setMultiLine(true, true);
-    commentsEditor.setText(metadata.getProperty("comments", "comments").toString(), false);
+    showWithHint(commentsEditor, metadata.getProperty("comments").toString(), commentsHint);
     tagsEditor.addListener(this);
     commentsEditor.addListener(this);
 
@@ -91,6 +91,15 @@ void PresetSavePanel::fillPackBox()
     }
 }
 
+// The field's word is a hint shown while the field is empty, never text to delete; a preset saved with
+// the word itself as its value (as earlier versions did) shows the hint too.
+void PresetSavePanel::showWithHint(juce::TextEditor& editor, const juce::String& text, const juce::String& hint)
+{
+    editor.setTextToShowWhenEmpty(
+        hint, StyleSheet::paletteColour(*this, StyleSheet::textColorId, juce::Colours::white).withAlpha(0.4f));
+    editor.setText(text == hint ? juce::String() : text, false);
+}
+
 juce::String PresetSavePanel::cleanTags(const juce::String& typed)
 {
     juce::StringArray pieces;
@@ -118,7 +127,11 @@ void PresetSavePanel::resized()
     // Sharing is part of saving here: the toggle stays on and out of sight.
     shareToggle.setToggleState(true, juce::dontSendNotification);
     shareToggle.setVisible(false);
-    saveButton.setEnabled(sharedData->is_Logged_In());
+    const bool signedIn = sharedData->is_Logged_In();
+    saveButton.setEnabled(signedIn);
+    // A greyed-out button says why it is.
+    saveButton.setButtonText(signedIn ? saveText : signInToSaveText);
+    saveButton.setTooltip(signedIn ? juce::String() : juce::String(signInToSaveTip));
 }
 
 void PresetSavePanel::paint(juce::Graphics& g)
@@ -150,7 +163,7 @@ void PresetSavePanel::save()
     const auto typed = titleEditor.getText();
     const auto properTitle = toProperName(typed);
     // A title of nothing but separators has no file name to be saved under.
-    if (typed == unnamedTitle || PresetFiles::fileNameFor(properTitle).isEmpty())
+    if (typed.trim().isEmpty() || typed == unnamedTitle || PresetFiles::fileNameFor(properTitle).isEmpty())
     {
         displayMessageWindow("You must name the preset");
         return;

@@ -21,7 +21,10 @@ public:
     static constexpr int defaultWidth = 300, defaultHeight = 420;
     static constexpr int cardHeight = 100;
 
-    static inline const juce::String unnamedTitle { "name" };
+    static inline const juce::String unnamedTitle { "name" }, tagsHint { "tags" }, commentsHint { "comments" };
+    static constexpr const char* saveText = "save";
+    static constexpr const char* signInToSaveText = "sign in to save";
+    static constexpr const char* signInToSaveTip = "Saving shares the preset online: sign in to your account first";
     static inline const juce::String uploadPath { "presets/upload_preset/" };
 
     // The plug-in must outlive the panel.
@@ -51,6 +54,7 @@ public:
 
 private:
     void fillPackBox();
+    void showWithHint(juce::TextEditor& editor, const juce::String& text, const juce::String& hint);
     void save();
 
     QV_ComboBox packBox { "pack", nullptr };

@@ -30,6 +30,7 @@ class SearchLayout : public ColorShiftingComponent,
 public:
     // Guards every browser's result tree, in every panel of the process.
     static juce::CriticalSection searchLock;
+    static constexpr const char* noResultsText = "No results";
 
     explicit SearchLayout(InternalPlugin* plugin);
     ~SearchLayout() override;

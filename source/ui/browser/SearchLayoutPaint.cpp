@@ -47,7 +47,18 @@ void SearchLayout::paintOverChildren(juce::Graphics& g)
     }
 
     if (sharedData->online.load())
+    {
+        // A search that ended with nothing to list says so, where the columns would be empty. A merge
+        // holding the tree now is news that results are coming.
+        const juce::ScopedTryLock sl(searchLock);
+        if (sl.isLocked() && results.getNumChildren() == 0)
+        {
+            g.setColour(findColour(StyleSheet::textColorId).withAlpha(0.6f));
+            g.setFont(StyleSheet::getFont({ 14.0f }, StyleSheet::standardKerning));
+            g.drawText(noResultsText, offlineBox(), juce::Justification::centred, false);
+        }
         return;
+    }
 
     const auto box = offlineBox().toFloat();
     g.setColour(findColour(StyleSheet::backgroundColorId).withAlpha(0.9f));

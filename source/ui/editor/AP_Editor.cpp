@@ -81,10 +81,13 @@ void AP_Editor::restoreSeedColour(juce::ValueTree& settings)
     if (auto* sheet = dynamic_cast<StyleSheet*>(&juce::LookAndFeel::getDefaultLookAndFeel()))
     {
         sheet->buildColors(juce::Colour::fromString(seed));
+        noteUserColour();
         if (auto* top = getTopLevelComponent())
             top->sendLookAndFeelChange();
     }
 }
+
+void AP_Editor::noteUserColour() { userColour = defaultBaseColour(); }
 
 void AP_Editor::restoreWidth(juce::ValueTree& settings)
 {
@@ -117,7 +120,9 @@ void AP_Editor::storeSettings()
     auto settings = sharedData->getSettingsFor(plugin->getName());
     auto* sheet = dynamic_cast<StyleSheet*>(&juce::LookAndFeel::getDefaultLookAndFeel());
     const juce::ScopedLock sl(sharedData->getSettingsLock());
-    settings.setProperty(seedColourKey, defaultBaseColour().toString(), nullptr);
+    // The palette in force may be another window's: only the user's own colour is kept.
+    if (userColour.has_value())
+        settings.setProperty(seedColourKey, userColour->toString(), nullptr);
     settings.setProperty(contrastKey, sheet != nullptr ? static_cast<double>(sheet->getContrast()) : 0.0, nullptr);
     settings.setProperty(satKey, sheet != nullptr ? static_cast<double>(sheet->getSaturation()) : 0.0, nullptr);
     settings.setProperty(widthKey, getWidth(), nullptr);

@@ -4,6 +4,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <optional>
+
 class InternalPlugin;
 class MidiParam;
 class MySharedData;
@@ -32,6 +34,12 @@ public:
 
     InternalPlugin* getPlugin() const noexcept { return plugin; }
 
+    // The palette's base colour now is the user's own choice (the colour shifter of this window): it is
+    // what the window stores on closing. Other windows rebuild the shared palette from their objects'
+    // colours when they open; those colours are never stored as the user's.
+    void noteUserColour();
+    std::optional<juce::Colour> getUserColour() const { return userColour; }
+
     AP_Layout layout;
 
     void mouseDown(const juce::MouseEvent& e) override;
@@ -51,6 +59,8 @@ private:
 
     InternalPlugin* plugin = nullptr;
     juce::SharedResourcePointer<MySharedData> sharedData;
+    // Known once restored from the settings or chosen in this window; unknown, nothing is stored.
+    std::optional<juce::Colour> userColour;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AP_Editor)
 };

@@ -9,6 +9,7 @@
 #include "ui/modulation/ModRow.h"
 #include "ui/toolkit/PresetsComboBox.h"
 #include "ui/toolkit/QV_Button.h"
+#include "ui/toolkit/UncoveredRepaint.h"
 #include "ui/browser/PresetBrowserLayout.h"
 #include "ui/browser/PresetSavePanel.h"
 
@@ -57,6 +58,7 @@ AP_Layout::AP_Layout(juce::Component* c, juce::AudioPluginInstance* p) : plugin(
 
     // The whole editor's tooltips; it belongs to no component so that it floats over every child.
     tooltipWindow = std::make_unique<juce::TooltipWindow>(nullptr, 700);
+    UncoveredRepaint::watch(*tooltipWindow);
     tooltipWindow->setWantsKeyboardFocus(false);
     tooltipWindow->setOpaque(false);
 

@@ -1,5 +1,7 @@
 #include "ui/editor/ColorShifter.h"
 
+#include "ui/editor/AP_Editor.h"
+
 namespace
 {
 constexpr float hueDriftPerPixel = 1.0f / 15000.0f;
@@ -47,6 +49,8 @@ void ColorShifter::applyColour()
     repaint();
     if (auto* sheet = dynamic_cast<StyleSheet*>(&getLookAndFeel()))
         sheet->buildColors(currentColour);
+    if (auto* editor = findParentComponentOfClass<AP_Editor>())
+        editor->noteUserColour();
     if (auto* top = getTopLevelComponent())
         top->sendLookAndFeelChange();
 }

@@ -1,6 +1,7 @@
 #include "ui/editor/Screen.h"
 
 #include "ui/toolkit/SettingsWindow.h"
+#include "ui/toolkit/UncoveredRepaint.h"
 
 namespace
 {
@@ -51,6 +52,7 @@ Screen::Screen(juce::Component* newContent, CloseCallback closeCallback) : onClo
 Screen::~Screen()
 {
     openScreens().removeAllInstancesOf(this);
+    UncoveredRepaint::repaintUnder(*this);
     if (onClose)
         onClose(content);
 

@@ -1,5 +1,6 @@
 #include "ui/toolkit/ButtonPainter.h"
 #include "ui/toolkit/StyleSheet.h"
+#include "ui/toolkit/TextFit.h"
 
 namespace
 {
@@ -106,9 +107,21 @@ void StyleSheet::drawButtonText(juce::Graphics& g, juce::TextButton& button, boo
     if (! button.getToggleState())
         colour = colour.withMultipliedBrightness(0.66f);
 
-    g.setFont(getTextButtonFont(button, h));
+    const auto font = getTextButtonFont(button, h);
+    const auto& text = button.getButtonText();
+    const juce::Rectangle<int> area { 4, 4, w - 8, h - 8 };
     g.setColour(colour);
-    g.drawFittedText(button.getButtonText(), 4, 4, w - 8, h - 8, juce::Justification::centred, 2);
+    // Two lines where there is room for them and the words do not fit one; otherwise one line, fitted.
+    if ((float) area.getHeight() >= 2.0f * font.getHeight()
+        && TextFit::fitsOnTwoLines(text, font, (float) area.getWidth()))
+    {
+        g.setFont(font);
+        g.drawFittedText(text, area, juce::Justification::centred, 2, 1.0f);
+    }
+    else
+    {
+        TextFit::draw(g, text, font, area, juce::Justification::centred);
+    }
 }
 
 // An outlined caption that turns gold while on; there is no tick box.

@@ -1,4 +1,5 @@
 #include "ui/toolkit/StyleSheet.h"
+#include "ui/toolkit/UncoveredRepaint.h"
 
 #include <cmath>
 #include <vector>
@@ -71,6 +72,9 @@ juce::Range<int> placedWithin(int start, int length, juce::Range<int> area)
 
 //==== Popup menus =======================================================================================
 // A menu's tone follows its size, so menus of different sizes differ slightly.
+// A closed menu's area is drawn again by the windows under it, so that no ghost of its items stays.
+void StyleSheet::preparePopupMenuWindow(juce::Component& window) { UncoveredRepaint::watch(window); }
+
 void StyleSheet::drawPopupMenuBackground(juce::Graphics& g, int width, int height)
 {
     if (width <= 0 || height <= 0)

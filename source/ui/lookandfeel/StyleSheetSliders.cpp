@@ -1,4 +1,5 @@
 #include "ui/toolkit/StyleSheet.h"
+#include "ui/toolkit/TextFit.h"
 
 #include <cmath>
 
@@ -213,9 +214,30 @@ void StyleSheet::drawRotarySlider(juce::Graphics& g, int, int, int, int, float, 
     }
 
     const auto text = slider.findColour(textColorId);
-    g.setFont(getFont({ 12.0f, juce::Font::plain }, standardKerning));
+    const auto font = getFont({ 12.0f, juce::Font::plain }, standardKerning);
     g.setColour(text.withAlpha(0.6f));
-    g.drawText(slider.getName(), 0, 0, width, height / 2, juce::Justification::centred, true);
+    TextFit::draw(g, slider.getName(), font, juce::Rectangle<int>(0, 0, width, height / 2),
+                  juce::Justification::centred);
     g.setColour(text);
-    g.drawText(slider.getTextFromValue(slider.getValue()), 0, 0, width, height, juce::Justification::centred, true);
+    TextFit::draw(g, slider.getTextFromValue(slider.getValue()), font, juce::Rectangle<int>(0, 0, width, height),
+                  juce::Justification::centred);
+}
+
+void StyleSheet::drawLevelMeter(juce::Graphics& g, int width, int height, float level)
+{
+    constexpr int blocks = 7;
+    constexpr float border = 2.0f, spacing = 0.03f;
+    g.setColour(findColour(juce::ResizableWindow::backgroundColourId));
+    g.fillRoundedRectangle(0.0f, 0.0f, (float) width, (float) height, 3.0f);
+
+    const int lit = std::isfinite(level) ? juce::roundToInt((float) blocks * juce::jlimit(0.0f, 1.0f, level)) : 0;
+    const float blockWidth = ((float) width - 2.0f * border) / (float) blocks;
+    const float blockHeight = (float) height - 2.0f * border;
+    const auto on = findColour(juce::Slider::thumbColourId);
+    for (int i = 0; i < blocks; ++i)
+    {
+        g.setColour(i >= lit ? on.withAlpha(0.12f) : (i < blocks - 1 ? on : juce::Colours::red));
+        g.fillRoundedRectangle(border + (float) i * blockWidth + spacing * blockWidth, border,
+                               (1.0f - 2.0f * spacing) * blockWidth, blockHeight, 0.1f * blockWidth);
+    }
 }

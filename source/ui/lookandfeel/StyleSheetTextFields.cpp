@@ -1,6 +1,7 @@
 #include "ui/lookandfeel/PasswordMask.h"
 #include "ui/lookandfeel/TextEditorOutline.h"
 #include "ui/toolkit/StyleSheet.h"
+#include "ui/toolkit/TextFit.h"
 
 namespace
 {
@@ -28,9 +29,19 @@ void StyleSheet::drawLabel(juce::Graphics& g, juce::Label& label)
         return;
 
     g.setColour(label.findColour(juce::Label::textColourId).withMultipliedAlpha(label.isEnabled() ? 1.0f : 0.25f));
-    g.setFont(label.getFont());
-    g.drawFittedText(PasswordMask::displayText(label.getName(), label.getText()), { 3, 3, w - 6, h - 6 },
-                     label.getJustificationType(), h - 6, label.getMinimumHorizontalScale());
+    const auto text = PasswordMask::displayText(label.getName(), label.getText());
+    const juce::Rectangle<int> area { 3, 3, w - 6, h - 6 };
+    const auto font = label.getFont();
+    // A one-line label shrinks its text to fit rather than cutting it; taller ones wrap.
+    if ((float) area.getHeight() < 2.0f * font.getHeight() && ! text.containsAnyOf("\r\n"))
+    {
+        TextFit::draw(g, text, font, area, label.getJustificationType());
+    }
+    else
+    {
+        g.setFont(font);
+        g.drawFittedText(text, area, label.getJustificationType(), h - 6, label.getMinimumHorizontalScale());
+    }
 
     const auto outline = label.findColour(juce::Label::outlineColourId);
     if (outline.getAlpha() != 0)

@@ -3,6 +3,7 @@
 #include "framework/fx/PluginEffect.h"
 #include "framework/fx/PluginReferencer.h"
 #include "framework/plugin/InternalPlugin.h"
+#include "ui/toolkit/UiReport.h"
 
 namespace
 {
@@ -47,6 +48,7 @@ PluginWindow::PluginWindow(juce::Component* editor, juce::AudioProcessor* plugin
     setAlwaysOnTop(true);
     centreWithSize(editor->getWidth() + 10, editor->getHeight() + 10);
     toFront(true);
+    UiReport::watch(*this, "effect window " + editor->getName());
 }
 
 PluginWindow::~PluginWindow()

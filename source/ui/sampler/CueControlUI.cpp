@@ -15,6 +15,9 @@ CueControlUI::CueControlUI() : waveform(std::make_unique<CueWaveform>(nullptr, n
 {
     setName("Sampler Cues");
     addAndMakeVisible(*waveform);
+    // A panel's container takes its width from the panel's own: without one the cues would open as a
+    // sliver with a waveform of no width.
+    setSize(defaultWidth, defaultHeight);
     startTimer(focusCheckMs);
 }
 

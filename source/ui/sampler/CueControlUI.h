@@ -17,6 +17,7 @@ class CueControlUI : public ColorShiftingComponent,
 {
 public:
     static constexpr int focusCheckMs = 100;
+    static constexpr int defaultWidth = 350, defaultHeight = 200;
 
     CueControlUI();
     explicit CueControlUI(SamplePlayer* player);

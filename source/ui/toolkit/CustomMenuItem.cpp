@@ -1,6 +1,7 @@
 #include "ui/toolkit/CustomMenuItem.h"
 
 #include "ui/toolkit/StyleSheet.h"
+#include "ui/toolkit/TextFit.h"
 
 CustomMenuItem::CustomMenuItem(const juce::DrawablePath& iconIn, const juce::String& name, bool selected)
     : juce::PopupMenu::CustomComponent(true), itemName(name), isSelected(selected)
@@ -20,7 +21,7 @@ void CustomMenuItem::getIdealSize(int& width, int& height)
 void CustomMenuItem::paint(juce::Graphics& g)
 {
     const auto w = getWidth(), h = getHeight();
-    g.setFont(StyleSheet::getFont({ 12.0f, juce::Font::plain }, StyleSheet::standardKerning));
+    const auto font = StyleSheet::getFont({ 12.0f, juce::Font::plain }, StyleSheet::standardKerning);
     const auto highlight = StyleSheet::paletteColour(*this, StyleSheet::outlineColorId, juce::Colours::grey);
     const auto text = StyleSheet::paletteColour(*this, StyleSheet::textColorId, juce::Colours::white);
     const juce::Rectangle<float> band(2.0f, 2.0f, (float) (w - 4), (float) (h - 4));
@@ -46,11 +47,11 @@ void CustomMenuItem::paint(juce::Graphics& g)
     g.setColour(text);
     if (icon.getPath().getLength(juce::AffineTransform(), 0.6f) == 0.0f)
     {
-        g.drawText(itemName, 4, 4, w - 8, h - 8, juce::Justification::centredLeft, true);
+        TextFit::draw(g, itemName, font, juce::Rectangle<int>(4, 4, w - 8, h - 8), juce::Justification::centredLeft);
         return;
     }
     icon.drawWithin(g, { 2.0f, 4.0f, (float) (h - 4), (float) (h - 8) },
                     juce::RectanglePlacement::xMid | juce::RectanglePlacement::yMid, 1.0f);
     g.setColour(text);
-    g.drawText(itemName, h + 4, 0, w - h - 4, h, juce::Justification::centredLeft, true);
+    TextFit::draw(g, itemName, font, juce::Rectangle<int>(h + 4, 0, w - h - 4, h), juce::Justification::centredLeft);
 }

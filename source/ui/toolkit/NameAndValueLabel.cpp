@@ -2,6 +2,7 @@
 
 #include "ui/toolkit/QV_Slider.h"
 #include "ui/toolkit/StyleSheet.h"
+#include "ui/toolkit/TextFit.h"
 
 #include <cmath>
 
@@ -247,8 +248,7 @@ void NameAndValueLabel::paint(juce::Graphics& g)
 
     if (r > 0.5f && r < 2.0f)
     {
-        g.setFont(getFont());
-        g.drawText(text, getLocalBounds(), juce::Justification::centredBottom, true);
+        TextFit::draw(g, text, getFont(), getLocalBounds(), juce::Justification::centredBottom);
     }
     else if (r >= 2.0f)
     {
@@ -258,23 +258,20 @@ void NameAndValueLabel::paint(juce::Graphics& g)
         if (getName().containsIgnoreCase("password") && ! text.equalsIgnoreCase("password"))
             shown = juce::String::repeatedString("*", text.length());
         const auto area = getLocalBounds().reduced(3);
-        g.setFont(getFont());
-        g.drawFittedText(shown, area, juce::Justification::centred, juce::jmax(1, area.getHeight()),
-                         getMinimumHorizontalScale());
+        TextFit::draw(g, shown, getFont(), area, juce::Justification::centred);
     }
     else if (slider->style == QV_Slider::shapeFollowingStyle)
     {
         const auto w = (float) getWidth(), h = (float) getHeight();
         juce::Graphics::ScopedSaveState state(g);
         g.addTransform(juce::AffineTransform::rotation(-juce::MathConstants<float>::halfPi, w / 2.0f, h - w / 2.0f));
-        g.setFont(getFont());
-        g.drawFittedText(text, juce::Rectangle<int>(0, getHeight() - getWidth(), getHeight(), getWidth()),
-                         juce::Justification::centred, 1);
+        TextFit::draw(g, text, getFont(), juce::Rectangle<int>(0, getHeight() - getWidth(), getHeight(), getWidth()),
+                      juce::Justification::centred);
     }
     else
     {
-        g.setFont(getFont().withHeight(juce::jmin((float) getHeight(), 12.0f)));
-        g.drawText(text, getLocalBounds(), juce::Justification::centred, false);
+        TextFit::draw(g, text, getFont().withHeight(juce::jmin((float) getHeight(), 12.0f)), getLocalBounds(),
+                      juce::Justification::centred);
     }
 }
 
@@ -306,6 +303,6 @@ void NameAndValueLabel::paint_as_label(juce::Graphics& g, juce::Colour colour)
     g.setColour(colour.withAlpha(0.1f));
     g.fillRect(band);
     g.setColour(colour);
-    g.setFont(getFont().withHeight(11.0f));
-    g.drawText(beforeFirstBlank(getCurrentValueString()), band, juce::Justification::centred, true);
+    TextFit::draw(g, beforeFirstBlank(getCurrentValueString()), getFont().withHeight(11.0f), band,
+                  juce::Justification::centred);
 }

@@ -4,6 +4,7 @@
 #include "framework/shared/MySharedData.h"
 #include "modulation/sources/AutoMod.h"
 #include "ui/toolkit/StyleSheet.h"
+#include "ui/toolkit/TextFit.h"
 
 #include <cmath>
 
@@ -150,8 +151,8 @@ void QV_Slider::paint_button(juce::Graphics& g, float v)
     if (getHeight() > 24)
     {
         g.setColour(paletteColour(StyleSheet::textColorId).withMultipliedAlpha(0.7f));
-        g.setFont(StyleSheet::getFont({ 10.0f, juce::Font::plain }, StyleSheet::standardKerning));
-        g.drawText(getName(), area.withHeight(10.0f), juce::Justification::centred, true);
+        TextFit::draw(g, getName(), StyleSheet::getFont({ 10.0f, juce::Font::plain }, StyleSheet::standardKerning),
+                      area.withHeight(10.0f), juce::Justification::centred);
         area.removeFromTop((float) juce::jmin(12, getHeight()));
     }
 

@@ -2,6 +2,7 @@
 
 #include "framework/plugin/InternalPlugin.h"
 #include "ui/toolkit/UiReport.h"
+#include "ui/toolkit/UncoveredRepaint.h"
 
 namespace
 {
@@ -73,6 +74,7 @@ SettingsWindow::~SettingsWindow()
     stopTimer();
     juce::Desktop::getInstance().removeFocusChangeListener(this);
     registry().floating.removeAllInstancesOf(this);
+    UncoveredRepaint::repaintUnder(*this);
 
     if (auto* c = content)
     {

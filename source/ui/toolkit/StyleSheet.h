@@ -141,6 +141,8 @@ public:
     void drawScrollbar(juce::Graphics&, juce::ScrollBar&, int x, int y, int width, int height, bool isVertical,
                        int thumbStart, int thumbSize, bool isMouseOver, bool isMouseDown) override;
     int getDefaultScrollbarWidth() override;
+    // Unlit blocks stay dim, so that a meter with no signal (or no device) does not read as full.
+    void drawLevelMeter(juce::Graphics&, int width, int height, float level) override;
     void playAlertSound() override; // silent
 
     void drawButtonBackground(juce::Graphics&, juce::Button&, const juce::Colour& ignored, bool isMouseOver,
@@ -166,6 +168,7 @@ public:
     void fillTextEditorBackground(juce::Graphics&, int width, int height, juce::TextEditor&) override;
     void drawTextEditorOutline(juce::Graphics&, int width, int height, juce::TextEditor&) override;
     void drawPopupMenuBackground(juce::Graphics&, int width, int height) override;
+    void preparePopupMenuWindow(juce::Component& window) override;
     void drawPopupMenuSectionHeader(juce::Graphics&, const juce::Rectangle<int>& area,
                                     const juce::String& sectionName) override;
     void drawComboBox(juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY, int buttonW,

@@ -1,6 +1,7 @@
 #include "ui/toolkit/UiReport.h"
 
 #include "ui/toolkit/RefreshReadiness.h"
+#include "ui/toolkit/TextFit.h"
 
 #include <cxxabi.h>
 #include <cstdlib>
@@ -34,12 +35,47 @@ juce::String rectangleText(juce::Rectangle<int> r)
            + juce::String(r.getHeight());
 }
 
+// The one line of text a label or a text button shows, and whether it fits its place at a legible size
+// as the style sheet draws it: "fits", "cut", or empty for components that show no such text.
+std::pair<juce::String, juce::String> shownText(const juce::Component& c)
+{
+    constexpr int smallestTextSide = 10;
+    const int w = c.getWidth(), h = c.getHeight();
+    if (w < smallestTextSide || h < smallestTextSide || ! c.isShowing())
+        return {};
+    juce::String text;
+    juce::Font font;
+    float room = 0.0f;
+    if (auto* label = dynamic_cast<const juce::Label*>(&c); label != nullptr && ! label->isBeingEdited())
+    {
+        text = label->getText();
+        font = label->getFont();
+        room = (float) (w - 6);
+        // Taller labels wrap their text.
+        if ((float) (h - 6) >= 2.0f * font.getHeight() || text.containsAnyOf("\r\n"))
+            return { text, {} };
+    }
+    else if (auto* button = dynamic_cast<const juce::TextButton*>(&c))
+    {
+        text = button->getButtonText();
+        font = button->getLookAndFeel().getTextButtonFont(const_cast<juce::TextButton&>(*button), h);
+        room = (float) (w - 8);
+        if ((float) (h - 8) >= 2.0f * font.getHeight() && TextFit::fitsOnTwoLines(text, font, room))
+            return { text, "fits" };
+    }
+    if (text.isEmpty())
+        return {};
+    return { text, TextFit::fit(text, font, room).narrowed ? "cut" : "fits" };
+}
+
 void describe(const juce::Component& c, int depth, juce::String& out)
 {
     const auto screen = c.getScreenPosition();
+    const auto [text, fit] = shownText(c);
     out << depth << "\t" << field(className(c)) << "\t" << field(c.getName()) << "\t" << field(c.getComponentID())
         << "\t" << rectangleText(c.getBounds()) << "\t" << screen.x << " " << screen.y << "\t"
-        << (c.isVisible() ? 1 : 0) << "\t" << (c.isShowing() ? 1 : 0) << "\n";
+        << (c.isVisible() ? 1 : 0) << "\t" << (c.isShowing() ? 1 : 0) << "\t" << field(text) << "\t" << fit << "\t"
+        << rectangleText(c.getBoundsInParent()) << "\n";
     for (auto* child : c.getChildren())
         describe(*child, depth + 1, out);
 }
@@ -113,6 +149,13 @@ void UiReport::componentBeingDeleted(juce::Component& component)
     delete this;
 }
 
+juce::String UiReport::describeTree(const juce::Component& root)
+{
+    juce::String text;
+    describe(root, 0, text);
+    return text;
+}
+
 juce::uint64 UiReport::layoutSignature() const
 {
     juce::uint64 h = 1469598103934665603ULL;
@@ -177,7 +220,7 @@ void UiReport::write()
     text << "# name\t" << field(name) << "\n";
     text << "# report\t" << reportsWritten << "\n";
     text << "# scale\t" << scale << "\n";
-    text << "# depth\tclass\tname\tid\tbounds\tscreen\tvisible\tshowing\n";
+    text << "# depth\tclass\tname\tid\tbounds\tscreen\tvisible\tshowing\ttext\tfit\tcovers\n";
     describe(*window, 0, text);
 
     // The text goes last: a reader that waits for it finds the picture of the same layout.

@@ -24,6 +24,9 @@ public:
 
     ~UiReport() override;
 
+    // The lines a report writes for a component's tree, now: for checks inside the process.
+    static juce::String describeTree(const juce::Component& root);
+
 private:
     UiReport(juce::Component& window, const juce::File& folder, const juce::String& name);
 

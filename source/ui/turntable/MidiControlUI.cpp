@@ -93,15 +93,20 @@ void MidiControlUI::resized()
     const int w = getWidth(), h = getHeight();
     const int half = w / 2;
     const int column = half - 16;
+    const bool advanced = advancedButton.getToggleState();
+    advancedButton.setBounds(20, advanced ? h - 74 : h - 24, 70, 20);
 
+    // The deck column lays itself out for the height the screen has, above the "Advanced" button unless
+    // that is on, so that its lowest rows (the speed graph, the control filter) are never below the edge.
+    const int columnHeight = juce::jmin(panelHeight, (advanced ? h - 5 : advancedButton.getY() - 4) - 20);
     if (panels.size() == 1)
     {
-        panels[0]->setBounds(8, 20, column, panelHeight);
+        panels[0]->setBounds(8, 20, column, columnHeight);
         panels[0]->toBack();
     }
     else
         for (int i = 0; i < panels.size(); ++i)
-            panels[i]->setBounds(8 + i * column, 20, column, panelHeight);
+            panels[i]->setBounds(8 + i * column, 20, column, columnHeight);
 
     devicePicker.setVisible(isHostedAsPlugin());
     devicePicker.setBounds(half + 10, h - 57, half - 14, 20);
@@ -112,9 +117,6 @@ void MidiControlUI::resized()
         if (activityDot != nullptr)
             activityDot->setBounds(monitor->getRight() + 4, h - 33, 5, 20);
     }
-
-    const bool advanced = advancedButton.getToggleState();
-    advancedButton.setBounds(20, advanced ? h - 74 : h - 24, 70, 20);
 
     // Growing by 50 pixels uncovers the bottom of the deck panel, where its control-filter row sits. A
     // change of size lays the screen out again from inside this call.

@@ -22,8 +22,10 @@ juce::MidiMessage MidiMonitor::getRowMessage(int row) const
 {
     if (! juce::isPositiveAndBelow(row, RecentMidi::size))
         return {};
-    // The ring entry is one atomic word: the copy is whole even while the audio thread writes.
-    return sharedData->getRecentMidi().getRow(row).toMidiMessage();
+    // The ring entry is one atomic word: the copy is whole even while the audio thread writes. The ring's
+    // placeholders were never received: they show (and select) as nothing.
+    const auto entry = sharedData->getRecentMidi().getRow(row);
+    return entry.sequence == 0 ? juce::MidiMessage() : entry.toMidiMessage();
 }
 
 bool MidiMonitor::matches(const juce::MidiMessage& row, const juce::MidiMessage& selection)
@@ -50,13 +52,17 @@ void MidiMonitor::paint(juce::Graphics& g)
     const auto text = findColour(StyleSheet::textColorId, true);
     g.fillAll(findColour(StyleSheet::deepBackgroundColorId, true));
 
-    // The ring always holds its 20 entries (placeholders until messages arrive), so the empty text of a
-    // monitor without messages is never needed here.
-    if (h < tallHeight)
+    // Until a message arrives the ring holds placeholders, which are no messages: the monitor says so.
+    const auto describe = [](const juce::MidiMessage& m) {
+        return m.isSysEx() && m.getSysExDataSize() == 0 ? juce::String() : m.getDescription();
+    };
+    const bool nothingYet = describe(getRowMessage(0)).isEmpty();
+    if (h < tallHeight || nothingYet)
     {
-        g.setColour(text);
+        g.setColour(nothingYet ? text.withAlpha(0.5f) : text);
         g.setFont(juce::Font(13.0f));
-        g.drawFittedText(getRowMessage(0).getDescription(), getLocalBounds(), juce::Justification::centred, 1);
+        g.drawFittedText(nothingYet ? juce::String(noMessagesText) : describe(getRowMessage(0)),
+                         getLocalBounds().reduced(4, 0), juce::Justification::centred, 1);
     }
     else
     {
@@ -66,8 +72,8 @@ void MidiMonitor::paint(juce::Graphics& g)
         {
             const auto message = getRowMessage(k);
             g.setColour(matches(message, selected) ? accent : text);
-            g.drawFittedText(message.getDescription(), { 4, rowPitch * k, w - 8, rowPitch },
-                             juce::Justification::centredLeft, 1);
+            g.drawFittedText(describe(message), { 4, rowPitch * k, w - 8, rowPitch }, juce::Justification::centredLeft,
+                             1);
         }
     }
 

@@ -31,7 +31,9 @@ public:
     void paint(juce::Graphics& g) override;
 
     // The message of row k (0 the newest); an empty message outside the ring.
+    // An empty message for a row no message has reached yet.
     juce::MidiMessage getRowMessage(int row) const;
+    static constexpr const char* noMessagesText = "No MIDI received";
     const juce::MidiMessage& getSelectedMessage() const noexcept { return selected; }
     // Controllers on one channel with one number, or note-ons and note-offs on one channel with one note.
     static bool matches(const juce::MidiMessage& row, const juce::MidiMessage& selection);

@@ -22,6 +22,10 @@ VL_VinylControlPanel::VL_VinylControlPanel(VantorelProcessor* p) : processor(p)
 
     for (int i = 0; i < numFormats; ++i)
         vinylTypeBox.addItem(formatNames[i], i + 1);
+    // The list names the deck's format from the start ("none" at first), not only after a refresh that
+    // waits for the panel to show.
+    const int type = p != nullptr ? (int) p->getVinylControlType(0) : 0;
+    vinylTypeBox.setSelectedItemIndex(juce::jlimit(0, numFormats - 1, type), juce::dontSendNotification);
     addAndMakeVisible(vinylTypeBox);
     vinylTypeBox.addListener(this);
 
@@ -235,8 +239,10 @@ void VL_VinylControlPanel::resized()
 
     const bool advanced = advancedButton.getToggleState();
     advancedButton.setBounds(20, advanced ? h - 74 : h - 24, 70, 20);
+    // The vinyl-input panel lays itself out for the height it gets, above the "Advanced" button unless that
+    // is on, so that none of its rows is cut off at the panel's foot.
     if (adaptorPanel != nullptr)
-        adaptorPanel->setBounds(4, 30, getWidth() - 8, 245);
+        adaptorPanel->setBounds(4, 30, getWidth() - 8, (advanced ? h - 5 : advancedButton.getY() - 4) - 30);
     // A change of size lays the panel out again from inside this call, the button moving with it.
     centreAtSize(panelWidth, advanced ? advancedHeight : basicHeight);
 }

@@ -98,6 +98,14 @@ protected:
         type(form.userField, user);
         type(form.passwordField, password);
         click(form.submitButton);
+        awaitAnswer();
+    }
+
+    // The call runs off the message thread; its answer is posted back before the call's thread ends.
+    void awaitAnswer()
+    {
+        EXPECT_TRUE(pumpMessagesUntil([this] { return ! layout.isSigningIn(); }, 15000));
+        PeerMouse::pump(20);
     }
 
     LoginLayout layout;
@@ -277,14 +285,19 @@ TEST_F(LoginLayoutTest, FailedLogInsTellTheUserOnlyWhenTheServiceAnswered)
     submitLogin("ann@example.com", "pw1");
     EXPECT_FALSE(shared->is_Logged_In());
     EXPECT_EQ(windows.getMessages(), juce::StringArray({ "Login Failed" }));
+    EXPECT_EQ(layout.getForm().reasonLine.getText(), LoginLayout::failedReason);
     EXPECT_EQ(counter.changes, 1);
 
+    // No answer at all: no message window and no change, but the form says why on its line.
     auto closed = LoopbackWebService::Reply::json("{}");
     closed.closeUnanswered = true;
     service.setReply("customer/login/", closed);
     submitLogin("ann@example.com", "pw1");
     EXPECT_EQ(windows.getMessages().size(), 1);
     EXPECT_EQ(counter.changes, 1);
+    EXPECT_TRUE(layout.getForm().reasonLine.getText() == LoginLayout::unreachableReason
+                || layout.getForm().reasonLine.getText() == LoginLayout::noAnswerReason)
+        << layout.getForm().reasonLine.getText();
     layout.removeChangeListener(&counter);
 }
 
@@ -303,6 +316,7 @@ TEST_F(LoginLayoutTest, SignUpSendsItsFieldsOnlyWhenThePasswordsMatch)
 
     type(form.confirmField, "pw1");
     click(form.submitButton);
+    awaitAnswer();
     const auto requests = service.getRequests("customer/register/");
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].fieldNames(), juce::StringArray({ "email", "password", "user_name" }));
@@ -310,6 +324,23 @@ TEST_F(LoginLayoutTest, SignUpSendsItsFieldsOnlyWhenThePasswordsMatch)
     EXPECT_EQ(requests[0].field("user_name"), "bo");
     EXPECT_EQ(requests[0].field("password"), "pw1");
     EXPECT_EQ(shared->getUserId(), 9);
+}
+
+TEST_F(LoginLayoutTest, ALogInWaitsForTheServiceOffTheMessageThread)
+{
+    // A held request: the press returns at once and the window stays live until the answer.
+    service.setReply("customer/login/", LoopbackWebService::Reply::held(20000));
+    auto& form = formAt(300);
+    type(form.userField, "ann@example.com");
+    type(form.passwordField, "pw1");
+    form.submitButton.triggerClick();
+    ASSERT_TRUE(pumpMessagesUntil([&] { return service.count("customer/login/") == 1; }, 10000));
+    EXPECT_TRUE(layout.isSigningIn());
+    EXPECT_FALSE(form.submitButton.isEnabled());
+    service.releaseHeld();
+    awaitAnswer();
+    EXPECT_TRUE(form.submitButton.isEnabled());
+    EXPECT_FALSE(shared->is_Logged_In());
 }
 
 class GoogleSignIn : public LoginLayoutTest

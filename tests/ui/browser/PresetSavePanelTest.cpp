@@ -80,7 +80,15 @@ TEST_F(PresetSave, LaysOutItsFieldsAndEnablesSavingOnlyForASignedInUser)
 {
     auto signedOut = open();
     EXPECT_FALSE(signedOut->getSaveButton().isEnabled());
-    EXPECT_EQ(signedOut->getTitleEditor().getText(), "name") << "a preset with neither name opens as \"name\"";
+    EXPECT_EQ(signedOut->getSaveButton().getButtonText(), PresetSavePanel::signInToSaveText) << "says why";
+    // The fields' words are hints over empty fields, not text the user has to delete first.
+    for (auto [editor, hint] :
+         { std::pair { &signedOut->getTitleEditor(), "name" }, std::pair { &signedOut->getTagsEditor(), "tags" },
+           std::pair { &signedOut->getCommentsEditor(), "comments" } })
+    {
+        EXPECT_TRUE(editor->isEmpty()) << hint;
+        EXPECT_EQ(editor->getTextToShowWhenEmpty(), hint);
+    }
 
     signIn(7);
     auto panel = open();
@@ -93,6 +101,7 @@ TEST_F(PresetSave, LaysOutItsFieldsAndEnablesSavingOnlyForASignedInUser)
     EXPECT_EQ(panel->getUserCard().getBounds(), juce::Rectangle<int>(10, 316, 280, 100));
     EXPECT_EQ(panel->getUserCard().getPicture().getShownId(), 7);
     EXPECT_TRUE(panel->getSaveButton().isEnabled());
+    EXPECT_EQ(panel->getSaveButton().getButtonText(), PresetSavePanel::saveText);
     EXPECT_TRUE(panel->getCommentsEditor().isMultiLine());
 
     // The share toggle is out of sight and on, whatever the preset said.
@@ -111,7 +120,7 @@ TEST_F(PresetSave, RefusesAnUnnamedPresetAndIgnoresClicksWhileBusyOrOnReturn)
     meta().setProperty("tags", "keep", nullptr);
     auto panel = open();
     panel->getTagsEditor().setText("rock, pop", false);
-    for (const auto* title : { "name", "_ _" })
+    for (const auto* title : { "name", "_ _", "", " " })
     {
         const auto before = windows.getMessages().size();
         saveAs(*panel, title);
@@ -120,11 +129,12 @@ TEST_F(PresetSave, RefusesAnUnnamedPresetAndIgnoresClicksWhileBusyOrOnReturn)
     }
     EXPECT_EQ(meta()["tags"].toString(), "keep");
 
+    const auto refusals = windows.getMessages().size();
     plugin.busy = true;
     saveAs(*panel, "Lead");
     plugin.busy = false;
     EXPECT_FALSE(meta().hasProperty("name"));
-    EXPECT_EQ(windows.getMessages().size(), 2) << "a busy plug-in shows nothing";
+    EXPECT_EQ(windows.getMessages().size(), refusals) << "a busy plug-in shows nothing";
 
     panel->getTitleEditor().setText("Lead", false);
     panel->getTitleEditor().keyPressed(juce::KeyPress(juce::KeyPress::returnKey));

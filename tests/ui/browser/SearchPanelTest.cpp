@@ -2,6 +2,7 @@
 // and the panel's layout and overlays.
 #include "BrowserFixture.h"
 #include "framework/util/Folders.h"
+#include "support/UnreachableService.h"
 #include "sampler/player/SamplePlayer.h"
 
 #include <atomic>
@@ -321,4 +322,31 @@ TEST_F(SearchPanel, LayoutAndOverlays)
     EXPECT_NEAR(inBox.getRed(), expected.getRed(), 3);
     EXPECT_NEAR(inBox.getGreen(), expected.getGreen(), 3);
     EXPECT_NEAR(inBox.getBlue(), expected.getBlue(), 3);
+}
+
+TEST_F(SearchPanel, AnUnreachableServiceShowsTheOfflineBoxInPresetAndClipModeWithin10s)
+{
+    const UnreachableService unreachable;
+    auto& shared = plugin.getSharedData();
+    shared.online = true;
+    SamplePlayer sampler;
+    for (InternalPlugin* owner : { static_cast<InternalPlugin*>(&plugin), static_cast<InternalPlugin*>(&sampler) })
+    {
+        auto& panel = openLayout(owner, 530, 540);
+        panel.refreshSearch(true);
+        ASSERT_TRUE(pumpMessagesUntil([&] { return ! panel.isSearching() && ! shared.online.load(); }, 10000))
+            << owner->getName() << ": the failed search left the service counted as reachable";
+        const auto offline = render(panel);
+        EXPECT_TRUE(panel.isTimerRunning()) << "the box is animated";
+        shared.online = true;
+        const auto online = render(panel);
+        shared.online = false;
+        const auto inBox = offline.getPixelAt(265 - 60 + 3, 270 - 20 + 3);
+        const auto expected = online.getPixelAt(265 - 60 + 3, 270 - 20 + 3)
+                                  .overlaidWith(panel.findColour(StyleSheet::backgroundColorId).withAlpha(0.9f));
+        EXPECT_NEAR(inBox.getRed(), expected.getRed(), 3) << owner->getName();
+        EXPECT_NEAR(inBox.getGreen(), expected.getGreen(), 3) << owner->getName();
+        EXPECT_NEAR(inBox.getBlue(), expected.getBlue(), 3) << owner->getName();
+    }
+    shared.online = true;
 }

@@ -242,6 +242,29 @@ TEST_F(EditorWindowTest, ClosingStoresTheFiveSettingsAndTheColourComesBack)
     EXPECT_NE(sheet().findColour(StyleSheet::baseColorId), picked);
 }
 
+TEST_F(EditorWindowTest, AnEffectWindowOpenedMeanwhileDoesNotReplaceTheUsersStoredColour)
+{
+    VantorelProcessor processor;
+    processor.setAsMasterProcessor(true);
+    auto settings = settingsOf("Vantorel");
+    settings.removeAllProperties(nullptr);
+    settings.setProperty(AP_Editor::seedColourKey, juce::Colours::darkred.toString(), nullptr);
+    std::unique_ptr<juce::AudioProcessorEditor> main(processor.createEditor());
+    const auto users = sheet().findColour(StyleSheet::baseColorId);
+
+    // An effect's window builds the shared palette from the effect's own colour while it opens.
+    std::unique_ptr<InternalPlugin> effect(InternalPlugin::CreatePluginInstance(SwerlinProcessor::typeNumber));
+    ASSERT_NE(effect, nullptr);
+    std::unique_ptr<juce::AudioProcessorEditor> effectWindow(effect->createEditor());
+    EXPECT_NE(sheet().findColour(StyleSheet::baseColorId), users);
+    effectWindow.reset();
+    main.reset();
+    EXPECT_EQ(settings[AP_Editor::seedColourKey].toString(), users.toString());
+
+    // Nor does the effect's own window store its palette as a user's colour.
+    EXPECT_FALSE(settingsOf(effect->getName()).hasProperty(AP_Editor::seedColourKey));
+}
+
 TEST_F(EditorWindowTest, ObjectsOfOneNameShareTheWidthAndOnlyTheMasterTakesTheColour)
 {
     const auto before = sheet().findColour(StyleSheet::baseColorId);

@@ -192,9 +192,11 @@ TEST(StyleSheetRotarySlider, TwoArcsShowTheValueOverTheWholeSweep)
         const auto changesBefore = knob.lookAndFeelChanges;
 
         const auto image = paint(knob);
-        // Centre (30, 30), radius 27: 10:30 lies in the value's arc, 3 o'clock only in the whole sweep's.
-        EXPECT_TRUE(near(image.getPixelAt(10, 10), sheet.findColour(StyleSheet::raisedColorId), 3)) << base.name;
-        EXPECT_TRUE(near(image.getPixelAt(57, 30), sheet.findColour(StyleSheet::deepBackgroundColorId), 3))
+        // Centre (30, 30), radius 27, the value at 12 o'clock: 7:30 lies in the value's arc, 4:30 only in the
+        // whole sweep's. Both lie below the name (upper half) and the value (centred over the whole knob, up to
+        // its full width): the texts may cross the ring at 3 and 9 o'clock.
+        EXPECT_TRUE(near(image.getPixelAt(10, 49), sheet.findColour(StyleSheet::raisedColorId), 3)) << base.name;
+        EXPECT_TRUE(near(image.getPixelAt(49, 49), sheet.findColour(StyleSheet::deepBackgroundColorId), 3))
             << base.name;
 
         // The knob draws its own texts: the text box goes, once.

@@ -135,6 +135,31 @@ TEST(ControlsContainer, ByNameOnTheDeckChain)
     EXPECT_EQ(deck.chain->getUIState()["controlName1"].toString(), "Cues");
 }
 
+// A panel the container shows takes its width from the panel's own: one made without a size opens as a sliver
+// whose controls have no room, and whose close button lies beyond reach.
+TEST(ControlsContainer, EveryPanelOfTheDeckAndSamplerChainsOpensAtItsOwnSize)
+{
+    DeckChain deck;
+    SamplerChain sampler;
+    for (auto* chain : { deck.chain, sampler.chain })
+    {
+        ControlsContainer container(chain);
+        const auto names = chain->getListOfControls();
+        for (int i = 0; i < names.size(); ++i)
+        {
+            container.setControlToView(i);
+            auto* shown = container.getShownControl();
+            ASSERT_NE(shown, nullptr) << names[i];
+            EXPECT_EQ(container.getName(), names[i]);
+            EXPECT_GE(shown->getWidth(), 100) << names[i];
+            EXPECT_GE(shown->getHeight(), 100) << names[i];
+            EXPECT_FALSE(container.isCollapsed()) << names[i];
+            EXPECT_TRUE(container.getLocalBounds().contains(container.getLoadButton().getBounds())) << names[i];
+            container.clearUI();
+        }
+    }
+}
+
 TEST(ControlsContainer, TheDeleteKeyReturnsToTheListAndNeverDeletesAListInARow)
 {
     NamedPanelsChain chain;

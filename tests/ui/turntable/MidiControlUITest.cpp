@@ -156,7 +156,8 @@ TEST(MidiControlUI, AdvancedGrowsTheScreenAndMovesItsButton)
     Screen s;
     EXPECT_EQ(s.ui->getWidth(), 465);
     EXPECT_EQ(s.ui->getHeight(), 400);
-    EXPECT_EQ(s.panel->getBounds(), juce::Rectangle<int>(8, 20, 216, 430));
+    // The deck column ends above the "Advanced" button, inside the screen.
+    EXPECT_EQ(s.panel->getBounds(), juce::Rectangle<int>(8, 20, 216, 352));
     EXPECT_EQ(s.ui->monitor->getBounds(), juce::Rectangle<int>(240, 367, 207, 20));
     EXPECT_EQ(s.ui->activityDot->getBounds(), juce::Rectangle<int>(451, 367, 5, 20));
     EXPECT_EQ(s.ui->devicePicker.getBounds(), juce::Rectangle<int>(242, 343, 218, 20));
@@ -171,6 +172,7 @@ TEST(MidiControlUI, AdvancedGrowsTheScreenAndMovesItsButton)
         EXPECT_EQ(s.ui->getWidth(), 465);
         EXPECT_EQ(s.ui->getHeight(), h);
         EXPECT_EQ(s.ui->advancedButton.getBounds(), juce::Rectangle<int>(20, on ? h - 74 : h - 24, 70, 20));
+        EXPECT_LE(s.panel->getBottom(), h) << "the deck column stays inside the screen";
         ReviewImages::write(s.ui->createComponentSnapshot(s.ui->getLocalBounds(), true),
                             on ? "MidiControlUI-advanced" : "MidiControlUI");
     }

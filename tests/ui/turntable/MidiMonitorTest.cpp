@@ -57,19 +57,25 @@ int firstInkColumn(const juce::Image& image, juce::Colour background)
 juce::Colour palette(const juce::Component& c, int id) { return c.findColour(id, true); }
 } // namespace
 
-TEST(MidiMonitor, ANewProcessListsThePlaceholderNoteOns)
+TEST(MidiMonitor, ANewProcessShowsNoMessageUntilOneArrives)
 {
+    // A ring of its own, as a new process has: its placeholder note-ons were never received.
+    RecentMidi fresh;
+    for (int k = 0; k < RecentMidi::size; ++k)
+        EXPECT_EQ(fresh.getRow(k).sequence, 0u) << k;
+
     MidiMonitor monitor;
     juce::SharedResourcePointer<MySharedData> shared;
-    if (shared.getReferenceCount() != 2)
-        GTEST_SKIP() << "the shared data outlived an earlier test, with its messages";
-    const auto placeholder = juce::MidiMessage::noteOn(1, 1, 1.0f);
+    if (shared->getRecentMidi().getRow(0).sequence != 0)
+        return; // the shared data outlived an earlier test, with its messages: the rows are real ones
     for (int k = 0; k < MidiMonitor::numRows; ++k)
-    {
-        const auto row = monitor.getRowMessage(k);
-        EXPECT_TRUE(row.isNoteOn()) << k;
-        EXPECT_EQ(row.getDescription(), placeholder.getDescription()) << k;
-    }
+        EXPECT_FALSE(monitor.getRowMessage(k).isNoteOnOrOff()) << k;
+    monitor.setSize(300, 230);
+    const auto background = palette(monitor, StyleSheet::deepBackgroundColorId);
+    const auto image = paintOf(monitor);
+    EXPECT_GT(firstInkColumn(image, background), 60) << "one centred line, no list of note-ons";
+    monitor.mouseDown(ToolkitEvents::at(monitor, { 20.0f, 5.0f }));
+    EXPECT_FALSE(monitor.getSelectedMessage().isNoteOnOrOff()) << "nothing to learn from a placeholder";
 }
 
 TEST(MidiMonitor, ListsTheTenNewestMessagesNewestFirst)

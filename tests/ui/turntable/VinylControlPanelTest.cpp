@@ -75,7 +75,8 @@ TEST_F(VinylPanel, InAHostOnlyTheFormatListTheAdvancedSwitchAndTheInputPanelShow
             EXPECT_EQ(child->isVisible(), shown) << child->getName();
         }
         ASSERT_NE(panel.getAdaptorPanel(), nullptr);
-        EXPECT_EQ(panel.getAdaptorPanel()->getBounds(), R(4, 30, 492, 245));
+        // The input panel fits above the "Advanced" button, and lays itself out for that height.
+        EXPECT_EQ(panel.getAdaptorPanel()->getBounds(), R(4, 30, 492, 162));
         EXPECT_EQ(panel.getFormatList().getBounds(), R(20, 120, 120, 20));
         EXPECT_EQ(itemTexts(panel.getFormatList()),
                   juce::StringArray(
@@ -89,6 +90,7 @@ TEST_F(VinylPanel, InAHostOnlyTheFormatListTheAdvancedSwitchAndTheInputPanelShow
         pump(20);
         EXPECT_EQ(panel.getHeight(), 270);
         EXPECT_EQ(advanced.getBounds(), R(20, 196, 70, 20));
+        EXPECT_EQ(panel.getAdaptorPanel()->getBounds(), R(4, 30, 492, 235)) << "inside the grown panel";
         advanced.triggerClick();
         pump(20);
         EXPECT_EQ(panel.getHeight(), 220);

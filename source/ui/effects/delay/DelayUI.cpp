@@ -93,6 +93,7 @@ void DelayUI::handleAsyncUpdate()
 void DelayUI::resized()
 {
     const int w = getWidth(), h = getHeight();
+    // Any height from a rack row's up lays out all of it: rows shrink with the height, none is left out.
     if (w < minWidth || h < minHeight || sliders.size() < P::tapParam(P::numTaps, 0))
         return;
 
@@ -109,7 +110,7 @@ void DelayUI::resized()
 
         const int y = getSlider(P::tapParam(0, P::timeOffset)).getBottom();
         auto& graph = *graphs[(size_t) tap];
-        graph.setBounds(x0, y, 2 * colW, h - 2 * rowH - y);
+        graph.setBounds(x0, y, 2 * colW, juce::jmax(0, h - 2 * rowH - y));
         const auto g = graph.getBounds();
         const int half = g.getWidth() / 2;
         slider(P::sweepOffset).setBounds(g.getX(), g.getBottom(), half, rowH);

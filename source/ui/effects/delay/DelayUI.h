@@ -19,7 +19,7 @@ public:
     // Gives the engine the makers of the DelayProcessor's views; ViewHooks::install() calls it.
     static void installMakers();
     static constexpr int fullWidth = 880, fullHeight = 400;
-    static constexpr int minWidth = 100, minHeight = 200;
+    static constexpr int minWidth = 100, minHeight = 60;
 
     explicit DelayUI(DelayProcessor* processor);
     ~DelayUI() override;

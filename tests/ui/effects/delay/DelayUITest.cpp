@@ -3,6 +3,7 @@
 #include "ui/effects/delay/DelayUI.h"
 #include "ui/modulation/ModRow.h"
 #include "ui/toolkit/RefreshReadiness.h"
+#include "support/ReviewImages.h"
 
 #include <gtest/gtest.h>
 
@@ -85,12 +86,24 @@ TEST(DelayUI, LaysOutBothTapsSideBySideAndKeepsItsLayoutWhenTooSmall)
 
     const auto graph = ui->getGraph(1).getBounds();
     const auto wet = ui->getSlider(P::wetIndex).getBounds();
-    for (const auto& size : { juce::Point { 99, 400 }, juce::Point { 880, 199 } })
+    for (const auto& size : { juce::Point { 99, 400 }, juce::Point { 880, 59 } })
     {
         ui->setSize(size.x, size.y);
         EXPECT_EQ(ui->getGraph(1).getBounds(), graph) << size.toString();
         EXPECT_EQ(ui->getSlider(P::wetIndex).getBounds(), wet) << size.toString();
     }
+
+    // A rack row's height lays every control out inside the panel, none left at an earlier size.
+    ui->setSize(390, 150);
+    for (int i = 0; i < ui->getNumChildComponents(); ++i)
+    {
+        if (const auto b = ui->getChildComponent(i)->getBounds(); ! b.isEmpty())
+        {
+            EXPECT_TRUE(ui->getLocalBounds().contains(b)) << i << ": " << b.toString();
+        }
+    }
+    EXPECT_GT(ui->getSlider(P::tapParam(1, P::filterShapeOffset)).getHeight(), 0);
+    ReviewImages::writeComponent(*ui, "effect-panel-delay-rack-row");
 }
 
 TEST(DelayUI, ATapFiltersNewCharacterRenamesOnlyThatTapsFilterControls)
