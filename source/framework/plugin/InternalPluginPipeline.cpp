@@ -5,6 +5,7 @@
 #include "dsp/NonFiniteSamples.h"
 
 #include "framework/nodes/MidiLearnPass.h"
+#include "framework/state/PlugLoadSave.h"
 #include "framework/util/FloatComparison.h"
 #include "sampler/AudioPlayer.h"
 
@@ -174,7 +175,7 @@ void InternalPlugin::prepareToPlay(double sampleRate, int maximumBlockSize)
     // already chose one. A missing default preset is fetched from the service that the settings name, so
     // a master waits for its settings: a host that prepares at once would otherwise have it asked for
     // before they are read, from the built-in address. A settings load that never ends keeps the default
-    // sound away only for a while.
+    // sound away; one that never started is waited for only a while.
     struct DefaultPresetLoad
     {
         juce::WeakReference<InternalPlugin> plugin;
@@ -185,10 +186,18 @@ void InternalPlugin::prepareToPlay(double sampleRate, int maximumBlockSize)
             auto* self = plugin.get();
             if (self == nullptr)
                 return;
-            if (self->isMaster && ! self->sharedData->isSettingsLoaded() && settingsChecksLeft > 0)
+            if (self->isMaster && ! self->sharedData->isSettingsLoaded())
             {
-                juce::Timer::callAfterDelay(settingsCheckMs, DefaultPresetLoad { plugin, settingsChecksLeft - 1 });
-                return;
+                // However slow a settings load on its way is, loading without it would ask the built-in
+                // address: only a load that never started (or gave up) is waited for a bounded time.
+                const bool underway = self->loadSaveThread->isSettingsRequested();
+                if (underway || settingsChecksLeft > 0)
+                {
+                    juce::Timer::callAfterDelay(
+                        settingsCheckMs,
+                        DefaultPresetLoad { plugin, underway ? settingsChecksLeft : settingsChecksLeft - 1 });
+                    return;
+                }
             }
             if (! self->presetLoadRequested && ! self->isStateLoadPending() && ! self->isLoading()
                 && self->getCurrentPresetName().isEmpty())

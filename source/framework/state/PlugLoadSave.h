@@ -36,6 +36,8 @@ public:
     // so the message thread can ask while a job holds the settings lock.
     bool askForSettingsOnce() noexcept { return ! settingsAsked.exchange(true); }
     void forgetSettingsRequest() noexcept { settingsAsked.store(false); }
+    // Asked and not given up: a settings load is on its way, or done.
+    bool isSettingsRequested() const noexcept { return settingsAsked.load(); }
 
 private:
     void run() override;
