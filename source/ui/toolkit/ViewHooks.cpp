@@ -6,7 +6,13 @@
 #include "ui/editor/InternalPluginEditor.h"
 #include "ui/editor/VantorelProcessorEditor.h"
 #include "ui/effects/EffectViewHooks.h"
+#include "ui/modulation/ADSRModUI.h"
+#include "ui/modulation/AudioModUI.h"
+#include "ui/modulation/CurveModUI.h"
+#include "ui/modulation/EnvFollModUI.h"
 #include "ui/modulation/ModLinkViewer.h"
+#include "ui/modulation/SeqModUI.h"
+#include "ui/modulation/WaveGenModUI.h"
 #include "ui/sampler/SamplerViewHooks.h"
 #include "ui/toolkit/DisplayWindow.h"
 #include "ui/toolkit/StyleSheet.h"
@@ -25,6 +31,12 @@ void install()
     EffectViewHooks::install();
     SamplerViewHooks::install();
     ModLinkViewer::installOpener();
+    ADSRModUI::installMakers();
+    AudioModUI::installMakers();
+    CurveModUI::installMakers();
+    EnvFollModUI::installMakers();
+    SeqModUI::installMakers();
+    WaveGenModUI::installMakers();
     // The library's load menus show the style sheet's icons, copied so the menu may own them.
     LibraryManager::setMenuIconMaker([](LibraryManager::MenuIcon icon) -> std::unique_ptr<juce::Drawable> {
         auto* sheet = dynamic_cast<StyleSheet*>(&juce::LookAndFeel::getDefaultLookAndFeel());

@@ -1,5 +1,7 @@
 #include "framework/plugin/InternalPlugin.h"
 #include "framework/plugin/PluginViews.h"
+#include "modulation/sources/ModFactory.h"
+#include "modulation/sources/ModSourceViews.h"
 #include "ui/toolkit/ViewHooks.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +47,22 @@ juce::Array<int> builtInTypesWithWindows()
     return types;
 }
 
+// The kinds of modulation source, by whether a strip shows a panel of the source's own.
+juce::Array<int> modKindsWithPanels()
+{
+    juce::Array<int> kinds;
+    for (int kind = AutoMod::LFO; kind <= AutoMod::AUDIO; ++kind)
+    {
+        const auto source = ModFactory::create(kind);
+        if (source == nullptr)
+            continue;
+        const std::unique_ptr<juce::Component> panel(source->getEditor());
+        if (panel != nullptr)
+            kinds.add(kind);
+    }
+    return kinds;
+}
+
 // Runs as a headless host does, with no view makers, and puts them back for the tests after.
 struct WithoutViewHooks : ::testing::Test
 {
@@ -52,6 +70,7 @@ struct WithoutViewHooks : ::testing::Test
     {
         ViewMakers<PluginViews::NativeUI>::clear();
         ViewMakers<PluginViews::Editor>::clear();
+        ViewMakers<ModSourceViews::Editor>::clear();
     }
     void TearDown() override { ViewHooks::install(); }
 };
@@ -69,4 +88,14 @@ TEST_F(WithoutViewHooks, BuiltInEffectsHaveNoViewsUntilTheHooksGiveThemTheirs)
     ASSERT_GE(expected.size(), 20);
     EXPECT_EQ(viewed.withPanel, expected);
     EXPECT_EQ(viewed.withEditor, expected);
+}
+
+TEST_F(WithoutViewHooks, ModulationSourcesHaveNoPanelsUntilTheHooksGiveThemTheirs)
+{
+    EXPECT_TRUE(modKindsWithPanels().isEmpty());
+
+    ViewHooks::install();
+    // A meta knob and a MIDI source are drawn by the strip itself.
+    EXPECT_EQ(modKindsWithPanels(), juce::Array<int>({ AutoMod::LFO, AutoMod::ENV_FOLLOWER, AutoMod::ADSR,
+                                                       AutoMod::STEP_SEQUENCER, AutoMod::CURVE, AutoMod::AUDIO }));
 }
