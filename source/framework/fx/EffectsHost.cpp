@@ -310,3 +310,6 @@ void EffectsHost::applyEffects(juce::AudioBuffer<float>& buffer, juce::MidiBuffe
         buffer.addFromWithRamp(c, 0, dryCopy.getReadPointer(c), n, 1.0f - s, 1.0f - e);
     }
 }
+
+// A plain chain names no control panels.
+juce::Component* EffectsHost::createCustomControl(int) { return nullptr; }

@@ -11,8 +11,6 @@ juce::Identifier widthKey(int row) { return "width" + juce::String(row); }
 juce::Identifier controlNameKey(int row) { return "controlName" + juce::String(row); }
 } // namespace
 
-juce::Component* EffectsHost::createCustomControl(int) { return nullptr; }
-
 juce::Array<juce::Component*> EffectsHost::buildUIArray()
 {
     juce::Array<juce::Component*> rows;

@@ -17,6 +17,7 @@
 #include "ui/toolkit/DisplayWindow.h"
 #include "ui/toolkit/StyleSheet.h"
 #include "ui/turntable/TurntableDebugView.h"
+#include "ui/turntable/TurntableEffectsHostPanels.h"
 
 namespace ViewHooks
 {
@@ -28,6 +29,7 @@ void install()
     InternalPluginEditor::installMakers();
     VantorelProcessorEditor::installMakers();
     TurntableDebugView::installMakers();
+    TurntableEffectsHostPanels::installMakers();
     EffectViewHooks::install();
     SamplerViewHooks::install();
     ModLinkViewer::installOpener();

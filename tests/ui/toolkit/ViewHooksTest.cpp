@@ -1,7 +1,12 @@
 #include "framework/plugin/InternalPlugin.h"
+#include "framework/fx/RackViews.h"
 #include "framework/plugin/PluginViews.h"
 #include "modulation/sources/ModFactory.h"
 #include "modulation/sources/ModSourceViews.h"
+#include "sampler/player/SamplePlayer.h"
+#include "support/TemporaryMakerFolders.h"
+#include "turntable/deck/Turntable.h"
+#include "turntable/deck/TurntableManager.h"
 #include "ui/toolkit/ViewHooks.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +68,26 @@ juce::Array<int> modKindsWithPanels()
     return kinds;
 }
 
+// How many of a chain's named control panels it makes, and how many rack rows.
+struct ChainViews
+{
+    int panels = 0, rows = 0;
+};
+
+ChainViews viewsOf(EffectsHost& chain)
+{
+    ChainViews views;
+    for (int i = 0; i < chain.getListOfControls().size(); ++i)
+        if (const std::unique_ptr<juce::Component> panel(chain.createCustomControl(i)); panel != nullptr)
+            ++views.panels;
+    for (auto* row : chain.buildUIArray())
+    {
+        ++views.rows;
+        delete row;
+    }
+    return views;
+}
+
 // Runs as a headless host does, with no view makers, and puts them back for the tests after.
 struct WithoutViewHooks : ::testing::Test
 {
@@ -71,6 +96,8 @@ struct WithoutViewHooks : ::testing::Test
         ViewMakers<PluginViews::NativeUI>::clear();
         ViewMakers<PluginViews::Editor>::clear();
         ViewMakers<ModSourceViews::Editor>::clear();
+        ViewMakers<RackViews::Panel>::clear();
+        ViewMakers<RackViews::Rows>::clear();
     }
     void TearDown() override { ViewHooks::install(); }
 };
@@ -98,4 +125,31 @@ TEST_F(WithoutViewHooks, ModulationSourcesHaveNoPanelsUntilTheHooksGiveThemTheir
     // A meta knob and a MIDI source are drawn by the strip itself.
     EXPECT_EQ(modKindsWithPanels(), juce::Array<int>({ AutoMod::LFO, AutoMod::ENV_FOLLOWER, AutoMod::ADSR,
                                                        AutoMod::STEP_SEQUENCER, AutoMod::CURVE, AutoMod::AUDIO }));
+}
+
+TEST_F(WithoutViewHooks, TheDeckAndSamplerChainsHaveNoPanelsOrRowsUntilTheHooksGiveThemTheirs)
+{
+    const TemporaryMakerFolders folders;
+    TurntableManager manager;
+    manager.createTurntables(1);
+    auto* deckChain = manager.getTurntable(0)->getEffectsHost();
+    SamplePlayer player;
+    auto* samplerChain = player.getEffectsHost();
+    ASSERT_NE(deckChain, nullptr);
+    ASSERT_NE(samplerChain, nullptr);
+
+    for (auto* chain : { deckChain, samplerChain })
+    {
+        const auto headless = viewsOf(*chain);
+        EXPECT_EQ(headless.panels, 0) << chain->getDisplayName();
+        EXPECT_EQ(headless.rows, 0) << chain->getDisplayName();
+    }
+
+    ViewHooks::install();
+    // Every panel each chain names; the rows: the output mixer (and a sampler's transport), the panel row.
+    const auto deck = viewsOf(*deckChain), sampler = viewsOf(*samplerChain);
+    EXPECT_EQ(deck.panels, deckChain->getListOfControls().size());
+    EXPECT_EQ(deck.rows, 2 + deckChain->getNumSlots());
+    EXPECT_EQ(sampler.panels, samplerChain->getListOfControls().size());
+    EXPECT_EQ(sampler.rows, 3 + samplerChain->getNumSlots());
 }
