@@ -13,6 +13,7 @@
 #include "ui/modulation/ModLinkViewer.h"
 #include "ui/modulation/SeqModUI.h"
 #include "ui/modulation/WaveGenModUI.h"
+#include "ui/online/ScanForAudioWindow.h"
 #include "ui/sampler/SamplerViewHooks.h"
 #include "ui/toolkit/DisplayWindow.h"
 #include "ui/toolkit/StyleSheet.h"
@@ -30,6 +31,7 @@ void install()
     VantorelProcessorEditor::installMakers();
     TurntableDebugView::installMakers();
     TurntableEffectsHostPanels::installMakers();
+    ScanForAudioWindow::installMakers();
     EffectViewHooks::install();
     SamplerViewHooks::install();
     ModLinkViewer::installOpener();
