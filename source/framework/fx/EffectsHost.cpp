@@ -1,6 +1,7 @@
 #include "framework/fx/EffectsHost.h"
 
 #include "framework/fx/KnownPlugins.h"
+#include "framework/fx/RackViews.h"
 #include "framework/util/ValueRanges.h"
 
 namespace
@@ -313,3 +314,5 @@ void EffectsHost::applyEffects(juce::AudioBuffer<float>& buffer, juce::MidiBuffe
 
 // A plain chain names no control panels.
 juce::Component* EffectsHost::createCustomControl(int) { return nullptr; }
+
+juce::Array<juce::Component*> EffectsHost::buildUIArray() { return ViewMakers<RackViews::Rows>::make(*this); }

@@ -14,6 +14,7 @@
 #include "ui/modulation/SeqModUI.h"
 #include "ui/modulation/WaveGenModUI.h"
 #include "ui/online/ScanForAudioWindow.h"
+#include "ui/rack/EffectsHostRack.h"
 #include "ui/sampler/SamplerViewHooks.h"
 #include "ui/toolkit/DisplayWindow.h"
 #include "ui/toolkit/StyleSheet.h"
@@ -30,6 +31,7 @@ void install()
     InternalPluginEditor::installMakers();
     VantorelProcessorEditor::installMakers();
     TurntableDebugView::installMakers();
+    EffectsHostRack::installMakers();
     TurntableEffectsHostPanels::installMakers();
     ScanForAudioWindow::installMakers();
     EffectViewHooks::install();

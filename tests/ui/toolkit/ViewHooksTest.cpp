@@ -127,7 +127,7 @@ TEST_F(WithoutViewHooks, ModulationSourcesHaveNoPanelsUntilTheHooksGiveThemTheir
                                                        AutoMod::STEP_SEQUENCER, AutoMod::CURVE, AutoMod::AUDIO }));
 }
 
-TEST_F(WithoutViewHooks, TheDeckAndSamplerChainsHaveNoPanelsOrRowsUntilTheHooksGiveThemTheirs)
+TEST_F(WithoutViewHooks, EffectsChainsHaveNoPanelsOrRowsUntilTheHooksGiveThemTheirs)
 {
     const TemporaryMakerFolders folders;
     TurntableManager manager;
@@ -135,10 +135,11 @@ TEST_F(WithoutViewHooks, TheDeckAndSamplerChainsHaveNoPanelsOrRowsUntilTheHooksG
     auto* deckChain = manager.getTurntable(0)->getEffectsHost();
     SamplePlayer player;
     auto* samplerChain = player.getEffectsHost();
+    EffectsHost plainChain(nullptr);
     ASSERT_NE(deckChain, nullptr);
     ASSERT_NE(samplerChain, nullptr);
 
-    for (auto* chain : { deckChain, samplerChain })
+    for (auto* chain : { deckChain, samplerChain, &plainChain })
     {
         const auto headless = viewsOf(*chain);
         EXPECT_EQ(headless.panels, 0) << chain->getDisplayName();
@@ -152,4 +153,6 @@ TEST_F(WithoutViewHooks, TheDeckAndSamplerChainsHaveNoPanelsOrRowsUntilTheHooksG
     EXPECT_EQ(deck.rows, 2 + deckChain->getNumSlots());
     EXPECT_EQ(sampler.panels, samplerChain->getListOfControls().size());
     EXPECT_EQ(sampler.rows, 3 + samplerChain->getNumSlots());
+    // The mix row and the panel row; a plain chain names no panels.
+    EXPECT_EQ(viewsOf(plainChain).rows, 2 + plainChain.getNumSlots());
 }
