@@ -1,3 +1,4 @@
+#include "BenchShutdown.h"
 #include "support/TemporaryMakerFolders.h"
 #include "ui/toolkit/ViewHooks.h"
 
@@ -19,6 +20,7 @@ int main(int argc, char** argv)
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     ViewHooks::install(); // the shared data starts as in the plug-in
     benchmark::RunSpecifiedBenchmarks();
+    BenchShutdown::run();
     benchmark::Shutdown();
     return 0;
 }

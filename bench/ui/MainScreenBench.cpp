@@ -1,3 +1,4 @@
+#include "BenchShutdown.h"
 #include "support/FivePlayingSamplers.h"
 #include "support/TemporaryMakerFolders.h"
 #include "ui/editor/AP_Editor.h"
@@ -83,11 +84,13 @@ double p95(const std::vector<double>& v)
     return sorted.empty() ? 0.0 : sorted[(size_t) (0.95 * (double) (sorted.size() - 1))];
 }
 
-// Made for the first repetition and freed after the last: the processor takes far longer to make than a
-// repaint takes.
+// Made for the first repetition and freed after the last (or before JUCE shuts down, when a filter runs
+// only one of the two): the processor takes far longer to make than a repaint takes.
 std::unique_ptr<OpenEditor>& kept()
 {
     static std::unique_ptr<OpenEditor> held;
+    static const bool freedAtShutdown = (BenchShutdown::atShutdown([] { held.reset(); }), true);
+    juce::ignoreUnused(freedAtShutdown);
     return held;
 }
 
