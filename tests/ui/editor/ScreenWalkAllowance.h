@@ -64,8 +64,6 @@ inline const juce::StringArray& knownOffenders()
         "Balvane EQ in the rack: LimiterControl 776 248 20 132 lies outside BalvaneEditor \"Para EQ UI\" 1 1 800 150",
         "Balvane EQ in the rack: BalvaneEditor::FilterBandControls 4 316 220 80 lies outside BalvaneEditor \"Para EQ "
         "UI\" 1 1 800 150",
-        "Glitch Machine in the rack: WaveformComboBox \"wave\" 160 2 30 15 lies outside WaveGeneratorGraph 484 0 192 "
-        "14",
         "BitCrusher in the rack: QV_Slider \"Mix\" 600 0 20 285 lies outside BitCrusherUI 1 1 620 150",
         "BitCrusher in the rack: QV_Slider \"Bits\" 15 285 285 15 lies outside BitCrusherUI 1 1 620 150",
         "BitCrusher in the rack: QV_Slider \"Rate Redux\" 0 0 15 285 lies outside BitCrusherUI 1 1 620 150",
