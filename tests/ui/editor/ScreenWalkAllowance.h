@@ -87,6 +87,7 @@ inline const juce::StringArray& knownOffenders()
         "Lumetra in the rack: LumetraUI::ControlContainer 354 371 200 75 lies outside LumetraUI \"Lumetra\" 1 1 700 "
         "150",
         "Lumetra in the rack: LumetraUI::MorphContainer 226 371 120 75 lies outside LumetraUI \"Lumetra\" 1 1 700 150",
+        // The chance gate's knobs end 5 px past its bottom edge as its layout fixes them.
         "Chance Gate window: QV_Slider \"Attack\" 0 105 100 100 lies outside GaterMachineUI 4 25 450 200",
         "Chance Gate window: QV_Slider \"Release\" 100 105 100 100 lies outside GaterMachineUI 4 25 450 200",
         "Chance Gate in the rack: QV_Slider \"Attack\" 0 80 75 75 lies outside GaterMachineUI 1 1 450 150",
@@ -118,12 +119,6 @@ inline const juce::StringArray& knownOffenders()
         "Compressor in the rack: QV_Button \"Auto\" 665 268 39 15 lies outside CompressorUI 1 1 715 150",
         "Compressor in the rack: CompHistGraph -17 0 732 150 lies outside CompressorUI 1 1 715 150",
         "Gain window: juce::DrawableButton \"favorites\" 300 2 21 21 lies outside AP_Layout 0 0 308 229",
-        "Stutter in the rack: QV_Slider \"Size\" 150 79 80 80 lies outside StutterUI 1 1 700 150",
-        "Stutter in the rack: QV_Slider \"Window\" 230 79 80 80 lies outside StutterUI 1 1 700 150",
-        "Stutter in the rack: QV_Slider \"Freq\" 310 79 80 80 lies outside StutterUI 1 1 700 150",
-        "Stutter in the rack: QV_Slider \"Move\" 390 79 80 80 lies outside StutterUI 1 1 700 150",
-        "Stutter in the rack: QV_Slider \"Position\" 470 79 80 80 lies outside StutterUI 1 1 700 150",
-        "Stutter in the rack: QV_Slider \"Fade\" 550 79 80 80 lies outside StutterUI 1 1 700 150",
     };
     return known;
 }
