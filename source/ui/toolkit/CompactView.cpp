@@ -1,9 +1,9 @@
 #include "ui/toolkit/CompactView.h"
 
-void CompactView::enter(juce::Component& panel, juce::Component& covering)
+void CompactView::enter(juce::Component& panel, std::initializer_list<const juce::Component*> covering)
 {
     for (auto* child : panel.getChildren())
-        if (child != &covering && child->isVisible())
+        if (child->isVisible() && std::find(covering.begin(), covering.end(), child) == covering.end())
         {
             child->setVisible(false);
             hidden.add(child);

@@ -48,8 +48,6 @@ inline const juce::StringArray& knownOffenders()
         "Grittel in the rack: text \"Mid Hi\" does not fit NameAndValueLabel \"Mid Hi\" 0 35 35 12",
         "Lumetra window: text \"Release\" does not fit NameAndValueLabel \"Release\" 0 39 42 12",
         "Lumetra window: text \"Smooth\" does not fit NameAndValueLabel \"Smooth\" 0 39 42 12",
-        "Lumetra in the rack: text \"Release\" does not fit NameAndValueLabel \"Release\" 0 39 42 12",
-        "Lumetra in the rack: text \"Smooth\" does not fit NameAndValueLabel \"Smooth\" 0 39 42 12",
         "AudioVisual window: text \"Input\" does not fit juce::Label 1 1 30 15",
         "AudioVisual in the rack: text \"Input\" does not fit juce::Label 1 1 30 15",
         "Stutter window: text \"Stutters\" does not fit NameAndValueLabel \"Stutters\" 0 0 30 15",
@@ -64,33 +62,16 @@ inline const juce::StringArray& knownOffenders()
         "Balvane EQ in the rack: LimiterControl 776 248 20 132 lies outside BalvaneEditor \"Para EQ UI\" 1 1 800 150",
         "Balvane EQ in the rack: BalvaneEditor::FilterBandControls 4 316 220 80 lies outside BalvaneEditor \"Para EQ "
         "UI\" 1 1 800 150",
+        // The history views of Lumetra and the compressor reach past their panels' edges as their layouts fix
+        // them (4 px below the full view, 17 px left of the compact one).
         "Lumetra window: HistoryGraph 0 38 636 416 lies outside LumetraUI \"Lumetra\" 4 25 700 450",
-        "Lumetra in the rack: QV_Slider \"Mix\" 640 270 60 50 lies outside LumetraUI \"Lumetra\" 1 1 700 150",
-        "Lumetra in the rack: AudioLevelIndicator \"In\" 640 42 30 205 lies outside LumetraUI \"Lumetra\" 1 1 700 150",
-        "Lumetra in the rack: AudioLevelIndicator \"Out\" 670 42 30 205 lies outside LumetraUI \"Lumetra\" 1 1 700 150",
-        "Lumetra in the rack: LimiterControl 640 324 60 126 lies outside LumetraUI \"Lumetra\" 1 1 700 150",
-        "Lumetra in the rack: QV_Button \"Auto\" 670 251 30 15 lies outside LumetraUI \"Lumetra\" 1 1 700 150",
         "Lumetra in the rack: HistoryGraph -17 0 717 150 lies outside LumetraUI \"Lumetra\" 1 1 700 150",
-        "Lumetra in the rack: LumetraUI::ControlContainer 354 371 200 75 lies outside LumetraUI \"Lumetra\" 1 1 700 "
-        "150",
-        "Lumetra in the rack: LumetraUI::MorphContainer 226 371 120 75 lies outside LumetraUI \"Lumetra\" 1 1 700 150",
+        "Compressor in the rack: CompHistGraph -17 0 732 150 lies outside CompressorUI 1 1 715 150",
         // The chance gate's knobs end 5 px past its bottom edge as its layout fixes them.
         "Chance Gate window: QV_Slider \"Attack\" 0 105 100 100 lies outside GaterMachineUI 4 25 450 200",
         "Chance Gate window: QV_Slider \"Release\" 100 105 100 100 lies outside GaterMachineUI 4 25 450 200",
         "Chance Gate in the rack: QV_Slider \"Attack\" 0 80 75 75 lies outside GaterMachineUI 1 1 450 150",
         "Chance Gate in the rack: QV_Slider \"Release\" 75 80 75 75 lies outside GaterMachineUI 1 1 450 150",
-        "Compressor in the rack: AudioLevelIndicator \"In\" 9 4 39 260 lies outside CompressorUI 1 1 715 150",
-        "Compressor in the rack: AudioLevelIndicator \"Out\" 665 4 39 260 lies outside CompressorUI 1 1 715 150",
-        "Compressor in the rack: juce::DrawableButton \"response\" 29 476 24 20 lies outside CompressorUI 1 1 715 150",
-        "Compressor in the rack: juce::DrawableButton \"input\" 29 496 24 20 lies outside CompressorUI 1 1 715 150",
-        "Compressor in the rack: QV_Slider \"Mix\" 665 287 39 50 lies outside CompressorUI 1 1 715 150",
-        "Compressor in the rack: QV_Slider \"Threshold\" 173 424 92 92 lies outside CompressorUI 1 1 715 150",
-        "Compressor in the rack: QV_Slider \"Ratio\" 265 424 92 92 lies outside CompressorUI 1 1 715 150",
-        "Compressor in the rack: QV_Slider \"Attack\" 357 424 92 82 lies outside CompressorUI 1 1 715 150",
-        "Compressor in the rack: QV_Slider \"Release\" 430 424 92 82 lies outside CompressorUI 1 1 715 150",
-        "Compressor in the rack: QV_Button \"Auto\" 453 503 46 15 lies outside CompressorUI 1 1 715 150",
-        "Compressor in the rack: QV_Button \"Auto\" 665 268 39 15 lies outside CompressorUI 1 1 715 150",
-        "Compressor in the rack: CompHistGraph -17 0 732 150 lies outside CompressorUI 1 1 715 150",
         "Gain window: juce::DrawableButton \"favorites\" 300 2 21 21 lies outside AP_Layout 0 0 308 229",
     };
     return known;

@@ -12,13 +12,13 @@ TEST(CompactView, HidesTheCoveredChildrenAndShowsExactlyThoseAgain)
     keptHidden.setVisible(false);
 
     CompactView compact;
-    compact.enter(panel, covering);
+    compact.enter(panel, { &covering });
     EXPECT_TRUE(covering.isVisible());
     EXPECT_FALSE(shown.isVisible());
 
     // A child the panel shows while compact (a switch following its parameter) is hidden at the next layout.
     keptHidden.setVisible(true);
-    compact.enter(panel, covering);
+    compact.enter(panel, { &covering });
     EXPECT_FALSE(keptHidden.isVisible());
 
     compact.leave();
@@ -27,7 +27,7 @@ TEST(CompactView, HidesTheCoveredChildrenAndShowsExactlyThoseAgain)
     EXPECT_TRUE(keptHidden.isVisible()) << "it was shown when the compact view last hid it";
 
     keptHidden.setVisible(false);
-    compact.enter(panel, covering);
+    compact.enter(panel, { &covering });
     compact.leave();
     EXPECT_FALSE(keptHidden.isVisible()) << "hidden before the compact view, hidden after it";
     EXPECT_TRUE(shown.isVisible());

@@ -145,7 +145,7 @@ void BitCrusherUI::resized()
 {
     if (isCompact())
     {
-        compactView.enter(*this, goniometer);
+        compactView.enter(*this, { &goniometer });
         goniometer.setBounds(getLocalBounds());
         goniometer.toFront(false);
         return;

@@ -162,7 +162,7 @@ void RingModUI::resized()
     }
     else
     {
-        compactView.enter(*this, scope);
+        compactView.enter(*this, { &scope });
         scope.toFront(false);
     }
 }
