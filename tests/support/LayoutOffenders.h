@@ -4,7 +4,8 @@
 
 // What a person would see wrong in a window, from its report: a label or text button whose one line does
 // not fit its place at a legible size ("cut"), a shown child that lies partly outside its parent (where the
-// parent clips it), and a close button too small to hit or outside its window's title bar. One line per
+// parent clips it), and a close button too small to hit or outside its window's title bar. What lies in a
+// component of no size is not seen at all and is not read. One line per
 // offender, naming the window, the path of classes and names, and the bounds.
 namespace LayoutOffenders
 {
@@ -30,7 +31,11 @@ inline juce::StringArray find(const UiReportFile& report, const juce::String& wi
         while (ancestors.size() <= line.depth)
             ancestors.add(nullptr);
         ancestors.set(line.depth, &line);
-        if (! line.showing || line.bounds.isEmpty())
+        // Inside an ancestor of no size nothing is drawn or clicked (a control a panel keeps out of sight).
+        bool inEmpty = false;
+        for (int d = 0; d < line.depth; ++d)
+            inEmpty = inEmpty || ancestors[d]->bounds.isEmpty();
+        if (! line.showing || line.bounds.isEmpty() || inEmpty)
             continue;
 
         if (line.fit == "cut")

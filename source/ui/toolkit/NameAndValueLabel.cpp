@@ -8,6 +8,9 @@
 
 namespace
 {
+// What a label's own border keeps clear at each side; the UI report reckons a caption's room the same way.
+constexpr int captionInset = 3;
+
 const juce::String& infinitySign()
 {
     static const juce::String sign(juce::CharPointer_UTF8("\xe2\x88\x9e"));
@@ -248,7 +251,10 @@ void NameAndValueLabel::paint(juce::Graphics& g)
 
     if (r > 0.5f && r < 2.0f)
     {
-        TextFit::draw(g, text, getFont(), getLocalBounds(), juce::Justification::centredBottom);
+        // Side by side under a row of knobs, two captions as wide as their knobs would touch: each keeps a
+        // few pixels of its width clear at either side.
+        TextFit::draw(g, text, getFont(), getLocalBounds().reduced(captionInset, 0),
+                      juce::Justification::centredBottom);
     }
     else if (r >= 2.0f)
     {

@@ -1,6 +1,7 @@
 #include "ui/toolkit/PaintHeader.h"
 
 #include "ui/toolkit/StyleSheet.h"
+#include "ui/toolkit/TextFit.h"
 
 void paintHeader(juce::Graphics& g, juce::Component* c, juce::String title, juce::Rectangle<float> area, bool)
 {
@@ -9,8 +10,9 @@ void paintHeader(juce::Graphics& g, juce::Component* c, juce::String title, juce
     g.setColour(c->findColour(StyleSheet::headerFillColorId));
     g.fillRoundedRectangle(area, 4.0f);
     g.setColour(c->findColour(StyleSheet::headerTextColorId));
-    g.setFont(juce::Font(10.0f, juce::Font::italic));
-    g.drawText(title.toUpperCase(), area.reduced(10.0f, 0.0f), juce::Justification::centred, false);
+    // A header narrower than its title (a panel in a low rack row) shrinks the title, never cuts it.
+    TextFit::draw(g, title.toUpperCase(), juce::Font(10.0f, juce::Font::italic), area.reduced(10.0f, 0.0f),
+                  juce::Justification::centred);
 }
 
 void paintHeader2(juce::Graphics& g, juce::Component* c, juce::String title, juce::Rectangle<float> area)
@@ -23,9 +25,8 @@ void paintHeader2(juce::Graphics& g, juce::Component* c, juce::String title, juc
     g.fillRect(area);
 
     g.setColour(c->findColour(StyleSheet::textAccent25ColorId));
-    g.setFont(juce::Font(10.0f, juce::Font::italic));
     const juce::Rectangle<int> box((int) x, (int) y, (int) w, (int) h);
-    g.drawText(title.toUpperCase(), box, juce::Justification::centred, true);
+    TextFit::draw(g, title.toUpperCase(), juce::Font(10.0f, juce::Font::italic), box, juce::Justification::centred);
 
     g.setColour(c->findColour(StyleSheet::textColorId).withAlpha(0.5f));
     g.drawLine(x, y + h, x + w, y + h, 1.0f);

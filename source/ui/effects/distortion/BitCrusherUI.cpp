@@ -145,10 +145,12 @@ void BitCrusherUI::resized()
 {
     if (isCompact())
     {
+        compactView.enter(*this, { &goniometer });
         goniometer.setBounds(getLocalBounds());
         goniometer.toFront(false);
         return;
     }
+    compactView.leave();
     layoutFull(getWidth(), getHeight());
 }
 

@@ -3,6 +3,7 @@
 #include "ui/effects/filters/FilterGraph.h"
 #include "ui/goniometer/Goniometer.h"
 #include "ui/toolkit/ColorShiftingComponent.h"
+#include "ui/toolkit/CompactView.h"
 #include "ui/toolkit/QV_Slider.h"
 #include "ui/toolkit/WaveGeneratorGraph.h"
 
@@ -56,6 +57,7 @@ private:
     std::unique_ptr<WaveGeneratorGraph> waveGraph;
     Goniometer goniometer;
     juce::DrawableButton noiseButton { "noise", juce::DrawableButton::ImageFitted };
+    CompactView compactView;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(BitCrusherUI)
 };

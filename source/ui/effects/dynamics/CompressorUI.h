@@ -6,6 +6,7 @@
 #include "ui/effects/dynamics/TransferCurve.h"
 #include "ui/meters/AudioLevelIndicator.h"
 #include "ui/toolkit/ColorShiftingComponent.h"
+#include "ui/toolkit/CompactView.h"
 #include "ui/toolkit/QV_Button.h"
 #include "ui/toolkit/QV_Slider.h"
 
@@ -89,6 +90,8 @@ private:
     void paintHeaders(juce::Graphics& g);
     QV_Slider& knob(int index) { return *sliders[index]; }
     MidiParam* param(int index) const;
+
+    CompactView compactView;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CompressorUI)
 };

@@ -19,8 +19,10 @@ void CompressorUI::resized()
     if (isMiniLayout())
     {
         resized_mini();
+        compactView.enter(*this, { &historyGraph, transferCurve.get() });
         return;
     }
+    compactView.leave();
 
     const bool resp = responseButton.getToggleState(), inp = inputButton.getToggleState();
     const float u = (float) W / 12.0f, mW = 2.0f * u / 3.0f, m = (u - mW) / 2.0f;

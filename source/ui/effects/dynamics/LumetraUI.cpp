@@ -208,9 +208,15 @@ void LumetraUI::resized()
     if (w < 150 || h < 100)
         return;
     if (w >= 700 && h >= 400)
+    {
+        compactView.leave();
         layoutFull(w, h);
+    }
     else
+    {
         layoutCompact(w, h);
+        compactView.enter(*this, { history.get(), curve.get() });
+    }
 }
 
 void LumetraUI::layoutFull(int w, int h)

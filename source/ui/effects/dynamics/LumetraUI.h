@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/toolkit/ColorShiftingComponent.h"
+#include "ui/toolkit/CompactView.h"
 #include "ui/toolkit/QV_Button.h"
 #include "ui/toolkit/QV_Slider.h"
 
@@ -77,6 +78,7 @@ private:
     std::unique_ptr<MorphContainer> morphBox;
     std::unique_ptr<FFTBand> band;
     bool refreshPending = false, bankChangePending = false;
+    CompactView compactView;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(LumetraUI)
 };

@@ -4,6 +4,7 @@
 #include "framework/shared/MySharedData.h"
 #include "ui/toolkit/PaintShine.h"
 #include "ui/toolkit/StyleSheet.h"
+#include "ui/toolkit/TextFit.h"
 
 #include <cmath>
 
@@ -124,8 +125,9 @@ void ChanceSequenceUI::paint(juce::Graphics& g)
     g.drawText("Measure", juce::Rectangle<float>(14.0f, 5.0f, 50.0f, 12.0f), juce::Justification::centredLeft);
     // "Chance" reads upwards along the left edge.
     g.addTransform(juce::AffineTransform::rotation(-1.57f, 10.0f, fh));
-    g.drawText("Chance", juce::Rectangle<float>(5.0f, fh - 10.0f, fh - 12.0f, 12.0f),
-               juce::Justification::centredRight);
+    // In a low panel (a rack row) the word shrinks to the height it has rather than losing its end.
+    TextFit::draw(g, "Chance", g.getCurrentFont(), juce::Rectangle<float>(5.0f, fh - 10.0f, fh - 12.0f, 12.0f),
+                  juce::Justification::centredRight);
     g.addTransform(juce::AffineTransform::rotation(1.57f, 10.0f, fh));
 }
 

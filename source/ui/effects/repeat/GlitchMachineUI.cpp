@@ -23,6 +23,10 @@ using P = GlitchProcessor;
 constexpr int filterResIndex = P::filterFreqIndex + 1;
 constexpr int meterWidth = 40;
 constexpr int bar = 15;
+// Below these the knobs show only their captions and the LFO graph cannot hold its waveform selector; a
+// lower panel (a rack row) takes the height from the step pattern instead.
+constexpr int leastKnobHeight = 44;
+constexpr int leastRingHeight = 36;
 
 std::shared_ptr<WaveGenerator> lockedLfoGenerator(GlitchProcessor& p)
 {
@@ -115,8 +119,10 @@ void GlitchMachineUI::resized()
 
     const int x0 = meterWidth + 4;
     const int column = 2 * (w - 2 * x0) / 3;
-    ringView.setBounds(x0, 0, column, 2 * h / 9 - 4);
-    sequenceView.setBounds(x0, ringView.getBottom() + 4, column, (int) (0.5 * h));
+    ringView.setBounds(x0, 0, column, juce::jmax(leastRingHeight, 2 * h / 9 - 4));
+    const int sequenceY = ringView.getBottom() + 4;
+    const int roomAboveKnobs = h - leastKnobHeight - 8 - 12 - sequenceY;
+    sequenceView.setBounds(x0, sequenceY, column, juce::jmax(0, juce::jmin((int) (0.5 * h), roomAboveKnobs)));
 
     const int knob = (column - 4) / 8;
     const int top = sequenceView.getBottom() + 8 + 12;

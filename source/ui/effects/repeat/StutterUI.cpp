@@ -82,7 +82,10 @@ void StutterUI::resized()
     const int y0 = h / 2 + 4;
     gateButton.setBounds(4, y0, 100, 25);
     dynamicsButton.setBounds(4, y0 + 30, 100, 25);
+    // Below 168 px (a rack row) the knobs shrink to the height under the measure view instead of
+    // reaching past the panel's bottom.
+    const int knob = juce::jlimit(0, 80, h - y0);
     for (int index = StutterProcessor::grainLengthIndex; index <= StutterProcessor::fadeLengthIndex; ++index)
         if (index < sliders.size())
-            sliders[index]->setBounds(150 + 80 * (index - StutterProcessor::grainLengthIndex), y0, 80, 80);
+            sliders[index]->setBounds(150 + 80 * (index - StutterProcessor::grainLengthIndex), y0, knob, knob);
 }

@@ -156,11 +156,13 @@ void RingModUI::resized()
     scope.setBounds(0, 0, w, h);
     if (w >= fullWidth && h >= fullHeight)
     {
+        compactView.leave();
         layoutFull(w, h);
         scope.toBack();
     }
     else
     {
+        compactView.enter(*this, { &scope });
         scope.toFront(false);
     }
 }

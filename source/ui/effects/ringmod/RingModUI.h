@@ -3,6 +3,7 @@
 #include "ui/effects/ringmod/CircleScope.h"
 #include "ui/effects/ringmod/ModGraph.h"
 #include "ui/toolkit/ColorShiftingComponent.h"
+#include "ui/toolkit/CompactView.h"
 #include "ui/toolkit/QV_Slider.h"
 #include "ui/toolkit/WaveGeneratorGraph.h"
 
@@ -44,6 +45,7 @@ private:
     RingModProcessor* processor;
     WaveGeneratorGraph carrierGraph;
     CircleScope scope;
+    CompactView compactView;
     ModGraph handleArea;
     juce::TextButton flangerButton { "Flanger" }, chorusButton { "Chorus" }, stereoButton { "Stereo" };
     juce::OwnedArray<QV_Slider> sliders;

@@ -106,6 +106,28 @@ TEST(GlitchMachineUI, LaysOutTheColumnsAtItsEditorSizeAndKeepsItBelowFiftyPixels
     EXPECT_EQ(ui->getSequenceView().getBounds(), Bounds(44, 84, 541, 190)) << "too low: the layout stays";
 }
 
+// A rack row's height takes its room from the step pattern: the knobs stay knobs with their captions under
+// them, and the LFO graph still holds its waveform selector.
+TEST(GlitchMachineUI, InARackRowTheKnobsAndTheLfoGraphKeepTheirLeastHeights)
+{
+    GlitchProcessor glitch;
+    GlitchMachineUI ui(&glitch);
+    for (const int height : { 150, 200 })
+    {
+        SCOPED_TRACE(height);
+        ui.setSize(720, height);
+        for (int index : { P::lengthIndex, P::panIndex, P::pitchChanceIndex, P::reverseChanceIndex })
+        {
+            const auto b = ui.getSlider(index).getBounds();
+            EXPECT_GE(b.getHeight(), 44) << index;
+            EXPECT_EQ(b.getBottom(), height) << index;
+        }
+        EXPECT_GT(ui.getSequenceView().getHeight(), 0);
+        EXPECT_TRUE(ui.getLfoGraph().getLocalBounds().contains(ui.getLfoGraph().getSelector().getBounds()));
+        EXPECT_LE(ui.getEnvelopePanel().getBottom(), height);
+    }
+}
+
 TEST(StutterViewer, ColumnsRiseWithTheRingsLevelFromTheCentreLine)
 {
     EXPECT_EQ(StutterViewer::levelOf(0.0f), 0.0f);
