@@ -5,6 +5,7 @@
 #include "framework/util/SharedHelpers.h"
 #include "online/AudioScanner.h"
 #include "online/LibraryReader.h"
+#include "online/LibraryViews.h"
 #include "online/PackDownloader.h"
 
 namespace
@@ -364,3 +365,5 @@ void LibraryManager::merge(juce::ValueTree parent, const juce::ValueTree& answer
             known.appendChild(juce::ValueTree(presetNodeId).setProperty(nameId, name, nullptr), nullptr);
     }
 }
+
+void LibraryManager::selectLibraryPaths() { ViewMakers<LibraryViews::PathsWindow>::make(*this); }

@@ -129,7 +129,7 @@ public:
     void scanDirectory(juce::File& folder);
     // The folders become the library paths; the audio trees are emptied and exactly those are scanned.
     void rescanLibrary(juce::FileSearchPath folders);
-    // Opens a new "Scan for Audio" window on this library (defined with the window, in the views).
+    // Opens a new "Scan for Audio" window on this library; none in a headless host (see LibraryViews).
     void selectLibraryPaths();
     bool isScanning() const;
 

@@ -1,6 +1,7 @@
 #include "framework/fx/EffectsHost.h"
 
 #include "framework/fx/KnownPlugins.h"
+#include "framework/fx/RackViews.h"
 #include "framework/util/ValueRanges.h"
 
 namespace
@@ -310,3 +311,8 @@ void EffectsHost::applyEffects(juce::AudioBuffer<float>& buffer, juce::MidiBuffe
         buffer.addFromWithRamp(c, 0, dryCopy.getReadPointer(c), n, 1.0f - s, 1.0f - e);
     }
 }
+
+// A plain chain names no control panels.
+juce::Component* EffectsHost::createCustomControl(int) { return nullptr; }
+
+juce::Array<juce::Component*> EffectsHost::buildUIArray() { return ViewMakers<RackViews::Rows>::make(*this); }

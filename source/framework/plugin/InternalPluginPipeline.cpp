@@ -172,7 +172,7 @@ void InternalPlugin::prepareToPlay(double sampleRate, int maximumBlockSize)
     keyboardState.reset();
 
     // The first preparation loads the default sound unless the host (a state) or the user (a preset)
-    // already chose one. A missing default preset is fetched from the service that the settings name, so
+    // chose one first. A missing default preset is fetched from the service that the settings name, so
     // a master waits for its settings: a host that prepares at once would otherwise have it asked for
     // before they are read, from the built-in address. A settings load that never ends keeps the default
     // sound away; one that never started is waited for only a while.
@@ -199,7 +199,10 @@ void InternalPlugin::prepareToPlay(double sampleRate, int maximumBlockSize)
                     return;
                 }
             }
-            if (! self->presetLoadRequested && ! self->isStateLoadPending() && ! self->isLoading()
+            // Any state asked for counts, applied or not: a restored state that names no preset is still
+            // the user's sound, and this post may run long after it was applied (a master waits for its
+            // settings first).
+            if (! self->presetLoadRequested && self->stateLoadsRequested.load() == 0 && ! self->isLoading()
                 && self->getCurrentPresetName().isEmpty())
                 self->loadPreset(self->defaultPresetName, false);
         }

@@ -1,5 +1,7 @@
 #include "modulation/sources/ADSRMod.h"
 
+#include "modulation/sources/ModSourceViews.h"
+
 #include "modulation/sources/ModTransport.h"
 
 #include <cmath>
@@ -520,3 +522,5 @@ void ADSRMod::loadScene(juce::ValueTree node)
     setDecaySustainEnabled(! node.hasProperty(decaySustainId) || static_cast<bool>(node[decaySustainId]));
     syncParams();
 }
+
+juce::Component* ADSRMod::getEditor() { return ViewMakers<ModSourceViews::Editor>::make(*this); }

@@ -32,7 +32,7 @@ public:
     void processAutomation(ModState::Ptr state) override;
     void loadScene(juce::ValueTree node) override;
     void saveScene(juce::ValueTree node) override;
-    juce::Component* getEditor() override; // owned by the caller; defined beside the view, in ui/modulation/
+    juce::Component* getEditor() override; // owned by the caller; null until ui/ has set its maker
 
     //==== Direct use, on the current state ===========================================================
     // Ignored below 1. The time base of the direct operations.

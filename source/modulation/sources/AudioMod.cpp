@@ -1,5 +1,7 @@
 #include "modulation/sources/AudioMod.h"
 
+#include "modulation/sources/ModSourceViews.h"
+
 #include "modulation/sources/ModBlock.h"
 
 #include <cmath>
@@ -223,3 +225,5 @@ void AudioMod::saveScene(juce::ValueTree tree)
         p->saveScene(tree);
     tree.setProperty(sourceIndexId, sourceIndex.load(), nullptr);
 }
+
+juce::Component* AudioMod::getEditor() { return ViewMakers<ModSourceViews::Editor>::make(*this); }

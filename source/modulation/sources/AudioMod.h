@@ -32,7 +32,7 @@ public:
 
     void loadScene(juce::ValueTree tree) override;
     void saveScene(juce::ValueTree tree) override;
-    juce::Component* getEditor() override; // owned by the caller; defined beside the view, in ui/modulation/
+    juce::Component* getEditor() override; // owned by the caller; null until ui/ has set its maker
 
     // The signal a negative-safe log mapping gives a sample: -80 dB and below 0, 0 dB 1, sign kept.
     static float logMap(float x) noexcept;

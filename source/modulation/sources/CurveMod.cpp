@@ -1,5 +1,7 @@
 #include "modulation/sources/CurveMod.h"
 
+#include "modulation/sources/ModSourceViews.h"
+
 #include "modulation/sources/ModBlock.h"
 
 #include <cmath>
@@ -260,3 +262,5 @@ void CurveMod::saveScene(juce::ValueTree tree)
     curve.saveScene(child);
     tree.appendChild(child, nullptr);
 }
+
+juce::Component* CurveMod::getEditor() { return ViewMakers<ModSourceViews::Editor>::make(*this); }

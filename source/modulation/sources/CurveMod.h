@@ -21,7 +21,7 @@ public:
     void trigger(ModState::Ptr state, bool hardRestart) override;
     void loadScene(juce::ValueTree tree) override;
     void saveScene(juce::ValueTree tree) override;
-    juce::Component* getEditor() override; // owned by the caller; defined beside the view, in ui/modulation/
+    juce::Component* getEditor() override; // owned by the caller; null until ui/ has set its maker
 
     // The place in the curve, 0..1, that the state has reached; 0 for a null state.
     float getCurrentPercentage(ModState::Ptr state);

@@ -1,5 +1,7 @@
 #include "modulation/sources/EnvFollMod.h"
 
+#include "modulation/sources/ModSourceViews.h"
+
 #include "modulation/sources/ModBlock.h"
 
 #include <cmath>
@@ -161,3 +163,5 @@ void EnvFollMod::saveScene(juce::ValueTree tree)
     tree.setProperty(rangeMinId, getRangeMin(), nullptr);
     tree.setProperty(rangeMaxId, getRangeMax(), nullptr);
 }
+
+juce::Component* EnvFollMod::getEditor() { return ViewMakers<ModSourceViews::Editor>::make(*this); }

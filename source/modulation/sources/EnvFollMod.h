@@ -16,7 +16,7 @@ public:
     void processAutomation(ModState::Ptr state) override; // audio thread
     void loadScene(juce::ValueTree tree) override;
     void saveScene(juce::ValueTree tree) override;
-    juce::Component* getEditor() override; // owned by the caller; defined beside the view, in ui/modulation/
+    juce::Component* getEditor() override; // owned by the caller; null until ui/ has set its maker
 
     // The detection range in dB. Written by the editor on the message thread, read per sample without a
     // lock. A minimum above the maximum takes both as the maximum.

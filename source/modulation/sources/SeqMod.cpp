@@ -1,5 +1,7 @@
 #include "modulation/sources/SeqMod.h"
 
+#include "modulation/sources/ModSourceViews.h"
+
 #include "modulation/sources/ModTransport.h"
 
 #include <cmath>
@@ -511,3 +513,5 @@ void SeqMod::loadScene(juce::ValueTree node)
     }
     rebuildAutomation();
 }
+
+juce::Component* SeqMod::getEditor() { return ViewMakers<ModSourceViews::Editor>::make(*this); }

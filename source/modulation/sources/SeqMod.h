@@ -38,7 +38,7 @@ public:
     void processAutomation(ModState::Ptr state) override;
     void loadScene(juce::ValueTree node) override;
     void saveScene(juce::ValueTree node) override;
-    juce::Component* getEditor() override; // owned by the caller; defined beside the view, in ui/modulation/
+    juce::Component* getEditor() override; // owned by the caller; null until ui/ has set its maker
 
     //==== The sequence ===============================================================================
     float getCurrentPercentage(ModState::Ptr state);

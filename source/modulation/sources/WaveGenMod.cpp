@@ -1,5 +1,7 @@
 #include "modulation/sources/WaveGenMod.h"
 
+#include "modulation/sources/ModSourceViews.h"
+
 #include "modulation/sources/ModBlock.h"
 
 #include <cmath>
@@ -178,3 +180,5 @@ void WaveGenMod::saveScene(juce::ValueTree tree)
         p->saveScene(tree);
     generator->saveScene(tree);
 }
+
+juce::Component* WaveGenMod::getEditor() { return ViewMakers<ModSourceViews::Editor>::make(*this); }

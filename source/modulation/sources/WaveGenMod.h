@@ -19,7 +19,7 @@ public:
     void processAutomation(ModState::Ptr state) override; // audio thread
     void loadScene(juce::ValueTree tree) override;
     void saveScene(juce::ValueTree tree) override;
-    juce::Component* getEditor() override; // owned by the caller; defined beside the view, in ui/modulation/
+    juce::Component* getEditor() override; // owned by the caller; null until ui/ has set its maker
 
     // The frequency of one cycle in Hz: "Freq" itself, or its length in measures at the given tempo.
     double getCycleFrequency(const ModTransport& transport) const;

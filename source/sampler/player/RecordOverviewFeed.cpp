@@ -27,10 +27,11 @@ void RecordOverviewFeed::measureRange(const juce::AudioBuffer<float>& audio, int
         const auto span = AudioClip::binSpan(length, binSize, b);
         if (span.getStart() < 0)
             continue;
+        // Only the writer fills the queue, so room seen here stays: a full one costs no measuring.
+        if (fifo.getFreeSpace() == 0)
+            return;
         const auto [left, right] = AudioClip::binLevels(audio, span);
         const auto scope = fifo.write(1);
-        if (scope.blockSize1 + scope.blockSize2 == 0)
-            return;
         bins[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)] = { epoch, b, binSize, left,
                                                                                           right };
     }

@@ -1,5 +1,6 @@
 #include "sampler/player/SamplePlayerEffectsHost.h"
 
+#include "framework/fx/RackViews.h"
 #include "sampler/player/SamplePlayer.h"
 
 SamplePlayerEffectsHost::SamplePlayerEffectsHost(SamplePlayer* player) : EffectsHost(nullptr), sampler(player)
@@ -19,3 +20,13 @@ juce::StringArray SamplePlayerEffectsHost::getListOfControls()
 }
 
 void SamplePlayerEffectsHost::focus() { sampler->focus(); }
+
+juce::Component* SamplePlayerEffectsHost::createCustomControl(int index)
+{
+    return ViewMakers<RackViews::Panel>::make(*this, index);
+}
+
+juce::Array<juce::Component*> SamplePlayerEffectsHost::buildUIArray()
+{
+    return ViewMakers<RackViews::Rows>::make(*this);
+}

@@ -13,11 +13,11 @@ public:
     ~SamplePlayerEffectsHost() override;
 
     juce::StringArray getListOfControls() override;
-    // Owned by the caller; null past the list. Defined beside the views, in ui/sampler/.
+    // Owned by the caller; null past the list, and in a headless host (see RackViews).
     juce::Component* createCustomControl(int n) override;
     void focus() override;
     // The mixing and transport panels in frames, the control-panel row, then one row per slot; owned by
-    // the caller. Defined beside the views, in ui/sampler/.
+    // the caller; none in a headless host (see RackViews).
     juce::Array<juce::Component*> buildUIArray() override;
 
     SamplePlayer* getSampler() const noexcept { return sampler; }

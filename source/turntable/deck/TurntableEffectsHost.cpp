@@ -1,5 +1,6 @@
 #include "turntable/deck/TurntableEffectsHost.h"
 
+#include "framework/fx/RackViews.h"
 #include "turntable/deck/Turntable.h"
 
 TurntableEffectsHost::TurntableEffectsHost(Turntable* ownerDeck) : EffectsHost(nullptr), deck(ownerDeck) {}
@@ -14,3 +15,10 @@ void TurntableEffectsHost::focus()
     if (deck != nullptr)
         deck->focus();
 }
+
+juce::Component* TurntableEffectsHost::createCustomControl(int index)
+{
+    return ViewMakers<RackViews::Panel>::make(*this, index);
+}
+
+juce::Array<juce::Component*> TurntableEffectsHost::buildUIArray() { return ViewMakers<RackViews::Rows>::make(*this); }

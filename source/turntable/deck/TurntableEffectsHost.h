@@ -5,7 +5,7 @@
 class Turntable;
 
 // A deck's effects chain: an ordinary chain that also names the deck's control panels and builds them.
-// The panels and rows are views: createCustomControl and buildUIArray are defined beside them in ui/.
+// The panels and rows are views: ui/ gives them through the RackViews tables (none in a headless host).
 class TurntableEffectsHost : public EffectsHost
 {
 public:

@@ -1,5 +1,7 @@
 #include "ui/modulation/ADSRModUI.h"
 
+#include "modulation/sources/ModSourceViews.h"
+
 #include "ui/toolkit/KnobNames.h"
 
 ADSRModUI::ADSRModUI(ADSRMod* s)
@@ -55,5 +57,8 @@ void ADSRModUI::resized()
         s->setBounds(0, 0, 0, 0);
 }
 
-// The source's editor factory (declared by the source, so that the engine never includes its view).
-juce::Component* ADSRMod::getEditor() { return new ADSRModUI(this); }
+void ADSRModUI::installMakers()
+{
+    ViewMakers<ModSourceViews::Editor>::set<ADSRMod>(
+        [](ADSRMod& source) -> juce::Component* { return new ADSRModUI(&source); });
+}

@@ -11,6 +11,9 @@
 class ADSRModUI : public AutoModUI
 {
 public:
+    // Gives the sources of this kind their panel: see ModSourceViews.
+    static void installMakers();
+
     // The input level as a bar rising from the bottom, and the trigger threshold as a line; dragging from
     // the bottom to the top sweeps the threshold from -60 dB to 0 dB. Only the proportion of the slider's
     // value matters, and the threshold is not read back into the slider.

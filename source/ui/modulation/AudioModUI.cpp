@@ -2,6 +2,8 @@
 // are in AudioModShapeControl.cpp and AudioModMeters.cpp.
 #include "ui/modulation/AudioModUI.h"
 
+#include "modulation/sources/ModSourceViews.h"
+
 #include "ui/toolkit/StyleSheet.h"
 
 namespace
@@ -110,5 +112,8 @@ void AudioModUI::resized()
     place(range, 7.0f * u, h - cw, cw, cw);
 }
 
-// The source's editor factory (declared by the source, so that the engine never includes its view).
-juce::Component* AudioMod::getEditor() { return new AudioModUI(this); }
+void AudioModUI::installMakers()
+{
+    ViewMakers<ModSourceViews::Editor>::set<AudioMod>(
+        [](AudioMod& source) -> juce::Component* { return new AudioModUI(&source); });
+}

@@ -12,6 +12,9 @@
 class AudioModUI : public AutoModUI
 {
 public:
+    // Gives the sources of this kind their panel: see ModSourceViews.
+    static void installMakers();
+
     // "Shape" as an attack/release envelope: a click in the label strip steps Punch, Smooth and Bloom; a
     // drag below it sweeps the whole range over the control's width.
     class ShapeControl : public juce::Component, public juce::SettableTooltipClient

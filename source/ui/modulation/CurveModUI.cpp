@@ -1,5 +1,7 @@
 #include "ui/modulation/CurveModUI.h"
 
+#include "modulation/sources/ModSourceViews.h"
+
 #include "ui/toolkit/KnobNames.h"
 
 CurveModUI::CurveModUI(CurveMod* s)
@@ -45,5 +47,8 @@ void CurveModUI::resized()
     mode.setBounds(w - s, top + s / 2, s, s / 2);
 }
 
-// The source's editor factory (declared by the source, so that the engine never includes its view).
-juce::Component* CurveMod::getEditor() { return new CurveModUI(this); }
+void CurveModUI::installMakers()
+{
+    ViewMakers<ModSourceViews::Editor>::set<CurveMod>(
+        [](CurveMod& source) -> juce::Component* { return new CurveModUI(&source); });
+}

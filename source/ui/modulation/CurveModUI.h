@@ -10,6 +10,9 @@
 class CurveModUI : public AutoModUI, private juce::Timer
 {
 public:
+    // Gives the sources of this kind their panel: see ModSourceViews.
+    static void installMakers();
+
     static constexpr int refreshHz = 30;
 
     explicit CurveModUI(CurveMod* source);

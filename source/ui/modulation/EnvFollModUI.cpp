@@ -1,5 +1,7 @@
 #include "ui/modulation/EnvFollModUI.h"
 
+#include "modulation/sources/ModSourceViews.h"
+
 EnvFollModUI::EnvFollModUI(EnvFollMod* s)
     : AutoModUI(AutoMod::Ptr(s)), source(s), attack(&s->getAttackParam()), release(&s->getReleaseParam()),
       attackSlope(&s->getAttackSlopeParam()), releaseSlope(&s->getReleaseSlopeParam()), sync(&s->getSyncParam()),
@@ -45,5 +47,8 @@ void EnvFollModUI::resized()
     sync.setBounds(3 * w / 4, 3 * h / 4 - 20, 40, 40);
 }
 
-// The source's editor factory (declared by the source, so that the engine never includes its view).
-juce::Component* EnvFollMod::getEditor() { return new EnvFollModUI(this); }
+void EnvFollModUI::installMakers()
+{
+    ViewMakers<ModSourceViews::Editor>::set<EnvFollMod>(
+        [](EnvFollMod& source) -> juce::Component* { return new EnvFollModUI(&source); });
+}

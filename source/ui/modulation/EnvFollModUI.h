@@ -11,6 +11,9 @@
 class EnvFollModUI : public AutoModUI
 {
 public:
+    // Gives the sources of this kind their panel: see ModSourceViews.
+    static void installMakers();
+
     // The history: every paint scrolls an off-screen image 2 px to the left and draws the newest stretch
     // of the held input and of the output at its right edge.
     class HistGraph : public SyncRepaintComponent

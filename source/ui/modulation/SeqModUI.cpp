@@ -1,5 +1,7 @@
 #include "ui/modulation/SeqModUI.h"
 
+#include "modulation/sources/ModSourceViews.h"
+
 #include "framework/shared/MySharedData.h"
 #include "ui/toolkit/KnobNames.h"
 
@@ -79,5 +81,8 @@ void SeqModUI::resized()
         clearButton.setBounds(0, 0, 0, 0);
 }
 
-// The source's editor factory (declared by the source, so that the engine never includes its view).
-juce::Component* SeqMod::getEditor() { return new SeqModUI(this); }
+void SeqModUI::installMakers()
+{
+    ViewMakers<ModSourceViews::Editor>::set<SeqMod>(
+        [](SeqMod& source) -> juce::Component* { return new SeqModUI(&source); });
+}

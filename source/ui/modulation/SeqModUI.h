@@ -15,6 +15,9 @@ class MySharedData;
 class SeqModUI : public AutoModUI
 {
 public:
+    // Gives the sources of this kind their panel: see ModSourceViews.
+    static void installMakers();
+
     // The sequence as a curve with the play dot; presses and drags write steps across the full height
     // (+1 at the top, -1 at the bottom), and hovering shows one bar per step.
     class ModGraph : public SyncRepaintComponent, private juce::Timer

@@ -1,5 +1,7 @@
 #include "ui/modulation/WaveGenModUI.h"
 
+#include "modulation/sources/ModSourceViews.h"
+
 #include "ui/toolkit/KnobNames.h"
 
 WaveGenModUI::WaveGenModUI(WaveGenMod* s)
@@ -45,5 +47,8 @@ void WaveGenModUI::resized()
     place(range, 4.0f * kw + 2.0f, top + rest / 2.0f, kw / 2.0f - 2.0f, rest / 2.0f);
 }
 
-// The source's editor factory (declared by the source, so that the engine never includes its view).
-juce::Component* WaveGenMod::getEditor() { return new WaveGenModUI(this); }
+void WaveGenModUI::installMakers()
+{
+    ViewMakers<ModSourceViews::Editor>::set<WaveGenMod>(
+        [](WaveGenMod& source) -> juce::Component* { return new WaveGenModUI(&source); });
+}

@@ -11,6 +11,9 @@
 class WaveGenModUI : public AutoModUI
 {
 public:
+    // Gives the sources of this kind their panel: see ModSourceViews.
+    static void installMakers();
+
     explicit WaveGenModUI(WaveGenMod* source);
 
     WaveGenMod* getSource() const noexcept { return source; }

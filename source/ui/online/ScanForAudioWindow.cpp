@@ -1,6 +1,7 @@
 #include "ui/online/ScanForAudioWindow.h"
 
 #include "online/LibraryManager.h"
+#include "online/LibraryViews.h"
 #include "ui/online/ScanForAudioUI.h"
 #include "ui/toolkit/StyleSheet.h"
 
@@ -32,8 +33,9 @@ juce::BorderSize<int> ScanForAudioWindow::getContentComponentBorder()
     return { frame.getTop() + margin, frame.getLeft() + margin, frame.getBottom() + margin, frame.getRight() + margin };
 }
 
-//==== The library's opener (declared there, so that the library never includes this view) ==========
-void LibraryManager::selectLibraryPaths()
+void ScanForAudioWindow::installMakers()
 {
-    new ScanForAudioWindow(this); // deletes itself when closed
+    // The window deletes itself when it is closed.
+    ViewMakers<LibraryViews::PathsWindow>::set<LibraryManager>(
+        [](LibraryManager& library) { new ScanForAudioWindow(&library); });
 }

@@ -14,6 +14,9 @@ class LibraryManager;
 class ScanForAudioWindow : public juce::DocumentWindow, private juce::DeletedAtShutdown
 {
 public:
+    // Gives libraries their "Scan for Audio" window: see LibraryViews.
+    static void installMakers();
+
     static inline const juce::String title { "Scan for Audio" };
 
     explicit ScanForAudioWindow(LibraryManager* library);

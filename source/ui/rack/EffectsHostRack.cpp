@@ -1,6 +1,9 @@
 // The effects chain's part in the rack: the rows it builds and the row layout it keeps. The chain declares
 // these; they are defined here, beside the rows, so that the engine never includes its views.
+#include "ui/rack/EffectsHostRack.h"
+
 #include "framework/fx/EffectsHost.h"
+#include "framework/fx/RackViews.h"
 
 #include "ui/rack/ControlsContainer.h"
 #include "ui/rack/EffectsMixUI.h"
@@ -11,17 +14,17 @@ juce::Identifier widthKey(int row) { return "width" + juce::String(row); }
 juce::Identifier controlNameKey(int row) { return "controlName" + juce::String(row); }
 } // namespace
 
-juce::Component* EffectsHost::createCustomControl(int) { return nullptr; }
-
-juce::Array<juce::Component*> EffectsHost::buildUIArray()
+void EffectsHostRack::installMakers()
 {
-    juce::Array<juce::Component*> rows;
-    rows.add(new EffectsMixUI());
-    rows.add(new ControlsContainer(this));
-    for (int i = 0; i < slots.size(); ++i)
-        if (auto slot = slots[i])
-            rows.add(slot->getEffectRowItem());
-    return rows;
+    ViewMakers<RackViews::Rows>::set<EffectsHost>([](EffectsHost& chain) {
+        juce::Array<juce::Component*> rows;
+        rows.add(new EffectsHost::EffectsMixUI());
+        rows.add(new ControlsContainer(&chain));
+        for (int i = 0; i < chain.getNumSlots(); ++i)
+            if (auto slot = chain.getPluginRef(i))
+                rows.add(slot->getEffectRowItem());
+        return rows;
+    });
 }
 
 juce::Array<juce::Component*> EffectsHost::getUIArray()

@@ -1,4 +1,6 @@
-// The sample player chain's panels and rack rows: views, so they are made here rather than in the engine.
+#include "ui/sampler/SamplePlayerEffectsHostPanels.h"
+
+#include "framework/fx/RackViews.h"
 #include "sampler/player/SamplePlayer.h"
 #include "sampler/player/SamplePlayerEffectsHost.h"
 #include "ui/rack/ControlsContainer.h"
@@ -21,33 +23,41 @@ juce::Component* framed(juce::Component* panel)
     holder->setSize(panel->getWidth(), panel->getHeight());
     return holder;
 }
-} // namespace
 
-juce::Component* SamplePlayerEffectsHost::createCustomControl(int n)
+juce::Component* makePanel(SamplePlayerEffectsHost& chain, int n)
 {
+    auto* sampler = chain.getSampler();
     switch (n)
     {
-        case 0: return new AudioNodeUI(&sampler->getOutputNode(), getDisplayName());
+        case 0: return new AudioNodeUI(&sampler->getOutputNode(), chain.getDisplayName());
         case 1: return new SamplePlayerUI(sampler);
         case 2: return new SyncControl(sampler);
         case 3: return new CueControlUI(sampler);
         case 4: return new LoopRoller(sampler);
         case 5: return new ttControlRowUI(sampler);
-        case 6: return new EffectsRack(this);
+        case 6: return new EffectsRack(&chain);
         case 7: return new ADSR_ControlUI(&sampler->getEnvelope());
         default: return nullptr;
     }
 }
 
-juce::Array<juce::Component*> SamplePlayerEffectsHost::buildUIArray()
+juce::Array<juce::Component*> makeRows(SamplePlayerEffectsHost& chain)
 {
+    auto* sampler = chain.getSampler();
     juce::Array<juce::Component*> rows;
-    rows.add(framed(new AudioNodeUI(&sampler->getOutputNode(), getDisplayName())));
+    rows.add(framed(new AudioNodeUI(&sampler->getOutputNode(), chain.getDisplayName())));
     rows.add(framed(new SamplePlayerUI(sampler)));
-    rows.add(new ControlsContainer(this));
+    rows.add(new ControlsContainer(&chain));
     // Each slot is held by its counted reference while its row is made.
-    for (int i = 0; i < getNumSlots(); ++i)
-        if (auto slot = getPluginRef(i))
+    for (int i = 0; i < chain.getNumSlots(); ++i)
+        if (auto slot = chain.getPluginRef(i))
             rows.add(slot->getEffectRowItem());
     return rows;
+}
+} // namespace
+
+void SamplePlayerEffectsHostPanels::installMakers()
+{
+    ViewMakers<RackViews::Panel>::set<SamplePlayerEffectsHost>(makePanel);
+    ViewMakers<RackViews::Rows>::set<SamplePlayerEffectsHost>(makeRows);
 }

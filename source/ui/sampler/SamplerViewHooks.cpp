@@ -5,6 +5,7 @@
 #include "sampler/player/SamplePlayer.h"
 #include "ui/browser/PresetBrowserLayout.h"
 #include "ui/editor/Screen.h"
+#include "ui/sampler/SamplePlayerEffectsHostPanels.h"
 #include "ui/sampler/SamplePlayerUI.h"
 #include "ui/toolkit/StyleSheet.h"
 
@@ -53,6 +54,7 @@ namespace SamplerViewHooks
 void install()
 {
     SamplePlayerUI::installMakers();
+    SamplePlayerEffectsHostPanels::installMakers();
     SamplePlayer::setIconSource(copyOfIcon);
     SamplePlayer::setOnlineBrowserOpener(openBrowser);
 }

@@ -1,4 +1,6 @@
-// The deck chain's panels and rack rows: views, so they are made here rather than in the engine.
+#include "ui/turntable/TurntableEffectsHostPanels.h"
+
+#include "framework/fx/RackViews.h"
 #include "turntable/deck/Turntable.h"
 #include "turntable/deck/TurntableEffectsHost.h"
 #include "ui/rack/ControlsContainer.h"
@@ -10,30 +12,42 @@
 #include "ui/turntable/tt_ScratchControl.h"
 #include "ui/turntable/tt_Slicer.h"
 
-juce::Component* TurntableEffectsHost::createCustomControl(int index)
+namespace
 {
+juce::Component* makePanel(TurntableEffectsHost& chain, int index)
+{
+    using Panel = TurntableEffectsHost::Panel;
+    auto* deck = chain.getDeck();
     switch (index)
     {
-        case deckControlPanel: return new DeckControl(deck);
-        case loopRollPanel: return new LoopRoller(deck);
-        case effectsRackPanel: return new EffectsRack(this);
-        case cuesPanel:
+        case Panel::deckControlPanel: return new DeckControl(deck);
+        case Panel::loopRollPanel: return new LoopRoller(deck);
+        case Panel::effectsRackPanel: return new EffectsRack(&chain);
+        case Panel::cuesPanel:
             // The sampler form on the deck's current player (an empty panel while it has none).
             return deck != nullptr && deck->getActiveSampler() != nullptr ? new CueControlUI(deck->getActiveSampler())
                                                                           : new CueControlUI();
-        case scratchingPanel: return new tt_ScratchControl(deck);
-        case slicerPanel: return new tt_Slicer(deck);
+        case Panel::scratchingPanel: return new tt_ScratchControl(deck);
+        case Panel::slicerPanel: return new tt_Slicer(deck);
         default: return nullptr;
     }
 }
 
-juce::Array<juce::Component*> TurntableEffectsHost::buildUIArray()
+juce::Array<juce::Component*> makeRows(TurntableEffectsHost& chain)
 {
+    auto* deck = chain.getDeck();
     juce::Array<juce::Component*> rows;
-    rows.add(new AudioNodeUI(deck != nullptr ? &deck->getOutputNode() : nullptr, getDisplayName()));
-    rows.add(new ControlsContainer(this));
-    for (int i = 0; i < getNumSlots(); ++i)
-        if (auto slot = getPluginRef(i))
+    rows.add(new AudioNodeUI(deck != nullptr ? &deck->getOutputNode() : nullptr, chain.getDisplayName()));
+    rows.add(new ControlsContainer(&chain));
+    for (int i = 0; i < chain.getNumSlots(); ++i)
+        if (auto slot = chain.getPluginRef(i))
             rows.add(slot->getEffectRowItem());
     return rows;
+}
+} // namespace
+
+void TurntableEffectsHostPanels::installMakers()
+{
+    ViewMakers<RackViews::Panel>::set<TurntableEffectsHost>(makePanel);
+    ViewMakers<RackViews::Rows>::set<TurntableEffectsHost>(makeRows);
 }

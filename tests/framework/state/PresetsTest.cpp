@@ -320,3 +320,28 @@ TEST_F(PresetTest, FirstPreparationLoadsTheDefaultPresetUnlessOneWasAsked)
     ASSERT_TRUE(waitForStateLoad(other));
     EXPECT_EQ(other.getCurrentMetadata()["tags"].toString(), "chosen");
 }
+
+TEST_F(PresetTest, FirstPreparationKeepsAStateTheHostRestoredThoughItNamesNoPreset)
+{
+    writePreset(userPluginFolder(), "User", "Default", { { "tags", "default" } });
+
+    // A session saved from an object that never had a preset: the host restores it, then prepares. The
+    // restored values are the user's, and the default sound must not be loaded over them once they are in.
+    juce::MemoryBlock chunk;
+    {
+        TestPlugin saved(3);
+        saved.getMidiParam(0)->setValueNotifyingHost(0.7f);
+        saved.getStateInformation(chunk);
+    }
+    TestPlugin restored(3);
+    restored.setStateInformation(chunk.getData(), static_cast<int>(chunk.getSize()));
+    ASSERT_TRUE(waitForStateLoad(restored, 30000));
+    restored.prepareToPlay(44100.0, 512);
+
+    auto drained = std::make_shared<std::atomic<bool>>(false);
+    juce::MessageManager::callAsync([drained] { drained->store(true); });
+    ASSERT_TRUE(pumpMessagesUntil([&] { return drained->load(); }, 30000));
+    ASSERT_TRUE(waitForStateLoad(restored, 30000));
+    EXPECT_NE(restored.getCurrentMetadata()["tags"].toString(), "default");
+    EXPECT_FLOAT_EQ(restored.getMidiParam(0)->getValue(), 0.7f);
+}

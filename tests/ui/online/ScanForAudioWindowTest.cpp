@@ -4,6 +4,7 @@
 #include "ui/online/ScanForAudioWindow.h"
 
 #include "online/AudioScanner.h"
+#include "online/LibraryViews.h"
 #include "online/LibraryAudioFixture.h"
 #include "support/ReviewImages.h"
 
@@ -25,6 +26,17 @@ float brightness(ScanForAudioUI& ui)
         for (int x = 0; x < image.getWidth(); x += 3, ++count)
             sum += static_cast<double>(image.getPixelAt(x, y).getBrightness());
     return static_cast<float>(sum / count);
+}
+
+// The "Scan for Audio" windows on the desktop.
+juce::Array<juce::Component*> scanWindows()
+{
+    juce::Array<juce::Component*> windows;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent(i); c != nullptr && c->getName() == "Scan for Audio")
+            windows.add(c);
+    return windows;
 }
 } // namespace
 
@@ -81,4 +93,19 @@ TEST_F(ScanForAudio, TheCoverGoesAtTheFirstRepaintAfterTheScan)
     ASSERT_TRUE(waitForScan());
     ASSERT_TRUE(pumpMessagesUntil([&] { return ! ui.isTimerRunning(); }));
     EXPECT_NEAR(brightness(ui), idle, 0.01f);
+}
+
+TEST_F(ScanForAudio, TheLibraryOpensItsWindowThroughTheMakerUiSetsAndNoneWithout)
+{
+    ASSERT_TRUE(scanWindows().isEmpty());
+    ViewMakers<LibraryViews::PathsWindow>::clear();
+    library->selectLibraryPaths();
+    EXPECT_TRUE(scanWindows().isEmpty()) << "a headless host opened a window";
+
+    ScanForAudioWindow::installMakers();
+    library->selectLibraryPaths();
+    const auto opened = scanWindows();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_NE(dynamic_cast<ScanForAudioWindow*>(opened.getFirst()), nullptr);
+    delete opened.getFirst();
 }
