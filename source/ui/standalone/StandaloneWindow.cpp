@@ -109,9 +109,12 @@ void StandaloneWindow::childBoundsChanged(juce::Component* child)
 void StandaloneWindow::timerCallback()
 {
     // JUCE drops a window's back buffer after a few seconds without a paint, and at its next paint asks
-    // for the window's bounds again: the same move as a resize's under a framing window manager. A pixel
-    // painted every second keeps the buffer.
-    repaint(0, 0, 1, 1);
+    // for the window's bounds again: the same move as a resize's under a framing window manager. While a
+    // manager frames the window (its frame stands elsewhere than the window), a pixel painted every second
+    // keeps the buffer; an unframed window is left still.
+    const auto framePlace = WindowManagerFrame::positionKeepingPlace(*this);
+    if (framePlace && *framePlace != getPosition())
+        repaint(0, 0, 1, 1);
 }
 
 void StandaloneWindow::buttonClicked(juce::Button*)
