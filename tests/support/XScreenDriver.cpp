@@ -16,6 +16,15 @@ struct XImageHead
     unsigned long red_mask, green_mask, blue_mask;
 };
 
+// Xlib's XTextProperty: a window's title in whatever encoding it was set (JUCE's is UTF-8).
+struct XTextPropertyHead
+{
+    unsigned char* value;
+    unsigned long encoding;
+    int format;
+    unsigned long nitems;
+};
+
 constexpr int zPixmap = 2;
 constexpr unsigned long allPlanes = ~0UL;
 constexpr unsigned long currentTime = 0;
@@ -39,6 +48,8 @@ struct XFunctions
     int (*getGeometry)(void*, unsigned long, unsigned long*, int*, int*, unsigned*, unsigned*, unsigned*,
                        unsigned*) = nullptr;
     int (*free)(void*) = nullptr;
+    int (*getWMName)(void*, unsigned long, XTextPropertyHead*) = nullptr;
+    int (*translateCoordinates)(void*, unsigned long, unsigned long, int, int, int*, int*, unsigned long*) = nullptr;
     int (*setInputFocus)(void*, unsigned long, int, unsigned long) = nullptr;
     unsigned long (*stringToKeysym)(const char*) = nullptr;
     unsigned char (*keysymToKeycode)(void*, unsigned long) = nullptr;
@@ -75,6 +86,8 @@ struct XFunctions
         load(xlib, queryTree, "XQueryTree");
         load(xlib, getGeometry, "XGetGeometry");
         load(xlib, free, "XFree");
+        load(xlib, getWMName, "XGetWMName");
+        load(xlib, translateCoordinates, "XTranslateCoordinates");
         load(xlib, setInputFocus, "XSetInputFocus");
         load(xlib, stringToKeysym, "XStringToKeysym");
         load(xlib, keysymToKeycode, "XKeysymToKeycode");
@@ -213,6 +226,40 @@ bool XScreenDriver::hasTopLevelWindowAt(juce::Point<int> topLeft) const
             return true;
     }
     return false;
+}
+
+std::optional<juce::Rectangle<int>> XScreenDriver::windowNamed(const juce::String& name) const
+{
+    if (display == nullptr)
+        return {};
+    const auto rootWindow = xlib().defaultRootWindow(display);
+    std::vector<unsigned long> pending { rootWindow };
+    while (! pending.empty())
+    {
+        const auto window = pending.back();
+        pending.pop_back();
+        XTextPropertyHead title {};
+        const bool named = window != rootWindow && xlib().getWMName(display, window, &title) != 0
+                           && title.value != nullptr && title.format == 8
+                           && name == juce::String::fromUTF8((const char*) title.value, (int) title.nitems);
+        if (title.value != nullptr)
+            xlib().free(title.value);
+        unsigned long root = 0, child = 0;
+        int x = 0, y = 0;
+        unsigned width = 0, height = 0, border = 0, depth = 0;
+        if (named && xlib().getGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth) != 0
+            && xlib().translateCoordinates(display, window, rootWindow, 0, 0, &x, &y, &child) != 0)
+            return juce::Rectangle<int>(x, y, (int) width, (int) height);
+
+        unsigned long parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (xlib().queryTree(display, window, &root, &parent, &children, &count) != 0 && children != nullptr)
+        {
+            pending.insert(pending.end(), children, children + count);
+            xlib().free(children);
+        }
+    }
+    return {};
 }
 
 juce::Colour XScreenDriver::pixelAt(juce::Point<int> position) const

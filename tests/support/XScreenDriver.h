@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
 #include <vector>
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdouble-promotion")
@@ -37,6 +38,9 @@ public:
     int countTopLevelWindows() const;
     // True once the server holds a window directly below the root whose top-left corner stands there.
     bool hasTopLevelWindowAt(juce::Point<int> topLeft) const;
+    // The first window of that title (a client's own, inside any frame a window manager put around it):
+    // its area on the screen, inside its border; none when no window has it.
+    std::optional<juce::Rectangle<int>> windowNamed(const juce::String& name) const;
 
     bool movePointer(juce::Point<int> position);
     // Buttons as X numbers them: 1 left, 2 middle, 3 right.

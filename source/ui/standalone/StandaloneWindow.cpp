@@ -3,6 +3,7 @@
 #include "ui/editor/AudioSettingsLayout.h"
 #include "ui/editor/Screen.h"
 #include "ui/standalone/StandaloneContent.h"
+#include "ui/standalone/WindowManagerFrame.h"
 
 namespace
 {
@@ -25,14 +26,20 @@ StandaloneWindow::StandaloneWindow(const juce::String& title, juce::PropertySet*
     holder = std::make_unique<StandaloneHolder>(settings, addDeviceTypes);
     updateContent();
     setBounds(initialBounds());
+#if JUCE_LINUX || JUCE_BSD
+    startTimer(1000);
+#endif
 }
 
 StandaloneWindow::~StandaloneWindow()
 {
+    stopTimer();
     if (settings != nullptr)
     {
-        settings->setValue(windowXKey, getX());
-        settings->setValue(windowYKey, getY());
+        // Where the next run asks to be: the frame's place when a window manager frames the window.
+        const auto place = WindowManagerFrame::positionKeepingPlace(*this).value_or(getPosition());
+        settings->setValue(windowXKey, place.x);
+        settings->setValue(windowYKey, place.y);
     }
     optionsButton.removeListener(this);
     holder->stopPlaying();
@@ -79,6 +86,35 @@ void StandaloneWindow::resized()
 {
     juce::DocumentWindow::resized();
     optionsButton.setBounds(8, 6, 60, getTitleBarHeight() - 8);
+}
+
+void StandaloneWindow::childBoundsChanged(juce::Component* child)
+{
+    if (child == nullptr || child != getContentComponent())
+    {
+        juce::DocumentWindow::childBoundsChanged(child);
+        return;
+    }
+    const auto border = getContentComponentBorder();
+    const int width = child->getWidth() + border.getLeftAndRight();
+    const int height = child->getHeight() + border.getTopAndBottom();
+    if (width == getWidth() && height == getHeight())
+        return;
+    // The window's own position, which JUCE would ask for again, is taken by a framing window manager
+    // as its frame's: the window would end up a title bar lower at each resize.
+    const auto position = WindowManagerFrame::positionKeepingPlace(*this).value_or(getPosition());
+    setBounds(position.x, position.y, width, height);
+}
+
+void StandaloneWindow::timerCallback()
+{
+    // JUCE drops a window's back buffer after a few seconds without a paint, and at its next paint asks
+    // for the window's bounds again: the same move as a resize's under a framing window manager. While a
+    // manager frames the window (its frame stands elsewhere than the window), a pixel painted every second
+    // keeps the buffer; an unframed window is left still.
+    const auto framePlace = WindowManagerFrame::positionKeepingPlace(*this);
+    if (framePlace && *framePlace != getPosition())
+        repaint(0, 0, 1, 1);
 }
 
 void StandaloneWindow::buttonClicked(juce::Button*)

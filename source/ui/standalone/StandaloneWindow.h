@@ -12,7 +12,7 @@ class StandaloneContent;
 // The stand-alone program's window: the holder's processor with its editor, and in the title bar the
 // "Options" menu (audio settings, saving and loading the processor's state, its default state). The window
 // keeps its place between runs in the program's settings. Message thread.
-class StandaloneWindow : public juce::DocumentWindow, private juce::Button::Listener
+class StandaloneWindow : public juce::DocumentWindow, private juce::Button::Listener, private juce::Timer
 {
 public:
     enum MenuItems
@@ -37,9 +37,12 @@ public:
 
     void handleMenuResult(int result);
     void resized() override;
+    // Follows the content's size where the window stands on the screen, framed by a window manager or not.
+    void childBoundsChanged(juce::Component* child) override;
 
 private:
     void buttonClicked(juce::Button*) override;
+    void timerCallback() override;
     void updateContent();
     juce::Rectangle<int> initialBounds() const;
 
