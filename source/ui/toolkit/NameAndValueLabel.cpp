@@ -1,5 +1,6 @@
 #include "ui/toolkit/NameAndValueLabel.h"
 
+#include "ui/toolkit/CaptionShortForms.h"
 #include "ui/toolkit/QV_Slider.h"
 #include "ui/toolkit/StyleSheet.h"
 #include "ui/toolkit/TextFit.h"
@@ -103,7 +104,29 @@ void NameAndValueLabel::setName(const juce::String& s)
     juce::Component::setName(s);
     // While a value is shown the new name waits for the timer, which brings the name back.
     if (! isTimerRunning())
-        setText(s, juce::sendNotification);
+        showCaption(juce::sendNotification);
+}
+
+juce::String NameAndValueLabel::getCaption() const
+{
+    const auto shortForm = CaptionShortForms::of(name);
+    if (shortForm.isEmpty() || getWidth() <= 0)
+        return name;
+    // A short form that would be narrowed too gains nothing: the name stays, narrowed whole.
+    const auto room = (float) (getWidth() - 2 * captionInset);
+    if (! TextFit::fit(name, getFont(), room).narrowed || TextFit::fit(shortForm, getFont(), room).narrowed)
+        return name;
+    return shortForm;
+}
+
+void NameAndValueLabel::showCaption(juce::NotificationType notification) { setText(getCaption(), notification); }
+
+void NameAndValueLabel::resized()
+{
+    juce::Label::resized();
+    // The caption follows the width the layout gives; a value being shown or edited is left alone.
+    if (! isTimerRunning() && getCurrentTextEditor() == nullptr)
+        showCaption(juce::dontSendNotification);
 }
 
 void NameAndValueLabel::changeListenerCallback(juce::ChangeBroadcaster*) { valueUpdated(); }
@@ -128,7 +151,7 @@ void NameAndValueLabel::timerCallback()
     // The name comes back at the first tick after editing has ended.
     if (getCurrentTextEditor() != nullptr)
         return;
-    setText(name, juce::sendNotification);
+    showCaption(juce::sendNotification);
     stopTimer();
 }
 

@@ -27,6 +27,8 @@ public:
     void refreshSliderLink(QV_Slider* slider);
     void setName(const juce::String& newName) override;
     const juce::String& getShownName() const noexcept { return name; }
+    // The name as drawn: whole where it fits the width at the least legible height, else its short form.
+    juce::String getCaption() const;
 
     // After a change of the parameter: the value for a second, when it moved.
     void valueUpdated();
@@ -35,12 +37,14 @@ public:
     juce::String getCurrentValueString();
 
     void paint(juce::Graphics& g) override;
+    void resized() override;
     void paint_as_label(juce::Graphics& g, juce::Colour colour);
     void timerCallback() override;
     void changeListenerCallback(juce::ChangeBroadcaster*) override;
 
 private:
     void stopListening();
+    void showCaption(juce::NotificationType notification);
 
     QV_Slider* slider;
     juce::String name;

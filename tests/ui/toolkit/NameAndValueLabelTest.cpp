@@ -171,3 +171,36 @@ TEST(NameAndValueLabel, AChangeShowsTheValueOnAnOwnersPanelToo)
     EXPECT_EQ(slider.getLabel().getShownName(), "Gain");
     EXPECT_EQ(slider.getLabel().getText(), "30 %");
 }
+
+// A caption too long for the width its layout fixes takes its short form, whole, and gives it back when the
+// width grows; the parameter keeps its name, and a shown value comes back to the caption of the width.
+TEST(NameAndValueLabel, ANarrowCaptionTakesItsShortFormAndTheParameterKeepsItsName)
+{
+    juce::SharedResourcePointer<MySharedData> shared;
+    MidiParam param("Volume", { 0.0f, 1.0f });
+    QV_Slider slider(&param);
+    auto& label = slider.getLabel();
+
+    struct Case
+    {
+        int width;
+        const char* caption;
+    };
+    // Wide enough; too narrow for the name at the least legible height; too narrow for the short form too,
+    // where the name stays (narrowed whole) rather than a form that gains nothing.
+    const Case cases[] = { { 120, "Volume" }, { 36, "Vol" }, { 12, "Volume" }, { 120, "Volume" } };
+    for (const auto& c : cases)
+    {
+        label.setBounds(0, 0, c.width, 15);
+        EXPECT_EQ(label.getText(), c.caption) << c.width;
+    }
+
+    label.setBounds(0, 0, 36, 15);
+    label.showValue();
+    EXPECT_NE(label.getText(), "Vol");
+    label.timerCallback();
+    EXPECT_EQ(label.getText(), "Vol");
+    EXPECT_EQ(label.getShownName(), "Volume");
+    EXPECT_EQ(param.getDisplayName(), "Volume");
+    EXPECT_EQ(slider.getDisplayName(), "Volume");
+}
