@@ -120,3 +120,11 @@ void StyleSheet::drawComboBox(juce::Graphics& g, int width, int height, bool, in
     g.setColour(box.findColour(textColorId).withAlpha(box.isEnabled() ? 0.15f : 0.15f * 0.3f));
     g.fillPath(arrow);
 }
+
+void StyleSheet::positionComboBoxText(juce::ComboBox& box, juce::Label& label)
+{
+    // The text takes all but the arrow's square at the right, the only room drawComboBox keeps for it.
+    const auto arrow = juce::jmin(box.getWidth(), box.getHeight());
+    label.setBounds(1, 1, juce::jmax(0, box.getWidth() - arrow - 1), box.getHeight() - 2);
+    label.setFont(getComboBoxFont(box));
+}

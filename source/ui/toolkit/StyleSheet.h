@@ -173,6 +173,7 @@ public:
                                     const juce::String& sectionName) override;
     void drawComboBox(juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY, int buttonW,
                       int buttonH, juce::ComboBox&) override;
+    void positionComboBoxText(juce::ComboBox&, juce::Label&) override;
     void drawLabel(juce::Graphics&, juce::Label&) override;
     // A rounded field showing at most four characters; nothing calls it.
     void drawLabelRoundingNumeric(juce::Graphics&, juce::Label&);

@@ -24,8 +24,6 @@ inline const juce::StringArray& knownOffenders()
         "Balvane EQ in the rack: text \"Volume\" does not fit NameAndValueLabel \"Volume\" 0 0 20 15",
         "Balvane EQ in the rack: text \"channelMode\" does not fit "
         "BalvaneEditor::FilterBandControls::ChannelModeButton \"channelMode\" 154 6 20 20",
-        "AudioVisual window: text \"Input\" does not fit juce::Label 1 1 30 15",
-        "AudioVisual in the rack: text \"Input\" does not fit juce::Label 1 1 30 15",
         // Children outside their panels: effect panels laid out for more than a rack row's 150 px, and the
         // deck and sampler panels whose rows run past the frame; each needs a layout for the height it gets.
         "Midi Control: TT_FreqGraph \"Speed\" 12 299 208 40 lies outside TT_MidiAdaptorUI \"Scratch\" 8 20 216 352",
