@@ -40,9 +40,6 @@ inline const juce::StringArray& knownOffenders()
         "Balvane EQ window: text \"Volume\" does not fit NameAndValueLabel \"Volume\" 0 0 20 15",
         "Balvane EQ window: text \"channelMode\" does not fit BalvaneEditor::FilterBandControls::ChannelModeButton "
         "\"channelMode\" 154 6 20 20",
-        "Balvane EQ in the rack: text \"Volume\" does not fit NameAndValueLabel \"Volume\" 0 0 20 15",
-        "Balvane EQ in the rack: text \"channelMode\" does not fit "
-        "BalvaneEditor::FilterBandControls::ChannelModeButton \"channelMode\" 154 6 20 20",
         "Glitch Machine window: text \"Glitches\" does not fit NameAndValueLabel \"Glitches\" 0 0 40 15",
         "Glitch Machine in the rack: text \"Glitches\" does not fit NameAndValueLabel \"Glitches\" 0 0 40 15",
         "Grittel in the rack: text \"Mid Hi\" does not fit NameAndValueLabel \"Mid Hi\" 0 35 35 12",
@@ -55,13 +52,6 @@ inline const juce::StringArray& knownOffenders()
         // Children outside their panels: effect panels laid out for more than a rack row's 150 px, and the
         // deck and sampler panels whose rows run past the frame; each needs a layout for the height it gets.
         "Midi Control: TT_FreqGraph \"Speed\" 12 299 208 40 lies outside TT_MidiAdaptorUI \"Scratch\" 8 20 216 352",
-        "Balvane EQ in the rack: juce::TextButton \"<<\" 776 380 20 20 lies outside BalvaneEditor \"Para EQ UI\" 1 1 "
-        "800 150",
-        "Balvane EQ in the rack: AudioLevelIndicator \"Volume\" 776 84 20 160 lies outside BalvaneEditor \"Para EQ "
-        "UI\" 1 1 800 150",
-        "Balvane EQ in the rack: LimiterControl 776 248 20 132 lies outside BalvaneEditor \"Para EQ UI\" 1 1 800 150",
-        "Balvane EQ in the rack: BalvaneEditor::FilterBandControls 4 316 220 80 lies outside BalvaneEditor \"Para EQ "
-        "UI\" 1 1 800 150",
         // The history views of Lumetra and the compressor reach past their panels' edges as their layouts fix
         // them (4 px below the full view, 17 px left of the compact one).
         "Lumetra window: HistoryGraph 0 38 636 416 lies outside LumetraUI \"Lumetra\" 4 25 700 450",
