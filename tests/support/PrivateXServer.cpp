@@ -3,23 +3,32 @@
 #include "support/XScreenDriver.h"
 
 #include <cstdlib>
+#include <memory>
+#include <thread>
 #include <unistd.h>
 
 namespace
 {
-constexpr int attempts = 40;
 constexpr int startBoundMs = 15000;
 
-bool waitUntil(const std::function<bool()>& done, int maxMs)
+// The display number a server started with "-displayfd 1" writes to its output once it is ready; empty
+// when it ends, or writes nothing within the bound (its output's read then ends with the killed server).
+juce::String readDisplayNumber(juce::ChildProcess& server, int boundMs)
 {
-    for (int waited = 0;; waited += 50)
-    {
-        if (done())
-            return true;
-        if (waited >= maxMs)
-            return false;
-        juce::Thread::sleep(50);
-    }
+    auto number = std::make_shared<juce::String>();
+    auto done = std::make_shared<juce::WaitableEvent>();
+    std::thread reader([&server, number, done] {
+        juce::String text;
+        char c = 0;
+        while (server.readProcessOutput(&c, 1) == 1 && c != '\n')
+            text += juce::String::charToString((juce::juce_wchar)(unsigned char) c);
+        *number = text.trim().containsOnly("0123456789") ? text.trim() : juce::String();
+        done->signal();
+    });
+    if (! done->wait(boundMs))
+        server.kill();
+    reader.join();
+    return *number;
 }
 
 // DISPLAY for the children started inside the scope; the process's own comes back after.
@@ -66,24 +75,17 @@ bool PrivateXServer::start(const juce::String& manager)
         problem = "the window manager " + manager + " is not installed";
         return false;
     }
-    // Spread over a range by process, so that test processes side by side rarely meet; a number whose
-    // server is taken makes Xvfb exit at once, and the next is tried.
-    const int first = 400 + (int) (::getpid() % 400);
-    for (int i = 0; i < attempts && server == nullptr; ++i)
+    // The server picks a free display number itself (its lock files make the choice atomic between
+    // servers starting side by side) and writes it once it accepts connections. It must not reset when
+    // its last client leaves: the check that it answers would otherwise refuse the next connection.
+    auto candidate = std::make_unique<juce::ChildProcess>();
+    if (candidate->start(juce::StringArray { "Xvfb", "-displayfd", "1", "-noreset", "-screen", "0", "1600x1000x24",
+                                             "-nolisten", "tcp" },
+                         juce::ChildProcess::wantStdOut))
     {
-        const auto number = juce::String(first + i * 7);
-        const auto name = ":" + number;
-        // A number in use would answer before the new server gave up on it: taken numbers are passed over.
-        displayName = name;
-        if (juce::File("/tmp/.X" + number + "-lock").exists() || serverAnswers())
-            continue;
-        auto candidate = std::make_unique<juce::ChildProcess>();
-        if (! candidate->start(juce::StringArray { "Xvfb", name, "-screen", "0", "1600x1000x24", "-nolisten", "tcp" },
-                               0))
-            continue;
-        displayName = name;
-        if (waitUntil([&] { return ! candidate->isRunning() || serverAnswers(); }, startBoundMs)
-            && candidate->isRunning())
+        const auto number = readDisplayNumber(*candidate, startBoundMs);
+        displayName = number.isNotEmpty() ? ":" + number : juce::String();
+        if (number.isNotEmpty() && candidate->isRunning() && serverAnswers())
             server = std::move(candidate);
         else if (candidate->isRunning())
             candidate->kill();

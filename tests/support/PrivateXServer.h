@@ -6,8 +6,8 @@
 
 // A virtual X server of the test's own (Xvfb at 1600 x 1000), optionally with a window manager on it, for
 // checks that must not disturb the shared server the other window tests use: a window manager reparents
-// and frames every window it sees. The display number is the first from a start the process picks whose
-// server came up; both processes end with the object.
+// and frames every window it sees. The server chooses a free display number itself; both processes end
+// with the object.
 class PrivateXServer
 {
 public:

@@ -5,7 +5,7 @@
 // What the screen walk still finds, by cause, until each screen is mended: a mended screen takes its lines
 // out, and the walk fails on a line left in that no longer occurs. Two causes: texts cut at the legible
 // minimum (most of them knob captions and values in NameAndValueLabel, whose width the effect layouts fix)
-// and children outside their panels (most in effect panels shown at a rack row's 150 px).
+// and children that their layouts place past their panels' edges.
 namespace ScreenWalkAllowance
 {
 inline const juce::StringArray& knownOffenders()
@@ -21,19 +21,10 @@ inline const juce::StringArray& knownOffenders()
         "Balvane EQ window: text \"Volume\" does not fit NameAndValueLabel \"Volume\" 0 0 20 15",
         "Balvane EQ window: text \"channelMode\" does not fit BalvaneEditor::FilterBandControls::ChannelModeButton "
         "\"channelMode\" 154 6 20 20",
-        "Balvane EQ in the rack: text \"Volume\" does not fit NameAndValueLabel \"Volume\" 0 0 20 15",
-        "Balvane EQ in the rack: text \"channelMode\" does not fit "
-        "BalvaneEditor::FilterBandControls::ChannelModeButton \"channelMode\" 154 6 20 20",
-        // Children outside their panels: effect panels laid out for more than a rack row's 150 px, and the
-        // deck and sampler panels whose rows run past the frame; each needs a layout for the height it gets.
+        // Children outside their panels where the layout fixes them there. The speed graph is as wide as the
+        // platter view plus 4 plus the side column, from the view's x, so it ends 4 px past the deck panel's
+        // right edge.
         "Midi Control: TT_FreqGraph \"Speed\" 12 299 208 40 lies outside TT_MidiAdaptorUI \"Scratch\" 8 20 216 352",
-        "Balvane EQ in the rack: juce::TextButton \"<<\" 776 380 20 20 lies outside BalvaneEditor \"Para EQ UI\" 1 1 "
-        "800 150",
-        "Balvane EQ in the rack: AudioLevelIndicator \"Volume\" 776 84 20 160 lies outside BalvaneEditor \"Para EQ "
-        "UI\" 1 1 800 150",
-        "Balvane EQ in the rack: LimiterControl 776 248 20 132 lies outside BalvaneEditor \"Para EQ UI\" 1 1 800 150",
-        "Balvane EQ in the rack: BalvaneEditor::FilterBandControls 4 316 220 80 lies outside BalvaneEditor \"Para EQ "
-        "UI\" 1 1 800 150",
         // The history views of Lumetra and the compressor reach past their panels' edges as their layouts fix
         // them (4 px below the full view, 17 px left of the compact one).
         "Lumetra window: HistoryGraph 0 38 636 416 lies outside LumetraUI \"Lumetra\" 4 25 700 450",
@@ -44,6 +35,8 @@ inline const juce::StringArray& knownOffenders()
         "Chance Gate window: QV_Slider \"Release\" 100 105 100 100 lies outside GaterMachineUI 4 25 450 200",
         "Chance Gate in the rack: QV_Slider \"Attack\" 0 80 75 75 lies outside GaterMachineUI 1 1 450 150",
         "Chance Gate in the rack: QV_Slider \"Release\" 75 80 75 75 lies outside GaterMachineUI 1 1 450 150",
+        // The toolbar places "favorites" 146 px right of the frame's centre, past the right edge of any frame
+        // narrower than 334 px, such as the Gain window's 308.
         "Gain window: juce::DrawableButton \"favorites\" 300 2 21 21 lies outside AP_Layout 0 0 308 229",
     };
     return known;

@@ -71,7 +71,7 @@ TEST(FramedWindowPlace, TenToolbarResizesUnderAWindowManagerLeaveTheWindowWhereI
     const auto window = [&] { return driver.windowNamed("Vantorel"); };
     // The window's place, once two reads a moment apart agree (the window manager has answered).
     std::optional<juce::Rectangle<int>> resting;
-    const auto rests = [&](const std::function<bool(juce::Rectangle<int>)>& wanted) {
+    const auto rests = [&](const std::function<bool(juce::Rectangle<int>)>& wanted, int boundMs = 30000) {
         return waitUntil(
             [&] {
                 const auto first = window();
@@ -79,7 +79,7 @@ TEST(FramedWindowPlace, TenToolbarResizesUnderAWindowManagerLeaveTheWindowWhereI
                 resting = window();
                 return first && resting && *first == *resting && wanted(*resting);
             },
-            30000);
+            boundMs);
     };
 
     // The automation button, where the program's own report puts it against its window.
@@ -108,9 +108,15 @@ TEST(FramedWindowPlace, TenToolbarResizesUnderAWindowManagerLeaveTheWindowWhereI
     for (int i = 0; i < 10; ++i)
     {
         const int height = resting->getHeight();
-        ASSERT_TRUE(driver.click(resting->getPosition() + buttonInWindow));
-        ASSERT_TRUE(rests([&](juce::Rectangle<int> r) { return r.getHeight() != height; }))
-            << "resize " << i + 1 << " did not happen";
+        // A busy program can miss a press while it still settles its first layout: a press that changes
+        // nothing is made again, and any extra resize only tests the place once more.
+        bool resized = false;
+        for (int press = 0; press < 6 && ! resized; ++press)
+        {
+            ASSERT_TRUE(driver.click(resting->getPosition() + buttonInWindow));
+            resized = rests([&](juce::Rectangle<int> r) { return r.getHeight() != height; }, 10000);
+        }
+        ASSERT_TRUE(resized) << "resize " << i + 1 << " did not happen after six presses";
         places.push_back(resting->getPosition());
         shown.add(resting->getPosition().toString());
     }

@@ -103,8 +103,10 @@ void BalvaneEditor::resized()
     {
         graph.setBounds(0, 0, w, h);
         graph.toFront(false);
+        compactView.enter(*this, { &graph });
         return;
     }
+    compactView.leave();
 
     const int column = (int) panelWidth;
     filterSelect->setBounds(0, h - 24, 20, 20);

@@ -4,6 +4,7 @@
 #include "ui/effects/dynamics/ParaFreqGraph.h"
 #include "ui/meters/AudioLevelIndicator.h"
 #include "ui/toolkit/ColorShiftingComponent.h"
+#include "ui/toolkit/CompactView.h"
 #include "ui/toolkit/QV_Slider.h"
 
 #include <memory>
@@ -13,7 +14,8 @@ class BalvaneEQAP;
 // The panel of "Balvane EQ": the frequency graph over most of it, and a column on the right with "Mix",
 // the output meter with "Post Gain" and the output limiter, which an arrow button widens or narrows. The
 // band panel floats over the graph from the first selection of a band on. Selection lives in the effect;
-// the panel mirrors it into the graph and the band panel. Below 790 x 390 only the graph shows.
+// the panel mirrors it into the graph and the band panel. Below 790 x 390 only the graph shows: the
+// column and the band panel, placed for the full size, are hidden rather than left past the edges.
 // Message thread.
 class BalvaneEditor : public ColorShiftingComponent, public juce::ChangeListener, private juce::Timer
 {
@@ -63,6 +65,7 @@ private:
     std::unique_ptr<FilterBandControls> bandControls;
     AudioLevelIndicator levelMeter;
     juce::TextButton panelToggle { "<<" };
+    CompactView compactView;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(BalvaneEditor)
 };

@@ -91,6 +91,33 @@ TEST(BalvaneEditor, TheColumnIs20PixelsNarrowAnd66WideAndAnimatesThere)
     }
 }
 
+// A rack row gives the editor 150 px: the column and the band panel, placed for 400, would lie below the
+// edge, so only the graph shows; back at full size they show where they were.
+TEST(BalvaneEditor, ARackRowShowsOnlyTheGraphAndFullSizeBringsTheColumnAndBandPanelBack)
+{
+    EditorOnEffect f;
+    auto& ui = *f.editor;
+    f.select(1);
+    juce::Array<juce::Component*> others { &ui.getMixSlider(), &ui.getLevelMeter(), &ui.getLimiterControl(),
+                                           &ui.getPanelToggle(), &ui.getBandControls() };
+
+    ui.setSize(800, 150);
+    EXPECT_TRUE(onlyTheGraphShows(ui));
+    for (auto* c : ui.getChildren())
+        EXPECT_TRUE(! c->isVisible() || ui.getLocalBounds().contains(c->getBounds())) << c->getBounds().toString();
+    for (auto* c : others)
+        EXPECT_FALSE(c->isVisible()) << c->getName();
+
+    f.select(3); // a selection while compact shows nothing past the edge either
+    EXPECT_FALSE(ui.getBandControls().isVisible());
+
+    ui.setSize(800, 400);
+    for (auto* c : others)
+        EXPECT_TRUE(c->isVisible()) << c->getName();
+    EXPECT_EQ(ui.getBandControls().getBounds(), R(4, 316, 220, 80));
+    EXPECT_FALSE(ui.getFilterSelect().isVisible());
+}
+
 TEST(BalvaneEditor, TheBandPanelAppearsOnTheFirstSelectionAndStaysWhereDragged)
 {
     EditorOnEffect f;
