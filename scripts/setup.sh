@@ -9,7 +9,7 @@ packages=(
     libxrandr-dev libxcursor-dev libgl-dev libcurl4-openssl-dev libpng-dev libjpeg-dev
     libflac-dev libvorbis-dev libogg-dev zlib1g-dev
     libgtest-dev libbenchmark-dev xvfb xauth
-    libxtst6 x11-utils
+    libxtst6 x11-utils twm
     libsamplerate0-dev python3 clang-format
     openssl
 )
