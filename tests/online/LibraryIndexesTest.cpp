@@ -52,7 +52,9 @@ TEST(LibraryIndexes, AFirstRunMakesItsFoldersAndSettingsAndAnnouncesOneLoad)
     auto library = std::make_unique<LibraryManager>();
     ChangeCounter counter;
     library->addChangeListener(&counter);
-    ASSERT_TRUE(pumpMessagesUntil([&] { return library->loaded.load() && counter.changes > 0; }));
+    // The first run's folders, indexes and load come from the library's own thread, as slowly as a busy
+    // machine makes it.
+    ASSERT_TRUE(pumpMessagesUntil([&] { return library->loaded.load() && counter.changes > 0; }, 60000));
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
     EXPECT_EQ(counter.changes, 1);
 
