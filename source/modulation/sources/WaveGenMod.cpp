@@ -144,11 +144,22 @@ void WaveGenMod::processAutomation(ModState::Ptr statePtr)
     const double increment = f / (double) rate * twoPi;
     float* out = state.output.getRawDataPointer();
     const double readOffset = (double) offsetAngle + twoPi;
-    for (int i = 0; i < state.numSamples; ++i)
+    if (scale == 0.0f)
     {
-        const float w = generator->getValueAt(grid.get(), (float) wrapAngle(readOffset + phi), 1.0f);
-        out[ModBlock::slot(i, slots)] = scale * (lift + w);
-        phi = wrapAngle(increment + phi);
+        // At no amplitude (a built-in LFO left at 0 %) every value is 0 whatever the wave: only the phase
+        // moves on, step by step as below, so that raising the amplitude later finds it where it would be.
+        juce::FloatVectorOperations::clear(out, slots);
+        for (int i = 0; i < state.numSamples; ++i)
+            phi = wrapAngle(increment + phi);
+    }
+    else
+    {
+        for (int i = 0; i < state.numSamples; ++i)
+        {
+            const float w = generator->getValueAt(grid.get(), (float) wrapAngle(readOffset + phi), 1.0f);
+            out[ModBlock::slot(i, slots)] = scale * (lift + w);
+            phi = wrapAngle(increment + phi);
+        }
     }
 
     state.phase = (float) phi;
