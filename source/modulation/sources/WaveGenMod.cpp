@@ -154,11 +154,21 @@ void WaveGenMod::processAutomation(ModState::Ptr statePtr)
     }
     else
     {
-        for (int i = 0; i < state.numSamples; ++i)
+        // The phases of a piece first, then the wave read over the piece in one call: the same values as one
+        // read per sample, without its per-read look-ups.
+        constexpr int piece = 256;
+        float values[piece];
+        for (int done = 0; done < state.numSamples; done += piece)
         {
-            const float w = generator->getValueAt(grid.get(), (float) wrapAngle(readOffset + phi), 1.0f);
-            out[ModBlock::slot(i, slots)] = scale * (lift + w);
-            phi = wrapAngle(increment + phi);
+            const int count = juce::jmin(piece, state.numSamples - done);
+            for (int j = 0; j < count; ++j)
+            {
+                values[j] = (float) wrapAngle(readOffset + phi);
+                phi = wrapAngle(increment + phi);
+            }
+            generator->getValuesAt(grid.get(), values, count);
+            for (int j = 0; j < count; ++j)
+                out[ModBlock::slot(done + j, slots)] = scale * (lift + values[j]);
         }
     }
 
