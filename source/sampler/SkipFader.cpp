@@ -4,10 +4,52 @@
 
 #include <cmath>
 
+#if defined(__SSE__) || defined(_M_X64)
+#include <xmmintrin.h>
+#endif
+
 namespace
 {
 constexpr int shortestFade = 50;
 constexpr float silenceDb = -100.0f;
+
+// out[j] += (1 - k / (n - 1)) * gain * x[j] for k = first + j, the falling gain taken from `ramp` (which holds
+// its values) when there is one. Four samples at a time with the same operations in the same order, so the
+// sums are those of the one-at-a-time loop; the compiler would not vectorise it at this optimisation level.
+// Several tails overlap at every moment of a busy jump sequence, and this loop is most of their cost.
+void addFallingRamp(float* out, const float* x, const float* ramp, float gain, float n, int first, int count) noexcept
+{
+    const float span = n - 1.0f;
+    int j = 0;
+#if defined(__SSE__) || defined(_M_X64)
+    const __m128 g = _mm_set1_ps(gain);
+    if (ramp != nullptr)
+    {
+        for (; j + 4 <= count; j += 4)
+        {
+            const __m128 v = _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(ramp + first + j), g), _mm_loadu_ps(x + j));
+            _mm_storeu_ps(out + j, _mm_add_ps(_mm_loadu_ps(out + j), v));
+        }
+    }
+    else
+    {
+        const __m128 one = _mm_set1_ps(1.0f), divisor = _mm_set1_ps(span), four = _mm_set1_ps(4.0f);
+        // Whole k below 2^24 step by exact float additions.
+        __m128 k = _mm_setr_ps((float) first, (float) (first + 1), (float) (first + 2), (float) (first + 3));
+        for (; j + 4 <= count && first + j + 4 < (1 << 24); j += 4)
+        {
+            const __m128 falling = _mm_mul_ps(_mm_sub_ps(one, _mm_div_ps(k, divisor)), g);
+            _mm_storeu_ps(out + j, _mm_add_ps(_mm_loadu_ps(out + j), _mm_mul_ps(falling, _mm_loadu_ps(x + j))));
+            k = _mm_add_ps(k, four);
+        }
+    }
+#endif
+    for (; j < count; ++j)
+    {
+        const float falling = ramp != nullptr ? ramp[first + j] : 1.0f - (float) (first + j) / span;
+        out[j] += falling * gain * x[j];
+    }
+}
 } // namespace
 
 SkipFader::SkipFader() : fadeBuffer(2, 10 * 2000) { fadeBuffer.clear(); }
@@ -104,23 +146,14 @@ void SkipFader::addWholeSampleFade(int start, const juce::AudioBuffer<float>& so
     const int firstRun = std::min(count, bufferLength - origin);
 
     const bool fullLength = n == (float) fadeLength && count <= (int) fullFadeRamp.size();
+    const float* ramp = fullLength ? fullFadeRamp.data() : nullptr;
     for (int c = 0; c < channels; ++c)
     {
         const float* x = source.getReadPointer(c, start);
         float* out = fadeBuffer.getWritePointer(c);
-        if (fullLength)
-        {
-            const float* ramp = fullFadeRamp.data();
-            for (int k = 0; k < firstRun; ++k)
-                out[origin + k] += ramp[k] * gain * x[k];
-            for (int k = firstRun; k < count; ++k)
-                out[k - firstRun] += ramp[k] * gain * x[k];
-            continue;
-        }
-        for (int k = 0; k < firstRun; ++k)
-            out[origin + k] += (1.0f - (float) k / (n - 1.0f)) * gain * x[k];
-        for (int k = firstRun; k < count; ++k)
-            out[k - firstRun] += (1.0f - (float) k / (n - 1.0f)) * gain * x[k];
+        addFallingRamp(out + origin, x, ramp, gain, n, 0, firstRun);
+        if (count > firstRun)
+            addFallingRamp(out, x + firstRun, ramp, gain, n, firstRun, count - firstRun);
     }
 }
 

@@ -93,6 +93,53 @@ TEST_F(SkipFaderTest, TwoFadesAtOnePositionAreSummed)
     EXPECT_FLOAT_EQ(out.getSample(1, 0), 1.0f);
 }
 
+TEST_F(SkipFaderTest, WholeSampleFadesAddTheFallingRampSampleBySample)
+{
+    // The fast path of whole starts at speed 1, against the fade written out one sample at a time: full and
+    // shortened fades, gains other than 1, an odd length, and fades that wrap at the end of the fader's ring
+    // (ten fade lengths). Two fades at once are summed in the order they were added.
+    struct Case
+    {
+        const char* name;
+        int sourceLength, start, advance;
+        float gain;
+    };
+    const Case cases[] {
+        { "full length", 8000, 100, 0, 1.0f },
+        { "full length at gain 0.3, wrapping", 8000, 37, 9000, 0.3f },
+        { "shortened by the source's end", 1500, 1000, 0, 0.7f },
+        { "shortened, odd, wrapping", 1500, 998, 9400, 1.3f },
+    };
+    const auto noise = Signals::stereoNoise(8000, 11, -0.5f, 0.5f);
+    for (const auto& c : cases)
+    {
+        juce::AudioBuffer<float> source(2, c.sourceLength);
+        for (int ch = 0; ch < 2; ++ch)
+            source.copyFrom(ch, 0, noise, ch, 0, c.sourceLength);
+        SkipFader f;
+        f.setFadeLength(960);
+        mixSilence(f, c.advance);
+        f.addFade((double) c.start, source, c.gain, 1.0f);
+        f.addFade((double) c.start + 3.0, source, 0.5f, 1.0f, 2);
+        const auto out = mixSilence(f, 1000);
+
+        const auto n = (float) std::min(960, c.sourceLength - c.start);
+        const auto n2 = (float) std::min(960, c.sourceLength - c.start - 3);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int k = 0; k < 1000; ++k)
+            {
+                const float* x = source.getReadPointer(ch);
+                float expected = 0.0f;
+                if ((float) k < n && c.start + k + 1 < c.sourceLength)
+                    expected += (1.0f - (float) k / (n - 1.0f)) * c.gain * x[c.start + k];
+                const int k2 = k - 2;
+                if (k2 >= 0 && (float) k2 < n2 && c.start + 3 + k2 + 1 < c.sourceLength)
+                    expected += (1.0f - (float) k2 / (n2 - 1.0f)) * 0.5f * x[c.start + 3 + k2];
+                ASSERT_EQ(out.getSample(ch, k), expected) << c.name << ", channel " << ch << ", sample " << k;
+            }
+    }
+}
+
 TEST_F(SkipFaderTest, GainRampReachesUnityExactlyAtTheLastRampSample)
 {
     fader.setGaindB(-80.0f);

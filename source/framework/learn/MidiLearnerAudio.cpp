@@ -123,8 +123,12 @@ bool MidiLearner::matchEvent(MidiLearnMap& map, const juce::uint8* data, int siz
 
 bool MidiLearner::processMidi(juce::MidiBuffer& midi, juce::MidiBuffer&, juce::String device, float hostValue)
 {
+    // Every parameter of every object runs this each block, almost always with no MIDI: then there is nothing
+    // to match, and the value and map it would take are taken again by the next pass that has events.
+    if (midi.isEmpty())
+        return false;
     auto* map = beginMidiPass(hostValue);
-    if (map == nullptr || midi.isEmpty())
+    if (map == nullptr)
         return false;
 
     bool matched = false;

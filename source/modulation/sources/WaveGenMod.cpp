@@ -144,11 +144,32 @@ void WaveGenMod::processAutomation(ModState::Ptr statePtr)
     const double increment = f / (double) rate * twoPi;
     float* out = state.output.getRawDataPointer();
     const double readOffset = (double) offsetAngle + twoPi;
-    for (int i = 0; i < state.numSamples; ++i)
+    if (scale == 0.0f)
     {
-        const float w = generator->getValueAt(grid.get(), (float) wrapAngle(readOffset + phi), 1.0f);
-        out[ModBlock::slot(i, slots)] = scale * (lift + w);
-        phi = wrapAngle(increment + phi);
+        // At no amplitude (a built-in LFO left at 0 %) every value is 0 whatever the wave: only the phase
+        // moves on, step by step as below, so that raising the amplitude later finds it where it would be.
+        juce::FloatVectorOperations::clear(out, slots);
+        for (int i = 0; i < state.numSamples; ++i)
+            phi = wrapAngle(increment + phi);
+    }
+    else
+    {
+        // The phases of a piece first, then the wave read over the piece in one call: the same values as one
+        // read per sample, without its per-read look-ups.
+        constexpr int piece = 256;
+        float values[piece];
+        for (int done = 0; done < state.numSamples; done += piece)
+        {
+            const int count = juce::jmin(piece, state.numSamples - done);
+            for (int j = 0; j < count; ++j)
+            {
+                values[j] = (float) wrapAngle(readOffset + phi);
+                phi = wrapAngle(increment + phi);
+            }
+            generator->getValuesAt(grid.get(), values, count);
+            for (int j = 0; j < count; ++j)
+                out[ModBlock::slot(done + j, slots)] = scale * (lift + values[j]);
+        }
     }
 
     state.phase = (float) phi;

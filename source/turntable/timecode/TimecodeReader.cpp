@@ -218,7 +218,6 @@ void TimecodeReader::processBlock(float* const* channels, int numSamples)
         decodeChunk(chunk, length, start);
         renderSpeed(freqArray.getRawDataPointer() + start, length, start);
     }
-    publishStatistics();
 }
 
 void TimecodeReader::buildFreqArray(int numSamples)
@@ -402,14 +401,9 @@ int TimecodeReader::effectiveRmsWindow() const noexcept
     return juce::jmin(getRmsWindowSamples(), preparedWindowCapacity);
 }
 
-void TimecodeReader::updateRMS(float* frame)
-{
-    accumulateFrame(frame[0], frame[1], effectiveRmsWindow());
-    publishStatistics();
-}
+void TimecodeReader::updateRMS(float* frame) { accumulateFrame(frame[0], frame[1], effectiveRmsWindow()); }
 
-// The decoder reads the statistics on its own thread after every sample; publishing them (a square root and
-// three atomic stores each) is left to the end of the block.
+// The decoder reads the statistics after every sample, on the thread that adds them: nothing else reads them.
 void TimecodeReader::accumulateFrame(float l, float r, int window)
 {
     for (auto* stats : { &leftStats, &rightStats })
@@ -418,12 +412,6 @@ void TimecodeReader::accumulateFrame(float l, float r, int window)
 
     leftStats.accumulate(l);
     rightStats.accumulate(r);
-}
-
-void TimecodeReader::publishStatistics()
-{
-    leftStats.publish();
-    rightStats.publish();
 }
 
 void TimecodeReader::renderSpeed(float* destination, int numSamples, int indexOffset)

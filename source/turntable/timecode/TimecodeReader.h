@@ -2,7 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include "framework/nodes/RunningRMS.h"
+#include "turntable/timecode/SlidingMeanAndRms.h"
 #include "framework/util/LockFreeQueue.h"
 
 #include <array>
@@ -118,7 +118,6 @@ private:
     void handleCrossing(int index, float l, float r, float gate);
     void addEvent(int index, float speed, float gate);
     void accumulateFrame(float l, float r, int window);
-    void publishStatistics();
     int effectiveRmsWindow() const noexcept;
     void renderSpeed(float* destination, int numSamples, int indexOffset);
     void startRampTowards(float speed);
@@ -139,8 +138,8 @@ private:
     float lastRight = 0.0f;
     bool leftAboveMean = false;
     bool rightAboveMean = false;
-    RunningRMS leftStats { 1024 };
-    RunningRMS rightStats { 1024 };
+    SlidingMeanAndRms leftStats { 1024 };
+    SlidingMeanAndRms rightStats { 1024 };
     int preparedWindowCapacity = 1024; // the longest window the statistics' rings have been grown for
 
     std::atomic<juce::int32> avgWindowSamples { 1024 };

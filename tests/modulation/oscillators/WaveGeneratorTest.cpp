@@ -72,6 +72,34 @@ TEST(WaveGenerator, SkewWarpsThePhaseOnceWithOrWithoutAGrid)
     }
 }
 
+TEST(WaveGenerator, ReadingManyPhasesAtOnceGivesEachSingleReadBitForBit)
+{
+    // Phases inside the turn, at its edges and outside it, over a rendered grid and over the analytic shapes
+    // (no grid, or one not ready), with and without skew.
+    const auto& grid = builtGrid(WaveGenerator::sine);
+    const auto placeholder = notReady();
+    std::vector<float> phases;
+    for (int k = 0; k <= 500; ++k)
+        phases.push_back(2.0f * pi * (float) k / 500.0f);
+    for (float p : { -0.0f, -1.0f, 7.0f, 40.0f * pi + 0.3f, std::nextafter(2.0f * pi, 0.0f) })
+        phases.push_back(p);
+
+    WaveGenerator generator;
+    for (const WavetableGrid* table : { &grid, &placeholder, (const WavetableGrid*) nullptr })
+        for (int type : { (int) WaveGenerator::sine, (int) WaveGenerator::triangle, (int) WaveGenerator::square,
+                          (int) WaveGenerator::risingSaw })
+            for (float skew : { 0.0f, 0.4f })
+            {
+                generator.setWaveType(type);
+                generator.setSkew(skew);
+                auto values = phases;
+                generator.getValuesAt(table, values.data(), (int) values.size());
+                for (size_t i = 0; i < phases.size(); ++i)
+                    ASSERT_EQ(values[i], generator.getValueAt(table, phases[i], 1.0f))
+                        << "type " << type << ", skew " << skew << ", phase " << phases[i];
+            }
+}
+
 TEST(WaveGenerator, DepthSelectsTheBandLimitLevel)
 {
     const auto& grid = builtGrid(WaveGenerator::square);

@@ -79,6 +79,30 @@ TEST_F(WaveGenModTest, FreeRunningPhaseContinuesAcrossBlocksAndTriggers)
     EXPECT_EQ(split->sampleCounter, 1024u);
 }
 
+TEST_F(WaveGenModTest, AtNoAmplitudeTheOutputIsZeroAndThePhaseRunsOn)
+{
+    // Two LFOs, one silenced for a while: once raised again it plays exactly what the other plays.
+    WaveGenMod heard, silenced;
+    for (auto* lfo : { &heard, &silenced })
+        lfo->getFreqParam().setParamValue(7.0f);
+    heard.getAmpParam().setParamValue(80.0f);
+    silenced.getAmpParam().setParamValue(0.0f);
+    auto heardState = makeState(), silencedState = makeState();
+    for (int block = 0; block < 3; ++block)
+    {
+        run(heard, *heardState, 300);
+        const auto quiet = run(silenced, *silencedState, 300);
+        ASSERT_TRUE(std::all_of(quiet.begin(), quiet.end(), [](float v) { return v == 0.0f; })) << block;
+    }
+    EXPECT_EQ(silencedState->phase, heardState->phase);
+
+    silenced.getAmpParam().setParamValue(80.0f);
+    const auto expected = run(heard, *heardState, 300);
+    const auto resumed = run(silenced, *silencedState, 300);
+    EXPECT_GT(*std::max_element(expected.begin(), expected.end()), 0.1f);
+    EXPECT_EQ(resumed, expected);
+}
+
 TEST_F(WaveGenModTest, RangeChoosesUnipolarOrBipolarSwing)
 {
     struct Case
