@@ -153,9 +153,9 @@ juce::uint64 TT_LinearWaveDisplay::composedKey()
 // middle line; then the glow, the border and, last so that the border does not hide it, the drop mark.
 void TT_LinearWaveDisplay::composeFrame()
 {
-    DeckViewRaster::composeMirrored(getBackImage(), frameImage, findColour(StyleSheet::deepBackgroundColorId));
     buildGlow();
-    DeckViewRaster::blendImage(frameImage, glowImage);
+    DeckViewRaster::composeMirrored(getBackImage(), frameImage, findColour(StyleSheet::deepBackgroundColorId),
+                                    &glowImage);
     const int thickness = juce::jmax(1, juce::roundToInt(2.0f * rasterScale));
     if (getWidth() >= 8 && getHeight() >= 8)
     {
