@@ -3,6 +3,7 @@
 // kept busy. The settings are a user's who built chains: four deck slots and two in every player's chain.
 #include "support/BusyCores.h"
 #include "support/MessagePump.h"
+#include "support/OfflineBundle.h"
 #include "support/SineWavFile.h"
 #include "support/UniqueTemporaryFolder.h"
 #include "support/Vst3Host.h"
@@ -41,7 +42,7 @@ public:
         hadFile = file.loadFileAsData(previous);
         juce::ValueTree settings(productName);
         // Offline, as every bundle instance of the test process is (see IsolatedHome.cpp).
-        settings.setProperty(ServiceSettings::serviceAddressId, "http://offline.invalid/", nullptr);
+        settings.setProperty(ServiceSettings::serviceAddressId, OfflineBundle::serviceAddress, nullptr);
         settings.setProperty(InternalPlugin::pluginNameId, productName, nullptr);
         settings.getOrCreateChildWithName(TurntableManager::settingsNodeId, nullptr)
             .getOrCreateChildWithName("turntable0", nullptr)

@@ -1,9 +1,8 @@
 #include <juce_core/juce_core.h>
 
-#include "framework/shared/ServiceSettings.h"
-#include "framework/shared/SettingsFile.h"
 #include "framework/util/Folders.h"
 #include "framework/util/ServiceAddress.h"
+#include "support/OfflineBundle.h"
 #include "support/UniqueTemporaryFolder.h"
 
 #include <cstdlib>
@@ -21,22 +20,12 @@
 namespace
 {
 constexpr const char* isolatedMarker = "VANTOREL_ISOLATED_TEST_HOME";
-constexpr const char* offlineServiceAddress = "http://offline.invalid/";
-constexpr const char* bundleProductName = "Vantorel";
-
-void keepTheBundleOffline()
-{
-    juce::ValueTree settings(bundleProductName);
-    settings.setProperty(ServiceSettings::serviceAddressId, offlineServiceAddress, nullptr);
-    SettingsFile::write(settings, SettingsFile::forProduct(bundleProductName));
-}
-
 class IsolatedHome
 {
 public:
     IsolatedHome()
     {
-        ServiceAddress::setBaseAddress(offlineServiceAddress);
+        ServiceAddress::setBaseAddress(OfflineBundle::serviceAddress);
 
         // A worker process started by a test inherits its parent's home and leaves it to the parent,
         // which deletes it even when the worker was killed.
@@ -58,7 +47,7 @@ public:
         ::setenv("TMPDIR", temporary.getFullPathName().toRawUTF8(), 1);
         ::setenv(isolatedMarker, "1", 1);
         MakerFolders::setRoots(MakerFolders::getDefaultRoots());
-        keepTheBundleOffline();
+        OfflineBundle::writeSettings();
     }
 
     ~IsolatedHome()

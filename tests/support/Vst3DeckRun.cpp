@@ -1,6 +1,8 @@
 #include "support/Vst3DeckRun.h"
 
 #include "support/Meters.h"
+#include "support/MessagePump.h"
+#include "support/OfflineBundle.h"
 #include "support/ProcessorFixture.h"
 #include "support/UniqueTemporaryFolder.h"
 #include "support/Vst3Host.h"
@@ -50,6 +52,7 @@ TemporaryHome::TemporaryHome() : root(UniqueTemporaryFolder::create("VantorelDec
     setenv("HOME", root.getChildFile("home").getFullPathName().toRawUTF8(), 1);
     setenv("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
     previousRoots = MakerFolders::setRoots({ config, root.getChildFile("machine") });
+    OfflineBundle::writeSettings();
 }
 
 TemporaryHome::~TemporaryHome()
@@ -90,9 +93,11 @@ bool writeSettings(const std::function<void(Turntable&)>& configure)
         return false;
     processor->setRateAndBufferSizeDetails(44100.0, 512);
     processor->prepareToPlay(44100.0, 512);
-    for (int wait = 0; wait < 500 && ! processor->getSharedData().isSettingsLoaded(); ++wait)
-        ProcessorFixture::pumpMessages(10);
-    const bool loaded = processor->getSharedData().isSettingsLoaded();
+    // The settings count as loaded once their common part is in; the deck's own part follows on the same
+    // job, and a deck configured before it would be set back to the stored settings.
+    const bool loaded = pumpMessagesUntil(
+        [processor] { return processor->getSharedData().isSettingsLoaded() && ! processor->isLoadingOrSaving(); },
+        120000);
     if (loaded)
     {
         configure(*processor->getDeck());

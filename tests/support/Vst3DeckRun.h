@@ -14,7 +14,8 @@ class Turntable;
 namespace Vst3DeckRun
 {
 // The bundle keeps its maker folders below the home folder: for the object's lifetime HOME, XDG_CONFIG_HOME
-// and this process's maker folders all point into one fresh temporary folder.
+// and this process's maker folders all point into one fresh temporary folder, whose product settings
+// keep the bundle off the network.
 class TemporaryHome
 {
 public:

@@ -12,6 +12,8 @@
 namespace
 {
 juce::Identifier favouriteKey(int slot) { return InternalPlugin::favouriteKeyPrefix + juce::String(slot); }
+
+constexpr int settingsAfterStateRetryMs = 20;
 } // namespace
 
 void InternalPlugin::loadSettingsIfNeeded()
@@ -33,6 +35,18 @@ void InternalPlugin::startSettingsLoad()
     {
         if (loadSettingsWhole())
             HostParameterValues::restoreAfterSettings(*this, stateNode, stateHandlesLock);
+        return;
+    }
+
+    // A state load on its way holds the host's (or the user's) sound, and nothing asks for it again once it
+    // is stopped: every preparation asks for the settings, and a host that prepares while its restored state
+    // loads would get the product's empty setup. The settings stay asked for and start once it has ended.
+    if (loadSaveThread->isRunning(PlugLoadSave::loadStateJob))
+    {
+        juce::Timer::callAfterDelay(settingsAfterStateRetryMs, [weak = juce::WeakReference<InternalPlugin>(this)] {
+            if (auto* self = weak.get())
+                self->startSettingsLoad();
+        });
         return;
     }
 

@@ -1,6 +1,7 @@
 #include "framework/plugin/TestPlugin.h"
 #include "framework/shared/SettingsFile.h"
 #include "framework/util/ServiceAddress.h"
+#include "support/MessagePump.h"
 #include "support/StateLoading.h"
 #include "support/TemporaryMakerFolders.h"
 
@@ -238,6 +239,36 @@ TEST(InternalPluginSettings, LoadOncePerObjectWhetherTheJobOrAStateLoadComesFirs
            && juce::Time::getMillisecondCounter() < end)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
     EXPECT_EQ(plugin.settingsLoads.load(), 1);
+    EXPECT_EQ(plugin.getSetting("pluginName").toString(), "Vantorel");
+}
+
+TEST(InternalPluginSettings, ASettingsRequestWhileAStateLoadsLeavesTheStateToFinish)
+{
+    // Each preparation asks for the settings, and a host prepares while its restored state loads: the
+    // state's load must not be stopped for them, as nothing would ask for the state again.
+    TemporaryMakerFolders folders;
+    juce::MemoryBlock state;
+    {
+        NamedPlugin source("Vantorel", false);
+        source.getMidiParam(0)->setParamValue(0.625f);
+        source.getStateInformation(state);
+    }
+
+    NamedPlugin plugin("Vantorel", false);
+    {
+        // The load job waits for the metadata lock, so it still runs when the settings are asked for.
+        const juce::ScopedLock holdsTheLoad(plugin.getMetadataLock());
+        plugin.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+        plugin.setAsMasterProcessor(true);
+        bool asked = false;
+        juce::MessageManager::callAsync([&asked] { asked = true; });
+        ASSERT_TRUE(pumpMessagesUntil([&asked] { return asked; }, 30000));
+    }
+
+    ASSERT_TRUE(waitForStateLoad(plugin, 10000));
+    EXPECT_FLOAT_EQ(plugin.getMidiParam(0)->getParamValue(), 0.625f);
+    EXPECT_TRUE(
+        pumpMessagesUntil([&plugin] { return plugin.settingsLoads.load() > 0 && ! plugin.isLoading(); }, 30000));
     EXPECT_EQ(plugin.getSetting("pluginName").toString(), "Vantorel");
 }
 
