@@ -68,7 +68,8 @@ double p95(const std::vector<double>& v)
     return sorted.empty() ? 0.0 : sorted[(size_t) (0.95 * (double) (sorted.size() - 1))];
 }
 
-// A view of the playing deck with its images already made: the repetitions draw its later frames.
+// A view of the playing deck with its images already made: the repetitions draw its later frames, the host
+// moving on between them.
 template <typename View, int width, int height>
 struct Frames
 {
@@ -78,6 +79,13 @@ struct Frames
         draw();
     }
     bool isReady() const { return d.playing; }
+    // The host a display frame further on, so that each frame shows something new.
+    void advance()
+    {
+        d.head.timeInSamples += (juce::int64)(rate / 40.0);
+        if (d.deck != nullptr)
+            d.deck->getSharedPlayHead().updateFromDAW(&d.head);
+    }
     void draw()
     {
         juce::Graphics g(screen);
@@ -136,6 +144,9 @@ void frame(benchmark::State& state)
     {
         if (! f.isReady())
             break;
+        state.PauseTiming();
+        f.advance();
+        state.ResumeTiming();
         {
             AllocationCounter::Scope counted;
             f.draw();
@@ -230,6 +241,8 @@ struct ThumbnailFrames
     }
 
     bool isReady() const { return true; }
+    // The same window each frame.
+    void advance() {}
 
     juce::AudioFormatManager formats;
     juce::AudioThumbnailCache cache { 1 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace DeckViewRaster
 {
@@ -113,7 +114,11 @@ void fillUnder(juce::Image& image, const float* tops, const Paint* below, const 
             if (c == 0)
                 continue;
             auto& p = row(d, y)[x];
-            blend(p, below[x], c);
+            // A full, opaque paint replaces the pixel, as the blend would.
+            if (c == 256u && below[x].a == 255u)
+                p.setARGB(255, (juce::uint8) below[x].r, (juce::uint8) below[x].g, (juce::uint8) below[x].b);
+            else
+                blend(p, below[x], c);
             if (over != nullptr)
                 blend(p, over[x], c);
         }
@@ -169,16 +174,51 @@ void fillSpan(juce::Image& image, float left, float right, int top, const Paint&
     }
 }
 
-void composeMirrored(const juce::Image& back, juce::Image& frame, juce::Colour background)
+void composeMirrored(const juce::Image& back, juce::Image& frame, juce::Colour background, const juce::Image* over)
 {
     const Data from(back, Data::readOnly);
     Data to(frame, Data::writeOnly);
     const int w = to.width, h = to.height;
     const auto ground = background.getPixelARGB();
-    for (int y = 0; y < h; ++y)
-        std::fill(row(to, y), row(to, y) + w, ground);
     if (from.width < 1 || from.height < 1)
+    {
+        for (int y = 0; y < h; ++y)
+            std::fill(row(to, y), row(to, y) + w, ground);
+        if (over != nullptr)
+            blendImage(frame, *over);
         return;
+    }
+
+    // Each pixel is written once: the ground, the picture over it (most of the picture is opaque, and then
+    // stands for both) and what lies over the frame.
+    std::optional<Data> overData;
+    if (over != nullptr)
+        overData.emplace(*over, Data::readOnly);
+    const int overWidth = overData ? overData->width : 0;
+    const auto overRow = [&overData](int y) -> const juce::PixelARGB* {
+        if (! overData || y >= overData->height)
+            return nullptr;
+        return reinterpret_cast<const juce::PixelARGB*>(overData->getLinePointer(y));
+    };
+    const auto put = [&ground, overWidth](juce::PixelARGB& d, const juce::PixelARGB& s, const juce::PixelARGB* o,
+                                          int x) {
+        if (s.getAlpha() == 255)
+        {
+            d = s;
+        }
+        else
+        {
+            d = ground;
+            blend(d, s);
+        }
+        if (o != nullptr && x < overWidth)
+            blend(d, o[x]);
+    };
+    const auto putGround = [&ground, overWidth](juce::PixelARGB& d, const juce::PixelARGB* o, int x) {
+        d = ground;
+        if (o != nullptr && x < overWidth)
+            blend(d, o[x]);
+    };
 
     // The squashed half samples the back image between two of its rows (or columns), as a bilinear resampling
     // of it would.
@@ -203,13 +243,17 @@ void composeMirrored(const juce::Image& back, juce::Image& frame, juce::Colour b
             const auto* q = fromRow(y1);
             auto* top = row(to, y);
             auto* mirror = row(to, h - 1 - y);
+            const auto *overTop = overRow(y), *overMirror = overRow(h - 1 - y);
             for (int x = 0; x < w; ++x)
             {
                 const auto s = lerpRows(p[juce::jmin(x, from.width - 1)], q[juce::jmin(x, from.width - 1)], t);
-                blend(top[x], s);
-                blend(mirror[x], s);
+                put(top[x], s, overTop, x);
+                put(mirror[x], s, overMirror, x);
             }
         }
+        for (int y = half; y < h - half; ++y)
+            for (int x = 0; x < w; ++x)
+                putGround(row(to, y)[x], overRow(y), x);
         return;
     }
 
@@ -219,15 +263,18 @@ void composeMirrored(const juce::Image& back, juce::Image& frame, juce::Colour b
         const auto* p = fromRow(juce::jmin(y, from.height - 1));
         auto* left = row(to, y);
         auto* right = row(to, h - 1 - y);
+        const auto *overLeft = overRow(y), *overRight = overRow(h - 1 - y);
         for (int x = 0; x < half; ++x)
         {
             int x0, x1;
             juce::uint32 t;
             sample(x, half, from.width, x0, x1, t);
             const auto s = lerpRows(p[x0], p[x1], t);
-            blend(left[x], s);
-            blend(right[w - 1 - x], s);
+            put(left[x], s, overLeft, x);
+            put(right[w - 1 - x], s, overRight, w - 1 - x);
         }
+        for (int x = half; x < w - half; ++x)
+            putGround(left[x], overLeft, x);
     }
 }
 

@@ -42,8 +42,10 @@ void fillSpan(juce::Image& image, float left, float right, int top, const Paint&
               float toX);
 
 // The frame as the view shows it: the back image squashed into the top half (or, in a tall view, the left
-// half) and mirrored into the other half, over the background colour.
-void composeMirrored(const juce::Image& back, juce::Image& frame, juce::Colour background);
+// half) and mirrored into the other half, over the background colour, and `over` (when given) blended over
+// all of it as blendImage would.
+void composeMirrored(const juce::Image& back, juce::Image& frame, juce::Colour background,
+                     const juce::Image* over = nullptr);
 
 // Blends an image of the frame's size over it.
 void blendImage(juce::Image& frame, const juce::Image& over);

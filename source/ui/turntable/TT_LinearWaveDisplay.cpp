@@ -110,9 +110,24 @@ void TT_LinearWaveDisplay::resized()
     deckViews.setBounds(4, half + 4, 266, half - 8);
     if (getWidth() <= 0 || getHeight() <= 0)
         return;
+    sizeRaster(rasterScale);
+}
+
+juce::Point<int> TT_LinearWaveDisplay::rasterSize() const
+{
+    return { juce::jmax(1, juce::roundToInt((float) getWidth() * rasterScale)),
+             juce::jmax(1, juce::roundToInt((float) getHeight() * rasterScale)) };
+}
+
+void TT_LinearWaveDisplay::sizeRaster(float scale)
+{
+    rasterScale = scale;
+    const auto size = rasterSize();
     for (auto& image : waveImages)
-        image = image.rescaled(getWidth(), getHeight(), juce::Graphics::lowResamplingQuality);
-    sizeBuffers(getWidth());
+        if (image.getWidth() != size.x || image.getHeight() != size.y)
+            image = image.rescaled(size.x, size.y, juce::Graphics::lowResamplingQuality);
+    sizeBuffers(size.x);
+    frameComposed = false;
 }
 
 void TT_LinearWaveDisplay::sizeBuffers(int width)
@@ -124,9 +139,9 @@ void TT_LinearWaveDisplay::sizeBuffers(int width)
     edgeColumns.resize(w);
     waveStops.reserve(w / 2 + 2);
     barStops.reserve(256);
-    if (frameImage.getWidth() != getWidth() || frameImage.getHeight() != getHeight())
-        frameImage = juce::Image(juce::Image::ARGB, juce::jmax(1, getWidth()), juce::jmax(1, getHeight()), false,
-                                 juce::SoftwareImageType());
+    const auto size = rasterSize();
+    if (frameImage.getWidth() != size.x || frameImage.getHeight() != size.y)
+        frameImage = juce::Image(juce::Image::ARGB, size.x, size.y, false, juce::SoftwareImageType());
 }
 
 //==== Drops ==============================================================================================

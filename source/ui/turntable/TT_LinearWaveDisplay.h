@@ -58,6 +58,8 @@ public:
     juce::Point<float> glowCentre() const;
 
     const juce::Image& getWaveImage(int i) const noexcept { return waveImages[i]; }
+    // The frame last composed, in the pixels of the context it was shown in.
+    const juce::Image& getFrameImage() const noexcept { return frameImage; }
     juce::Image& getBackImage() noexcept { return waveImages[backImageIndex ? 1 : 0]; }
     bool getBackImageIndex() const noexcept { return backImageIndex; }
     bool isHoveringDrag() const noexcept { return isDragHovering; }
@@ -88,6 +90,14 @@ private:
     void buildViews();
     // Sizes the frame and the per-column arrays for a picture of this many columns.
     void sizeBuffers(int width);
+    // The picture's size in the pixels it is shown with: the view's size at the last paint's scale.
+    void sizeRaster(float scale);
+    juce::Point<int> rasterSize() const;
+    // The envelope holds a point per pixel of the view, whatever the raster's scale, so that it shows the
+    // same loudness at every scale.
+    int overviewPoints() const noexcept { return juce::jmax(1, getWidth()); }
+    // What the frame image shows besides describeFrame: the colours and the raster's size.
+    juce::uint64 composedKey();
 
     juce::SharedResourcePointer<MySharedData> sharedData;
     Turntable* const turntable;
@@ -102,8 +112,14 @@ private:
 
     // Kept from frame to frame, so that a frame allocates nothing: the frame shown, the glow over it (drawn
     // again only when the view moves on the screen or changes colour) and the columns of the picture.
+    // The picture is drawn in the pixels of the context it is shown in (rasterScale physical pixels to one of
+    // the view's), so that showing it is a copy, not a resampling; it is composed again only when what it
+    // shows changed, not for every paint that reaches the view.
     juce::Image frameImage, glowImage;
     juce::uint64 glowKey = 0;
+    float rasterScale = 1.0f;
+    juce::uint64 frameKey = 0;
+    bool frameComposed = false;
     std::vector<juce::PixelARGB> barColumns;
     std::vector<float> tops;
     std::vector<DeckViewRaster::Paint> waveColumns, edgeColumns;

@@ -18,6 +18,15 @@ int clampedNumerator(const juce::AudioPlayHead::PositionInfo& position)
 }
 
 using DeckViewRaster::Paint;
+
+// The context's physical pixels to one of the view's: 1 where a copy at 1 is already a plain one.
+float contextScale(juce::Graphics& g)
+{
+    const float s = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (! std::isfinite(s) || s <= 0.0f || std::abs(s - 1.0f) < 0.001f)
+        return 1.0f;
+    return juce::jlimit(0.25f, 4.0f, s);
+}
 } // namespace
 
 float TT_LinearWaveDisplay::barPhase(const juce::Optional<juce::AudioPlayHead::PositionInfo>& position)
@@ -51,7 +60,7 @@ void TT_LinearWaveDisplay::describeFrame(FrameSignature& frame)
     frame.add(z).add(w);
     if (! (z > 0.0f) || w == 0)
         return;
-    DeckOverviewFrame::describe(frame, *turntable, w, z);
+    DeckOverviewFrame::describe(frame, *turntable, overviewPoints(), z);
 
     // The bar lines move with the host's position, the trail with the deck's speed (both in pixels).
     const double rate = hostSampleRate();
@@ -87,6 +96,9 @@ void TT_LinearWaveDisplay::paint(juce::Graphics& g)
         return;
     }
 
+    const float scale = contextScale(g);
+    if (scale != rasterScale || frameImage.getWidth() != rasterSize().x || frameImage.getHeight() != rasterSize().y)
+        sizeRaster(scale);
     const float z = readZoom();
     auto& back = getBackImage();
     if (getWidth() == 0 || ! (z > 0.0f) || back.getWidth() == 0)
@@ -95,31 +107,63 @@ void TT_LinearWaveDisplay::paint(juce::Graphics& g)
         return;
     }
 
-    if ((int) tops.size() < back.getWidth() + 1 || frameImage.getWidth() != getWidth()
-        || frameImage.getHeight() != getHeight())
-        sizeBuffers(juce::jmax(getWidth(), back.getWidth()));
-    buildMetersGraphic();
-    turntable->updateArray(back.getWidth(), z);
-    buildWaveGraphic();
-    composeFrame();
-    backImageIndex = ! backImageIndex;
-    g.drawImageAt(frameImage, 0, 0);
+    // A repaint that reaches the view from a neighbour or a parent shows the frame already composed.
+    const auto key = composedKey();
+    if (! frameComposed || key != frameKey)
+    {
+        if ((int) tops.size() < back.getWidth() + 1)
+            sizeBuffers(back.getWidth());
+        buildMetersGraphic();
+        turntable->updateArray(overviewPoints(), z);
+        buildWaveGraphic();
+        composeFrame();
+        backImageIndex = ! backImageIndex;
+        frameKey = key;
+        frameComposed = true;
+    }
+
+    if (rasterScale == 1.0f)
+    {
+        g.drawImageAt(frameImage, 0, 0);
+        return;
+    }
+    // Pixel for pixel: the copy lands on the nearest whole physical pixel instead of being resampled.
+    const juce::Graphics::ScopedSaveState saved(g);
+    g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed(frameImage, juce::AffineTransform::scale(1.0f / rasterScale));
+}
+
+juce::uint64 TT_LinearWaveDisplay::composedKey()
+{
+    FrameSignature frame;
+    describeFrame(frame);
+    const auto [top, bottom] = PanelBorder::colours(*this);
+    frame.add(findColour(StyleSheet::deepBackgroundColorId))
+        .add(findColour(StyleSheet::raisedColorId))
+        .add(findColour(StyleSheet::accentColorId))
+        .add(top)
+        .add(bottom)
+        .add(frameImage.getWidth())
+        .add(frameImage.getHeight())
+        .add(rasterScale);
+    return frame.getValue();
 }
 
 // The picture squashed into one half and mirrored into the other, so the envelope grows both ways from the
 // middle line; then the glow, the border and, last so that the border does not hide it, the drop mark.
 void TT_LinearWaveDisplay::composeFrame()
 {
-    DeckViewRaster::composeMirrored(getBackImage(), frameImage, findColour(StyleSheet::deepBackgroundColorId));
     buildGlow();
-    DeckViewRaster::blendImage(frameImage, glowImage);
+    DeckViewRaster::composeMirrored(getBackImage(), frameImage, findColour(StyleSheet::deepBackgroundColorId),
+                                    &glowImage);
+    const int thickness = juce::jmax(1, juce::roundToInt(2.0f * rasterScale));
     if (getWidth() >= 8 && getHeight() >= 8)
     {
         const auto [top, bottom] = PanelBorder::colours(*this);
-        DeckViewRaster::border(frameImage, 2, top, bottom);
+        DeckViewRaster::border(frameImage, thickness, top, bottom);
     }
     if (isDragHovering)
-        DeckViewRaster::border(frameImage, 2, juce::Colours::goldenrod, juce::Colours::goldenrod);
+        DeckViewRaster::border(frameImage, thickness, juce::Colours::goldenrod, juce::Colours::goldenrod);
 }
 
 juce::Point<float> TT_LinearWaveDisplay::glowCentre() const
@@ -139,9 +183,9 @@ juce::Point<float> TT_LinearWaveDisplay::glowCentre() const
 // The glow only moves with the view's place on the screen and its colours: drawn once for those.
 void TT_LinearWaveDisplay::buildGlow()
 {
-    const int w = getWidth(), h = getHeight();
+    const int w = frameImage.getWidth(), h = frameImage.getHeight();
     const auto c = findColour(StyleSheet::raisedColorId).interpolatedWith(juce::Colours::white, 0.33f);
-    const auto p = glowCentre();
+    const auto p = glowCentre() * rasterScale;
     const auto key = FrameSignature().add(w).add(h).add(c).add(p.x).add(p.y).getValue();
     if (key == glowKey && glowImage.getWidth() == w && glowImage.getHeight() == h)
         return;
@@ -314,7 +358,7 @@ void TT_LinearWaveDisplay::buildWaveGraphic()
     for (size_t i = 0; i < outlineRamp.size(); ++i)
         outlineRamp[i] = Paint::between(pa, pb, (float) i / 255.0f);
     const juce::Point<float> centre(fw / 2.0f, fh / 2.0f);
-    DeckViewRaster::strokeAlong(image, tops.data(), 1.5f, outlineRamp.data(), centre,
+    DeckViewRaster::strokeAlong(image, tops.data(), 1.5f * rasterScale, outlineRamp.data(), centre,
                                 centre.getDistanceFrom({ fw / 4.0f, fh }));
 
     // Left of the middle while the deck moves forward, right while it moves back; longer when faster.
@@ -322,11 +366,11 @@ void TT_LinearWaveDisplay::buildWaveGraphic()
     const float s = finiteOr0(readSpeed()) * 25.0f;
     const auto trail = Paint::of(
         juce::Colours::yellowgreen.withRotatedHue(s / 200.0f).withAlpha(0.4f).withRotatedHue(0.1f * phi));
-    const float mid = fw / 2.0f;
+    const float mid = fw / 2.0f, length = s * rasterScale;
     if (s > 0.001f)
-        DeckViewRaster::fillSpan(image, mid - s, mid, 0, clear, mid - s, trail, mid);
+        DeckViewRaster::fillSpan(image, mid - length, mid, 0, clear, mid - length, trail, mid);
     else if (s < -0.001f)
-        DeckViewRaster::fillSpan(image, mid, mid - s, 0, clear, mid - s, trail, mid);
+        DeckViewRaster::fillSpan(image, mid, mid - length, 0, clear, mid - length, trail, mid);
 
     DeckViewRaster::fillUnder(image, tops.data(), edgeColumns.data(), nullptr);
     paintSliceRegion(image, w, readZoom());
@@ -355,5 +399,6 @@ void TT_LinearWaveDisplay::paintSliceRegion(juce::Image& image, int w, float z)
     if (! std::isfinite(left) || ! std::isfinite(width))
         return;
     const auto accent = Paint::of(findColour(StyleSheet::accentColorId).withAlpha(0.35f));
-    DeckViewRaster::fillSpan(image, (float) left, (float) (left + width), 2, accent, 0.0f, accent, 1.0f);
+    DeckViewRaster::fillSpan(image, (float) left, (float) (left + width), juce::roundToInt(2.0f * rasterScale), accent,
+                             0.0f, accent, 1.0f);
 }

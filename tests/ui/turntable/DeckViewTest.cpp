@@ -55,6 +55,16 @@ struct View : TT_LinearWaveDisplay
         return image;
     }
     const juce::Image& lastDrawn() const { return getWaveImage(getBackImageIndex() ? 0 : 1); }
+    // The same into a context that scales the view as a scaled window does.
+    juce::Image pictureAt(float scale)
+    {
+        juce::Image image(juce::Image::ARGB, juce::roundToInt((float) getWidth() * scale),
+                          juce::roundToInt((float) getHeight() * scale), true);
+        juce::Graphics g(image);
+        g.addTransform(juce::AffineTransform::scale(scale));
+        paint(g);
+        return image;
+    }
 
     double rate = 44100.0;
     juce::Optional<juce::AudioPlayHead::PositionInfo> position;
@@ -287,6 +297,70 @@ TEST(DeckViewPaint, PictureIsMirroredAboutTheMiddle)
                 worst = juce::jmax(worst, channelDistance(image.getPixelAt(x, y), mirror));
             }
         EXPECT_LE(worst, 13) << size.toString();
+    }
+}
+
+// In a scaled window (the editor's frame is scaled to the window's width, a display may be at scale 2) the
+// picture is drawn in the window's pixels and copied, not resampled; the envelope keeps a point per pixel of
+// the view, so it shows the same loudness at any scale.
+TEST(DeckViewPaint, AScaledContextGetsThePictureInItsOwnPixelsCopiedUnchanged)
+{
+    Deck d;
+    ScriptedPlayHead head;
+    d.deck->setPlayHead(&head);
+    for (const float scale : { 1100.0f / 1108.0f, 2.0f, 1.0f })
+    {
+        View view(d.deck, 600, 100);
+        view.position = hostAt(1.3);
+        view.speed = 1.0f;
+        const auto shown = view.pictureAt(scale);
+        const auto& frame = view.getFrameImage();
+        EXPECT_EQ(frame.getWidth(), juce::roundToInt(600.0f * scale)) << scale;
+        EXPECT_EQ(frame.getHeight(), juce::roundToInt(100.0f * scale)) << scale;
+        EXPECT_EQ(view.lastDrawn().getWidth(), frame.getWidth()) << scale;
+        EXPECT_EQ(d.deck->getOverview().size(), 600) << scale;
+        int differing = 0;
+        for (int y = 0; y < juce::jmin(shown.getHeight(), frame.getHeight()); ++y)
+            for (int x = 0; x < juce::jmin(shown.getWidth(), frame.getWidth()); ++x)
+                differing += shown.getPixelAt(x, y) != frame.getPixelAt(x, y) ? 1 : 0;
+        EXPECT_EQ(differing, 0) << scale;
+    }
+}
+
+// A repaint that reaches a still deck from elsewhere (a neighbour's, or the frame's) shows the frame it
+// composed before; what the deck shows moving, or its colours changing, composes a new one.
+TEST(DeckViewFrames, ARepaintWithNothingNewComposesNothing)
+{
+    Deck d;
+    ScriptedPlayHead head;
+    d.deck->setPlayHead(&head);
+    View view(d.deck, 600, 100);
+    view.position = hostAt(1.0);
+    const auto first = view.picture();
+    const bool composed = view.getBackImageIndex();
+    const auto again = view.picture();
+    EXPECT_EQ(view.getBackImageIndex(), composed) << "nothing changed: no frame composed";
+    int differing = 0;
+    for (int y = 0; y < first.getHeight(); ++y)
+        for (int x = 0; x < first.getWidth(); ++x)
+            differing += first.getPixelAt(x, y) != again.getPixelAt(x, y) ? 1 : 0;
+    EXPECT_EQ(differing, 0);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> change;
+    };
+    for (const auto& c :
+         { Case { "the host moves", [&] { view.position = hostAt(1.5); } },
+           Case { "the deck turns", [&] { view.speed = 1.0f; } },
+           Case { "the palette changes", [&] { view.setColour(StyleSheet::raisedColorId, juce::Colours::orange); } },
+           Case { "the size changes", [&] { view.setSize(500, 100); } } })
+    {
+        const bool before = view.getBackImageIndex();
+        c.change();
+        view.picture();
+        EXPECT_NE(view.getBackImageIndex(), before) << c.name;
     }
 }
 
