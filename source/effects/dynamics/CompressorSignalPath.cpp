@@ -157,7 +157,9 @@ void CompressorProcessor::processChunk(juce::AudioBuffer<float>& block, juce::Mi
     const int readPos = (lookaheadWritePos + ringLength - delay) % ringLength;
     const int mainChannels = juce::jmin(2, channels);
     auto main = viewOf(block, mainChannels, n);
-    CopyFromCircularBuffer(&main, &lookaheadBuffer, readPos);
+    // Without a lookahead the ring gives back what the block already holds.
+    if (delay > 0)
+        CopyFromCircularBuffer(&main, &lookaheadBuffer, readPos);
 
     const bool midSide = useMidSideMode.load(std::memory_order_relaxed) && mainChannels == 2;
     if (midSide)
@@ -173,8 +175,12 @@ void CompressorProcessor::processChunk(juce::AudioBuffer<float>& block, juce::Mi
         }
     }
 
-    auto dry = viewOf(dryBuffer, mainChannels, n);
-    CopyFromCircularBuffer(&dry, &lookaheadBuffer, readPos);
+    // Only the meters read the dry signal.
+    if (playing)
+    {
+        auto dry = viewOf(dryBuffer, mainChannels, n);
+        CopyFromCircularBuffer(&dry, &lookaheadBuffer, readPos);
+    }
     lookaheadWritePos = (lookaheadWritePos + n) % ringLength;
 
     applyGains(block, n, midSide);
@@ -307,7 +313,7 @@ void CompressorProcessor::applyMakeup(juce::AudioBuffer<float>& block, int offse
 
     const float start = makeupSmoother.getCurrentValue();
     const float end = makeupSmoother.skip(n);
-    if (clear)
+    if (clear || (start == 1.0f && end == 1.0f))
         return;
     const float step = (end - start) / (float) n;
     for (int c = 0; c < block.getNumChannels(); ++c)

@@ -284,19 +284,38 @@ void MultiBandEQProcessor::processBands(const juce::AudioBuffer<float>& input, j
     if (! frequenciesMoving())
     {
         stepFrequencies();
-        for (int c = 0; c < channels; ++c)
+        if (channels == 2)
         {
-            const float* x = input.getReadPointer(c);
-            float* l = lo.getWritePointer(c);
-            float* m = mid.getWritePointer(c);
-            float* h = hi.getWritePointer(c);
+            // Both channels in one pass: each sample's nine sections wait on one another, the two channels'
+            // do not, so their chains overlap. Each channel's arithmetic is the one it has alone.
+            const float* x0 = input.getReadPointer(0);
+            const float* x1 = input.getReadPointer(1);
+            float *l0 = lo.getWritePointer(0), *l1 = lo.getWritePointer(1);
+            float *m0 = mid.getWritePointer(0), *m1 = mid.getWritePointer(1);
+            float *h0 = hi.getWritePointer(0), *h1 = hi.getWritePointer(1);
             for (int i = 0; i < n; ++i)
             {
-                const auto b = split(x[i], c);
-                l[i] = b.low;
-                m[i] = b.mid + b.midHi;
-                h[i] = b.hi;
+                const auto a = split(x0[i], 0);
+                const auto b = split(x1[i], 1);
+                l0[i] = a.low;
+                m0[i] = a.mid + a.midHi;
+                h0[i] = a.hi;
+                l1[i] = b.low;
+                m1[i] = b.mid + b.midHi;
+                h1[i] = b.hi;
             }
+            return;
+        }
+        const float* x = input.getReadPointer(0);
+        float* l = lo.getWritePointer(0);
+        float* m = mid.getWritePointer(0);
+        float* h = hi.getWritePointer(0);
+        for (int i = 0; i < n; ++i)
+        {
+            const auto b = split(x[i], 0);
+            l[i] = b.low;
+            m[i] = b.mid + b.midHi;
+            h[i] = b.hi;
         }
         return;
     }

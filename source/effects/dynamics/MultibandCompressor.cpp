@@ -3,6 +3,7 @@
 #include "framework/plugin/PluginViews.h"
 #include "framework/util/BlockPieces.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -144,6 +145,19 @@ void MBandCompressorProcessor::delayInPlace(int ring, juce::AudioBuffer<float>& 
     {
         float* r = delayRings.getWritePointer(2 * ring + c);
         float* x = signal.getWritePointer(c);
+        if (delay == 0)
+        {
+            // The signal stays as it is; the ring still takes it (a block may be longer than the ring),
+            // for a delay set later.
+            for (int done = 0, write = ringWritePos; done < n;)
+            {
+                const int stretch = juce::jmin(n - done, length - write);
+                std::copy_n(x + done, stretch, r + write);
+                done += stretch;
+                write = 0;
+            }
+            continue;
+        }
         int write = ringWritePos, read = (ringWritePos + length - delay) % length;
         for (int i = 0; i < n; ++i)
         {
