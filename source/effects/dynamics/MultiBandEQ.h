@@ -95,7 +95,8 @@ private:
     {
         float low, mid, midHi, hi;
     };
-    Split split(float x, int channel) noexcept
+    // Inlined into the block loops, so that the two channels' chains of sections overlap.
+    forcedinline Split split(float x, int channel) noexcept
     {
         auto& s = sections;
         const auto top = s[midSplit].process(x, channel);

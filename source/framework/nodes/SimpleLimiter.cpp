@@ -119,10 +119,12 @@ void SimpleLimiter::followPeaksBelowThreshold(const float* const* channels, int 
     for (int i = 0; i < numSamples; ++i)
     {
         const auto peak = peakAt(channels, numChannels, i);
-        const bool rises = peak > heldPeak && levelOf(peak) > heldLevel;
-        if (rises || ++holdCounter >= hold)
+        // The logarithm only where the comparison needs it, and once.
+        const bool above = peak > heldPeak;
+        const float level = above ? levelOf(peak) : 0.0f;
+        if ((above && level > heldLevel) || ++holdCounter >= hold)
         {
-            heldLevel = levelOf(peak);
+            heldLevel = above ? level : levelOf(peak);
             heldPeak = peak;
             holdCounter = 0;
         }
