@@ -295,7 +295,8 @@ void BalvaneEQAP::processChunk(juce::AudioBuffer<float>& block)
     }
 
     const float g = postGainFactor(getMidiParam(postGainIndex)->getParamValue());
-    if (channels > 0 && n > 0 && ! block.hasBeenCleared())
+    // At unity throughout the ramp would multiply by exactly 1.
+    if (channels > 0 && n > 0 && ! block.hasBeenCleared() && ! (lastPostGain == 1.0f && g == 1.0f))
     {
         const float start = lastPostGain;
         const float step = (g - start) / (float) n;
