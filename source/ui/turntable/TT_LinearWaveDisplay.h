@@ -93,6 +93,8 @@ private:
     // The picture's size in the pixels it is shown with: the view's size at the last paint's scale.
     void sizeRaster(float scale);
     juce::Point<int> rasterSize() const;
+    // The view's opaque ground: the palette's deep background, without any transparency.
+    juce::Colour groundColour() const;
     // The envelope holds a point per pixel of the view, whatever the raster's scale, so that it shows the
     // same loudness at every scale.
     int overviewPoints() const noexcept { return juce::jmax(1, getWidth()); }

@@ -88,9 +88,10 @@ void TT_LinearWaveDisplay::describeFrame(FrameSignature& frame)
 void TT_LinearWaveDisplay::paint(juce::Graphics& g)
 {
     refreshColors();
+    const auto ground = groundColour();
     if (turntable == nullptr || turntable->getPlayHead() == nullptr)
     {
-        g.fillAll(findColour(StyleSheet::deepBackgroundColorId));
+        g.fillAll(ground);
         g.setColour(juce::Colours::orangered);
         g.drawText("Play-head not set by host. Please restart plugin", getLocalBounds(), juce::Justification::centred);
         return;
@@ -103,7 +104,7 @@ void TT_LinearWaveDisplay::paint(juce::Graphics& g)
     auto& back = getBackImage();
     if (getWidth() == 0 || ! (z > 0.0f) || back.getWidth() == 0)
     {
-        g.fillAll(findColour(StyleSheet::deepBackgroundColorId));
+        g.fillAll(ground);
         return;
     }
 
@@ -127,6 +128,17 @@ void TT_LinearWaveDisplay::paint(juce::Graphics& g)
         g.drawImageAt(frameImage, 0, 0);
         return;
     }
+    // The picture's size was rounded to whole pixels of the context: a sliver it leaves at the right or the
+    // bottom takes the ground, as the view is opaque.
+    const float shownWidth = (float) frameImage.getWidth() / rasterScale;
+    const float shownHeight = (float) frameImage.getHeight() / rasterScale;
+    g.setColour(ground);
+    if (shownWidth < (float) getWidth())
+        g.fillRect(juce::Rectangle<float>(shownWidth - 1.0f, 0.0f, (float) getWidth() - shownWidth + 1.0f,
+                                          (float) getHeight()));
+    if (shownHeight < (float) getHeight())
+        g.fillRect(juce::Rectangle<float>(0.0f, shownHeight - 1.0f, (float) getWidth(),
+                                          (float) getHeight() - shownHeight + 1.0f));
     // Pixel for pixel: the copy lands on the nearest whole physical pixel instead of being resampled.
     const juce::Graphics::ScopedSaveState saved(g);
     g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
@@ -151,11 +163,15 @@ juce::uint64 TT_LinearWaveDisplay::composedKey()
 
 // The picture squashed into one half and mirrored into the other, so the envelope grows both ways from the
 // middle line; then the glow, the border and, last so that the border does not hide it, the drop mark.
+juce::Colour TT_LinearWaveDisplay::groundColour() const
+{
+    return findColour(StyleSheet::deepBackgroundColorId).withAlpha(1.0f);
+}
+
 void TT_LinearWaveDisplay::composeFrame()
 {
     buildGlow();
-    DeckViewRaster::composeMirrored(getBackImage(), frameImage, findColour(StyleSheet::deepBackgroundColorId),
-                                    &glowImage);
+    DeckViewRaster::composeMirrored(getBackImage(), frameImage, groundColour(), &glowImage);
     const int thickness = juce::jmax(1, juce::roundToInt(2.0f * rasterScale));
     if (getWidth() >= 8 && getHeight() >= 8)
     {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -325,6 +326,41 @@ TEST(DeckViewPaint, AScaledContextGetsThePictureInItsOwnPixelsCopiedUnchanged)
                 differing += shown.getPixelAt(x, y) != frame.getPixelAt(x, y) ? 1 : 0;
         EXPECT_EQ(differing, 0) << scale;
     }
+}
+
+// The view is opaque, so its parents do not paint behind it: every pixel it covers must be its own, at any
+// scale the window gives it and with or without a play-head.
+TEST(DeckViewPaint, IsOpaqueAndCoversEveryPixelAtAnyScale)
+{
+    Deck d;
+    ScriptedPlayHead head;
+    const auto stale = juce::Colour(0xffff00ff);
+    for (const bool withHead : { true, false })
+    {
+        d.deck->setPlayHead(withHead ? &head : nullptr);
+        for (const float scale : { 1100.0f / 1108.0f, 1.0f, 1.37f, 2.0f })
+        {
+            View view(d.deck, 601, 97);
+            ASSERT_TRUE(view.isOpaque());
+            view.position = hostAt(1.3);
+            juce::Image image(juce::Image::ARGB, (int) std::ceil(601.0f * scale), (int) std::ceil(97.0f * scale),
+                              false);
+            image.clear(image.getBounds(), stale);
+            {
+                juce::Graphics g(image);
+                g.addTransform(juce::AffineTransform::scale(scale));
+                view.paint(g);
+            }
+            // The view's last physical row and column may be shared with a neighbour at a fractional scale.
+            const int w = (int) std::floor(601.0f * scale), h = (int) std::floor(97.0f * scale);
+            int left = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    left += image.getPixelAt(x, y) == stale ? 1 : 0;
+            EXPECT_EQ(left, 0) << "scale " << scale << (withHead ? ", playing" : ", no play-head");
+        }
+    }
+    d.deck->setPlayHead(nullptr);
 }
 
 // A repaint that reaches a still deck from elsewhere (a neighbour's, or the frame's) shows the frame it
