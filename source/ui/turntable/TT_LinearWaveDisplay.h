@@ -98,8 +98,12 @@ private:
     // The envelope holds a point per pixel of the view, whatever the raster's scale, so that it shows the
     // same loudness at every scale.
     int overviewPoints() const noexcept { return juce::jmax(1, getWidth()); }
-    // What the frame image shows besides describeFrame: the colours and the raster's size.
+    // What the frame image shows: describeFrame and its look.
     juce::uint64 composedKey();
+    // The frame image's look: the colours and the raster's size.
+    juce::uint64 lookKey();
+    // Whether the paint's clip lies inside one child: a repaint that child asked for.
+    bool clipLiesWithinAChild(juce::Graphics& g) const;
 
     juce::SharedResourcePointer<MySharedData> sharedData;
     Turntable* const turntable;
@@ -120,7 +124,7 @@ private:
     juce::Image frameImage, glowImage;
     juce::uint64 glowKey = 0;
     float rasterScale = 1.0f;
-    juce::uint64 frameKey = 0;
+    juce::uint64 frameKey = 0, frameLookKey = 0;
     bool frameComposed = false;
     std::vector<juce::PixelARGB> barColumns;
     std::vector<float> tops;

@@ -108,9 +108,14 @@ void TT_LinearWaveDisplay::paint(juce::Graphics& g)
         return;
     }
 
-    // A repaint that reaches the view from a neighbour or a parent shows the frame already composed.
+    // A repaint that reaches the view from a neighbour or a parent shows the frame already composed. So does
+    // one that only a child asked for (a pad of the samplers' view, ten times a second or more while clips
+    // play): the picture under it stays the one around it until the view's own next frame, which follows
+    // within a frame.
     const auto key = composedKey();
-    if (! frameComposed || key != frameKey)
+    const auto look = lookKey();
+    const bool forChildOnly = frameComposed && look == frameLookKey && clipLiesWithinAChild(g);
+    if (! frameComposed || (key != frameKey && ! forChildOnly))
     {
         if ((int) tops.size() < back.getWidth() + 1)
             sizeBuffers(back.getWidth());
@@ -120,6 +125,7 @@ void TT_LinearWaveDisplay::paint(juce::Graphics& g)
         composeFrame();
         backImageIndex = ! backImageIndex;
         frameKey = key;
+        frameLookKey = look;
         frameComposed = true;
     }
 
@@ -145,10 +151,26 @@ void TT_LinearWaveDisplay::paint(juce::Graphics& g)
     g.drawImageTransformed(frameImage, juce::AffineTransform::scale(1.0f / rasterScale));
 }
 
+bool TT_LinearWaveDisplay::clipLiesWithinAChild(juce::Graphics& g) const
+{
+    // The clip's bounds are rounded out to whole pixels of the view at a fractional scale.
+    const auto clip = g.getClipBounds();
+    for (const auto* child : { &topMiniView, &deckViews })
+        if (child->isVisible() && child->getBounds().expanded(1).contains(clip))
+            return true;
+    return false;
+}
+
 juce::uint64 TT_LinearWaveDisplay::composedKey()
 {
     FrameSignature frame;
     describeFrame(frame);
+    return frame.add((juce::int64) lookKey()).getValue();
+}
+
+juce::uint64 TT_LinearWaveDisplay::lookKey()
+{
+    FrameSignature frame;
     const auto [top, bottom] = PanelBorder::colours(*this);
     frame.add(findColour(StyleSheet::deepBackgroundColorId))
         .add(findColour(StyleSheet::raisedColorId))

@@ -400,6 +400,48 @@ TEST(DeckViewFrames, ARepaintWithNothingNewComposesNothing)
     }
 }
 
+// A pad of the samplers' view repaints at its own pace: the deck under it shows the frame it composed, even
+// while the deck moves; its own repaint, or a look that changed, composes anew.
+TEST(DeckViewFrames, ARepaintForAChildOnlyShowsTheComposedFrame)
+{
+    Deck d;
+    ScriptedPlayHead head;
+    d.deck->setPlayHead(&head);
+    View view(d.deck, 600, 100);
+    view.position = hostAt(1.0);
+    const auto paintWithin = [&view](juce::Rectangle<int> area) {
+        juce::Image image(juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+        juce::Graphics g(image);
+        g.reduceClipRegion(area);
+        view.paint(g);
+    };
+    view.picture();
+    const auto pads = view.getDeckViews().getBounds();
+    ASSERT_TRUE(view.getDeckViews().isVisible());
+
+    struct Case
+    {
+        const char* name;
+        juce::Rectangle<int> area;
+        std::function<void()> change;
+        bool composes;
+    };
+    for (const auto& c :
+         { Case { "a pad, the host moved", pads.reduced(20, 4), [&] { view.position = hostAt(1.5); }, false },
+           Case { "the whole pads' view, the deck turns", pads, [&] { view.speed = 1.0f; }, false },
+           Case { "the deck itself, after those", view.getLocalBounds(), [] {}, true },
+           Case { "past the pads' view", pads.expanded(10), [&] { view.position = hostAt(2.5); }, true },
+           Case { "a pad, the palette changed", pads.reduced(20, 4),
+                  [&] { view.setColour(StyleSheet::raisedColorId, juce::Colours::orange); }, true },
+           Case { "a pad, the size changed", pads.reduced(20, 4), [&] { view.setSize(580, 100); }, true } })
+    {
+        const bool before = view.getBackImageIndex();
+        c.change();
+        paintWithin(c.area);
+        EXPECT_EQ(view.getBackImageIndex() != before, c.composes) << c.name;
+    }
+}
+
 // A stopped deck with the host standing still is one frame; the host's bar line and the deck's speed each
 // ask for frames while they move.
 TEST(DeckViewFrames, AStillDeckAsksForNoFramesAndMovementDoes)
