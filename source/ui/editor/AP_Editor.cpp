@@ -4,6 +4,8 @@
 #include "framework/shared/MySharedData.h"
 #include "ui/toolkit/UiReport.h"
 
+#include <cmath>
+
 namespace
 {
 // A settings file is outside data: only a hexadecimal colour as toString writes it counts.
@@ -23,6 +25,9 @@ AP_Editor::AP_Editor(juce::Component* content, juce::AudioPluginInstance* p)
 {
     addAndMakeVisible(layout);
     layout.setTopLeftPosition(0, 0);
+    // Every pixel is painted (the frame, and below or beside it the background), so nothing shows through
+    // and nothing behind the window needs painting first.
+    setOpaque(true);
     setWantsKeyboardFocus(true);
     setFocusContainerType(juce::Component::FocusContainerType::focusContainer);
 
@@ -144,8 +149,21 @@ void AP_Editor::parentHierarchyChanged()
         setRenderer(-1);
 }
 
-void AP_Editor::paint(juce::Graphics&)
+void AP_Editor::paint(juce::Graphics& g)
 {
+    // The frame paints its own area; the strip below it (and, in a mini view, the rest) takes the background.
+    // Pixels the frame only partly covers at a fractional scale are filled too.
+    const auto frame = layout.getBounds().toFloat().transformedBy(layout.getTransform());
+    const auto covered = juce::Rectangle<int>::leftTopRightBottom(
+        (int) std::ceil(frame.getX()), (int) std::ceil(frame.getY()), (int) std::floor(frame.getRight()),
+        (int) std::floor(frame.getBottom()));
+    {
+        const juce::Graphics::ScopedSaveState saved(g);
+        if (layout.isVisible() && ! covered.isEmpty())
+            g.excludeClipRegion(covered);
+        if (! g.isClipEmpty())
+            g.fillAll(findColour(StyleSheet::backgroundColorId));
+    }
     if (! sharedData->vBlankSeen.load())
         sharedData->vBlankSeen.store(true);
 }

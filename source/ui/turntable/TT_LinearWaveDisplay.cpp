@@ -41,6 +41,8 @@ juce::DrawableButton* makeViewButton(const juce::String& name, const juce::Drawa
 
 TT_LinearWaveDisplay::TT_LinearWaveDisplay(Turntable* deck) : turntable(deck), mouseScratcher(deck)
 {
+    // The picture covers the view on an opaque ground: what lies behind it is never painted for it.
+    setOpaque(true);
     setMouseCursor(juce::MouseCursor::DraggingHandCursor);
     setWantsKeyboardFocus(true);
     setMouseClickGrabsKeyboardFocus(true);

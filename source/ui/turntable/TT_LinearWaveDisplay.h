@@ -93,11 +93,17 @@ private:
     // The picture's size in the pixels it is shown with: the view's size at the last paint's scale.
     void sizeRaster(float scale);
     juce::Point<int> rasterSize() const;
+    // The view's opaque ground: the palette's deep background, without any transparency.
+    juce::Colour groundColour() const;
     // The envelope holds a point per pixel of the view, whatever the raster's scale, so that it shows the
     // same loudness at every scale.
     int overviewPoints() const noexcept { return juce::jmax(1, getWidth()); }
-    // What the frame image shows besides describeFrame: the colours and the raster's size.
+    // What the frame image shows: describeFrame and its look.
     juce::uint64 composedKey();
+    // The frame image's look: the colours and the raster's size.
+    juce::uint64 lookKey();
+    // Whether the paint's clip lies inside one child: a repaint that child asked for.
+    bool clipLiesWithinAChild(juce::Graphics& g) const;
 
     juce::SharedResourcePointer<MySharedData> sharedData;
     Turntable* const turntable;
@@ -118,7 +124,7 @@ private:
     juce::Image frameImage, glowImage;
     juce::uint64 glowKey = 0;
     float rasterScale = 1.0f;
-    juce::uint64 frameKey = 0;
+    juce::uint64 frameKey = 0, frameLookKey = 0;
     bool frameComposed = false;
     std::vector<juce::PixelARGB> barColumns;
     std::vector<float> tops;

@@ -88,9 +88,10 @@ void TT_LinearWaveDisplay::describeFrame(FrameSignature& frame)
 void TT_LinearWaveDisplay::paint(juce::Graphics& g)
 {
     refreshColors();
+    const auto ground = groundColour();
     if (turntable == nullptr || turntable->getPlayHead() == nullptr)
     {
-        g.fillAll(findColour(StyleSheet::deepBackgroundColorId));
+        g.fillAll(ground);
         g.setColour(juce::Colours::orangered);
         g.drawText("Play-head not set by host. Please restart plugin", getLocalBounds(), juce::Justification::centred);
         return;
@@ -103,13 +104,18 @@ void TT_LinearWaveDisplay::paint(juce::Graphics& g)
     auto& back = getBackImage();
     if (getWidth() == 0 || ! (z > 0.0f) || back.getWidth() == 0)
     {
-        g.fillAll(findColour(StyleSheet::deepBackgroundColorId));
+        g.fillAll(ground);
         return;
     }
 
-    // A repaint that reaches the view from a neighbour or a parent shows the frame already composed.
+    // A repaint that reaches the view from a neighbour or a parent shows the frame already composed. So does
+    // one that only a child asked for (a pad of the samplers' view, ten times a second or more while clips
+    // play): the picture under it stays the one around it until the view's own next frame, which follows
+    // within a frame.
     const auto key = composedKey();
-    if (! frameComposed || key != frameKey)
+    const auto look = lookKey();
+    const bool forChildOnly = frameComposed && look == frameLookKey && clipLiesWithinAChild(g);
+    if (! frameComposed || (key != frameKey && ! forChildOnly))
     {
         if ((int) tops.size() < back.getWidth() + 1)
             sizeBuffers(back.getWidth());
@@ -119,6 +125,7 @@ void TT_LinearWaveDisplay::paint(juce::Graphics& g)
         composeFrame();
         backImageIndex = ! backImageIndex;
         frameKey = key;
+        frameLookKey = look;
         frameComposed = true;
     }
 
@@ -127,16 +134,43 @@ void TT_LinearWaveDisplay::paint(juce::Graphics& g)
         g.drawImageAt(frameImage, 0, 0);
         return;
     }
+    // The picture's size was rounded to whole pixels of the context: a sliver it leaves at the right or the
+    // bottom takes the ground, as the view is opaque.
+    const float shownWidth = (float) frameImage.getWidth() / rasterScale;
+    const float shownHeight = (float) frameImage.getHeight() / rasterScale;
+    g.setColour(ground);
+    if (shownWidth < (float) getWidth())
+        g.fillRect(juce::Rectangle<float>(shownWidth - 1.0f, 0.0f, (float) getWidth() - shownWidth + 1.0f,
+                                          (float) getHeight()));
+    if (shownHeight < (float) getHeight())
+        g.fillRect(juce::Rectangle<float>(0.0f, shownHeight - 1.0f, (float) getWidth(),
+                                          (float) getHeight() - shownHeight + 1.0f));
     // Pixel for pixel: the copy lands on the nearest whole physical pixel instead of being resampled.
     const juce::Graphics::ScopedSaveState saved(g);
     g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
     g.drawImageTransformed(frameImage, juce::AffineTransform::scale(1.0f / rasterScale));
 }
 
+bool TT_LinearWaveDisplay::clipLiesWithinAChild(juce::Graphics& g) const
+{
+    // The clip's bounds are rounded out to whole pixels of the view at a fractional scale.
+    const auto clip = g.getClipBounds();
+    for (const auto* child : { &topMiniView, &deckViews })
+        if (child->isVisible() && child->getBounds().expanded(1).contains(clip))
+            return true;
+    return false;
+}
+
 juce::uint64 TT_LinearWaveDisplay::composedKey()
 {
     FrameSignature frame;
     describeFrame(frame);
+    return frame.add((juce::int64) lookKey()).getValue();
+}
+
+juce::uint64 TT_LinearWaveDisplay::lookKey()
+{
+    FrameSignature frame;
     const auto [top, bottom] = PanelBorder::colours(*this);
     frame.add(findColour(StyleSheet::deepBackgroundColorId))
         .add(findColour(StyleSheet::raisedColorId))
@@ -151,11 +185,15 @@ juce::uint64 TT_LinearWaveDisplay::composedKey()
 
 // The picture squashed into one half and mirrored into the other, so the envelope grows both ways from the
 // middle line; then the glow, the border and, last so that the border does not hide it, the drop mark.
+juce::Colour TT_LinearWaveDisplay::groundColour() const
+{
+    return findColour(StyleSheet::deepBackgroundColorId).withAlpha(1.0f);
+}
+
 void TT_LinearWaveDisplay::composeFrame()
 {
     buildGlow();
-    DeckViewRaster::composeMirrored(getBackImage(), frameImage, findColour(StyleSheet::deepBackgroundColorId),
-                                    &glowImage);
+    DeckViewRaster::composeMirrored(getBackImage(), frameImage, groundColour(), &glowImage);
     const int thickness = juce::jmax(1, juce::roundToInt(2.0f * rasterScale));
     if (getWidth() >= 8 && getHeight() >= 8)
     {

@@ -315,3 +315,26 @@ TEST_F(EditorWindowTest, EveryObjectWithAScreenOpensItInTheFrame)
     EXPECT_TRUE(withScreen.hasEditor());
     EXPECT_EQ(plugin.createEditor(), nullptr) << "an object without a screen leaves its window to the generic editor";
 }
+
+TEST_F(EditorWindowTest, IsOpaqueAndPaintsEveryPixelOverWhatWasThere)
+{
+    // The window's image is not cleared for an opaque window: whatever the editor leaves would show.
+    const auto stale = juce::Colour(0xffff00ff);
+    for (const int width : { 308, 616, 457 })
+    {
+        storeWidth("Test Plugin", width);
+        auto editor = open(plugin, new Content(300, 200));
+        ASSERT_TRUE(editor->isOpaque());
+        juce::Image image(juce::Image::ARGB, editor->getWidth(), editor->getHeight(), false);
+        image.clear(image.getBounds(), stale);
+        {
+            juce::Graphics g(image);
+            editor->paintEntireComponent(g, false);
+        }
+        int left = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                left += image.getPixelAt(x, y) == stale ? 1 : 0;
+        EXPECT_EQ(left, 0) << "width " << width << ", " << editor->getWidth() << " x " << editor->getHeight();
+    }
+}

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -327,6 +328,41 @@ TEST(DeckViewPaint, AScaledContextGetsThePictureInItsOwnPixelsCopiedUnchanged)
     }
 }
 
+// The view is opaque, so its parents do not paint behind it: every pixel it covers must be its own, at any
+// scale the window gives it and with or without a play-head.
+TEST(DeckViewPaint, IsOpaqueAndCoversEveryPixelAtAnyScale)
+{
+    Deck d;
+    ScriptedPlayHead head;
+    const auto stale = juce::Colour(0xffff00ff);
+    for (const bool withHead : { true, false })
+    {
+        d.deck->setPlayHead(withHead ? &head : nullptr);
+        for (const float scale : { 1100.0f / 1108.0f, 1.0f, 1.37f, 2.0f })
+        {
+            View view(d.deck, 601, 97);
+            ASSERT_TRUE(view.isOpaque());
+            view.position = hostAt(1.3);
+            juce::Image image(juce::Image::ARGB, (int) std::ceil(601.0f * scale), (int) std::ceil(97.0f * scale),
+                              false);
+            image.clear(image.getBounds(), stale);
+            {
+                juce::Graphics g(image);
+                g.addTransform(juce::AffineTransform::scale(scale));
+                view.paint(g);
+            }
+            // The view's last physical row and column may be shared with a neighbour at a fractional scale.
+            const int w = (int) std::floor(601.0f * scale), h = (int) std::floor(97.0f * scale);
+            int left = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    left += image.getPixelAt(x, y) == stale ? 1 : 0;
+            EXPECT_EQ(left, 0) << "scale " << scale << (withHead ? ", playing" : ", no play-head");
+        }
+    }
+    d.deck->setPlayHead(nullptr);
+}
+
 // A repaint that reaches a still deck from elsewhere (a neighbour's, or the frame's) shows the frame it
 // composed before; what the deck shows moving, or its colours changing, composes a new one.
 TEST(DeckViewFrames, ARepaintWithNothingNewComposesNothing)
@@ -361,6 +397,48 @@ TEST(DeckViewFrames, ARepaintWithNothingNewComposesNothing)
         c.change();
         view.picture();
         EXPECT_NE(view.getBackImageIndex(), before) << c.name;
+    }
+}
+
+// A pad of the samplers' view repaints at its own pace: the deck under it shows the frame it composed, even
+// while the deck moves; its own repaint, or a look that changed, composes anew.
+TEST(DeckViewFrames, ARepaintForAChildOnlyShowsTheComposedFrame)
+{
+    Deck d;
+    ScriptedPlayHead head;
+    d.deck->setPlayHead(&head);
+    View view(d.deck, 600, 100);
+    view.position = hostAt(1.0);
+    const auto paintWithin = [&view](juce::Rectangle<int> area) {
+        juce::Image image(juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+        juce::Graphics g(image);
+        g.reduceClipRegion(area);
+        view.paint(g);
+    };
+    view.picture();
+    const auto pads = view.getDeckViews().getBounds();
+    ASSERT_TRUE(view.getDeckViews().isVisible());
+
+    struct Case
+    {
+        const char* name;
+        juce::Rectangle<int> area;
+        std::function<void()> change;
+        bool composes;
+    };
+    for (const auto& c :
+         { Case { "a pad, the host moved", pads.reduced(20, 4), [&] { view.position = hostAt(1.5); }, false },
+           Case { "the whole pads' view, the deck turns", pads, [&] { view.speed = 1.0f; }, false },
+           Case { "the deck itself, after those", view.getLocalBounds(), [] {}, true },
+           Case { "past the pads' view", pads.expanded(10), [&] { view.position = hostAt(2.5); }, true },
+           Case { "a pad, the palette changed", pads.reduced(20, 4),
+                  [&] { view.setColour(StyleSheet::raisedColorId, juce::Colours::orange); }, true },
+           Case { "a pad, the size changed", pads.reduced(20, 4), [&] { view.setSize(580, 100); }, true } })
+    {
+        const bool before = view.getBackImageIndex();
+        c.change();
+        paintWithin(c.area);
+        EXPECT_EQ(view.getBackImageIndex() != before, c.composes) << c.name;
     }
 }
 
