@@ -4,6 +4,7 @@
 #include "framework/util/Folders.h"
 #include "support/LoopbackWebService.h"
 #include "support/Vst3Host.h"
+#include "support/Vst3State.h"
 
 #include <gtest/gtest.h>
 
@@ -23,14 +24,15 @@ juce::Array<juce::File> presetFilesIn(const juce::File& folder)
 
 // Creates an instance and prepares it at once, as a host would: the first preparation asks for the
 // "Default" preset, which is missing, from the service its settings name. Returns once the stand-in has
-// seen `requests` requests and done() holds, after the instance is gone.
-void prepareAnInstance(LoopbackWebService& service, int requests, const std::function<bool()>& done)
+// seen `requests` requests and done(instance) holds, after the instance is gone.
+void prepareAnInstance(LoopbackWebService& service, int requests,
+                       const std::function<bool(juce::AudioPluginInstance&)>& done)
 {
     juce::String error;
     auto instance = Vst3Host::createInstance(44100.0, 512, error);
     ASSERT_NE(instance, nullptr) << error;
     instance->prepareToPlay(44100.0, 512);
-    EXPECT_TRUE(pumpMessagesUntil([&] { return service.getNumRequests() == requests && done(); }, 120000));
+    EXPECT_TRUE(pumpMessagesUntil([&] { return service.getNumRequests() == requests && done(*instance); }, 120000));
     instance->releaseResources();
 }
 } // namespace
@@ -54,9 +56,13 @@ TEST(Vst3Harness, AnInstanceFetchesItsMissingDefaultPresetFromTheServiceItsSetti
     service.setReply(
         "presets/download_preset/",
         LoopbackWebService::Reply::text(R"(<?xml version="1.0"?><Preset name="Default" product_name="Vantorel"/>)"));
-    prepareAnInstance(service, 1, [&] {
+    // The instance stays until it has loaded the arriving preset: an instance that goes while its download
+    // lands leaves the bundle's guard against a repeated request armed, and the next instance's one request
+    // for the same name would be held back.
+    prepareAnInstance(service, 1, [&](juce::AudioPluginInstance& instance) {
         const auto files = presetFilesIn(presets);
-        return files.size() == 1 && files[0].getFileName() == "Default.fx";
+        return files.size() == 1 && files[0].getFileName() == "Default.fx"
+            && Vst3State::findProperty(Vst3State::treeOf(instance), "loaded_preset").toString() == "Default";
     });
 
     const auto requests = service.getRequests();
@@ -73,7 +79,7 @@ TEST(Vst3Harness, AnInstanceFetchesItsMissingDefaultPresetFromTheServiceItsSetti
     // A failed answer leaves nothing behind, also once the instance that asked is gone, which ends its
     // download.
     service.setReply("presets/download_preset/", LoopbackWebService::Reply::text("<html/>", 500, "text/html"));
-    prepareAnInstance(service, 2, [] { return true; });
+    prepareAnInstance(service, 2, [](juce::AudioPluginInstance&) { return true; });
     EXPECT_TRUE(presetFilesIn(presets).isEmpty());
 
     if (previousSettings.isEmpty())
