@@ -245,13 +245,16 @@ void BalvaneEQAP::processChunk(juce::AudioBuffer<float>& block)
     const int n = block.getNumSamples();
     const int channels = block.getNumChannels();
     const bool copyable = n <= inputCopy.getNumSamples() && channels <= inputCopy.getNumChannels();
+    // Only the editor's spectrum views read the analysers: with none open (an embedded detector equaliser,
+    // a closed editor) their feeds would be work that nothing reads.
+    const bool feeds = copyable && channels > 0 && n > 0;
+    const bool watchingDifference = feeds && differenceAnalyser.isWatched();
 
-    if (copyable && channels > 0 && n > 0)
-    {
+    if (feeds && inputAnalyser.isWatched())
         analyserFeed.feed(inputAnalyser, block);
+    if (watchingDifference)
         for (int c = 0; c < channels; ++c)
             inputCopy.copyFrom(c, 0, block, c, 0, n);
-    }
 
     for (int b = 0; b < bands.size(); ++b)
     {
@@ -287,9 +290,10 @@ void BalvaneEQAP::processChunk(juce::AudioBuffer<float>& block)
         }
     }
 
-    if (copyable && channels > 0 && n > 0)
-    {
+    if (feeds && outputAnalyser.isWatched())
         analyserFeed.feed(outputAnalyser, block);
+    if (watchingDifference)
+    {
         juce::AudioBuffer<float> entered(inputCopy.getArrayOfWritePointers(), channels, n);
         differenceAnalyser.process_difference(entered, block);
     }
