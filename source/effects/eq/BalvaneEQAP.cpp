@@ -256,6 +256,18 @@ void BalvaneEQAP::processChunk(juce::AudioBuffer<float>& block)
         for (int c = 0; c < channels; ++c)
             inputCopy.copyFrom(c, 0, block, c, 0, n);
 
+    // The bands that take both channels go through in series, so that neighbours can share one loop.
+    std::array<CreativeFilter*, numBands> series {};
+    int queued = 0;
+    const auto runSeries = [&] {
+        if (queued == 0)
+            return;
+        float* l = channels > 0 ? block.getWritePointer(0) : nullptr;
+        float* r = channels > 1 ? block.getWritePointer(1) : nullptr;
+        CreativeFilter::processSeries(series.data(), queued, l, r, n);
+        queued = 0;
+    };
+
     for (int b = 0; b < bands.size(); ++b)
     {
         auto& band = *bands.getUnchecked(b);
@@ -271,11 +283,14 @@ void BalvaneEQAP::processChunk(juce::AudioBuffer<float>& block)
 
         if (band.use_L && band.use_R)
         {
+            if (queued == (int) series.size())
+                runSeries();
             block.setNotClear();
-            juce::dsp::AudioBlock<float> audio(block);
-            band.process(juce::dsp::ProcessContextReplacing<float>(audio));
+            series[(size_t) queued++] = &band;
+            continue;
         }
-        else if (channels > 0)
+        runSeries();
+        if (channels > 0)
         {
             if (band.use_L)
             {
@@ -289,6 +304,7 @@ void BalvaneEQAP::processChunk(juce::AudioBuffer<float>& block)
             }
         }
     }
+    runSeries();
 
     if (feeds && outputAnalyser.isWatched())
         analyserFeed.feed(outputAnalyser, block);
