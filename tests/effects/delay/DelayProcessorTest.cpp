@@ -410,13 +410,7 @@ TEST(Delay, ATapFilterOfAnotherCharacterRenamesOnlyItsOwnTapsFilterParameters)
     auto& tapFilter = d.getTapFilter(0);
     juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
     const auto before = d.getMidiParam(P::tapParam(0, P::sweepOffset))->getName();
-    int other = -1;
-    for (int t = 1; t < numFilterTopologyTypes && other < 0; ++t)
-    {
-        const auto meta = CreativeFilter::getParamMetaForType(0, t, BP);
-        if (meta.name.isNotEmpty() && meta.name + " 1" != before)
-            other = t;
-    }
+    const int other = characterRenamingTapOnesSweep(before);
     ASSERT_GE(other, 0) << "some character names its first parameter differently";
     tapFilter.setTopology(other);
     const auto expected = CreativeFilter::getParamMetaForType(0, other, BP).name + " 1";

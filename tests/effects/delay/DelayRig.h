@@ -102,3 +102,16 @@ inline float largestIn(const std::vector<float>& y, size_t from, size_t to)
 }
 
 inline float dbToGain(float db) { return std::pow(10.0f, db / 20.0f); }
+
+// A filter character (topology) other than the first whose band pass names its first parameter other than
+// tap 1's shown name; -1 when every one names it the same.
+inline int characterRenamingTapOnesSweep(const juce::String& shownName)
+{
+    for (int t = 1; t < numFilterTopologyTypes; ++t)
+    {
+        const auto meta = CreativeFilter::getParamMetaForType(0, t, BP);
+        if (meta.name.isNotEmpty() && meta.name + " 1" != shownName)
+            return t;
+    }
+    return -1;
+}

@@ -1,5 +1,5 @@
 // The delay's tap filter parameters while a load job of the delay restores them on its own thread.
-#include "effects/delay/DelayProcessor.h"
+#include "effects/delay/DelayRig.h"
 #include "support/MessagePump.h"
 #include "support/TemporaryMakerFolders.h"
 
@@ -57,13 +57,7 @@ TEST(DelayThreads, ATapFilterChangeWhileALoadRunsRenamesItsParametersOnlyOnceThe
     juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
     auto& sweep = *d.getMidiParam(P::tapParam(0, P::sweepOffset));
     const auto before = sweep.getName();
-    int other = -1;
-    for (int t = 1; t < numFilterTopologyTypes && other < 0; ++t)
-    {
-        const auto meta = CreativeFilter::getParamMetaForType(0, t, BP);
-        if (meta.name.isNotEmpty() && meta.name + " 1" != before)
-            other = t;
-    }
+    const int other = characterRenamingTapOnesSweep(before);
     ASSERT_GE(other, 0) << "some character names its first parameter differently";
     const auto expected = CreativeFilter::getParamMetaForType(0, other, BP).name + " 1";
 
