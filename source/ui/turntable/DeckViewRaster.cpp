@@ -2,7 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <optional>
+
+// Two pixels' channels in one vector of 16-bit lanes, where the compiler has vectors (SSE2 or NEON) and the
+// pixels' bytes run blue, green, red, alpha.
+#if (defined(__GNUC__) || defined(__clang__)) && JUCE_LITTLE_ENDIAN && ! JUCE_ANDROID
+#define DECK_VIEW_RASTER_VECTORS 1
+#else
+#define DECK_VIEW_RASTER_VECTORS 0
+#endif
 
 namespace DeckViewRaster
 {
@@ -74,6 +84,54 @@ inline juce::PixelARGB lerpRows(const juce::PixelARGB& p, const juce::PixelARGB&
     out.tween(q, t);
     return out;
 }
+
+#if DECK_VIEW_RASTER_VECTORS
+// The same arithmetic as lerpRows and blend, two pixels at a time and bit for bit: JUCE's tween on packed
+// channel pairs gives, per channel, d + floor((s - d) * t / 256), whose low eight bits are those of
+// d + (((s - d) * t) mod 2^16 >> 8).
+using Lanes = std::uint16_t __attribute__((vector_size(16)));
+using Bytes = std::uint8_t __attribute__((vector_size(8)));
+
+inline Lanes load2(const juce::PixelARGB* p) noexcept
+{
+    Bytes b;
+    std::memcpy(&b, p, sizeof b);
+    return __builtin_convertvector(b, Lanes);
+}
+
+inline void store2(juce::PixelARGB* p, Lanes v) noexcept
+{
+    const auto b = __builtin_convertvector(v, Bytes);
+    std::memcpy(static_cast<void*>(p), &b, sizeof b);
+}
+
+inline Lanes lerp2(Lanes p, Lanes q, Lanes t) noexcept { return (p + (((q - p) * t) >> 8)) & 0xff; }
+
+// blend(d, s) for premultiplied s: nothing where s's alpha is 0, else s plus d scaled by what s leaves.
+inline Lanes blend2(Lanes d, Lanes s) noexcept
+{
+    const Lanes a = __builtin_shufflevector(s, s, 3, 3, 3, 3, 7, 7, 7, 7);
+    const Lanes blended = (s + ((d * (256 - a)) >> 8)) & 0xff;
+    const Lanes clear = (Lanes) (a == 0);
+    return (blended & ~clear) | (d & clear);
+}
+
+// One row of the squashed half and its mirror, with a layer over each, for the first `count` (even) pixels.
+void composeRowPairs(const juce::PixelARGB* p, const juce::PixelARGB* q, juce::uint32 t, juce::PixelARGB ground,
+                     const juce::PixelARGB* overTop, const juce::PixelARGB* overMirror, juce::PixelARGB* top,
+                     juce::PixelARGB* mirror, int count) noexcept
+{
+    const juce::PixelARGB grounds[2] = { ground, ground };
+    const Lanes g = load2(grounds);
+    const Lanes amount = Lanes {} + (std::uint16_t) t;
+    for (int x = 0; x + 2 <= count; x += 2)
+    {
+        const Lanes s = blend2(g, lerp2(load2(p + x), load2(q + x), amount));
+        store2(top + x, blend2(s, load2(overTop + x)));
+        store2(mirror + x, blend2(s, load2(overMirror + x)));
+    }
+}
+#endif
 } // namespace
 
 Paint Paint::of(juce::Colour c) noexcept
@@ -244,7 +302,15 @@ void composeMirrored(const juce::Image& back, juce::Image& frame, juce::Colour b
             auto* top = row(to, y);
             auto* mirror = row(to, h - 1 - y);
             const auto *overTop = overRow(y), *overMirror = overRow(h - 1 - y);
-            for (int x = 0; x < w; ++x)
+            int x = 0;
+#if DECK_VIEW_RASTER_VECTORS
+            if (overTop != nullptr && overMirror != nullptr)
+            {
+                x = juce::jmin(w, from.width, overWidth) & ~1;
+                composeRowPairs(p, q, t, ground, overTop, overMirror, top, mirror, x);
+            }
+#endif
+            for (; x < w; ++x)
             {
                 const auto s = lerpRows(p[juce::jmin(x, from.width - 1)], q[juce::jmin(x, from.width - 1)], t);
                 put(top[x], s, overTop, x);
@@ -275,6 +341,20 @@ void composeMirrored(const juce::Image& back, juce::Image& frame, juce::Colour b
         }
         for (int x = half; x < w - half; ++x)
             putGround(left[x], overLeft, x);
+    }
+}
+
+void copyOpaque(const juce::Image& frame, juce::Image& rgb)
+{
+    const Data from(frame, Data::readOnly);
+    Data to(rgb, Data::writeOnly);
+    const int w = juce::jmin(to.width, from.width), h = juce::jmin(to.height, from.height);
+    for (int y = 0; y < h; ++y)
+    {
+        const auto* s = reinterpret_cast<const juce::PixelARGB*>(from.getLinePointer(y));
+        auto* d = reinterpret_cast<juce::PixelRGB*>(to.getLinePointer(y));
+        for (int x = 0; x < w; ++x)
+            d[x].set(s[x]);
     }
 }
 

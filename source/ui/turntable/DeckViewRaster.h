@@ -47,6 +47,9 @@ void fillSpan(juce::Image& image, float left, float right, int top, const Paint&
 void composeMirrored(const juce::Image& back, juce::Image& frame, juce::Colour background,
                      const juce::Image* over = nullptr);
 
+// The opaque ARGB frame into an RGB image of its size, its alpha dropped.
+void copyOpaque(const juce::Image& frame, juce::Image& rgb);
+
 // Blends an image of the frame's size over it.
 void blendImage(juce::Image& frame, const juce::Image& over);
 

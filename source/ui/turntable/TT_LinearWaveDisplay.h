@@ -122,6 +122,9 @@ private:
     // the view's), so that showing it is a copy, not a resampling; it is composed again only when what it
     // shows changed, not for every paint that reaches the view.
     juce::Image frameImage, glowImage;
+    // The frame again without its alpha: the renderer copies an RGB image where it would blend an ARGB one
+    // pixel by pixel, and the frame is opaque.
+    juce::Image shownImage;
     juce::uint64 glowKey = 0;
     float rasterScale = 1.0f;
     juce::uint64 frameKey = 0, frameLookKey = 0;

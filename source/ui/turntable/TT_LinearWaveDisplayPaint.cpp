@@ -123,6 +123,7 @@ void TT_LinearWaveDisplay::paint(juce::Graphics& g)
         turntable->updateArray(overviewPoints(), z);
         buildWaveGraphic();
         composeFrame();
+        DeckViewRaster::copyOpaque(frameImage, shownImage);
         backImageIndex = ! backImageIndex;
         frameKey = key;
         frameLookKey = look;
@@ -131,7 +132,7 @@ void TT_LinearWaveDisplay::paint(juce::Graphics& g)
 
     if (rasterScale == 1.0f)
     {
-        g.drawImageAt(frameImage, 0, 0);
+        g.drawImageAt(shownImage, 0, 0);
         return;
     }
     // The picture's size was rounded to whole pixels of the context: a sliver it leaves at the right or the
@@ -148,7 +149,7 @@ void TT_LinearWaveDisplay::paint(juce::Graphics& g)
     // Pixel for pixel: the copy lands on the nearest whole physical pixel instead of being resampled.
     const juce::Graphics::ScopedSaveState saved(g);
     g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
-    g.drawImageTransformed(frameImage, juce::AffineTransform::scale(1.0f / rasterScale));
+    g.drawImageTransformed(shownImage, juce::AffineTransform::scale(1.0f / rasterScale));
 }
 
 bool TT_LinearWaveDisplay::clipLiesWithinAChild(juce::Graphics& g) const

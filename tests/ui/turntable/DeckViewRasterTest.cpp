@@ -27,11 +27,13 @@ juce::Image overLayer(int w, int h)
 } // namespace
 
 // Composing with the layer over the frame gives what composing and then blending the layer gives, in the wide
-// and in the tall form and with an odd middle row or column left to the background.
+// and in the tall form, with an odd middle row or column left to the background and with an odd width (its
+// last pixel outside the pairs the wide form composes together).
 TEST(DeckViewRaster, ComposingWithALayerOverItEqualsBlendingTheLayerAfterwards)
 {
     const auto ground = juce::Colour(0xff102030);
-    for (const auto size : { juce::Point<int>(40, 21), juce::Point<int>(40, 20), juce::Point<int>(21, 40) })
+    for (const auto size :
+         { juce::Point<int>(40, 21), juce::Point<int>(40, 20), juce::Point<int>(41, 21), juce::Point<int>(21, 40) })
     {
         const auto back = backPicture(size.x, size.y);
         const auto over = overLayer(size.x, size.y);
