@@ -116,6 +116,17 @@ inline Lanes blend2(Lanes d, Lanes s) noexcept
     return (blended & ~clear) | (d & clear);
 }
 
+// Two paints as the channels of two pixels (blue, green, red, alpha).
+inline Lanes paintPair(const Paint* p) noexcept
+{
+    using Words = std::uint32_t __attribute__((vector_size(32)));
+    static_assert(sizeof(Paint) == 16, "a paint is four 32-bit channels");
+    Words w;
+    std::memcpy(&w, p, sizeof w);
+    const Words ordered = __builtin_shufflevector(w, w, 2, 1, 0, 3, 6, 5, 4, 7);
+    return __builtin_convertvector(ordered, Lanes);
+}
+
 // One row of the squashed half and its mirror, with a layer over each, for the first `count` (even) pixels.
 void composeRowPairs(const juce::PixelARGB* p, const juce::PixelARGB* q, juce::uint32 t, juce::PixelARGB ground,
                      const juce::PixelARGB* overTop, const juce::PixelARGB* overMirror, juce::PixelARGB* top,
@@ -160,25 +171,59 @@ void fillUnder(juce::Image& image, const float* tops, const Paint* below, const 
 {
     Data d(image, Data::readWrite);
     const auto h = (float) d.height;
-    for (int x = 0; x < d.width; ++x)
+    const auto paintPixel = [below, over](juce::PixelARGB& p, int x, juce::uint32 c) {
+        // A full, opaque paint replaces the pixel, as the blend would.
+        if (c == 256u && below[x].a == 255u)
+            p.setARGB(255, (juce::uint8) below[x].r, (juce::uint8) below[x].g, (juce::uint8) below[x].b);
+        else
+            blend(p, below[x], c);
+        if (over != nullptr)
+            blend(p, over[x], c);
+    };
+
+    // A strip of columns at a time: first the rows the top crosses, column by column, then the rows wholly
+    // under it, row by row (two pixels at a time where two neighbours are both under the top).
+    constexpr int strip = 64;
+    int solidFrom[strip];
+    for (int left = 0; left < d.width; left += strip)
     {
-        const float a = juce::jlimit(0.0f, h, finite(tops[x], h));
-        const float b = juce::jlimit(0.0f, h, finite(tops[x + 1], h));
-        const int first = (int) std::floor(juce::jmin(a, b));
-        const int solid = juce::jmin(d.height, (int) std::ceil(juce::jmax(a, b)));
-        for (int y = first; y < d.height; ++y)
+        const int right = juce::jmin(d.width, left + strip);
+        int lowestSolid = d.height;
+        for (int x = left; x < right; ++x)
         {
-            const auto c = y >= solid ? 256u : coverageOf(shareBelow(a, b, y));
-            if (c == 0)
-                continue;
-            auto& p = row(d, y)[x];
-            // A full, opaque paint replaces the pixel, as the blend would.
-            if (c == 256u && below[x].a == 255u)
-                p.setARGB(255, (juce::uint8) below[x].r, (juce::uint8) below[x].g, (juce::uint8) below[x].b);
-            else
-                blend(p, below[x], c);
-            if (over != nullptr)
-                blend(p, over[x], c);
+            const float a = juce::jlimit(0.0f, h, finite(tops[x], h));
+            const float b = juce::jlimit(0.0f, h, finite(tops[x + 1], h));
+            const int first = (int) std::floor(juce::jmin(a, b));
+            const int solid = juce::jmin(d.height, (int) std::ceil(juce::jmax(a, b)));
+            solidFrom[x - left] = solid;
+            lowestSolid = juce::jmin(lowestSolid, solid);
+            for (int y = first; y < solid; ++y)
+                if (const auto c = coverageOf(shareBelow(a, b, y)); c != 0)
+                    paintPixel(row(d, y)[x], x, c);
+        }
+        for (int y = lowestSolid; y < d.height; ++y)
+        {
+            auto* pixels = row(d, y);
+            int x = left;
+#if DECK_VIEW_RASTER_VECTORS
+            for (; x + 2 <= right; x += 2)
+            {
+                if (y < solidFrom[x - left] || y < solidFrom[x + 1 - left])
+                {
+                    for (const int i : { x, x + 1 })
+                        if (y >= solidFrom[i - left])
+                            paintPixel(pixels[i], i, 256u);
+                    continue;
+                }
+                auto lanes = blend2(load2(pixels + x), paintPair(below + x));
+                if (over != nullptr)
+                    lanes = blend2(lanes, paintPair(over + x));
+                store2(pixels + x, lanes);
+            }
+#endif
+            for (; x < right; ++x)
+                if (y >= solidFrom[x - left])
+                    paintPixel(pixels[x], x, 256u);
         }
     }
 }
@@ -353,7 +398,20 @@ void copyOpaque(const juce::Image& frame, juce::Image& rgb)
     {
         const auto* s = reinterpret_cast<const juce::PixelARGB*>(from.getLinePointer(y));
         auto* d = reinterpret_cast<juce::PixelRGB*>(to.getLinePointer(y));
-        for (int x = 0; x < w; ++x)
+        int x = 0;
+#if DECK_VIEW_RASTER_VECTORS && ! JUCE_MAC
+        // Four pixels at a time: their blue, green and red bytes, which PixelRGB keeps in the same order.
+        using Sixteen = std::uint8_t __attribute__((vector_size(16)));
+        for (; x + 4 <= w; x += 4)
+        {
+            Sixteen argb;
+            std::memcpy(&argb, s + x, sizeof argb);
+            const Sixteen packed = __builtin_shufflevector(argb, argb, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0, 0, 0,
+                                                           0);
+            std::memcpy(static_cast<void*>(d + x), &packed, 12);
+        }
+#endif
+        for (; x < w; ++x)
             d[x].set(s[x]);
     }
 }

@@ -50,3 +50,72 @@ TEST(DeckViewRaster, ComposingWithALayerOverItEqualsBlendingTheLayerAfterwards)
         EXPECT_NE(inTwo.getPixelAt(size.x / 2, size.y / 2), juce::Colour()) << size.toString();
     }
 }
+
+// The RGB copy the view shows holds every pixel of the opaque frame, at widths below, at and past the four
+// pixels copied together.
+TEST(DeckViewRaster, AnOpaqueFrameCopiedToRGBKeepsEveryPixel)
+{
+    for (const int w : { 1, 4, 7, 41 })
+    {
+        const int h = 3;
+        juce::Image frame(juce::Image::ARGB, w, h, false, juce::SoftwareImageType());
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                frame.setPixelAt(x, y,
+                                 juce::Colour((juce::uint8)(x * 37 + y), (juce::uint8)(x * 11 + 3 * y),
+                                              (juce::uint8)(255 - x * 5), (juce::uint8) 255));
+        juce::Image rgb(juce::Image::RGB, w, h, true, juce::SoftwareImageType());
+        DeckViewRaster::copyOpaque(frame, rgb);
+        int differing = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                differing += rgb.getPixelAt(x, y) != frame.getPixelAt(x, y) ? 1 : 0;
+        EXPECT_EQ(differing, 0) << w;
+    }
+}
+
+// Under the envelope's top a pixel takes the paint blended over it as the renderer blends it, above the top it
+// keeps what it had; with opaque and translucent paints, a sloped top and a width past one strip of columns and
+// not a whole number of pixel pairs.
+TEST(DeckViewRaster, UnderTheTopThePaintIsBlendedAndAboveItNothingChanges)
+{
+    const int w = 67, h = 30;
+    const auto ground = backPicture(w, h);
+    std::vector<float> tops((size_t) w + 1);
+    for (int x = 0; x <= w; ++x)
+        tops[(size_t) x] = 4.0f + 0.3f * (float) x;
+    std::vector<DeckViewRaster::Paint> below((size_t) w);
+    for (int x = 0; x < w; ++x)
+        below[(size_t) x] = DeckViewRaster::Paint::of(
+            juce::Colour((juce::uint8)(x * 9), 200, (juce::uint8)(255 - x), (juce::uint8)(x % 4 == 0 ? 255 : x * 3)));
+    auto image = ground.createCopy();
+    DeckViewRaster::fillUnder(image, tops.data(), below.data(), nullptr);
+
+    // Straight from the pixels: a translucent pixel read as a colour would come back rounded.
+    const juce::Image::BitmapData before(ground, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData after(image, juce::Image::BitmapData::readOnly);
+    const auto pixel = [](const juce::Image::BitmapData& d, int x, int y) {
+        return *reinterpret_cast<const juce::PixelARGB*>(d.getPixelPointer(x, y));
+    };
+    int wrongUnder = 0, changedAbove = 0;
+    for (int x = 0; x < w; ++x)
+    {
+        const auto& p = below[(size_t) x];
+        const juce::PixelARGB paint((juce::uint8) p.a, (juce::uint8) p.r, (juce::uint8) p.g, (juce::uint8) p.b);
+        for (int y = 0; y < h; ++y)
+        {
+            const auto was = pixel(before, x, y);
+            const auto now = pixel(after, x, y);
+            if ((float) y + 1.0f <= juce::jmin(tops[(size_t) x], tops[(size_t) x + 1]))
+                changedAbove += now.getNativeARGB() != was.getNativeARGB() ? 1 : 0;
+            else if ((float) y >= juce::jmax(tops[(size_t) x], tops[(size_t) x + 1]))
+            {
+                auto expected = was;
+                expected.blend(paint);
+                wrongUnder += now.getNativeARGB() != expected.getNativeARGB() ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_EQ(wrongUnder, 0);
+    EXPECT_EQ(changedAbove, 0);
+}
