@@ -400,15 +400,16 @@ void copyOpaque(const juce::Image& frame, juce::Image& rgb)
         auto* d = reinterpret_cast<juce::PixelRGB*>(to.getLinePointer(y));
         int x = 0;
 #if DECK_VIEW_RASTER_VECTORS && ! JUCE_MAC
-        // Four pixels at a time: their blue, green and red bytes, which PixelRGB keeps in the same order.
-        using Sixteen = std::uint8_t __attribute__((vector_size(16)));
+        // Four pixels at a time into three words: their blue, green and red bytes, which PixelRGB keeps in the
+        // same order (a byte shuffle would need more than SSE2).
         for (; x + 4 <= w; x += 4)
         {
-            Sixteen argb;
-            std::memcpy(&argb, s + x, sizeof argb);
-            const Sixteen packed = __builtin_shufflevector(argb, argb, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0, 0, 0,
-                                                           0);
-            std::memcpy(static_cast<void*>(d + x), &packed, 12);
+            std::uint32_t p[4], packed[3];
+            std::memcpy(p, s + x, sizeof p);
+            packed[0] = (p[0] & 0xffffffu) | (p[1] << 24);
+            packed[1] = ((p[1] >> 8) & 0xffffu) | (p[2] << 16);
+            packed[2] = ((p[2] >> 16) & 0xffu) | (p[3] << 8);
+            std::memcpy(static_cast<void*>(d + x), packed, sizeof packed);
         }
 #endif
         for (; x < w; ++x)
