@@ -389,31 +389,87 @@ void composeMirrored(const juce::Image& back, juce::Image& frame, juce::Colour b
     }
 }
 
-void copyOpaque(const juce::Image& frame, juce::Image& rgb)
+namespace
+{
+// Pixels [x0, x1) of a row into RGB, over[x + shift] (when over is not null) blended over pixel x first.
+void copyRow(const juce::PixelARGB* s, const juce::PixelARGB* over, int shift, juce::PixelRGB* d, int x0,
+             int x1) noexcept
+{
+    int x = x0;
+#if DECK_VIEW_RASTER_VECTORS && ! JUCE_MAC
+    // Four pixels at a time into three words: their blue, green and red bytes, which PixelRGB keeps in the
+    // same order (a byte shuffle would need more than SSE2).
+    for (; x + 4 <= x1; x += 4)
+    {
+        std::uint32_t p[4], packed[3];
+        if (over != nullptr)
+        {
+            const Bytes first = __builtin_convertvector(blend2(load2(s + x), load2(over + x + shift)), Bytes);
+            const Bytes second = __builtin_convertvector(blend2(load2(s + x + 2), load2(over + x + shift + 2)), Bytes);
+            std::memcpy(p, &first, sizeof first);
+            std::memcpy(p + 2, &second, sizeof second);
+        }
+        else
+        {
+            std::memcpy(p, s + x, sizeof p);
+        }
+        packed[0] = (p[0] & 0xffffffu) | (p[1] << 24);
+        packed[1] = ((p[1] >> 8) & 0xffffu) | (p[2] << 16);
+        packed[2] = ((p[2] >> 16) & 0xffu) | (p[3] << 8);
+        std::memcpy(static_cast<void*>(d + x), packed, sizeof packed);
+    }
+#endif
+    for (; x < x1; ++x)
+    {
+        auto p = s[x];
+        if (over != nullptr)
+            p.blend(over[x + shift]);
+        d[x].set(p);
+    }
+}
+} // namespace
+
+void copyOpaque(const juce::Image& frame, juce::Image& rgb, const juce::Image* over, juce::Point<int> overOrigin,
+                const juce::Rectangle<int>* areas, int numAreas)
 {
     const Data from(frame, Data::readOnly);
     Data to(rgb, Data::writeOnly);
+    std::optional<Data> overData;
+    if (over != nullptr && over->isValid() && areas != nullptr)
+        overData.emplace(*over, Data::readOnly);
     const int w = juce::jmin(to.width, from.width), h = juce::jmin(to.height, from.height);
     for (int y = 0; y < h; ++y)
     {
         const auto* s = reinterpret_cast<const juce::PixelARGB*>(from.getLinePointer(y));
         auto* d = reinterpret_cast<juce::PixelRGB*>(to.getLinePointer(y));
-        int x = 0;
-#if DECK_VIEW_RASTER_VECTORS && ! JUCE_MAC
-        // Four pixels at a time into three words: their blue, green and red bytes, which PixelRGB keeps in the
-        // same order (a byte shuffle would need more than SSE2).
-        for (; x + 4 <= w; x += 4)
+        const int oy = y + overOrigin.y;
+        if (! overData || oy < 0 || oy >= overData->height)
         {
-            std::uint32_t p[4], packed[3];
-            std::memcpy(p, s + x, sizeof p);
-            packed[0] = (p[0] & 0xffffffu) | (p[1] << 24);
-            packed[1] = ((p[1] >> 8) & 0xffffu) | (p[2] << 16);
-            packed[2] = ((p[2] >> 16) & 0xffu) | (p[3] << 8);
-            std::memcpy(static_cast<void*>(d + x), packed, sizeof packed);
+            copyRow(s, nullptr, 0, d, 0, w);
+            continue;
         }
-#endif
-        for (; x < w; ++x)
-            d[x].set(s[x]);
+        // The overlay's row covers [first, last) of the frame's; the areas on this row, left to right.
+        const auto* o = reinterpret_cast<const juce::PixelARGB*>(overData->getLinePointer(oy));
+        const int shift = overOrigin.x;
+        const int first = juce::jlimit(0, w, -shift), last = juce::jlimit(0, w, overData->width - shift);
+        int x = 0;
+        while (x < w)
+        {
+            int from0 = w, to0 = w;
+            for (int i = 0; i < numAreas; ++i)
+            {
+                const auto& r = areas[i];
+                const int x0 = juce::jmax(first, x, r.getX()), x1 = juce::jmin(last, r.getRight());
+                if (y >= r.getY() && y < r.getBottom() && x1 > x0 && x0 < from0)
+                {
+                    from0 = x0;
+                    to0 = x1;
+                }
+            }
+            copyRow(s, nullptr, 0, d, x, from0);
+            copyRow(s, o, shift, d, from0, to0);
+            x = juce::jmax(to0, from0 + 1);
+        }
     }
 }
 

@@ -119,3 +119,34 @@ TEST(DeckViewRaster, UnderTheTopThePaintIsBlendedAndAboveItNothingChanges)
     EXPECT_EQ(wrongUnder, 0);
     EXPECT_EQ(changedAbove, 0);
 }
+
+// The frame's light, taken from where the view starts in it, is blended over the copy inside the given areas
+// as the renderer would blend it, and nowhere else; the light ends before the view's right edge here.
+TEST(DeckViewRaster, TheCopyTakesTheLightOverItInsideTheGivenAreasOnly)
+{
+    const int w = 23, h = 9;
+    juce::Image frame(juce::Image::ARGB, w, h, false, juce::SoftwareImageType());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            frame.setPixelAt(x, y, juce::Colour((juce::uint8)(x * 11), (juce::uint8)(y * 20), 90, (juce::uint8) 255));
+    const auto light = overLayer(15, 30);
+    const juce::Point<int> origin(-3, 5);
+    const juce::Rectangle<int> areas[] = { { 0, 0, 9, 4 }, { 12, 2, 11, 5 } };
+    juce::Image rgb(juce::Image::RGB, w, h, true, juce::SoftwareImageType());
+    DeckViewRaster::copyOpaque(frame, rgb, &light, origin, areas, 2);
+
+    const juce::Image::BitmapData lightData(light, juce::Image::BitmapData::readOnly);
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            auto expected = frame.getPixelAt(x, y).getPixelARGB();
+            const auto p = juce::Point<int>(x, y) + origin;
+            const bool inside = areas[0].contains(x, y) || areas[1].contains(x, y);
+            if (inside && light.getBounds().contains(p))
+                expected.blend(*reinterpret_cast<const juce::PixelARGB*>(lightData.getPixelPointer(p.x, p.y)));
+            expected.setAlpha(255);
+            wrong += rgb.getPixelAt(x, y).getPixelARGB().getNativeARGB() != expected.getNativeARGB() ? 1 : 0;
+        }
+    EXPECT_EQ(wrong, 0);
+}
