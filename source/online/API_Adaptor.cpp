@@ -16,6 +16,12 @@ juce::ValueTree& sharedUserData()
 }
 
 bool beginsWithFile(const juce::String& text) { return text.startsWith("file"); }
+
+bool isForTheCurrentService(const juce::URL& url)
+{
+    const auto base = ServiceAddress::getTrustedBaseAddress();
+    return base.isNotEmpty() && url.toString(false).startsWith(base);
+}
 } // namespace
 
 API_Adaptor::API_Adaptor() : juce::Thread("API connection")
@@ -182,6 +188,11 @@ void API_Adaptor::run()
             case RequestType::upload:
             case RequestType::apiCall:
             {
+                // Calls are made for the service the settings name when they are sent. One queued before the
+                // settings were read (the editor's usage report at start) names the address they replaced,
+                // which a user who moved the service elsewhere, or switched it off, never wants reached.
+                if (! isForTheCurrentService(request.url))
+                    break;
                 const auto timeout = request.type == RequestType::upload ? uploadTimeoutMs : queuedCallTimeoutMs;
                 const bool isUpload = request.type == RequestType::upload;
                 if (isUpload)

@@ -128,8 +128,11 @@ TEST(SwerlinEditorInSlot, HighPassAndAPressOnTheTwoKilohertzLineReachTheBundle)
     const auto reference = medianOfRuns(0, {}, tones, amplitude);
     ASSERT_EQ(reference.size(), 2u);
     ASSERT_EQ(heard.size(), 2u);
-    // The 10 kHz tone passes with the filter's own 0.3 dB lift, well within 0.5 dB of the empty slot; the
-    // median runs still carry up to 0.4 dB of their players' spread, so the lift is checked against that.
-    EXPECT_NEAR(heard.at(10000.0) - reference.at(10000.0), 0.3, 0.4);
+    // The 10 kHz tone passes with the filter's own 0.3 dB lift. Each of the two medians still carries up to
+    // 0.4 dB of its players' spread, the other way from the other's at worst (seen under AddressSanitizer on
+    // a busy machine: -0.15 dB), so the lift is checked against both spreads. A filter that cut the tone,
+    // or a cutoff far from the press, moves it by many dB.
+    constexpr double playerSpreadDb = 0.4;
+    EXPECT_NEAR(heard.at(10000.0) - reference.at(10000.0), 0.3, 2.0 * playerSpreadDb);
     EXPECT_LT(heard.at(200.0) - reference.at(200.0), -40.0);
 }

@@ -62,7 +62,7 @@ TEST(Vst3Harness, AnInstanceFetchesItsMissingDefaultPresetFromTheServiceItsSetti
     prepareAnInstance(service, 1, [&](juce::AudioPluginInstance& instance) {
         const auto files = presetFilesIn(presets);
         return files.size() == 1 && files[0].getFileName() == "Default.fx"
-            && Vst3State::findProperty(Vst3State::treeOf(instance), "loaded_preset").toString() == "Default";
+               && Vst3State::findProperty(Vst3State::treeOf(instance), "loaded_preset").toString() == "Default";
     });
 
     const auto requests = service.getRequests();

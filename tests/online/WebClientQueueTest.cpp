@@ -1,5 +1,7 @@
 #include "WebClientFixture.h"
 
+#include "framework/util/ServiceAddress.h"
+
 using Reply = LoopbackWebService::Reply;
 
 namespace
@@ -56,6 +58,37 @@ TEST_F(WebClientQueue, OnePathWithTwoFieldSetsIsSentTwiceInOrderAndKeepsTheLastA
     const auto last = client->getMostRecentResponseOfType(base);
     EXPECT_EQ(last.url.getParameterValues()[0], "2");
     EXPECT_EQ(static_cast<int>(last.tree["n"]), 2);
+}
+
+TEST_F(WebClientQueue, ACallQueuedForAServiceTheSettingsThenReplacedIsNotSentThere)
+{
+    LoopbackWebService moved(LoopbackWebService::Options::leavingTheServiceAddress());
+    struct Cases
+    {
+        const char* what;
+        juce::String newBase;
+    };
+    for (const auto& c : { Cases { "moved to another path of the same server", service.getBaseAddress() + "v2/" },
+                           Cases { "moved to another server", moved.getBaseAddress() },
+                           Cases { "switched off", "http://offline.invalid/" } })
+    {
+        SCOPED_TRACE(c.what);
+        ServiceAddress::setBaseAddress(service.getBaseAddress());
+        occupyTheWorker(*client, service);
+        client->addRequest(endpoint("usage/start_session/"), API_Adaptor::RequestType::apiCall, {});
+        ServiceAddress::setBaseAddress(c.newBase);
+        service.releaseHeld();
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(service.count("usage/start_session/"), 0);
+        EXPECT_EQ(moved.count("usage/start_session/"), 0) << "a call is not sent to an address it was not made for";
+    }
+
+    // What is asked once the settings are in goes to the service they name.
+    ServiceAddress::setBaseAddress(moved.getBaseAddress());
+    client->addRequest(moved.endpoint("usage/start_session/"), API_Adaptor::RequestType::apiCall, {});
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(moved.count("usage/start_session/"), 1);
+    ServiceAddress::setBaseAddress(service.getBaseAddress());
 }
 
 TEST_F(WebClientQueue, AClientDestroyedWithThreeQueuedSendsAtMostTheOneInFlight)

@@ -31,6 +31,14 @@ struct UiReportFile
 
     int number() const { return header["report"].getIntValue(); }
 
+    // Where the program saw the desktop window that holds the watched one, when it wrote the screen column.
+    juce::Point<int> windowPosition() const
+    {
+        juce::StringArray xy;
+        xy.addTokens(header["window"], " ", "");
+        return { xy[0].getIntValue(), xy[1].getIntValue() };
+    }
+
     static UiReportFile read(const juce::File& file) { return parse(file.loadFileAsString()); }
 
     // A report's text, from a file or from UiReport::describeTree.

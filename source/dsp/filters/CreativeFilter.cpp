@@ -444,10 +444,66 @@ void CreativeFilter::processMono(float* samples, int numSamples)
     processChannels(samples, nullptr, numSamples);
 }
 
+void CreativeFilter::processSeries(CreativeFilter* const* filters, int count, float* l, float* r, int numSamples)
+{
+    if (l == nullptr || numSamples <= 0)
+    {
+        for (int k = 0; k < count; ++k)
+            filters[k]->setAudioModBuffers(nullptr, nullptr, nullptr, nullptr, 0);
+        return;
+    }
+    if (r == nullptr)
+    {
+        for (int k = 0; k < count; ++k)
+            filters[k]->processChannels(l, nullptr, numSamples);
+        return;
+    }
+
+    const juce::ScopedNoDenormals noDenormals;
+    for (int k = 0; k < count; ++k)
+        filters[k]->beginBlock();
+    for (int k = 0; k < count;)
+    {
+        CleanSVF* lefts[CleanSVF::maxSeries];
+        CleanSVF* rights[CleanSVF::maxSeries];
+        int run = 0;
+        while (k + run < count && run < CleanSVF::maxSeries && filters[k + run]->seriesTwins(lefts[run], rights[run]))
+            ++run;
+        if (run < 2)
+        {
+            filters[k++]->runChannels(l, r, numSamples);
+            continue;
+        }
+        CleanSVF::processSeriesPair(lefts, rights, run, l, r, numSamples);
+        for (int j = 0; j < run; ++j)
+            filters[k + j]->modSamplesUsed = 0;
+        k += run;
+    }
+    for (int k = 0; k < count; ++k)
+        filters[k]->endBlock();
+}
+
+bool CreativeFilter::seriesTwins(CleanSVF*& l, CleanSVF*& r) const noexcept
+{
+    if (isFading() || modBuffers[0] != nullptr || modBuffers[1] != nullptr || modBuffers[2] != nullptr
+        || modBuffers[3] != nullptr || cutoffSmoother.isSmoothing() || resonanceSmoother.isSmoothing()
+        || driveSmoother.isSmoothing() || orderSmoother.isSmoothing())
+        return false;
+    l = CleanSVF::seriesMember(left.get());
+    r = CleanSVF::seriesMember(right.get());
+    return l != nullptr && r != nullptr;
+}
+
 void CreativeFilter::processChannels(float* l, float* r, int numSamples)
 {
     const juce::ScopedNoDenormals noDenormals;
     beginBlock();
+    runChannels(l, r, numSamples);
+    endBlock();
+}
+
+void CreativeFilter::runChannels(float* l, float* r, int numSamples)
+{
     modSamplesUsed = 0;
 
     int done = 0;
@@ -478,8 +534,6 @@ void CreativeFilter::processChannels(float* l, float* r, int numSamples)
         else
             runFilter<false>(l, nullptr, done, numSamples - done);
     }
-
-    endBlock();
 }
 
 namespace

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <vector>
 
+class CleanSVF;
+
 // The switchable multimode stereo filter. It hides which topology runs, switches topologies while audio runs
 // by fading old into new, smooths its four parameters with linear ramps, takes per-sample modulation for one
 // block at a time and keeps a separate display instance that answers magnitude queries for response curves.
@@ -71,6 +73,9 @@ public:
                             int numSamples);
     void process(const juce::dsp::ProcessContextReplacing<float>& context);
     void processMono(float* samples, int numSamples);
+    // One stereo block through filters in series, as process on each in turn would give it. Neighbours
+    // whose parameters stand still and that run one clean state-variable section share one loop.
+    static void processSeries(CreativeFilter* const* filters, int count, float* l, float* r, int numSamples);
     void updateAllParameters();
 
     bool isFading() const noexcept { return fadeFrame < fadeFrames; }
@@ -127,6 +132,9 @@ private:
     void pullTargets();
     void performTopologySwap(TopologySet& incoming);
     void processChannels(float* l, float* r, int numSamples);
+    void runChannels(float* l, float* r, int numSamples); // between beginBlock and endBlock
+    // The twins when this filter may join a series loop this block (no fade, ramp or modulation).
+    bool seriesTwins(CleanSVF*& l, CleanSVF*& r) const noexcept;
     template <bool stereo>
     void runFilter(float* l, float* r, int start, int count);
     void fadeChunk(float* l, float* r, int count, float* oldL, float* oldR);

@@ -25,6 +25,15 @@ public:
     // Both channels in one loop when the twin runs as many sections, so their recursions overlap.
     void processBlockPair(FilterTopology& right, float* leftSamples, float* rightSamples, int numSamples) override;
 
+    // Equaliser bands in series, both channels, in one loop: each band's recursion waits only on its own
+    // states, so in one loop the bands overlap where a pass per band would wait out each recursion in turn.
+    // Each band sounds as processBlockPair would make it sound. Only characters whose block loop is this
+    // class's own, running one section, take part: seriesMember gives them, and null for any other.
+    static constexpr int maxSeries = 4;
+    static CleanSVF* seriesMember(FilterTopology* topology) noexcept;
+    static void processSeriesPair(CleanSVF* const* lefts, CleanSVF* const* rights, int count, float* leftSamples,
+                                  float* rightSamples, int numSamples) noexcept;
+
     int getActiveSections() const noexcept { return activeSections; }
     float getSectionQ(int k) const noexcept { return sectionQ[(size_t) k]; }
     float getSectionG(int k) const noexcept { return sectionG[(size_t) k]; }
@@ -69,6 +78,9 @@ private:
     template <size_t... Section>
     void runSectionsPair(CleanSVF& right, float* leftSamples, float* rightSamples, int numSamples,
                          std::index_sequence<Section...>) noexcept;
+    template <size_t... Band>
+    static void runSeriesPair(CleanSVF* const* lefts, CleanSVF* const* rights, float* leftSamples, float* rightSamples,
+                              int numSamples, std::index_sequence<Band...>) noexcept;
 
     std::array<SectionMatrix, 8> matrices {};
     bool matricesDirty = true;

@@ -142,6 +142,12 @@ public:
     // spectrum reads and skips its pass when another reader holds it.
     juce::SpinLock readerLock;
 
+    // Whether any spectrum view reads this analyser now. A view holds a watch while it exists, so an owner
+    // whose feeds only views read (an equaliser's analysers) can leave them unfed while no editor is open.
+    void addWatch() noexcept { watches.fetch_add(1, std::memory_order_relaxed); }
+    void removeWatch() noexcept { watches.fetch_sub(1, std::memory_order_relaxed); }
+    bool isWatched() const noexcept { return watches.load(std::memory_order_relaxed) > 0; }
+
 private:
     // The readers' indices in the exchanges.
     enum ReaderThread
@@ -187,6 +193,7 @@ private:
     static bool spanHolds(juce::int64 span, int index, int ringLength) noexcept;
     static bool spansOverlap(juce::int64 a, juce::int64 b, int ringLength) noexcept;
     std::atomic<juce::int64> readSpan { noSpan }, writeSpan { noSpan };
+    std::atomic<int> watches { 0 };
 
     juce::AudioBuffer<float> monoBuffer;         // audio thread
     juce::Array<float> magnitudes, diffSpectrum; // spectrum reader

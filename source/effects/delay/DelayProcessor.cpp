@@ -12,6 +12,7 @@ namespace
 constexpr float sweepDepth = 0.5f;
 constexpr float legacySweepHz = 8000.1f;
 constexpr float wetDefault = 0.7f, dryDefault = 1.0f;
+constexpr int tapRefreshRetryMs = 20;
 
 juce::NormalisableRange<float> linear(float low, float high) { return { low, high }; }
 
@@ -226,8 +227,24 @@ void DelayProcessor::changeListenerCallback(juce::ChangeBroadcaster* source)
             fromTapFilter = fromTapFilter || source == line->filter.getMidiParam(i);
     }
     if (fromTapFilter)
-        refreshPerTapFilterParams();
+        refreshPerTapFilterParamsOutsideALoad();
     sendChangeMessage();
+}
+
+void DelayProcessor::refreshPerTapFilterParamsOutsideALoad()
+{
+    // A load job restores these same parameters on its own thread and holds the metadata lock from start
+    // to end. The message thread never waits for it: it tries again once the job has let go.
+    const juce::ScopedTryLock noLoadRuns(getMetadataLock());
+    if (! noLoadRuns.isLocked())
+    {
+        juce::Timer::callAfterDelay(tapRefreshRetryMs, [weak = juce::WeakReference<InternalPlugin>(this)] {
+            if (auto* self = dynamic_cast<DelayProcessor*>(weak.get()))
+                self->refreshPerTapFilterParamsOutsideALoad();
+        });
+        return;
+    }
+    refreshPerTapFilterParams();
 }
 
 void DelayProcessor::refreshPerTapFilterParams()

@@ -98,6 +98,8 @@ public:
     void recalculateDelayTimes();
     // Re-describes the tap's four filter parameters from the tap filter's character (message thread).
     void refreshPerTapFilterParams();
+    // The same, once no load job of this object runs (message thread).
+    void refreshPerTapFilterParamsOutsideALoad();
 
     DelayLine& getTap(int tap) noexcept { return *taps.getUnchecked(tap); }
     SwerlinProcessor& getTapFilter(int tap) noexcept { return getTap(tap).filter; }

@@ -278,8 +278,7 @@ void CompressorProcessor::runMeters(const juce::AudioBuffer<float>& block, int n
         {
             const int due = (period - meterCounter) % period; // samples before the next value
             const int length = juce::jmin(m - i, due + 1);
-            inputMeterRms.addSamples(in + i, length);
-            outputMeterRms.addSamples(out + i, length);
+            DetectorWindow::addSamplesBeside(inputMeterRms, in + i, outputMeterRms, out + i, length);
             if (due < length)
             {
                 push(historyInputQueue.get(), juce::jlimit(-60.0f, 20.0f, toDb(inputMeterRms.getRms())));

@@ -2,6 +2,13 @@
 
 #include <cmath>
 
+#if defined(__GNUC__) && defined(__SSE2__)
+#include <xmmintrin.h>
+#define VANTOREL_CROSSOVER_PAIRS 1
+#else
+#define VANTOREL_CROSSOVER_PAIRS 0
+#endif
+
 // One second-order state-variable section with trapezoidal integration and Butterworth damping, giving its
 // low-pass and high-pass outputs at once; two in series make one side of a 4th-order Linkwitz-Riley
 // crossover. States are kept per channel (0 left, 1 right).
@@ -80,6 +87,51 @@ public:
     }
 
     float getState(int channel, int which) const noexcept { return which == 0 ? s1[channel] : s2[channel]; }
+
+#if VANTOREL_CROSSOVER_PAIRS
+    // Both channels at once, the left in lane 0 and the right in lane 1 of one register: each lane's
+    // arithmetic is process's, in the same order and precision, so one pass of pairs gives what a pass of
+    // process per channel gives.
+    struct PairCoefficients
+    {
+        __m128 g, gPlusDamping, norm;
+    };
+    struct PairStates
+    {
+        __m128 a, b;
+    };
+    struct PairOutputs
+    {
+        __m128 lp, hp;
+    };
+    PairCoefficients pairCoefficients() const noexcept
+    {
+        return { _mm_set1_ps(g), _mm_set1_ps(gPlusDamping), _mm_set1_ps(norm) };
+    }
+    PairStates loadStates() const noexcept
+    {
+        return { _mm_setr_ps(s1[0], s1[1], 0.0f, 0.0f), _mm_setr_ps(s2[0], s2[1], 0.0f, 0.0f) };
+    }
+    void storeStates(PairStates states) noexcept
+    {
+        alignas(16) float a[4], b[4];
+        _mm_store_ps(a, states.a);
+        _mm_store_ps(b, states.b);
+        s1[0] = a[0];
+        s1[1] = a[1];
+        s2[0] = b[0];
+        s2[1] = b[1];
+    }
+    static PairOutputs processPair(__m128 x, const PairCoefficients& k, PairStates& s) noexcept
+    {
+        const __m128 hp = _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(x, _mm_mul_ps(k.gPlusDamping, s.a)), s.b), k.norm);
+        const __m128 bp = _mm_add_ps(_mm_mul_ps(k.g, hp), s.a);
+        const __m128 lp = _mm_add_ps(_mm_mul_ps(k.g, bp), s.b);
+        s.a = _mm_add_ps(_mm_mul_ps(k.g, hp), bp);
+        s.b = _mm_add_ps(_mm_mul_ps(k.g, bp), lp);
+        return { lp, hp };
+    }
+#endif
 
 private:
     double sampleRate = 44100.0;

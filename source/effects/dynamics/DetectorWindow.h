@@ -67,6 +67,44 @@ public:
         position = at;
     }
 
+    // The same samples addSamples would take, into two windows at once (a meter's input and output): their
+    // running sums then overlap where two calls would wait out each in turn. Windows of one length and
+    // position, as a pair of meters that always move together has, share the loop; others take two calls.
+    static void addSamplesBeside(DetectorWindow& a, const float* x, DetectorWindow& b, const float* y, int n) noexcept
+    {
+        const int w = a.window;
+        if (w == 0 || b.window != w || b.position != a.position)
+        {
+            a.addSamples(x, n);
+            b.addSamples(y, n);
+            return;
+        }
+        float *ringA = a.samples.data(), *ringB = b.samples.data();
+        double *squaresA = a.squares.data(), *squaresB = b.squares.data();
+        double sumA = a.sumOfSquares, sumB = b.sumOfSquares;
+        int at = a.position;
+        for (int i = 0; i < n; ++i)
+        {
+            const double squareA = (double) x[i] * (double) x[i];
+            const double squareB = (double) y[i] * (double) y[i];
+            sumA += squareA - squaresA[at];
+            sumB += squareB - squaresB[at];
+            squaresA[at] = squareA;
+            squaresB[at] = squareB;
+            ringA[at] = x[i];
+            ringB[at] = y[i];
+            if (++at == w)
+            {
+                at = 0;
+                sumA = sumOf(squaresA, w);
+                sumB = sumOf(squaresB, w);
+            }
+        }
+        a.sumOfSquares = sumA;
+        b.sumOfSquares = sumB;
+        a.position = b.position = at;
+    }
+
     float getRms() const noexcept
     {
         return window > 0 ? (float) std::sqrt(juce::jmax(sumOfSquares, 0.0) / (double) window) : 0.0f;

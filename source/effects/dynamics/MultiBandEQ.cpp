@@ -263,6 +263,49 @@ void MultiBandEQProcessor::processBlock_internal(juce::AudioBuffer<float>& buffe
     analyserFeed.feed(analyser, buffer);
 }
 
+#if VANTOREL_CROSSOVER_PAIRS
+void MultiBandEQProcessor::splitPairs(const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& lo,
+                                      juce::AudioBuffer<float>& mid, juce::AudioBuffer<float>& hi, int n) noexcept
+{
+    using Stage = CrossoverStage;
+    std::array<Stage::PairCoefficients, numSections> k;
+    std::array<Stage::PairStates, numSections> s;
+    for (size_t j = 0; j < numSections; ++j)
+    {
+        k[j] = sections[j].pairCoefficients();
+        s[j] = sections[j].loadStates();
+    }
+    const float* x0 = input.getReadPointer(0);
+    const float* x1 = input.getReadPointer(1);
+    float *l0 = lo.getWritePointer(0), *l1 = lo.getWritePointer(1);
+    float *m0 = mid.getWritePointer(0), *m1 = mid.getWritePointer(1);
+    float *h0 = hi.getWritePointer(0), *h1 = hi.getWritePointer(1);
+    const auto store = [](__m128 v, float* left, float* right, int i) {
+        _mm_store_ss(left + i, v);
+        _mm_store_ss(right + i, _mm_shuffle_ps(v, v, 1));
+    };
+    for (int i = 0; i < n; ++i)
+    {
+        // split's tree, both channels at once.
+        const __m128 x = _mm_unpacklo_ps(_mm_load_ss(x0 + i), _mm_load_ss(x1 + i));
+        const auto top = Stage::processPair(x, k[midSplit], s[midSplit]);
+        const __m128 below = Stage::processPair(top.lp, k[midLowPass], s[midLowPass]).lp;
+        const __m128 above = Stage::processPair(top.hp, k[midHighPass], s[midHighPass]).hp;
+        const auto lower = Stage::processPair(below, k[lowSplit], s[lowSplit]);
+        const auto upper = Stage::processPair(above, k[highSplit], s[highSplit]);
+        const __m128 low = Stage::processPair(lower.lp, k[lowLowPass], s[lowLowPass]).lp;
+        const __m128 middle = Stage::processPair(lower.hp, k[lowHighPass], s[lowHighPass]).hp;
+        const __m128 midHigh = Stage::processPair(upper.lp, k[highLowPass], s[highLowPass]).lp;
+        const __m128 high = Stage::processPair(upper.hp, k[highHighPass], s[highHighPass]).hp;
+        store(low, l0, l1, i);
+        store(_mm_add_ps(middle, midHigh), m0, m1, i);
+        store(high, h0, h1, i);
+    }
+    for (size_t j = 0; j < numSections; ++j)
+        sections[j].storeStates(s[j]);
+}
+#endif
+
 void MultiBandEQProcessor::processBands(const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& lo,
                                         juce::AudioBuffer<float>& mid, juce::AudioBuffer<float>& hi, int n) noexcept
 {
@@ -288,6 +331,9 @@ void MultiBandEQProcessor::processBands(const juce::AudioBuffer<float>& input, j
         {
             // Both channels in one pass: each sample's nine sections wait on one another, the two channels'
             // do not, so their chains overlap. Each channel's arithmetic is the one it has alone.
+#if VANTOREL_CROSSOVER_PAIRS
+            splitPairs(input, lo, mid, hi, n);
+#else
             const float* x0 = input.getReadPointer(0);
             const float* x1 = input.getReadPointer(1);
             float *l0 = lo.getWritePointer(0), *l1 = lo.getWritePointer(1);
@@ -304,6 +350,7 @@ void MultiBandEQProcessor::processBands(const juce::AudioBuffer<float>& input, j
                 m1[i] = b.mid + b.midHi;
                 h1[i] = b.hi;
             }
+#endif
             return;
         }
         const float* x = input.getReadPointer(0);

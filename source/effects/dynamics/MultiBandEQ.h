@@ -107,6 +107,12 @@ private:
         return { s[lowLowPass].process(lower.lp, channel).lp, s[lowHighPass].process(lower.hp, channel).hp,
                  s[highLowPass].process(upper.lp, channel).lp, s[highHighPass].process(upper.hp, channel).hp };
     }
+#if VANTOREL_CROSSOVER_PAIRS
+    // processBands for two channels while the frequencies stand still: both channels in the lanes of one
+    // register, each lane with split's arithmetic.
+    void splitPairs(const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& lo, juce::AudioBuffer<float>& mid,
+                    juce::AudioBuffer<float>& hi, int n) noexcept;
+#endif
     bool frequenciesMoving() const noexcept { return freqLoSmoother.isSmoothing() || freqHiSmoother.isSmoothing(); }
     void stepFrequencies() noexcept;
     void takeFrequencyTargets() noexcept;

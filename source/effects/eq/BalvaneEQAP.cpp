@@ -245,13 +245,28 @@ void BalvaneEQAP::processChunk(juce::AudioBuffer<float>& block)
     const int n = block.getNumSamples();
     const int channels = block.getNumChannels();
     const bool copyable = n <= inputCopy.getNumSamples() && channels <= inputCopy.getNumChannels();
+    // Only the editor's spectrum views read the analysers: with none open (an embedded detector equaliser,
+    // a closed editor) their feeds would be work that nothing reads.
+    const bool feeds = copyable && channels > 0 && n > 0;
+    const bool watchingDifference = feeds && differenceAnalyser.isWatched();
 
-    if (copyable && channels > 0 && n > 0)
-    {
+    if (feeds && inputAnalyser.isWatched())
         analyserFeed.feed(inputAnalyser, block);
+    if (watchingDifference)
         for (int c = 0; c < channels; ++c)
             inputCopy.copyFrom(c, 0, block, c, 0, n);
-    }
+
+    // The bands that take both channels go through in series, so that neighbours can share one loop.
+    std::array<CreativeFilter*, numBands> series {};
+    int queued = 0;
+    const auto runSeries = [&] {
+        if (queued == 0)
+            return;
+        float* l = channels > 0 ? block.getWritePointer(0) : nullptr;
+        float* r = channels > 1 ? block.getWritePointer(1) : nullptr;
+        CreativeFilter::processSeries(series.data(), queued, l, r, n);
+        queued = 0;
+    };
 
     for (int b = 0; b < bands.size(); ++b)
     {
@@ -268,11 +283,14 @@ void BalvaneEQAP::processChunk(juce::AudioBuffer<float>& block)
 
         if (band.use_L && band.use_R)
         {
+            if (queued == (int) series.size())
+                runSeries();
             block.setNotClear();
-            juce::dsp::AudioBlock<float> audio(block);
-            band.process(juce::dsp::ProcessContextReplacing<float>(audio));
+            series[(size_t) queued++] = &band;
+            continue;
         }
-        else if (channels > 0)
+        runSeries();
+        if (channels > 0)
         {
             if (band.use_L)
             {
@@ -286,10 +304,12 @@ void BalvaneEQAP::processChunk(juce::AudioBuffer<float>& block)
             }
         }
     }
+    runSeries();
 
-    if (copyable && channels > 0 && n > 0)
-    {
+    if (feeds && outputAnalyser.isWatched())
         analyserFeed.feed(outputAnalyser, block);
+    if (watchingDifference)
+    {
         juce::AudioBuffer<float> entered(inputCopy.getArrayOfWritePointers(), channels, n);
         differenceAnalyser.process_difference(entered, block);
     }

@@ -15,6 +15,7 @@ namespace
 std::atomic<bool> refreshingUserData { false };
 
 constexpr int masterEffectSlots = 4;
+constexpr int usageReportRetryMs = 100;
 
 juce::NormalisableRange<float> unitRange() { return { 0.0f, 1.0f, 0.0f, 1.0f }; }
 
@@ -293,6 +294,22 @@ void InternalPlugin::PingUsageStats()
 {
     if (! isMaster || usageReported)
         return;
+    // The report goes to the service the settings name, and an editor can open before they are read (the
+    // stand-alone program's does, at start): it asks again until they are, while this object lives. This
+    // object's own settings tree names it once its load has ended; a load on its way holds the lock.
+    bool settingsRead = false;
+    {
+        const juce::ScopedTryLock sl(sharedData->getSettingsLock());
+        settingsRead = sl.isLocked() && settings.hasProperty(pluginNameId);
+    }
+    if (! settingsRead)
+    {
+        juce::Timer::callAfterDelay(usageReportRetryMs, [weak = juce::WeakReference<InternalPlugin>(this)] {
+            if (auto* self = weak.get())
+                self->PingUsageStats();
+        });
+        return;
+    }
     usageReported = true;
     apiAdaptor.pingUsageStats(getName(), getPlugVersion());
 }

@@ -10,6 +10,8 @@ FFTGraphView::FFTGraphView(FFTProcessor* p)
     : juce::Thread("FFT_Render_Thread"), processor(p), options(p), chosenColours(buildSpectrumGradient())
 {
     fillGradient = strokeGradient = chosenColours;
+    if (processor != nullptr)
+        processor->addWatch();
     juce::WeakReference<FFTGraphView> self(this);
     juce::MessageManager::callAsync([self] {
         if (auto* view = self.get())
@@ -26,6 +28,8 @@ FFTGraphView::~FFTGraphView()
     signalThreadShouldExit();
     notify();
     waitForThreadToExit(-1);
+    if (processor != nullptr)
+        processor->removeWatch();
 }
 
 //==== Message thread ==================================================================================

@@ -220,6 +220,11 @@ void UiReport::write()
     text << "# name\t" << field(name) << "\n";
     text << "# report\t" << reportsWritten << "\n";
     text << "# scale\t" << scale << "\n";
+    // The desktop window that holds the watched one, as this program sees it at the same moment as the
+    // screen column: a reader that knows where the window really stands (a window manager may have moved
+    // it since) aims at screen - window + that place.
+    const auto topLeft = window->getTopLevelComponent()->getScreenPosition();
+    text << "# window\t" << topLeft.x << " " << topLeft.y << "\n";
     text << "# depth\tclass\tname\tid\tbounds\tscreen\tvisible\tshowing\ttext\tfit\tcovers\n";
     describe(*window, 0, text);
 

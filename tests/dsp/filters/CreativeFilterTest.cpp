@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 
 using Meters::maxStep;
@@ -466,4 +467,57 @@ TEST(CreativeFilter, ResponseQueriesWhileALoadReplacesTheDisplayReadALiveInstanc
     }
     loader.join();
     EXPECT_EQ(nonFinite, 0);
+}
+
+TEST(CreativeFilter, FiltersInSeriesSoundBitForBitAsEachInTurn)
+{
+    // Ten bands: runs of single-section bells (five in a row, beyond one shared loop), a steeper band, a
+    // band of another topology; later a ramp, a topology fade and samples that are no number.
+    const auto build = [] {
+        std::vector<std::unique_ptr<PreparedFilter>> bands;
+        for (int b = 0; b < 10; ++b)
+        {
+            const float slope = b == 5 ? 36.0f : 12.0f;
+            bands.push_back(std::make_unique<PreparedFilter>(48000.0, b == 9 ? LowShelf : Peak,
+                                                             150.0f * (float) (b + 1), 1.0f + 0.7f * (float) b, 0.3f,
+                                                             slope, 256));
+            if (b == 7)
+                bands.back()->filter.switchTopology(UnifiedSVFType);
+        }
+        return bands;
+    };
+    auto alone = build(), series = build();
+    std::vector<CreativeFilter*> chain;
+    for (auto& band : series)
+        chain.push_back(&band->filter);
+
+    juce::Random random(9);
+    for (int block = 0; block < 10; ++block)
+    {
+        std::vector<float> l(256), r(256);
+        for (int i = 0; i < 256; ++i)
+        {
+            l[i] = random.nextFloat() - 0.5f;
+            r[i] = random.nextFloat() - 0.5f;
+        }
+        if (block == 3)
+        {
+            l[100] = std::numeric_limits<float>::quiet_NaN();
+            r[130] = std::numeric_limits<float>::infinity();
+        }
+        for (auto* bands : { &alone, &series })
+        {
+            if (block == 5)
+                (*bands)[1]->filter.setCutoff(900.0f);
+            if (block == 6)
+                (*bands)[2]->filter.switchTopology(CleanSVFType);
+        }
+        auto l2 = l, r2 = r;
+        for (auto& band : alone)
+            processStereo(band->filter, l, r, 256);
+        CreativeFilter::processSeries(chain.data(), (int) chain.size(), l2.data(), r2.data(), 256);
+        ASSERT_EQ(0, std::memcmp(l.data(), l2.data(), sizeof(float) * 256)) << "block " << block;
+        ASSERT_EQ(0, std::memcmp(r.data(), r2.data(), sizeof(float) * 256)) << "block " << block;
+        EXPECT_TRUE(allFinite(l2) && allFinite(r2));
+    }
 }

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -266,4 +267,38 @@ TEST(MultiBandEQ, TheResponseCurveFollowsTheGains)
     // At 20 kHz the high band carries 0.99 of the curve: +6 dB there adds 0.995 of that.
     EXPECT_NEAR(boosted[255] - level[255], 0.98f, 0.03f);
     EXPECT_LT(std::abs(boosted[100] - level[100]), 0.01f);
+}
+
+TEST(MultiBandEQ, AStereoSplitGivesEachChannelBitForBitWhatItGetsAlone)
+{
+    // Each channel of a two-channel split against the same signal split alone on a crossover of its own,
+    // over blocks at rest and a block where the corners glide.
+    const auto prepared = [] {
+        auto eq = std::make_unique<EQ>();
+        eq->setLoadDefaultPreset(false);
+        eq->prepareToPlay(48000.0, 256);
+        return eq;
+    };
+    auto stereo = prepared(), left = prepared(), right = prepared();
+    juce::AudioBuffer<float> in(2, 256), lo(2, 256), mid(2, 256), hi(2, 256), alone(1, 256), aLo(2, 256), aMid(2, 256),
+        aHi(2, 256);
+    juce::Random random(4);
+    for (int block = 0; block < 8; ++block)
+    {
+        if (block == 5)
+            for (auto* eq : { stereo.get(), left.get(), right.get() })
+                eq->getMidiParam(EQ::freqLoIndex)->setParamValue(400.0f);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 256; ++i)
+                in.setSample(c, i, random.nextFloat() - 0.5f);
+        stereo->processBands(in, lo, mid, hi, 256);
+        for (int c = 0; c < 2; ++c)
+        {
+            alone.copyFrom(0, 0, in, c, 0, 256);
+            (c == 0 ? left : right)->processBands(alone, aLo, aMid, aHi, 256);
+            for (auto [split, single] : { std::pair { &lo, &aLo }, std::pair { &mid, &aMid }, std::pair { &hi, &aHi } })
+                ASSERT_EQ(0, std::memcmp(split->getReadPointer(c), single->getReadPointer(0), 256 * sizeof(float)))
+                    << "block " << block << " channel " << c;
+        }
+    }
 }

@@ -1,7 +1,9 @@
 #include "EditorFixture.h"
 
 #include "effects/dynamics/Swerlin.h"
+#include "framework/shared/ServiceSettings.h"
 #include "turntable/VantorelProcessor.h"
+#include "support/MessagePump.h"
 #include "ui/editor/ColorShifter.h"
 
 namespace
@@ -285,7 +287,25 @@ TEST_F(EditorWindowTest, TwoOpeningsQueueOneUsageReport)
     plugin.setAsMasterProcessor(true);
     open(plugin, new Content(300, 200)).reset();
     open(plugin, new Content(300, 200)).reset();
+    // Queued once the settings that name the service are read.
+    EXPECT_TRUE(
+        pumpMessagesUntil([&] { return shared->isSettingsLoaded() && requestsFor("usage/start_session/") > 0; }));
+    pump(300); // each opening's second ask, 100 ms apart, sends nothing more
     EXPECT_EQ(requestsFor("usage/start_session/"), 1);
+    API_Adaptor::rearmOncePerProcessReports();
+}
+
+TEST_F(EditorWindowTest, TheUsageReportGoesToTheServiceTheSettingsNameThoughTheEditorOpensFirst)
+{
+    // The stand-alone program opens its editor before the settings are read; until then the address is the
+    // one they replace (here the fixture's stand-in).
+    LoopbackWebService named(LoopbackWebService::Options::leavingTheServiceAddress());
+    settingsOf("Test Plugin").setProperty(ServiceSettings::serviceAddressId, named.getBaseAddress(), nullptr);
+    API_Adaptor::rearmOncePerProcessReports();
+    plugin.setAsMasterProcessor(true); // its settings load is posted: the editor below opens first
+    open(plugin, new Content(300, 200)).reset();
+    EXPECT_TRUE(pumpMessagesUntil([&] { return named.count("usage/start_session/") == 1; }));
+    EXPECT_EQ(requestsFor("usage/start_session/"), 0) << "nothing went to the address the settings replaced";
     API_Adaptor::rearmOncePerProcessReports();
 }
 

@@ -115,6 +115,7 @@ TEST_F(UiReportFixture, ASettingsWindowWritesItsPictureAndTreeOnceReadyAndAgainA
     EXPECT_EQ(top.name, "Settings Window");
     EXPECT_EQ(top.bounds, window->getBounds());
     EXPECT_EQ(top.screen, window->getScreenPosition());
+    EXPECT_EQ(report.windowPosition(), window->getTopLevelComponent()->getScreenPosition());
     EXPECT_TRUE(top.visible && top.showing);
 
     // The children one level down, each at its place in the window and on screen.

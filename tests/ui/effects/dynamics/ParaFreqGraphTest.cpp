@@ -227,3 +227,40 @@ TEST(ParaFreqGraph, SpectrumOptionsRoundTripWithDefaultsAndStoredNonsenseIsClamp
     graph.setSize(300, 101);
     EXPECT_TRUE(graph.fftButton.isVisible());
 }
+
+TEST(ParaFreqGraph, TheAnalysersAreFedOnlyWhileAGraphShowsThemAndTheSoundStaysTheSame)
+{
+    const auto noise = [](juce::AudioBuffer<float>& b, int index) {
+        juce::Random random(100 + index);
+        for (int c = 0; c < b.getNumChannels(); ++c)
+            for (int i = 0; i < b.getNumSamples(); ++i)
+                b.setSample(c, i, 0.5f * random.nextFloat() - 0.25f);
+    };
+    const auto fed = [](BalvaneEQAP& eq) {
+        std::vector<int> ready;
+        for (auto* analyser : { &eq.getInputAnalyser(), &eq.getOutputAnalyser(), &eq.getDifferenceAnalyser() })
+            ready.push_back(analyser->getNumReadyInQueue());
+        return ready;
+    };
+
+    BalvaneEQAP unseen, seen;
+    EffectHarness unseenHarness(unseen), seenHarness(seen);
+    unseenHarness.prepare(48000.0, 256);
+    seenHarness.prepare(48000.0, 256);
+    const auto before = unseenHarness.render(4 * 256, noise);
+    EXPECT_EQ(fed(unseen), std::vector<int>({ 0, 0, 0 }));
+
+    std::vector<float> watched;
+    {
+        G graph(&seen);
+        watched = seenHarness.render(4 * 256, noise);
+        for (int ready : fed(seen))
+            EXPECT_GT(ready, 0);
+    }
+    EXPECT_EQ(watched, before);
+
+    // A closed graph leaves the analysers as they stood.
+    const auto left = fed(seen);
+    seenHarness.render(4 * 256, noise);
+    EXPECT_EQ(fed(seen), left);
+}
