@@ -2,10 +2,13 @@
 
 #include "ui/editor/MetronomeWidget.h"
 #include "ui/toolkit/ColorShiftingComponent.h"
+#include "ui/toolkit/FrameOverlaySource.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <memory>
+#include <vector>
 
 class AudioLevelIndicator;
 class InternalPlugin;
@@ -23,7 +26,10 @@ class QV_Button;
 // row, the content at its own size and the optional modulation bar. It sizes itself to what it shows and
 // paints the object's state, a soft light that follows the window's place on the screen and a faint
 // grain over everything. The editor window scales it as a whole. Message thread.
-class AP_Layout : public ColorShiftingComponent, public juce::Button::Listener, public juce::Timer
+class AP_Layout : public ColorShiftingComponent,
+                  public juce::Button::Listener,
+                  public juce::Timer,
+                  public FrameOverlaySource
 {
 public:
     static constexpr int timerPeriodMs = 100;
@@ -122,6 +128,9 @@ public:
     void childBoundsChanged(juce::Component* child) override;
     void buttonClicked(juce::Button* button) override;
     void timerCallback() override;
+    const juce::Image& frameOverlayAt(float scale, int& version) override;
+    void setShowsFrameOverlay(juce::Component& view, bool shows, const juce::Rectangle<int>* kept,
+                              int numKept) override;
 
 private:
     void buildButtons();
@@ -131,6 +140,10 @@ private:
     // Draws the cached light and grain over the part of the frame being repainted.
     void paintLightAndGrain(juce::Graphics& g);
     void buildFrameOverlay(juce::Rectangle<int> physical, float scale, float grainAlpha);
+    // Builds the frame's overlay when its light, size, scale or grain changed.
+    void updateFrameOverlay();
+    // Leaves out of the clip the areas of views that show the light in their own pictures.
+    void excludeViewsShowingTheOverlay(juce::Graphics& g);
     void paintStateRing(juce::Graphics& g, juce::Colour c);
     void openColorShifter();
     void showDebugView();
@@ -179,6 +192,13 @@ private:
                    && grainAlpha == o.grainAlpha;
         }
     } frameOverlayKey;
+    struct ViewShowingOverlay
+    {
+        juce::Component::SafePointer<juce::Component> view;
+        std::array<juce::Rectangle<int>, FrameOverlaySource::maxKept> kept;
+        int numKept = 0;
+    };
+    std::vector<ViewShowingOverlay> viewsShowingOverlay;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AP_Layout)
 };

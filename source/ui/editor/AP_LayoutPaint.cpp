@@ -4,6 +4,7 @@
 #include "framework/shared/MySharedData.h"
 #include "ui/toolkit/QV_Button.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -14,6 +15,16 @@ juce::Colour paramColour(MidiParam* p)
 {
     auto* valueObject = p != nullptr ? p->getParam() : nullptr;
     return valueObject != nullptr ? valueObject->getColor() : juce::Colours::transparentBlack;
+}
+
+// Whether the view and every parent up to the frame are visible: it paints when the frame does, on the
+// desktop or not.
+bool shownWithin(const juce::Component& view, const juce::Component& frame)
+{
+    for (auto* c = &view; c != nullptr && c != &frame; c = c->getParentComponent())
+        if (! c->isVisible())
+            return false;
+    return true;
 }
 
 // The light's strength grows with the frame's width between 500 and 800 pixels.
@@ -114,6 +125,16 @@ void AP_Layout::paintOverChildren(juce::Graphics& g)
 // part being repainted, pixel for pixel: a meter's repaint costs a meter's area, not the window's.
 void AP_Layout::paintLightAndGrain(juce::Graphics& g)
 {
+    updateFrameOverlay();
+    const float scale = frameOverlayKey.scale;
+    const juce::Graphics::ScopedSaveState saved(g);
+    excludeViewsShowingTheOverlay(g);
+    g.setOpacity(1.0f);
+    g.drawImageTransformed(frameOverlay, juce::AffineTransform::scale(1.0f / scale));
+}
+
+void AP_Layout::updateFrameOverlay()
+{
     const int w = getWidth(), h = getHeight();
     const float k = pixelScale >= 2.0f ? 0.25f : 0.5f;
     const int iw = juce::jmax(1, static_cast<int>(k * static_cast<float>(w)));
@@ -129,9 +150,50 @@ void AP_Layout::paintLightAndGrain(juce::Graphics& g)
     if (! (frameOverlayKey == FrameOverlayKey { overlayRenders, physical, scale, grainAlpha })
         || ! frameOverlay.isValid())
         buildFrameOverlay(physical, scale, grainAlpha);
+}
 
-    g.setOpacity(1.0f);
-    g.drawImageTransformed(frameOverlay, juce::AffineTransform::scale(1.0f / scale));
+const juce::Image& AP_Layout::frameOverlayAt(float scale, int& version)
+{
+    static const juce::Image none;
+    // The frame's scale is known once it has painted; a view inside it at another scale draws its own way.
+    if (! (std::abs(scale - pixelScale) < 0.001f))
+        return none;
+    updateFrameOverlay();
+    version = frameOverlayBuilds;
+    return frameOverlay;
+}
+
+void AP_Layout::setShowsFrameOverlay(juce::Component& view, bool shows, const juce::Rectangle<int>* kept, int numKept)
+{
+    auto& views = viewsShowingOverlay;
+    views.erase(std::remove_if(views.begin(), views.end(),
+                               [&view](const auto& v) { return v.view == nullptr || v.view.getComponent() == &view; }),
+                views.end());
+    if (! shows)
+        return;
+    ViewShowingOverlay entry;
+    entry.view = &view;
+    entry.numKept = juce::jlimit(0, (int) entry.kept.size(), kept != nullptr ? numKept : 0);
+    std::copy(kept, kept + entry.numKept, entry.kept.begin());
+    views.push_back(entry);
+}
+
+// What is drawn over such a view (its children, a neighbour lying over it) still gets the light here.
+void AP_Layout::excludeViewsShowingTheOverlay(juce::Graphics& g)
+{
+    for (const auto& entry : viewsShowingOverlay)
+    {
+        auto* view = entry.view.getComponent();
+        if (view == nullptr || ! isParentOf(view) || ! shownWithin(*view, *this))
+            continue;
+        std::array<juce::Rectangle<int>, FrameOverlaySource::maxKept> kept;
+        for (int i = 0; i < entry.numKept; ++i)
+            kept[(size_t) i] = getLocalArea(view, entry.kept[(size_t) i]);
+        juce::RectangleList<int> area;
+        areasLeftOut(getLocalArea(view, view->getLocalBounds()), kept.data(), entry.numKept, area);
+        for (const auto& r : area)
+            g.excludeClipRegion(r);
+    }
 }
 
 void AP_Layout::buildFrameOverlay(juce::Rectangle<int> physical, float scale, float grainAlpha)

@@ -2,7 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <optional>
+
+// Two pixels' channels in one vector of 16-bit lanes, where the compiler has vectors (SSE2 or NEON) and the
+// pixels' bytes run blue, green, red, alpha.
+#if (defined(__GNUC__) || defined(__clang__)) && JUCE_LITTLE_ENDIAN && ! JUCE_ANDROID
+#define DECK_VIEW_RASTER_VECTORS 1
+#else
+#define DECK_VIEW_RASTER_VECTORS 0
+#endif
 
 namespace DeckViewRaster
 {
@@ -74,6 +84,65 @@ inline juce::PixelARGB lerpRows(const juce::PixelARGB& p, const juce::PixelARGB&
     out.tween(q, t);
     return out;
 }
+
+#if DECK_VIEW_RASTER_VECTORS
+// The same arithmetic as lerpRows and blend, two pixels at a time and bit for bit: JUCE's tween on packed
+// channel pairs gives, per channel, d + floor((s - d) * t / 256), whose low eight bits are those of
+// d + (((s - d) * t) mod 2^16 >> 8).
+using Lanes = std::uint16_t __attribute__((vector_size(16)));
+using Bytes = std::uint8_t __attribute__((vector_size(8)));
+
+inline Lanes load2(const juce::PixelARGB* p) noexcept
+{
+    Bytes b;
+    std::memcpy(&b, p, sizeof b);
+    return __builtin_convertvector(b, Lanes);
+}
+
+inline void store2(juce::PixelARGB* p, Lanes v) noexcept
+{
+    const auto b = __builtin_convertvector(v, Bytes);
+    std::memcpy(static_cast<void*>(p), &b, sizeof b);
+}
+
+inline Lanes lerp2(Lanes p, Lanes q, Lanes t) noexcept { return (p + (((q - p) * t) >> 8)) & 0xff; }
+
+// blend(d, s) for premultiplied s: nothing where s's alpha is 0, else s plus d scaled by what s leaves.
+inline Lanes blend2(Lanes d, Lanes s) noexcept
+{
+    const Lanes a = __builtin_shufflevector(s, s, 3, 3, 3, 3, 7, 7, 7, 7);
+    const Lanes blended = (s + ((d * (256 - a)) >> 8)) & 0xff;
+    const Lanes clear = (Lanes) (a == 0);
+    return (blended & ~clear) | (d & clear);
+}
+
+// Two paints as the channels of two pixels (blue, green, red, alpha).
+inline Lanes paintPair(const Paint* p) noexcept
+{
+    using Words = std::uint32_t __attribute__((vector_size(32)));
+    static_assert(sizeof(Paint) == 16, "a paint is four 32-bit channels");
+    Words w;
+    std::memcpy(&w, p, sizeof w);
+    const Words ordered = __builtin_shufflevector(w, w, 2, 1, 0, 3, 6, 5, 4, 7);
+    return __builtin_convertvector(ordered, Lanes);
+}
+
+// One row of the squashed half and its mirror, with a layer over each, for the first `count` (even) pixels.
+void composeRowPairs(const juce::PixelARGB* p, const juce::PixelARGB* q, juce::uint32 t, juce::PixelARGB ground,
+                     const juce::PixelARGB* overTop, const juce::PixelARGB* overMirror, juce::PixelARGB* top,
+                     juce::PixelARGB* mirror, int count) noexcept
+{
+    const juce::PixelARGB grounds[2] = { ground, ground };
+    const Lanes g = load2(grounds);
+    const Lanes amount = Lanes {} + (std::uint16_t) t;
+    for (int x = 0; x + 2 <= count; x += 2)
+    {
+        const Lanes s = blend2(g, lerp2(load2(p + x), load2(q + x), amount));
+        store2(top + x, blend2(s, load2(overTop + x)));
+        store2(mirror + x, blend2(s, load2(overMirror + x)));
+    }
+}
+#endif
 } // namespace
 
 Paint Paint::of(juce::Colour c) noexcept
@@ -102,25 +171,59 @@ void fillUnder(juce::Image& image, const float* tops, const Paint* below, const 
 {
     Data d(image, Data::readWrite);
     const auto h = (float) d.height;
-    for (int x = 0; x < d.width; ++x)
+    const auto paintPixel = [below, over](juce::PixelARGB& p, int x, juce::uint32 c) {
+        // A full, opaque paint replaces the pixel, as the blend would.
+        if (c == 256u && below[x].a == 255u)
+            p.setARGB(255, (juce::uint8) below[x].r, (juce::uint8) below[x].g, (juce::uint8) below[x].b);
+        else
+            blend(p, below[x], c);
+        if (over != nullptr)
+            blend(p, over[x], c);
+    };
+
+    // A strip of columns at a time: first the rows the top crosses, column by column, then the rows wholly
+    // under it, row by row (two pixels at a time where two neighbours are both under the top).
+    constexpr int strip = 64;
+    int solidFrom[strip];
+    for (int left = 0; left < d.width; left += strip)
     {
-        const float a = juce::jlimit(0.0f, h, finite(tops[x], h));
-        const float b = juce::jlimit(0.0f, h, finite(tops[x + 1], h));
-        const int first = (int) std::floor(juce::jmin(a, b));
-        const int solid = juce::jmin(d.height, (int) std::ceil(juce::jmax(a, b)));
-        for (int y = first; y < d.height; ++y)
+        const int right = juce::jmin(d.width, left + strip);
+        int lowestSolid = d.height;
+        for (int x = left; x < right; ++x)
         {
-            const auto c = y >= solid ? 256u : coverageOf(shareBelow(a, b, y));
-            if (c == 0)
-                continue;
-            auto& p = row(d, y)[x];
-            // A full, opaque paint replaces the pixel, as the blend would.
-            if (c == 256u && below[x].a == 255u)
-                p.setARGB(255, (juce::uint8) below[x].r, (juce::uint8) below[x].g, (juce::uint8) below[x].b);
-            else
-                blend(p, below[x], c);
-            if (over != nullptr)
-                blend(p, over[x], c);
+            const float a = juce::jlimit(0.0f, h, finite(tops[x], h));
+            const float b = juce::jlimit(0.0f, h, finite(tops[x + 1], h));
+            const int first = (int) std::floor(juce::jmin(a, b));
+            const int solid = juce::jmin(d.height, (int) std::ceil(juce::jmax(a, b)));
+            solidFrom[x - left] = solid;
+            lowestSolid = juce::jmin(lowestSolid, solid);
+            for (int y = first; y < solid; ++y)
+                if (const auto c = coverageOf(shareBelow(a, b, y)); c != 0)
+                    paintPixel(row(d, y)[x], x, c);
+        }
+        for (int y = lowestSolid; y < d.height; ++y)
+        {
+            auto* pixels = row(d, y);
+            int x = left;
+#if DECK_VIEW_RASTER_VECTORS
+            for (; x + 2 <= right; x += 2)
+            {
+                if (y < solidFrom[x - left] || y < solidFrom[x + 1 - left])
+                {
+                    for (const int i : { x, x + 1 })
+                        if (y >= solidFrom[i - left])
+                            paintPixel(pixels[i], i, 256u);
+                    continue;
+                }
+                auto lanes = blend2(load2(pixels + x), paintPair(below + x));
+                if (over != nullptr)
+                    lanes = blend2(lanes, paintPair(over + x));
+                store2(pixels + x, lanes);
+            }
+#endif
+            for (; x < right; ++x)
+                if (y >= solidFrom[x - left])
+                    paintPixel(pixels[x], x, 256u);
         }
     }
 }
@@ -244,7 +347,15 @@ void composeMirrored(const juce::Image& back, juce::Image& frame, juce::Colour b
             auto* top = row(to, y);
             auto* mirror = row(to, h - 1 - y);
             const auto *overTop = overRow(y), *overMirror = overRow(h - 1 - y);
-            for (int x = 0; x < w; ++x)
+            int x = 0;
+#if DECK_VIEW_RASTER_VECTORS
+            if (overTop != nullptr && overMirror != nullptr)
+            {
+                x = juce::jmin(w, from.width, overWidth) & ~1;
+                composeRowPairs(p, q, t, ground, overTop, overMirror, top, mirror, x);
+            }
+#endif
+            for (; x < w; ++x)
             {
                 const auto s = lerpRows(p[juce::jmin(x, from.width - 1)], q[juce::jmin(x, from.width - 1)], t);
                 put(top[x], s, overTop, x);
@@ -275,6 +386,90 @@ void composeMirrored(const juce::Image& back, juce::Image& frame, juce::Colour b
         }
         for (int x = half; x < w - half; ++x)
             putGround(left[x], overLeft, x);
+    }
+}
+
+namespace
+{
+// Pixels [x0, x1) of a row into RGB, over[x + shift] (when over is not null) blended over pixel x first.
+void copyRow(const juce::PixelARGB* s, const juce::PixelARGB* over, int shift, juce::PixelRGB* d, int x0,
+             int x1) noexcept
+{
+    int x = x0;
+#if DECK_VIEW_RASTER_VECTORS && ! JUCE_MAC
+    // Four pixels at a time into three words: their blue, green and red bytes, which PixelRGB keeps in the
+    // same order (a byte shuffle would need more than SSE2).
+    for (; x + 4 <= x1; x += 4)
+    {
+        std::uint32_t p[4], packed[3];
+        if (over != nullptr)
+        {
+            const Bytes first = __builtin_convertvector(blend2(load2(s + x), load2(over + x + shift)), Bytes);
+            const Bytes second = __builtin_convertvector(blend2(load2(s + x + 2), load2(over + x + shift + 2)), Bytes);
+            std::memcpy(p, &first, sizeof first);
+            std::memcpy(p + 2, &second, sizeof second);
+        }
+        else
+        {
+            std::memcpy(p, s + x, sizeof p);
+        }
+        packed[0] = (p[0] & 0xffffffu) | (p[1] << 24);
+        packed[1] = ((p[1] >> 8) & 0xffffu) | (p[2] << 16);
+        packed[2] = ((p[2] >> 16) & 0xffu) | (p[3] << 8);
+        std::memcpy(static_cast<void*>(d + x), packed, sizeof packed);
+    }
+#endif
+    for (; x < x1; ++x)
+    {
+        auto p = s[x];
+        if (over != nullptr)
+            p.blend(over[x + shift]);
+        d[x].set(p);
+    }
+}
+} // namespace
+
+void copyOpaque(const juce::Image& frame, juce::Image& rgb, const juce::Image* over, juce::Point<int> overOrigin,
+                const juce::Rectangle<int>* areas, int numAreas)
+{
+    const Data from(frame, Data::readOnly);
+    Data to(rgb, Data::writeOnly);
+    std::optional<Data> overData;
+    if (over != nullptr && over->isValid() && areas != nullptr)
+        overData.emplace(*over, Data::readOnly);
+    const int w = juce::jmin(to.width, from.width), h = juce::jmin(to.height, from.height);
+    for (int y = 0; y < h; ++y)
+    {
+        const auto* s = reinterpret_cast<const juce::PixelARGB*>(from.getLinePointer(y));
+        auto* d = reinterpret_cast<juce::PixelRGB*>(to.getLinePointer(y));
+        const int oy = y + overOrigin.y;
+        if (! overData || oy < 0 || oy >= overData->height)
+        {
+            copyRow(s, nullptr, 0, d, 0, w);
+            continue;
+        }
+        // The overlay's row covers [first, last) of the frame's; the areas on this row, left to right.
+        const auto* o = reinterpret_cast<const juce::PixelARGB*>(overData->getLinePointer(oy));
+        const int shift = overOrigin.x;
+        const int first = juce::jlimit(0, w, -shift), last = juce::jlimit(0, w, overData->width - shift);
+        int x = 0;
+        while (x < w)
+        {
+            int from0 = w, to0 = w;
+            for (int i = 0; i < numAreas; ++i)
+            {
+                const auto& r = areas[i];
+                const int x0 = juce::jmax(first, x, r.getX()), x1 = juce::jmin(last, r.getRight());
+                if (y >= r.getY() && y < r.getBottom() && x1 > x0 && x0 < from0)
+                {
+                    from0 = x0;
+                    to0 = x1;
+                }
+            }
+            copyRow(s, nullptr, 0, d, x, from0);
+            copyRow(s, o, shift, d, from0, to0);
+            x = juce::jmax(to0, from0 + 1);
+        }
     }
 }
 

@@ -47,6 +47,12 @@ void fillSpan(juce::Image& image, float left, float right, int top, const Paint&
 void composeMirrored(const juce::Image& back, juce::Image& frame, juce::Colour background,
                      const juce::Image* over = nullptr);
 
+// The opaque ARGB frame into an RGB image of its size, its alpha dropped. When `over` is given, its pixels
+// from `overOrigin` on are blended over the frame's on the way inside the `numAreas` rectangles of `areas`
+// (in the frame's pixels, not overlapping each other) and nowhere else.
+void copyOpaque(const juce::Image& frame, juce::Image& rgb, const juce::Image* over = nullptr,
+                juce::Point<int> overOrigin = {}, const juce::Rectangle<int>* areas = nullptr, int numAreas = 0);
+
 // Blends an image of the frame's size over it.
 void blendImage(juce::Image& frame, const juce::Image& over);
 

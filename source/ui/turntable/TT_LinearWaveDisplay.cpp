@@ -144,6 +144,8 @@ void TT_LinearWaveDisplay::sizeBuffers(int width)
     const auto size = rasterSize();
     if (frameImage.getWidth() != size.x || frameImage.getHeight() != size.y)
         frameImage = juce::Image(juce::Image::ARGB, size.x, size.y, false, juce::SoftwareImageType());
+    if (shownImage.getWidth() != size.x || shownImage.getHeight() != size.y)
+        shownImage = juce::Image(juce::Image::RGB, size.x, size.y, false, juce::SoftwareImageType());
 }
 
 //==== Drops ==============================================================================================

@@ -8,6 +8,7 @@
 #include <array>
 #include <vector>
 
+class FrameOverlaySource;
 class MySharedData;
 class Turntable;
 
@@ -102,6 +103,11 @@ private:
     juce::uint64 composedKey();
     // The frame image's look: the colours and the raster's size.
     juce::uint64 lookKey();
+    // The frame's light to compose into the picture (null when there is none), with where it starts and the
+    // children's areas it leaves clear.
+    const juce::Image* takeFrameOverlay(FrameOverlaySource* source, float scale);
+    // What is drawn over the view inside the frame, into keptAreas; false when there is too much of it.
+    bool findAreasDrawnOver(const juce::Component& frame);
     // Whether the paint's clip lies inside one child: a repaint that child asked for.
     bool clipLiesWithinAChild(juce::Graphics& g) const;
 
@@ -122,6 +128,20 @@ private:
     // the view's), so that showing it is a copy, not a resampling; it is composed again only when what it
     // shows changed, not for every paint that reaches the view.
     juce::Image frameImage, glowImage;
+    // The frame again without its alpha: the renderer copies an RGB image where it would blend an ARGB one
+    // pixel by pixel, and the frame is opaque.
+    juce::Image shownImage;
+    // The frame's light composed into it: its version, where the view starts in it and the areas of the
+    // view's children left clear (the frame lays the light over those itself).
+    int overlayVersion = -1;
+    juce::Point<int> overlayOrigin;
+    // keptClear holds, in the raster's pixels, the areas the light is composed into.
+    std::array<juce::Rectangle<int>, 32> keptAreas;
+    std::array<juce::Rectangle<int>, 64> keptClear;
+    int numKeptAreas = 0, numKeptClear = 0;
+    juce::RectangleList<int> leftOut;
+    juce::uint64 leftOutKey = 0;
+    int numLeftOut = -1;
     juce::uint64 glowKey = 0;
     float rasterScale = 1.0f;
     juce::uint64 frameKey = 0, frameLookKey = 0;

@@ -3,6 +3,7 @@
 
 #include "framework/shared/MySharedData.h"
 #include "turntable/deck/Turntable.h"
+#include "ui/toolkit/FrameOverlaySource.h"
 #include "ui/toolkit/PanelBorder.h"
 #include "ui/turntable/DeckOverviewFrame.h"
 
@@ -89,6 +90,9 @@ void TT_LinearWaveDisplay::paint(juce::Graphics& g)
 {
     refreshColors();
     const auto ground = groundColour();
+    auto* overlaySource = findParentComponentOfClass<FrameOverlaySource>();
+    if (overlaySource != nullptr)
+        overlaySource->setShowsFrameOverlay(*this, false);
     if (turntable == nullptr || turntable->getPlayHead() == nullptr)
     {
         g.fillAll(ground);
@@ -108,6 +112,8 @@ void TT_LinearWaveDisplay::paint(juce::Graphics& g)
         return;
     }
 
+    const auto* overlay = takeFrameOverlay(overlaySource, scale);
+
     // A repaint that reaches the view from a neighbour or a parent shows the frame already composed. So does
     // one that only a child asked for (a pad of the samplers' view, ten times a second or more while clips
     // play): the picture under it stays the one around it until the view's own next frame, which follows
@@ -123,15 +129,18 @@ void TT_LinearWaveDisplay::paint(juce::Graphics& g)
         turntable->updateArray(overviewPoints(), z);
         buildWaveGraphic();
         composeFrame();
+        DeckViewRaster::copyOpaque(frameImage, shownImage, overlay, overlayOrigin, keptClear.data(), numKeptClear);
         backImageIndex = ! backImageIndex;
         frameKey = key;
         frameLookKey = look;
         frameComposed = true;
     }
 
+    if (overlaySource != nullptr && overlay != nullptr)
+        overlaySource->setShowsFrameOverlay(*this, true, keptAreas.data(), numKeptAreas);
     if (rasterScale == 1.0f)
     {
-        g.drawImageAt(frameImage, 0, 0);
+        g.drawImageAt(shownImage, 0, 0);
         return;
     }
     // The picture's size was rounded to whole pixels of the context: a sliver it leaves at the right or the
@@ -148,7 +157,86 @@ void TT_LinearWaveDisplay::paint(juce::Graphics& g)
     // Pixel for pixel: the copy lands on the nearest whole physical pixel instead of being resampled.
     const juce::Graphics::ScopedSaveState saved(g);
     g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
-    g.drawImageTransformed(frameImage, juce::AffineTransform::scale(1.0f / rasterScale));
+    g.drawImageTransformed(shownImage, juce::AffineTransform::scale(1.0f / rasterScale));
+}
+
+// The frame's light goes into the picture, in the raster's pixels, except where something is drawn over the
+// view (its children, a later neighbour of it or of a parent lying over it): the frame lays it over those.
+const juce::Image* TT_LinearWaveDisplay::takeFrameOverlay(FrameOverlaySource* source, float scale)
+{
+    overlayVersion = -1;
+    numKeptClear = 0;
+    numKeptAreas = 0;
+    auto* frame = dynamic_cast<juce::Component*>(source);
+    if (frame == nullptr || ! findAreasDrawnOver(*frame))
+        return nullptr;
+    const auto& image = source->frameOverlayAt(scale, overlayVersion);
+    if (! image.isValid())
+    {
+        overlayVersion = -1;
+        return nullptr;
+    }
+    const auto origin = frame->getLocalPoint(this, juce::Point<int>()).toFloat() * scale;
+    overlayOrigin = { juce::roundToInt(origin.x), juce::roundToInt(origin.y) };
+    // The pixels the frame leaves out: those its renderer finds wholly inside each rectangle left out. Worked
+    // out again only when the view, what lies over it or the scale moved.
+    std::array<juce::Rectangle<int>, FrameOverlaySource::maxKept> kept;
+    FrameSignature layout;
+    const auto area = frame->getLocalArea(this, getLocalBounds());
+    layout.add(area.getX()).add(area.getY()).add(area.getWidth()).add(area.getHeight()).add(scale);
+    for (int i = 0; i < numKeptAreas; ++i)
+    {
+        const auto& r = kept[(size_t) i] = frame->getLocalArea(this, keptAreas[(size_t) i]);
+        layout.add(r.getX()).add(r.getY()).add(r.getWidth()).add(r.getHeight());
+    }
+    if (layout.getValue() == leftOutKey && numLeftOut >= 0)
+    {
+        numKeptClear = numLeftOut;
+        return &image;
+    }
+    leftOutKey = layout.getValue();
+    numLeftOut = -1;
+    FrameOverlaySource::areasLeftOut(area, kept.data(), numKeptAreas, leftOut);
+    for (const auto& r : leftOut)
+    {
+        if (numKeptClear >= (int) keptClear.size())
+            return nullptr;
+        const auto b = r.toFloat() * scale;
+        const int x0 = (int) std::ceil(b.getX()), y0 = (int) std::ceil(b.getY());
+        const int x1 = (int) std::floor(b.getRight()), y1 = (int) std::floor(b.getBottom());
+        if (x1 > x0 && y1 > y0)
+            keptClear[(size_t) numKeptClear++] = juce::Rectangle<int>(x0, y0, x1 - x0, y1 - y0) - overlayOrigin;
+    }
+    numLeftOut = numKeptClear;
+    return &image;
+}
+
+bool TT_LinearWaveDisplay::findAreasDrawnOver(const juce::Component& frame)
+{
+    const auto keep = [this](const juce::Component& c, juce::Rectangle<int> area) {
+        if (! c.isVisible() || area.isEmpty())
+            return true;
+        if (numKeptAreas >= (int) keptAreas.size())
+            return false;
+        keptAreas[(size_t) numKeptAreas++] = area;
+        return true;
+    };
+    for (auto* child : getChildren())
+        if (! keep(*child, child->getBounds().getIntersection(getLocalBounds())))
+            return false;
+    for (const juce::Component* c = this; c != &frame && c->getParentComponent() != nullptr;
+         c = c->getParentComponent())
+    {
+        auto* parent = c->getParentComponent();
+        for (int i = parent->getIndexOfChildComponent(c) + 1; i < parent->getNumChildComponents(); ++i)
+        {
+            const auto* above = parent->getChildComponent(i);
+            const auto area = getLocalArea(parent, above->getBounds()).getIntersection(getLocalBounds());
+            if (! keep(*above, area))
+                return false;
+        }
+    }
+    return true;
 }
 
 bool TT_LinearWaveDisplay::clipLiesWithinAChild(juce::Graphics& g) const
@@ -177,9 +265,18 @@ juce::uint64 TT_LinearWaveDisplay::lookKey()
         .add(findColour(StyleSheet::accentColorId))
         .add(top)
         .add(bottom)
+        .add(overlayVersion)
+        .add(overlayOrigin.x)
+        .add(overlayOrigin.y)
+        .add(numKeptClear)
         .add(frameImage.getWidth())
         .add(frameImage.getHeight())
         .add(rasterScale);
+    for (int i = 0; i < numKeptClear; ++i)
+    {
+        const auto& r = keptClear[(size_t) i];
+        frame.add(r.getX()).add(r.getY()).add(r.getWidth()).add(r.getHeight());
+    }
     return frame.getValue();
 }
 
