@@ -47,16 +47,19 @@ juce::MemoryBlock restoreAndSave(const juce::MemoryBlock& state, const juce::Str
     // time, not a count of rounds, and the state is taken once two saves in a row agree.
     juce::MemoryBlock saved, previous;
     const auto end = juce::Time::getMillisecondCounter() + 30000;
-    for (int round = 0; juce::Time::getMillisecondCounter() < end; ++round)
+    bool settled = false;
+    for (int round = 0; ! settled && juce::Time::getMillisecondCounter() < end; ++round)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
         fixture.processBlocks(4);
         previous = saved;
         saved.reset();
         instance->getStateInformation(saved);
-        if (round > 20 && playerPathIn(saved) == expectedPath && playerNodeIn(saved) == playerNodeIn(previous))
-            break;
+        settled = round > 20 && playerPathIn(saved) == expectedPath && playerNodeIn(saved) == playerNodeIn(previous);
     }
+    EXPECT_TRUE(settled) << "within 30 s two saves in a row never agreed on a player naming \"" << expectedPath
+                         << "\"; the last names \"" << playerPathIn(saved) << "\" in "
+                         << playerNode(saved).toXmlString();
     return saved;
 }
 } // namespace

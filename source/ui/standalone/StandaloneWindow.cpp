@@ -106,6 +106,31 @@ void StandaloneWindow::childBoundsChanged(juce::Component* child)
     setBounds(position.x, position.y, width, height);
 }
 
+void StandaloneWindow::moved()
+{
+    juce::DocumentWindow::moved();
+    if (puttingBack)
+        return;
+    const auto frame = WindowManagerFrame::positionKeepingPlace(*this);
+    // JUCE asks again for the window's own position at times (at its first paint after it dropped an idle
+    // window's back buffer, which a stalled message thread can still let happen), and a framing manager puts
+    // its frame there: the window drops by the title bar. That move, and a user's drag only by exactly the
+    // frame's own offset, puts the frame where the window stood; it is undone by asking for the frame's
+    // place again.
+    // The frame's offset stays what it was: a frame that only now took the window in (from wherever it
+    // was made) is not such a move.
+    const auto offset = getPosition() - frame.value_or(getPosition());
+    if (frame && lastFramePlace && lastWindowPlace && *lastFramePlace != *lastWindowPlace && *frame == *lastWindowPlace
+        && *lastWindowPlace - *lastFramePlace == offset)
+    {
+        const juce::ScopedValueSetter<bool> scope(puttingBack, true);
+        setTopLeftPosition(*lastFramePlace);
+        return;
+    }
+    lastFramePlace = frame;
+    lastWindowPlace = getPosition();
+}
+
 void StandaloneWindow::timerCallback()
 {
     // JUCE drops a window's back buffer after a few seconds without a paint, and at its next paint asks

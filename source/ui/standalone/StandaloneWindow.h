@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class StandaloneContent;
 
@@ -39,6 +40,8 @@ public:
     void resized() override;
     // Follows the content's size where the window stands on the screen, framed by a window manager or not.
     void childBoundsChanged(juce::Component* child) override;
+    // Puts back a framed window that JUCE's own request dropped by the frame's title bar.
+    void moved() override;
 
 private:
     void buttonClicked(juce::Button*) override;
@@ -49,6 +52,9 @@ private:
     juce::PropertySet* const settings;
     juce::TextButton optionsButton { "Options" };
     std::unique_ptr<StandaloneHolder> holder;
+    // Where the frame and the window stood after the last move (equal while nothing frames the window).
+    std::optional<juce::Point<int>> lastFramePlace, lastWindowPlace;
+    bool puttingBack = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(StandaloneWindow)
 };

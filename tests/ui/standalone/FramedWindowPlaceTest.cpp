@@ -40,13 +40,6 @@ bool mustRun()
 
 TEST(FramedWindowPlace, TenToolbarResizesUnderAWindowManagerLeaveTheWindowWhereItStood)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    // Under AddressSanitizer on a busy machine the window moved a title bar down once, at its first or second
-    // resize (2 of 7 runs), and then stayed: most likely the program's message thread stalled for longer
-    // than JUCE keeps an idle window's back buffer, whose next paint asks for the window's own position
-    // again. An open fault, not seen in the normal build.
-    GTEST_SKIP() << "open fault: under AddressSanitizer and load the window can still move a title bar down once";
-#endif
     PrivateXServer server;
     if (! server.start("twm"))
     {
