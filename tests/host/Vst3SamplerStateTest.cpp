@@ -24,6 +24,26 @@ juce::String playerPathIn(const juce::MemoryBlock& hostState)
     return findNode(playerNode(hostState), "samplePlayer")["path"].toString();
 }
 
+// The first place where two trees differ, as a path of node types and the property's two values; empty
+// when they are the same.
+juce::String firstDifference(const juce::ValueTree& a, const juce::ValueTree& b, const juce::String& path = {})
+{
+    const auto here = path + "/" + a.getType().toString();
+    if (a.getType() != b.getType())
+        return here + ": type " + b.getType().toString();
+    for (int i = 0; i < juce::jmax(a.getNumProperties(), b.getNumProperties()); ++i)
+        for (const auto& name : { a.getPropertyName(i), b.getPropertyName(i) })
+            if (name.isValid() && ! (a[name] == b[name]))
+                return here + "@" + name.toString() + ": \"" + a[name].toString() + "\" against \"" + b[name].toString()
+                       + "\"";
+    if (a.getNumChildren() != b.getNumChildren())
+        return here + ": " + juce::String(a.getNumChildren()) + " children against " + juce::String(b.getNumChildren());
+    for (int i = 0; i < a.getNumChildren(); ++i)
+        if (auto d = firstDifference(a.getChild(i), b.getChild(i), here); d.isNotEmpty())
+            return d;
+    return {};
+}
+
 juce::MemoryBlock playerNodeIn(const juce::MemoryBlock& hostState)
 {
     juce::MemoryOutputStream out;
@@ -89,7 +109,8 @@ TEST(Vst3SamplerState, AStateNamingAFileLoadsItAndOneNamingAMissingFileSavesNoPa
     const auto saved = restoreAndSave(naming, file.getFullPathName());
     EXPECT_EQ(playerPathIn(saved), file.getFullPathName());
     // The players' part comes back byte for byte (the deck's part carries its speed of the moment).
-    EXPECT_EQ(playerNodeIn(restoreAndSave(saved, file.getFullPathName())), playerNodeIn(saved));
+    const auto again = restoreAndSave(saved, file.getFullPathName());
+    EXPECT_EQ(playerNodeIn(again), playerNodeIn(saved)) << firstDifference(playerNode(again), playerNode(saved));
 
     const auto missing = withPlayerPath(*source, folder.getChildFile("gone.wav").getFullPathName());
     EXPECT_EQ(playerPathIn(restoreAndSave(missing, {})), juce::String());
