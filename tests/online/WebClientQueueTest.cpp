@@ -74,7 +74,12 @@ TEST_F(WebClientQueue, ACallQueuedForAServiceTheSettingsThenReplacedIsNotSentThe
     {
         SCOPED_TRACE(c.what);
         ServiceAddress::setBaseAddress(service.getBaseAddress());
-        occupyTheWorker(*client, service);
+        // The worker is held on a request of its own while the call waits in the queue (the counts add up
+        // over the cases).
+        const int busyBefore = service.count("busy/");
+        service.setNextReply("busy/", Reply::held(2000));
+        client->addRequest(service.endpoint("busy/"), API_Adaptor::RequestType::apiCall, {});
+        ASSERT_TRUE(pumpMessagesUntil([&] { return service.count("busy/") == busyBefore + 1; }));
         client->addRequest(endpoint("usage/start_session/"), API_Adaptor::RequestType::apiCall, {});
         ServiceAddress::setBaseAddress(c.newBase);
         service.releaseHeld();
