@@ -352,8 +352,13 @@ TEST_F(SamplerDownloads, AFinishedPresetDownloadLoadsThePresetAndOtherAnswersAre
 TEST_F(SamplerDownloads, AnOwnedPreviewFetchesItsFullVersionWhichTakesItsPlace)
 {
     const auto fullAddress = service.endpoint("media/clip.wav");
-    service.setReply("clip/get_audio_info/", LoopbackWebService::Reply::json(R"({"id":5,"download_link":")"
-                                                                             + fullAddress.toString(false) + "\"}"));
+    // As the service answers: the full version's link goes to an owner only. The look-up by the preview's name
+    // that follows its load names the clip alone, so it never fetches the full version however late it comes.
+    service.setResponder("clip/get_audio_info/", [fullAddress](const LoopbackWebService::Request& r) {
+        if (r.field("owned") != "1")
+            return LoopbackWebService::Reply::json(R"({"id":5})");
+        return LoopbackWebService::Reply::json(R"({"id":5,"download_link":")" + fullAddress.toString(false) + "\"}");
+    });
     service.setReply("media/clip.wav", LoopbackWebService::Reply::bytes(wavBytes(0.5), "audio/wav"));
     const auto preview = folder().getChildFile("clip_p.wav");
     writeWav(preview, 0.3);
