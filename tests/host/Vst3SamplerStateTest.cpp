@@ -63,23 +63,31 @@ juce::MemoryBlock restoreAndSave(const juce::MemoryBlock& state, const juce::Str
     instance->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
     ProcessorFixture fixture(*instance);
     EXPECT_TRUE(fixture.prepare(44100.0, 512));
-    // The file loads on the bundle's own threads, as slowly as a busy machine makes them: the bound is
-    // time, not a count of rounds, and the state is taken once two saves in a row agree.
-    juce::MemoryBlock saved, previous;
-    const auto end = juce::Time::getMillisecondCounter() + 30000;
+    // The file loads, and is then described, on the bundle's own threads, as slowly as a busy machine makes
+    // them: the bound is time, not a count of rounds. Two saves a few milliseconds apart can agree while a
+    // description is still on its way, so the state is taken once every save for a whole second has agreed.
+    constexpr juce::uint32 quietMs = 1000;
+    juce::MemoryBlock saved, stable;
+    const auto start = juce::Time::getMillisecondCounter();
+    auto stableSince = start;
     bool settled = false;
-    for (int round = 0; ! settled && juce::Time::getMillisecondCounter() < end; ++round)
+    while (! settled && juce::Time::getMillisecondCounter() < start + 60000)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
         fixture.processBlocks(4);
-        previous = saved;
         saved.reset();
         instance->getStateInformation(saved);
-        settled = round > 20 && playerPathIn(saved) == expectedPath && playerNodeIn(saved) == playerNodeIn(previous);
+        const auto now = juce::Time::getMillisecondCounter();
+        if (playerPathIn(saved) != expectedPath || playerNodeIn(saved) != stable)
+        {
+            stable = playerNodeIn(saved);
+            stableSince = now;
+        }
+        settled = playerPathIn(saved) == expectedPath && now - stableSince >= quietMs;
     }
-    EXPECT_TRUE(settled) << "within 30 s two saves in a row never agreed on a player naming \"" << expectedPath
-                         << "\"; the last names \"" << playerPathIn(saved) << "\" in "
-                         << playerNode(saved).toXmlString();
+    EXPECT_TRUE(settled) << "within 60 s the player's state never held still for " << (int) quietMs
+                         << " ms naming \"" << expectedPath << "\"; the last names \"" << playerPathIn(saved)
+                         << "\" in " << playerNode(saved).toXmlString();
     return saved;
 }
 } // namespace
