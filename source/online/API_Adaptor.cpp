@@ -192,7 +192,11 @@ void API_Adaptor::run()
                 // settings were read (the editor's usage report at start) names the address they replaced,
                 // which a user who moved the service elsewhere, or switched it off, never wants reached.
                 if (! isForTheCurrentService(request.url))
+                {
+                    juce::Logger::writeToLog("Queued call dropped (the settings name another service, or none): "
+                                             + ServiceAddress::forLog(request.url.toString(false)));
                     break;
+                }
                 const auto timeout = request.type == RequestType::upload ? uploadTimeoutMs : queuedCallTimeoutMs;
                 const bool isUpload = request.type == RequestType::upload;
                 if (isUpload)

@@ -166,7 +166,7 @@ struct Hosted
     // Restores the state and runs until every named player holds its file again (false after timeoutMs).
     // The files load on the bundle's threads: under a sanitizer on a busy machine that has taken over 5 s.
     bool restore(const juce::MemoryBlock& state, const std::vector<std::pair<int, juce::String>>& expected,
-                 int timeoutMs = 20000)
+                 int timeoutMs = 60000)
     {
         instance->setStateInformation(state.getData(), (int) state.getSize());
         // The state saved while a load runs is the one being loaded: the paths must hold for a while.

@@ -114,11 +114,9 @@ void StandaloneWindow::moved()
     const auto frame = WindowManagerFrame::positionKeepingPlace(*this);
     // JUCE asks again for the window's own position at times (at its first paint after it dropped an idle
     // window's back buffer, which a stalled message thread can still let happen), and a framing manager puts
-    // its frame there: the window drops by the title bar. That move, and a user's drag only by exactly the
-    // frame's own offset, puts the frame where the window stood; it is undone by asking for the frame's
-    // place again.
-    // The frame's offset stays what it was: a frame that only now took the window in (from wherever it
-    // was made) is not such a move.
+    // its frame there: the window drops by the title bar. Such a move puts the frame where the window stood
+    // with the frame's offset unchanged (a frame that only now took the window in changes it), and is undone
+    // by asking for the frame's place again; so is a user's drag by exactly that offset.
     const auto offset = getPosition() - frame.value_or(getPosition());
     if (frame && lastFramePlace && lastWindowPlace && *lastFramePlace != *lastWindowPlace && *frame == *lastWindowPlace
         && *lastWindowPlace - *lastFramePlace == offset)
