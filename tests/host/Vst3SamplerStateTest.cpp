@@ -85,9 +85,9 @@ juce::MemoryBlock restoreAndSave(const juce::MemoryBlock& state, const juce::Str
         }
         settled = playerPathIn(saved) == expectedPath && now - stableSince >= quietMs;
     }
-    EXPECT_TRUE(settled) << "within 60 s the player's state never held still for " << (int) quietMs
-                         << " ms naming \"" << expectedPath << "\"; the last names \"" << playerPathIn(saved)
-                         << "\" in " << playerNode(saved).toXmlString();
+    EXPECT_TRUE(settled) << "within 60 s the player's state never held still for " << (int) quietMs << " ms naming \""
+                         << expectedPath << "\"; the last names \"" << playerPathIn(saved) << "\" in "
+                         << playerNode(saved).toXmlString();
     return saved;
 }
 } // namespace
