@@ -67,19 +67,27 @@ void VinylSetupLayout::resized()
 
     inputMeter.setBounds(w / 2, 10, 30, h - 70);
     const auto meter = inputMeter.getBounds();
-    gainKnob.setBounds(meter.getRight() + 4, 0, 50, meter.getHeight() / 3);
+    // A third of the meter is a tall panel's share; a short one would shrink the knobs to a dot, so they keep
+    // the bottom row's knob height while the two still fit one above the other.
+    const int knobHeight = juce::jmax(meter.getHeight() / 3, juce::jmin(rowKnobHeight, (h - 2) / 2));
+    gainKnob.setBounds(meter.getRight() + 4, 0, 50, knobHeight);
     cutoffKnob.setBounds(gainKnob.getX(), gainKnob.getBottom() + 2, 50, gainKnob.getHeight());
 
+    // The platter's column keeps its width, and with it the bottom row beneath; in a panel too short for the
+    // whole square the platter shrinks to end above that row rather than lie over its knobs and take their
+    // presses.
     const int s = (w - gainKnob.getRight()) - 12;
-    disc.setBounds(w - s, 0, s, s);
+    const int columnX = w - s;
+    const int side = juce::jmax(0, juce::jmin(s, h - rowKnobHeight));
+    disc.setBounds(w - side, 0, side, side);
     freqGraph.setBounds(disc.getX(), disc.getBottom(), disc.getWidth(), h - 30 - disc.getBottom());
 
-    const int q = disc.getWidth() / 4;
+    const int q = s / 4;
     noiseFilterButton.setBounds(16, h - 30, 2 * q, 20);
-    sharpnessKnob.setBounds(91, h - 50, q + q / 2, 50);
-    controlFilterButton.setBounds(disc.getX(), h - 30, 2 * q, 20);
-    freqKnob.setBounds(disc.getX() + 2 * q, h - 50, q, 50);
-    bwKnob.setBounds(disc.getX() + 3 * q, h - 50, q, 50);
+    sharpnessKnob.setBounds(91, h - rowKnobHeight, q + q / 2, rowKnobHeight);
+    controlFilterButton.setBounds(columnX, h - 30, 2 * q, 20);
+    freqKnob.setBounds(columnX + 2 * q, h - rowKnobHeight, q, rowKnobHeight);
+    bwKnob.setBounds(columnX + 3 * q, h - rowKnobHeight, q, rowKnobHeight);
 }
 
 juce::Rectangle<int> VinylSetupLayout::inStrip() const

@@ -16,6 +16,7 @@ class VinylSetupLayout : public ColorShiftingComponent
 public:
     // The face of the two switches.
     static constexpr juce::uint32 switchColour = 0xff2e7d6b;
+    static constexpr int rowKnobHeight = 50; // the bottom row's knobs, caption included
     static inline const juce::String inText { "IN" };
 
     explicit VinylSetupLayout(VinylAdaptor* adaptor);

@@ -150,6 +150,44 @@ TEST(VinylSetupLayout, PlacesItsPartsAt600By400)
     EXPECT_FLOAT_EQ(layout.inputMeter.getMaxDb(), 0.0f);
 }
 
+TEST(VinylSetupLayout, NoControlCoversAnotherAndTheKnobsKeepTheirSizeInShortPanels)
+{
+    DeckFixture f;
+    VinylSetupLayout layout(&f.deck->getVinylAdaptor());
+    layout.setVisible(true); // hit tests find only what is shown
+    // The vinyl window's basic and advanced views, and the panel taller than both.
+    for (const auto& size : { juce::Point<int>(492, 162), juce::Point<int>(492, 235), juce::Point<int>(492, 400) })
+    {
+        SCOPED_TRACE(size.toString());
+        layout.setSize(size.x, size.y);
+        juce::Array<juce::Component*> controls { &layout.inputMeter,         &layout.gainKnob,
+                                                 &layout.cutoffKnob,         &layout.disc,
+                                                 &layout.freqKnob,           &layout.bwKnob,
+                                                 &layout.sharpnessKnob,      &layout.noiseFilterButton,
+                                                 &layout.controlFilterButton };
+        for (int i = 0; i < controls.size(); ++i)
+        {
+            const auto bounds = controls[i]->getBounds();
+            EXPECT_TRUE(layout.getLocalBounds().contains(bounds)) << controls[i]->getName();
+            for (int j = i + 1; j < controls.size(); ++j)
+                EXPECT_FALSE(bounds.intersects(controls[j]->getBounds()))
+                    << controls[i]->getName() << " and " << controls[j]->getName();
+            // A press at the control's centre reaches it, not a sibling drawn over it.
+            if (controls[i] != &layout.inputMeter)
+            {
+                auto* hit = layout.getComponentAt(bounds.getCentre());
+                EXPECT_TRUE(hit == controls[i] || (hit != nullptr && controls[i]->isParentOf(hit)))
+                    << controls[i]->getName();
+            }
+        }
+        for (auto* knob : { &layout.gainKnob, &layout.cutoffKnob, &layout.freqKnob, &layout.bwKnob })
+            EXPECT_GE(knob->getHeight(), VinylSetupLayout::rowKnobHeight) << knob->getName();
+        // The platter takes all the room the bottom row leaves it.
+        EXPECT_EQ(layout.disc.getBottom(),
+                  juce::jmin(layout.disc.getWidth(), size.y - VinylSetupLayout::rowKnobHeight));
+    }
+}
+
 TEST(VinylSetupLayout, TheSwitchesStartFromTheAdaptorAndWriteBackToIt)
 {
     for (const bool noise : { false, true })
