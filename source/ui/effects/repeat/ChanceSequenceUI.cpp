@@ -125,8 +125,10 @@ void ChanceSequenceUI::paint(juce::Graphics& g)
     g.drawText("Measure", juce::Rectangle<float>(14.0f, 5.0f, 50.0f, 12.0f), juce::Justification::centredLeft);
     // "Chance" reads upwards along the left edge.
     g.addTransform(juce::AffineTransform::rotation(-1.57f, 10.0f, fh));
-    // In a low panel (a rack row) the word shrinks to the height it has rather than losing its end.
-    TextFit::draw(g, "Chance", g.getCurrentFont(), juce::Rectangle<float>(5.0f, fh - 10.0f, fh - 12.0f, 12.0f),
+    // The caption's box starts 5 px below the view's bottom edge, so only what lies above that edge is room:
+    // in a low panel (a rack row) the word shrinks to that room rather than losing its first letter there.
+    // Right-aligned, it stands where the whole box would put it whenever it fits.
+    TextFit::draw(g, "Chance", g.getCurrentFont(), juce::Rectangle<float>(10.0f, fh - 10.0f, fh - 17.0f, 12.0f),
                   juce::Justification::centredRight);
     g.addTransform(juce::AffineTransform::rotation(1.57f, 10.0f, fh));
 }

@@ -103,6 +103,34 @@ TEST(ChanceSequenceUI, PaintsNothingBelowEightyPixelsAndAZeroStepStillShowsAPixe
                      shadedAt(colour, 50.5f, 100.0f), 12));
 }
 
+TEST(ChanceSequenceUI, TheVerticalCaptionStaysAboveTheBottomEdgeInALowView)
+{
+    // 36 px: the view in a glitch machine's rack row; 100 px: a window's.
+    for (const int h : { 36, 100 })
+    {
+        SCOPED_TRACE(h);
+        View t;
+        t.view.setSize(320, h);
+        // Painted into a taller picture: what the caption would lose past the bottom edge lands below row h.
+        // The background's bands run across, so each column below the view keeps one colour unless text is there.
+        juce::Image image(juce::Image::ARGB, 320, h + 24, true);
+        {
+            juce::Graphics g(image);
+            t.view.paint(g);
+        }
+        const int reference = h + 20;
+        bool captionShown = false;
+        for (int x = 0; x <= 12; ++x)
+        {
+            for (int y = h; y < h + 8; ++y)
+                EXPECT_EQ(image.getPixelAt(x, y), image.getPixelAt(x, reference)) << x << ", " << y;
+            for (int y = 17; y < h - 3; ++y)
+                captionShown = captionShown || image.getPixelAt(x, y) != image.getPixelAt(x, reference);
+        }
+        EXPECT_TRUE(captionShown);
+    }
+}
+
 TEST(ChanceSequenceUI, OnTheRunningGateTheFiredStepIsLitAndThePlayLineFollowsTheMeasure)
 {
     GaterProcessor gate;
