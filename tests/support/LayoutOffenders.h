@@ -4,7 +4,8 @@
 
 // What a person would see wrong in a window, from its report: a label or text button whose one line does
 // not fit its place at a legible size ("cut"), a shown child that lies partly outside its parent (where the
-// parent clips it), and a close button too small to hit or outside its window's title bar. What lies in a
+// parent clips it), a close button too small to hit or outside its window's title bar, and a control
+// that a later sibling taking presses lies over (drawn over it and catching its clicks). What lies in a
 // component of no size is not seen at all and is not read. One line per
 // offender, naming the window, the path of classes and names, and the bounds.
 namespace LayoutOffenders
@@ -21,13 +22,36 @@ inline bool scrolls(const juce::String& className)
            || className.contains("PopupMenu");
 }
 
+// What a user presses: a sibling over one of these hides it from the mouse.
+inline bool isControl(const juce::String& className)
+{
+    return className.contains("Button") || className.contains("Slider") || className.contains("ComboBox")
+           || className.contains("TextEditor");
+}
+
+// The index of each line's parent line, -1 for the root.
+inline juce::Array<int> parentsOf(const UiReportFile& report)
+{
+    juce::Array<int> parents, chain;
+    for (const auto& line : report.lines)
+    {
+        chain.resize(line.depth + 1);
+        parents.add(line.depth > 0 ? chain[line.depth - 1] : -1);
+        chain.set(line.depth, parents.size() - 1);
+    }
+    return parents;
+}
+
 inline juce::StringArray find(const UiReportFile& report, const juce::String& window)
 {
     juce::StringArray offenders;
+    const auto parents = parentsOf(report);
+    int index = -1;
     // The chain of ancestors of the line being read: ancestors[d] is the last line seen at depth d.
     juce::Array<const UiReportFile::Line*> ancestors;
     for (const auto& line : report.lines)
     {
+        ++index;
         while (ancestors.size() <= line.depth)
             ancestors.add(nullptr);
         ancestors.set(line.depth, &line);
@@ -50,6 +74,15 @@ inline juce::StringArray find(const UiReportFile& report, const juce::String& wi
         if (! inScroller && ! parent->bounds.isEmpty()
             && ! parent->bounds.withZeroOrigin().expanded(1).contains(line.covers))
             offenders.add(window + ": " + describe(line) + " lies outside " + describe(*parent));
+
+        if (isControl(line.className))
+            for (int later = index + 1; later < report.lines.size() && report.lines[later].depth >= line.depth; ++later)
+            {
+                const auto& other = report.lines.getReference(later);
+                if (parents[later] == parents[index] && other.showing && other.takesClicks && ! other.bounds.isEmpty()
+                    && other.covers.intersects(line.covers))
+                    offenders.add(window + ": " + describe(line) + " lies under " + describe(other));
+            }
 
         if (line.name.equalsIgnoreCase("close") && line.className.contains("Button")
             && (line.bounds.getWidth() < 12 || line.bounds.getHeight() < 12))

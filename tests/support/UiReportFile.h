@@ -21,6 +21,8 @@ struct UiReportFile
         juce::String text, fit;
         // What the component covers of its parent, its transform (a scaled frame) applied.
         juce::Rectangle<int> covers;
+        // Whether a press on it stops there; an older report, without the column, reads as not.
+        bool takesClicks = false;
 
         juce::Rectangle<int> screenBounds() const { return bounds.withPosition(screen); }
     };
@@ -73,7 +75,7 @@ struct UiReportFile
             auto covered = ints(fields[10]);
             if (covered.isEmpty())
                 covered = b;
-            if (fields.size() != 11 || b.size() != 4 || s.size() != 2 || covered.size() != 4)
+            if (fields.size() < 11 || fields.size() > 12 || b.size() != 4 || s.size() != 2 || covered.size() != 4)
             {
                 r.malformed.add(l);
                 continue;
@@ -88,7 +90,8 @@ struct UiReportFile
                           fields[7] == "1",
                           fields[8],
                           fields[9],
-                          { covered[0], covered[1], covered[2], covered[3] } });
+                          { covered[0], covered[1], covered[2], covered[3] },
+                          fields[11] == "1" });
         }
         return r;
     }

@@ -68,6 +68,14 @@ std::pair<juce::String, juce::String> shownText(const juce::Component& c)
     return { text, TextFit::fit(text, font, room).narrowed ? "cut" : "fits" };
 }
 
+// Whether a press on the component stops there (itself, not its children): what lies under it is out of reach.
+bool takesClicks(const juce::Component& c)
+{
+    bool self = false, children = false;
+    c.getInterceptsMouseClicks(self, children);
+    return self;
+}
+
 void describe(const juce::Component& c, int depth, juce::String& out)
 {
     const auto screen = c.getScreenPosition();
@@ -75,7 +83,7 @@ void describe(const juce::Component& c, int depth, juce::String& out)
     out << depth << "\t" << field(className(c)) << "\t" << field(c.getName()) << "\t" << field(c.getComponentID())
         << "\t" << rectangleText(c.getBounds()) << "\t" << screen.x << " " << screen.y << "\t"
         << (c.isVisible() ? 1 : 0) << "\t" << (c.isShowing() ? 1 : 0) << "\t" << field(text) << "\t" << fit << "\t"
-        << rectangleText(c.getBoundsInParent()) << "\n";
+        << rectangleText(c.getBoundsInParent()) << "\t" << (takesClicks(c) ? 1 : 0) << "\n";
     for (auto* child : c.getChildren())
         describe(*child, depth + 1, out);
 }

@@ -3,9 +3,9 @@
 #include <juce_core/juce_core.h>
 
 // What the screen walk still finds, by cause, until each screen is mended: a mended screen takes its lines
-// out, and the walk fails on a line left in that no longer occurs. Two causes: texts cut at the legible
-// minimum (most of them knob captions and values in NameAndValueLabel, whose width the effect layouts fix)
-// and children that their layouts place past their panels' edges.
+// out, and the walk fails on a line left in that no longer occurs. Three causes: texts cut at the legible
+// minimum (most of them knob captions and values in NameAndValueLabel, whose width the effect layouts fix),
+// children that their layouts place past their panels' edges, and controls a later sibling lies over.
 namespace ScreenWalkAllowance
 {
 inline const juce::StringArray& knownOffenders()
@@ -35,6 +35,29 @@ inline const juce::StringArray& knownOffenders()
         "Chance Gate window: QV_Slider \"Release\" 100 105 100 100 lies outside GaterMachineUI 4 25 450 200",
         "Chance Gate in the rack: QV_Slider \"Attack\" 0 80 75 75 lies outside GaterMachineUI 1 1 450 150",
         "Chance Gate in the rack: QV_Slider \"Release\" 75 80 75 75 lies outside GaterMachineUI 1 1 450 150",
+        // Controls under a later sibling that takes presses. The Midi Control window's platter, added after its
+        // knobs, lies over the Freq, BW, Friction and Sensitivity knobs.
+        "Midi Control: QV_Slider \"Freq\" 82 302 35 50 lies under TT_DiscUI \"Platter\" 12 137 144 172",
+        "Midi Control: QV_Slider \"BW\" 117 302 35 50 lies under TT_DiscUI \"Platter\" 12 137 144 172",
+        "Midi Control: QV_Slider \"Friction\" 152 137 60 86 lies under TT_DiscUI \"Platter\" 12 137 144 172",
+        "Midi Control: QV_Slider \"Sensitivity\" 152 223 60 86 lies under TT_DiscUI \"Platter\" 12 137 144 172",
+        // The Reverb's staggered knobs: each square overlaps its neighbours' corners, outside the dials.
+        "Reverb window: QV_Slider \"Mix\" 33 0 66 66 lies under QV_Slider \"Damping\" 66 59 66 66",
+        "Reverb window: QV_Slider \"Mix\" 33 0 66 66 lies under QV_Slider \"Width\" 0 59 66 66",
+        "Reverb window: QV_Slider \"PreDelay\" 132 59 66 66 lies under QV_Slider \"Size\" 99 0 66 66",
+        "Reverb window: QV_Slider \"Size\" 99 0 66 66 lies under QV_Slider \"Damping\" 66 59 66 66",
+        "Reverb in the rack: QV_Slider \"Mix\" 25 0 50 50 lies under QV_Slider \"Damping\" 50 45 50 50",
+        "Reverb in the rack: QV_Slider \"Mix\" 25 0 50 50 lies under QV_Slider \"Width\" 0 45 50 50",
+        "Reverb in the rack: QV_Slider \"PreDelay\" 100 45 50 50 lies under QV_Slider \"Size\" 75 0 50 50",
+        "Reverb in the rack: QV_Slider \"Size\" 75 0 50 50 lies under QV_Slider \"Damping\" 50 45 50 50",
+        // The compressor's Attack, Release and Auto overlap by their edges.
+        "Compressor window: QV_Slider \"Attack\" 357 424 92 82 lies under QV_Slider \"Release\" 430 424 92 82",
+        "Compressor window: QV_Slider \"Release\" 430 424 92 82 lies under QV_Button \"Auto\" 453 503 46 15",
+        // The Gain window's toolbar, narrower than its buttons' fixed places (see below).
+        "Gain window: juce::DrawableButton \"favorites\" 300 2 21 21 lies under juce::DrawableButton \"menu\" 283 2 21 "
+        "21",
+        "Gain window: juce::DrawableButton \"Refresh\" 271 2 21 21 lies under juce::DrawableButton \"menu\" 283 2 21 "
+        "21",
         // The toolbar places "favorites" 146 px right of the frame's centre, past the right edge of any frame
         // narrower than 334 px, such as the Gain window's 308.
         "Gain window: juce::DrawableButton \"favorites\" 300 2 21 21 lies outside AP_Layout 0 0 308 229",

@@ -3,6 +3,7 @@
 #include "framework/shared/MySharedData.h"
 #include "support/CountedPanel.h"
 #include "support/PeerMouse.h"
+#include "support/LayoutOffenders.h"
 #include "support/UiReportFile.h"
 #include "support/UniqueTemporaryFolder.h"
 #include "ui/toolkit/SettingsWindow.h"
@@ -206,4 +207,28 @@ TEST_F(UiReportFixture, WithoutAFolderInTheVariableNothingIsWritten)
         EXPECT_FALSE(juce::File::getCurrentWorkingDirectory().getChildFile("reports").exists());
         closeWindow();
     }
+}
+
+TEST(LayoutOffenders, AControlUnderALaterSiblingThatTakesPressesIsNamed)
+{
+    juce::Component panel, cover, passThrough;
+    juce::TextButton under("under"), beside("beside"), over("over");
+    panel.setSize(200, 100);
+    // Added in this order: "over" comes after "cover" and lies above it, which is no fault of a control.
+    for (auto* c : std::initializer_list<juce::Component*> { &under, &beside, &cover, &passThrough, &over })
+        panel.addAndMakeVisible(c);
+    under.setBounds(0, 0, 40, 20);
+    beside.setBounds(100, 0, 40, 20);
+    cover.setBounds(20, 10, 60, 60);
+    passThrough.setBounds(90, 0, 100, 100);
+    passThrough.setInterceptsMouseClicks(false, false);
+    over.setBounds(25, 30, 50, 20);
+    panel.addToDesktop(0);
+    panel.setVisible(true);
+
+    const auto offenders = LayoutOffenders::find(UiReportFile::parse(UiReport::describeTree(panel)), "w");
+    panel.removeFromDesktop();
+    EXPECT_EQ(offenders,
+              juce::StringArray("w: juce::TextButton \"under\" 0 0 40 20 lies under juce::Component 20 10 60 60"))
+        << offenders.joinIntoString("\n");
 }
