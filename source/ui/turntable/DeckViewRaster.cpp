@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 // Two pixels' channels in one vector of 16-bit lanes, where the compiler has vectors (SSE2 or NEON) and the
 // pixels' bytes run blue, green, red, alpha.
@@ -52,19 +53,6 @@ inline juce::uint32 coverageOf(float share) noexcept
 }
 
 inline float finite(float v, float fallback) noexcept { return std::isfinite(v) ? v : fallback; }
-
-// The share of row r (from r to r + 1) that lies below a top running straight from a to b across the
-// column, from four samples along it.
-inline float shareBelow(float a, float b, int r) noexcept
-{
-    float sum = 0.0f;
-    for (int i = 0; i < 4; ++i)
-    {
-        const float y = a + (b - a) * ((float) i + 0.5f) * 0.25f;
-        sum += juce::jlimit(0.0f, 1.0f, (float) (r + 1) - y);
-    }
-    return sum * 0.25f;
-}
 
 // The share of row r that a band of half height h around the top covers, from four samples along it.
 inline float shareOfBand(float a, float b, float h, int r) noexcept
@@ -167,10 +155,56 @@ void fillColumns(juce::Image& image, const juce::PixelARGB* colours)
         std::copy(colours, colours + d.width, row(d, y));
 }
 
-void fillUnder(juce::Image& image, const float* tops, const Paint* below, const Paint* over)
+void CoverageUnder::measure(const float* tops, int w, int h)
+{
+    width = juce::jmax(0, w);
+    height = juce::jmax(0, h);
+    firstRow.resize((size_t) width);
+    solidRow.resize((size_t) width);
+    offset.resize((size_t) width + 1);
+    const auto fh = (float) height;
+    const auto ends = [tops, fh](int x) {
+        return std::pair<float, float>(juce::jlimit(0.0f, fh, finite(tops[x], fh)),
+                                       juce::jlimit(0.0f, fh, finite(tops[x + 1], fh)));
+    };
+    size_t count = 0;
+    for (int x = 0; x < width; ++x)
+    {
+        const auto [a, b] = ends(x);
+        const auto i = (size_t) x;
+        firstRow[i] = (int) std::floor(juce::jmin(a, b));
+        solidRow[i] = juce::jmin(height, (int) std::ceil(juce::jmax(a, b)));
+        offset[i] = count;
+        count += (size_t) juce::jmax(0, solidRow[i] - firstRow[i]);
+    }
+    offset[(size_t) width] = count;
+    if (crossed.size() < count)
+        crossed.resize(count);
+
+    // A crossed row's share below the top, from four samples of the top along the column.
+    for (int x = 0; x < width; ++x)
+    {
+        const auto [a, b] = ends(x);
+        float samples[4];
+        for (int i = 0; i < 4; ++i)
+            samples[i] = a + (b - a) * ((float) i + 0.5f) * 0.25f;
+        auto* out = crossed.data() + offset[(size_t) x];
+        for (int r = firstRow[(size_t) x]; r < solidRow[(size_t) x]; ++r)
+        {
+            const auto edge = (float) (r + 1);
+            float sum = 0.0f;
+            for (const float y : samples)
+                sum += juce::jlimit(0.0f, 1.0f, edge - y);
+            *out++ = (juce::uint16) coverageOf(sum * 0.25f);
+        }
+    }
+}
+
+void fillUnder(juce::Image& image, const CoverageUnder& under, const Paint* below, const Paint* over)
 {
     Data d(image, Data::readWrite);
-    const auto h = (float) d.height;
+    jassert(under.width == d.width && under.height == d.height);
+    const int width = juce::jmin(d.width, under.width), height = juce::jmin(d.height, under.height);
     const auto paintPixel = [below, over](juce::PixelARGB& p, int x, juce::uint32 c) {
         // A full, opaque paint replaces the pixel, as the blend would.
         if (c == 256u && below[x].a == 255u)
@@ -184,34 +218,31 @@ void fillUnder(juce::Image& image, const float* tops, const Paint* below, const 
     // A strip of columns at a time: first the rows the top crosses, column by column, then the rows wholly
     // under it, row by row (two pixels at a time where two neighbours are both under the top).
     constexpr int strip = 64;
-    int solidFrom[strip];
-    for (int left = 0; left < d.width; left += strip)
+    const int* solidFrom = under.solidRow.data();
+    for (int left = 0; left < width; left += strip)
     {
-        const int right = juce::jmin(d.width, left + strip);
-        int lowestSolid = d.height;
+        const int right = juce::jmin(width, left + strip);
+        int lowestSolid = height;
         for (int x = left; x < right; ++x)
         {
-            const float a = juce::jlimit(0.0f, h, finite(tops[x], h));
-            const float b = juce::jlimit(0.0f, h, finite(tops[x + 1], h));
-            const int first = (int) std::floor(juce::jmin(a, b));
-            const int solid = juce::jmin(d.height, (int) std::ceil(juce::jmax(a, b)));
-            solidFrom[x - left] = solid;
+            const auto* share = under.crossed.data() + under.offset[(size_t) x];
+            const int first = under.firstRow[(size_t) x], solid = solidFrom[x];
             lowestSolid = juce::jmin(lowestSolid, solid);
             for (int y = first; y < solid; ++y)
-                if (const auto c = coverageOf(shareBelow(a, b, y)); c != 0)
+                if (const juce::uint32 c = share[y - first]; c != 0)
                     paintPixel(row(d, y)[x], x, c);
         }
-        for (int y = lowestSolid; y < d.height; ++y)
+        for (int y = lowestSolid; y < height; ++y)
         {
             auto* pixels = row(d, y);
             int x = left;
 #if DECK_VIEW_RASTER_VECTORS
             for (; x + 2 <= right; x += 2)
             {
-                if (y < solidFrom[x - left] || y < solidFrom[x + 1 - left])
+                if (y < solidFrom[x] || y < solidFrom[x + 1])
                 {
                     for (const int i : { x, x + 1 })
-                        if (y >= solidFrom[i - left])
+                        if (y >= solidFrom[i])
                             paintPixel(pixels[i], i, 256u);
                     continue;
                 }
@@ -222,7 +253,7 @@ void fillUnder(juce::Image& image, const float* tops, const Paint* below, const 
             }
 #endif
             for (; x < right; ++x)
-                if (y >= solidFrom[x - left])
+                if (y >= solidFrom[x])
                     paintPixel(pixels[x], x, 256u);
         }
     }
