@@ -54,15 +54,23 @@ inline juce::uint32 coverageOf(float share) noexcept
 
 inline float finite(float v, float fallback) noexcept { return std::isfinite(v) ? v : fallback; }
 
-// The share of row r that a band of half height h around the top covers, from four samples along it.
-inline float shareOfBand(float a, float b, float h, int r) noexcept
+// The top's height at four samples along the column running straight from a to b.
+struct Samples
+{
+    float y[4];
+    Samples(float a, float b) noexcept
+    {
+        for (int i = 0; i < 4; ++i)
+            y[i] = a + (b - a) * ((float) i + 0.5f) * 0.25f;
+    }
+};
+
+// The share of row r that a band of half height h around the sampled top covers.
+inline float shareOfBand(const Samples& top, float h, int r) noexcept
 {
     float sum = 0.0f;
-    for (int i = 0; i < 4; ++i)
-    {
-        const float y = a + (b - a) * ((float) i + 0.5f) * 0.25f;
+    for (const float y : top.y)
         sum += juce::jlimit(0.0f, 1.0f, juce::jmin((float) (r + 1), y + h) - juce::jmax((float) r, y - h));
-    }
     return sum * 0.25f;
 }
 
@@ -181,19 +189,17 @@ void CoverageUnder::measure(const float* tops, int w, int h)
     if (crossed.size() < count)
         crossed.resize(count);
 
-    // A crossed row's share below the top, from four samples of the top along the column.
+    // A crossed row's share below the top, from its four samples.
     for (int x = 0; x < width; ++x)
     {
         const auto [a, b] = ends(x);
-        float samples[4];
-        for (int i = 0; i < 4; ++i)
-            samples[i] = a + (b - a) * ((float) i + 0.5f) * 0.25f;
+        const Samples top(a, b);
         auto* out = crossed.data() + offset[(size_t) x];
         for (int r = firstRow[(size_t) x]; r < solidRow[(size_t) x]; ++r)
         {
             const auto edge = (float) (r + 1);
             float sum = 0.0f;
-            for (const float y : samples)
+            for (const float y : top.y)
                 sum += juce::jlimit(0.0f, 1.0f, edge - y);
             *out++ = (juce::uint16) coverageOf(sum * 0.25f);
         }
@@ -232,6 +238,20 @@ void fillUnder(juce::Image& image, const CoverageUnder& under, const Paint* belo
                 if (const juce::uint32 c = share[y - first]; c != 0)
                     paintPixel(row(d, y)[x], x, c);
         }
+#if DECK_VIEW_RASTER_VECTORS
+        // The strip's paints as pixel pairs, once for all its rows. An opaque pair with nothing over it
+        // replaces the two pixels, as blending it would.
+        Lanes belowPairs[strip / 2] = {}, overPairs[strip / 2] = {};
+        bool opaque[strip / 2] = {};
+        for (int x = left; x + 2 <= right; x += 2)
+        {
+            const int i = (x - left) / 2;
+            belowPairs[i] = paintPair(below + x);
+            if (over != nullptr)
+                overPairs[i] = paintPair(over + x);
+            opaque[i] = over == nullptr && below[x].a == 255u && below[x + 1].a == 255u;
+        }
+#endif
         for (int y = lowestSolid; y < height; ++y)
         {
             auto* pixels = row(d, y);
@@ -246,9 +266,15 @@ void fillUnder(juce::Image& image, const CoverageUnder& under, const Paint* belo
                             paintPixel(pixels[i], i, 256u);
                     continue;
                 }
-                auto lanes = blend2(load2(pixels + x), paintPair(below + x));
+                const int i = (x - left) / 2;
+                if (opaque[i])
+                {
+                    store2(pixels + x, belowPairs[i]);
+                    continue;
+                }
+                auto lanes = blend2(load2(pixels + x), belowPairs[i]);
                 if (over != nullptr)
-                    lanes = blend2(lanes, paintPair(over + x));
+                    lanes = blend2(lanes, overPairs[i]);
                 store2(pixels + x, lanes);
             }
 #endif
@@ -275,9 +301,10 @@ void strokeAlong(juce::Image& image, const float* tops, float thickness, const P
         const int first = juce::jmax(0, (int) std::floor(juce::jmin(a, b) - half));
         const int last = juce::jmin(d.height - 1, (int) std::ceil(juce::jmax(a, b) + half));
         const float cx = (float) x + 0.5f - centre.x;
+        const Samples top(a, b);
         for (int y = first; y <= last; ++y)
         {
-            const auto c = coverageOf(shareOfBand(a, b, half, y));
+            const auto c = coverageOf(shareOfBand(top, half, y));
             if (c == 0)
                 continue;
             const float cy = (float) y + 0.5f - centre.y;

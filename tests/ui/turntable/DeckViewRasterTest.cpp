@@ -75,8 +75,8 @@ TEST(DeckViewRaster, AnOpaqueFrameCopiedToRGBKeepsEveryPixel)
 }
 
 // Under the envelope's top a pixel takes the paint blended over it as the renderer blends it, above the top it
-// keeps what it had; with opaque and translucent paints, a sloped top and a width past one strip of columns and
-// not a whole number of pixel pairs.
+// keeps what it had; with opaque and translucent paints (some neighbours both opaque), a sloped top and a width
+// past one strip of columns and not a whole number of pixel pairs.
 TEST(DeckViewRaster, UnderTheTopThePaintIsBlendedAndAboveItNothingChanges)
 {
     const int w = 67, h = 30;
@@ -86,8 +86,8 @@ TEST(DeckViewRaster, UnderTheTopThePaintIsBlendedAndAboveItNothingChanges)
         tops[(size_t) x] = 4.0f + 0.3f * (float) x;
     std::vector<DeckViewRaster::Paint> below((size_t) w);
     for (int x = 0; x < w; ++x)
-        below[(size_t) x] = DeckViewRaster::Paint::of(
-            juce::Colour((juce::uint8)(x * 9), 200, (juce::uint8)(255 - x), (juce::uint8)(x % 4 == 0 ? 255 : x * 3)));
+        below[(size_t) x] = DeckViewRaster::Paint::of(juce::Colour((juce::uint8)(x * 9), 200, (juce::uint8)(255 - x),
+                                                                   (juce::uint8)((x / 2) % 3 == 0 ? 255 : x * 3)));
     auto image = ground.createCopy();
     DeckViewRaster::CoverageUnder under;
     under.measure(tops.data(), w, h);
