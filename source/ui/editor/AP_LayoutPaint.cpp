@@ -129,8 +129,19 @@ void AP_Layout::paintLightAndGrain(juce::Graphics& g)
     const float scale = frameOverlayKey.scale;
     const juce::Graphics::ScopedSaveState saved(g);
     excludeViewsShowingTheOverlay(g);
+    // Only the part of the image under the clip: the renderer would otherwise cut the whole window's area
+    // down to the clip on every paint, however small. A pixel's margin keeps a fractional scale's rounding
+    // inside the part.
+    const auto part = (g.getClipBounds().toFloat() * scale)
+                          .getSmallestIntegerContainer()
+                          .expanded(1)
+                          .getIntersection(frameOverlay.getBounds());
+    if (part.isEmpty())
+        return;
     g.setOpacity(1.0f);
-    g.drawImageTransformed(frameOverlay, juce::AffineTransform::scale(1.0f / scale));
+    g.drawImageTransformed(
+        frameOverlay.getClippedImage(part),
+        juce::AffineTransform::translation((float) part.getX(), (float) part.getY()).scaled(1.0f / scale));
 }
 
 void AP_Layout::updateFrameOverlay()

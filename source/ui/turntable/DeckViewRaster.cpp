@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 // Two pixels' channels in one vector of 16-bit lanes, where the compiler has vectors (SSE2 or NEON) and the
 // pixels' bytes run blue, green, red, alpha.
@@ -53,28 +54,23 @@ inline juce::uint32 coverageOf(float share) noexcept
 
 inline float finite(float v, float fallback) noexcept { return std::isfinite(v) ? v : fallback; }
 
-// The share of row r (from r to r + 1) that lies below a top running straight from a to b across the
-// column, from four samples along it.
-inline float shareBelow(float a, float b, int r) noexcept
+// The top's height at four samples along the column running straight from a to b.
+struct Samples
 {
-    float sum = 0.0f;
-    for (int i = 0; i < 4; ++i)
+    float y[4];
+    Samples(float a, float b) noexcept
     {
-        const float y = a + (b - a) * ((float) i + 0.5f) * 0.25f;
-        sum += juce::jlimit(0.0f, 1.0f, (float) (r + 1) - y);
+        for (int i = 0; i < 4; ++i)
+            y[i] = a + (b - a) * ((float) i + 0.5f) * 0.25f;
     }
-    return sum * 0.25f;
-}
+};
 
-// The share of row r that a band of half height h around the top covers, from four samples along it.
-inline float shareOfBand(float a, float b, float h, int r) noexcept
+// The share of row r that a band of half height h around the sampled top covers.
+inline float shareOfBand(const Samples& top, float h, int r) noexcept
 {
     float sum = 0.0f;
-    for (int i = 0; i < 4; ++i)
-    {
-        const float y = a + (b - a) * ((float) i + 0.5f) * 0.25f;
+    for (const float y : top.y)
         sum += juce::jlimit(0.0f, 1.0f, juce::jmin((float) (r + 1), y + h) - juce::jmax((float) r, y - h));
-    }
     return sum * 0.25f;
 }
 
@@ -167,10 +163,54 @@ void fillColumns(juce::Image& image, const juce::PixelARGB* colours)
         std::copy(colours, colours + d.width, row(d, y));
 }
 
-void fillUnder(juce::Image& image, const float* tops, const Paint* below, const Paint* over)
+void CoverageUnder::measure(const float* tops, int w, int h)
+{
+    width = juce::jmax(0, w);
+    height = juce::jmax(0, h);
+    firstRow.resize((size_t) width);
+    solidRow.resize((size_t) width);
+    offset.resize((size_t) width + 1);
+    const auto fh = (float) height;
+    const auto ends = [tops, fh](int x) {
+        return std::pair<float, float>(juce::jlimit(0.0f, fh, finite(tops[x], fh)),
+                                       juce::jlimit(0.0f, fh, finite(tops[x + 1], fh)));
+    };
+    size_t count = 0;
+    for (int x = 0; x < width; ++x)
+    {
+        const auto [a, b] = ends(x);
+        const auto i = (size_t) x;
+        firstRow[i] = (int) std::floor(juce::jmin(a, b));
+        solidRow[i] = juce::jmin(height, (int) std::ceil(juce::jmax(a, b)));
+        offset[i] = count;
+        count += (size_t) juce::jmax(0, solidRow[i] - firstRow[i]);
+    }
+    offset[(size_t) width] = count;
+    if (crossed.size() < count)
+        crossed.resize(count);
+
+    // A crossed row's share below the top, from its four samples.
+    for (int x = 0; x < width; ++x)
+    {
+        const auto [a, b] = ends(x);
+        const Samples top(a, b);
+        auto* out = crossed.data() + offset[(size_t) x];
+        for (int r = firstRow[(size_t) x]; r < solidRow[(size_t) x]; ++r)
+        {
+            const auto edge = (float) (r + 1);
+            float sum = 0.0f;
+            for (const float y : top.y)
+                sum += juce::jlimit(0.0f, 1.0f, edge - y);
+            *out++ = (juce::uint16) coverageOf(sum * 0.25f);
+        }
+    }
+}
+
+void fillUnder(juce::Image& image, const CoverageUnder& under, const Paint* below, const Paint* over)
 {
     Data d(image, Data::readWrite);
-    const auto h = (float) d.height;
+    jassert(under.width == d.width && under.height == d.height);
+    const int width = juce::jmin(d.width, under.width), height = juce::jmin(d.height, under.height);
     const auto paintPixel = [below, over](juce::PixelARGB& p, int x, juce::uint32 c) {
         // A full, opaque paint replaces the pixel, as the blend would.
         if (c == 256u && below[x].a == 255u)
@@ -184,45 +224,62 @@ void fillUnder(juce::Image& image, const float* tops, const Paint* below, const 
     // A strip of columns at a time: first the rows the top crosses, column by column, then the rows wholly
     // under it, row by row (two pixels at a time where two neighbours are both under the top).
     constexpr int strip = 64;
-    int solidFrom[strip];
-    for (int left = 0; left < d.width; left += strip)
+    const int* solidFrom = under.solidRow.data();
+    for (int left = 0; left < width; left += strip)
     {
-        const int right = juce::jmin(d.width, left + strip);
-        int lowestSolid = d.height;
+        const int right = juce::jmin(width, left + strip);
+        int lowestSolid = height;
         for (int x = left; x < right; ++x)
         {
-            const float a = juce::jlimit(0.0f, h, finite(tops[x], h));
-            const float b = juce::jlimit(0.0f, h, finite(tops[x + 1], h));
-            const int first = (int) std::floor(juce::jmin(a, b));
-            const int solid = juce::jmin(d.height, (int) std::ceil(juce::jmax(a, b)));
-            solidFrom[x - left] = solid;
+            const auto* share = under.crossed.data() + under.offset[(size_t) x];
+            const int first = under.firstRow[(size_t) x], solid = solidFrom[x];
             lowestSolid = juce::jmin(lowestSolid, solid);
             for (int y = first; y < solid; ++y)
-                if (const auto c = coverageOf(shareBelow(a, b, y)); c != 0)
+                if (const juce::uint32 c = share[y - first]; c != 0)
                     paintPixel(row(d, y)[x], x, c);
         }
-        for (int y = lowestSolid; y < d.height; ++y)
+#if DECK_VIEW_RASTER_VECTORS
+        // The strip's paints as pixel pairs, once for all its rows. An opaque pair with nothing over it
+        // replaces the two pixels, as blending it would.
+        Lanes belowPairs[strip / 2] = {}, overPairs[strip / 2] = {};
+        bool opaque[strip / 2] = {};
+        for (int x = left; x + 2 <= right; x += 2)
+        {
+            const int i = (x - left) / 2;
+            belowPairs[i] = paintPair(below + x);
+            if (over != nullptr)
+                overPairs[i] = paintPair(over + x);
+            opaque[i] = over == nullptr && below[x].a == 255u && below[x + 1].a == 255u;
+        }
+#endif
+        for (int y = lowestSolid; y < height; ++y)
         {
             auto* pixels = row(d, y);
             int x = left;
 #if DECK_VIEW_RASTER_VECTORS
             for (; x + 2 <= right; x += 2)
             {
-                if (y < solidFrom[x - left] || y < solidFrom[x + 1 - left])
+                if (y < solidFrom[x] || y < solidFrom[x + 1])
                 {
                     for (const int i : { x, x + 1 })
-                        if (y >= solidFrom[i - left])
+                        if (y >= solidFrom[i])
                             paintPixel(pixels[i], i, 256u);
                     continue;
                 }
-                auto lanes = blend2(load2(pixels + x), paintPair(below + x));
+                const int i = (x - left) / 2;
+                if (opaque[i])
+                {
+                    store2(pixels + x, belowPairs[i]);
+                    continue;
+                }
+                auto lanes = blend2(load2(pixels + x), belowPairs[i]);
                 if (over != nullptr)
-                    lanes = blend2(lanes, paintPair(over + x));
+                    lanes = blend2(lanes, overPairs[i]);
                 store2(pixels + x, lanes);
             }
 #endif
             for (; x < right; ++x)
-                if (y >= solidFrom[x - left])
+                if (y >= solidFrom[x])
                     paintPixel(pixels[x], x, 256u);
         }
     }
@@ -244,9 +301,10 @@ void strokeAlong(juce::Image& image, const float* tops, float thickness, const P
         const int first = juce::jmax(0, (int) std::floor(juce::jmin(a, b) - half));
         const int last = juce::jmin(d.height - 1, (int) std::ceil(juce::jmax(a, b) + half));
         const float cx = (float) x + 0.5f - centre.x;
+        const Samples top(a, b);
         for (int y = first; y <= last; ++y)
         {
-            const auto c = coverageOf(shareOfBand(a, b, half, y));
+            const auto c = coverageOf(shareOfBand(top, half, y));
             if (c == 0)
                 continue;
             const float cy = (float) y + 0.5f - centre.y;

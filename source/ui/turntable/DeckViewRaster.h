@@ -6,6 +6,8 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdouble-promotion")
 #include <juce_graphics/juce_graphics.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
+#include <vector>
+
 // The deck view's picture drawn a pixel column at a time into images the view keeps: every layer of it (the
 // bar background, the envelope and its outline, the speed trail, the slice) changes along the view's width
 // only, so a column needs one colour and a few edge pixels, where a path renderer would build an edge table
@@ -25,10 +27,25 @@ struct Paint
 // Every pixel of column x takes colours[x] (one per column of the image).
 void fillColumns(juce::Image& image, const juce::PixelARGB* colours);
 
-// The area under the envelope: its top runs straight between (x, tops[x]) and (x + 1, tops[x + 1]) for each
-// column x (tops holds width + 1 values, in pixels from the image's top). Column x is blended with below[x],
+// How much of each pixel lies under the envelope's top, worked out once for every fill along the same top.
+// The top runs straight between (x, tops[x]) and (x + 1, tops[x + 1]) for each column x (tops holds width + 1
+// values, in pixels from the image's top). For each column: the rows its top crosses, with their coverage
+// (0..256), and the row from which on the column lies wholly under it. Kept from frame to frame: it grows only
+// for a top that crosses more rows than any before.
+struct CoverageUnder
+{
+    void measure(const float* tops, int width, int height);
+
+    int width = 0, height = 0;
+    std::vector<int> firstRow, solidRow;
+    // Column x's crossed rows, firstRow[x] to solidRow[x], from crossed[offset[x]] on.
+    std::vector<size_t> offset;
+    std::vector<juce::uint16> crossed;
+};
+
+// The area under the measured top (measured for an image of this size): column x is blended with below[x],
 // and then with over[x] when over is not null, each weighted by how much of the pixel lies under the top.
-void fillUnder(juce::Image& image, const float* tops, const Paint* below, const Paint* over);
+void fillUnder(juce::Image& image, const CoverageUnder& under, const Paint* below, const Paint* over);
 
 // A line `thickness` pixels wide along the same top, coloured per pixel by the radial gradient whose 256
 // steps are in ramp (from the centre out to the radius).

@@ -148,6 +148,8 @@ private:
     bool frameComposed = false;
     std::vector<juce::PixelARGB> barColumns;
     std::vector<float> tops;
+    // The envelope's coverage, for both fills along its top.
+    DeckViewRaster::CoverageUnder underTop;
     std::vector<DeckViewRaster::Paint> waveColumns, edgeColumns;
     std::vector<DeckViewRaster::Paint> waveStops;
     std::array<DeckViewRaster::Paint, 256> outlineRamp;

@@ -485,7 +485,8 @@ void TT_LinearWaveDisplay::buildWaveGraphic()
         edgeColumns[(size_t) x] = t < 0.99f ? Paint::between(clear, almond, t / 0.99f)
                                             : Paint::between(almond, clear, (t - 0.99f) / 0.01f);
     }
-    DeckViewRaster::fillUnder(image, tops.data(), waveColumns.data(), nullptr);
+    underTop.measure(tops.data(), w, h);
+    DeckViewRaster::fillUnder(image, underTop, waveColumns.data(), nullptr);
 
     const auto a = waveColour.withBrightness(1.0f).withSaturation(0.6f).withAlpha(0.8f);
     const auto b = a.withRotatedHue(0.05f).withMultipliedBrightness(0.2f);
@@ -507,7 +508,7 @@ void TT_LinearWaveDisplay::buildWaveGraphic()
     else if (s < -0.001f)
         DeckViewRaster::fillSpan(image, mid, mid - length, 0, clear, mid - length, trail, mid);
 
-    DeckViewRaster::fillUnder(image, tops.data(), edgeColumns.data(), nullptr);
+    DeckViewRaster::fillUnder(image, underTop, edgeColumns.data(), nullptr);
     paintSliceRegion(image, w, readZoom());
 }
 

@@ -441,28 +441,37 @@ TEST_F(EditorFrame, TheLightAndGrainAreOneCachedImageDrawnOnlyWhereTheFrameRepai
         EXPECT_LE(worst, 2) << "the same to the eye";
     }
 
-    // A repaint of a small region draws there what a whole repaint draws, and nothing elsewhere.
-    paintOf(frame, 1.0f);
-    const auto overlayOf = [&frame](juce::Rectangle<int> clip) {
-        juce::Image image(juce::Image::ARGB, frame.getWidth(), frame.getHeight(), true);
-        juce::Graphics g(image);
-        g.reduceClipRegion(clip);
-        frame.paintOverChildren(g);
-        return image;
-    };
+    // A repaint of a small region draws there what a whole repaint draws, and nothing elsewhere, at whole and
+    // fractional scales (the region's edge pixels at a fractional one are shared with its neighbours).
     const juce::Rectangle<int> region(100, 100, 20, 10);
-    const auto whole = overlayOf(frame.getLocalBounds()), part = overlayOf(region);
-    int differing = 0, outside = 0;
-    for (int y = 0; y < part.getHeight(); ++y)
-        for (int x = 0; x < part.getWidth(); ++x)
-        {
-            if (region.contains(x, y))
-                differing += part.getPixelAt(x, y) != whole.getPixelAt(x, y) ? 1 : 0;
-            else
-                outside += part.getPixelAt(x, y).getAlpha() > 0 ? 1 : 0;
-        }
-    EXPECT_EQ(differing, 0);
-    EXPECT_EQ(outside, 0);
+    for (const float scale : { 1.0f, 1.5f })
+    {
+        SCOPED_TRACE(scale);
+        paintOf(frame, scale);
+        const auto overlayOf = [&frame, scale](juce::Rectangle<int> clip) {
+            juce::Image image(juce::Image::ARGB, (int) std::ceil((float) frame.getWidth() * scale),
+                              (int) std::ceil((float) frame.getHeight() * scale), true);
+            juce::Graphics g(image);
+            g.addTransform(juce::AffineTransform::scale(scale));
+            g.reduceClipRegion(clip);
+            frame.paintOverChildren(g);
+            return image;
+        };
+        const auto whole = overlayOf(frame.getLocalBounds()), part = overlayOf(region);
+        const auto inside = (region.toFloat() * scale).getSmallestIntegerContainer().reduced(1);
+        const auto near = (region.toFloat() * scale).getSmallestIntegerContainer().expanded(1);
+        int differing = 0, outside = 0;
+        for (int y = 0; y < part.getHeight(); ++y)
+            for (int x = 0; x < part.getWidth(); ++x)
+            {
+                if (inside.contains(x, y))
+                    differing += part.getPixelAt(x, y) != whole.getPixelAt(x, y) ? 1 : 0;
+                else if (! near.contains(x, y))
+                    outside += part.getPixelAt(x, y).getAlpha() > 0 ? 1 : 0;
+            }
+        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(outside, 0);
+    }
 }
 
 TEST_F(EditorFrame, GrainIsDrawnAtLowPixelScalesOnly)

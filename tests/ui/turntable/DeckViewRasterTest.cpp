@@ -75,8 +75,8 @@ TEST(DeckViewRaster, AnOpaqueFrameCopiedToRGBKeepsEveryPixel)
 }
 
 // Under the envelope's top a pixel takes the paint blended over it as the renderer blends it, above the top it
-// keeps what it had; with opaque and translucent paints, a sloped top and a width past one strip of columns and
-// not a whole number of pixel pairs.
+// keeps what it had; with opaque and translucent paints (some neighbours both opaque), a sloped top and a width
+// past one strip of columns and not a whole number of pixel pairs.
 TEST(DeckViewRaster, UnderTheTopThePaintIsBlendedAndAboveItNothingChanges)
 {
     const int w = 67, h = 30;
@@ -86,10 +86,12 @@ TEST(DeckViewRaster, UnderTheTopThePaintIsBlendedAndAboveItNothingChanges)
         tops[(size_t) x] = 4.0f + 0.3f * (float) x;
     std::vector<DeckViewRaster::Paint> below((size_t) w);
     for (int x = 0; x < w; ++x)
-        below[(size_t) x] = DeckViewRaster::Paint::of(
-            juce::Colour((juce::uint8)(x * 9), 200, (juce::uint8)(255 - x), (juce::uint8)(x % 4 == 0 ? 255 : x * 3)));
+        below[(size_t) x] = DeckViewRaster::Paint::of(juce::Colour((juce::uint8)(x * 9), 200, (juce::uint8)(255 - x),
+                                                                   (juce::uint8)((x / 2) % 3 == 0 ? 255 : x * 3)));
     auto image = ground.createCopy();
-    DeckViewRaster::fillUnder(image, tops.data(), below.data(), nullptr);
+    DeckViewRaster::CoverageUnder under;
+    under.measure(tops.data(), w, h);
+    DeckViewRaster::fillUnder(image, under, below.data(), nullptr);
 
     // Straight from the pixels: a translucent pixel read as a colour would come back rounded.
     const juce::Image::BitmapData before(ground, juce::Image::BitmapData::readOnly);
@@ -118,6 +120,40 @@ TEST(DeckViewRaster, UnderTheTopThePaintIsBlendedAndAboveItNothingChanges)
     }
     EXPECT_EQ(wrongUnder, 0);
     EXPECT_EQ(changedAbove, 0);
+}
+
+// A crossed pixel takes the paint weighted by the share of it under the top, sampled four times along the
+// column: flat tops at fractions of a row, a slope across one row and a steep one across many. One
+// measurement is kept through the cases, as the view keeps it from frame to frame, growing for the steep one.
+TEST(DeckViewRaster, ACrossedPixelTakesThePaintByItsShareUnderTheTop)
+{
+    struct Case
+    {
+        float left, right;
+        int row, alpha;
+    };
+    const Case cases[] = {
+        { 4.25f, 4.25f, 4, 191 }, // 0.75 of the row under the top
+        { 4.75f, 4.75f, 4, 63 },  // 0.25
+        { 4.0f, 5.0f, 4, 127 },   // samples at 4.125 .. 4.875: half the row
+        { 4.0f, 5.0f, 5, 255 },   // wholly under
+        { 4.0f, 5.0f, 3, 0 },     // wholly above
+        { 1.0f, 9.0f, 1, 0 },     // samples at 2, 4, 6 and 8: the top lies below row 1 at each
+        { 1.0f, 9.0f, 2, 63 },    // above row 2 at one of them
+        { 1.0f, 9.0f, 4, 127 },   // at two
+        { 1.0f, 9.0f, 8, 255 },   // at all four
+    };
+    const int w = 3, h = 12;
+    const std::vector<DeckViewRaster::Paint> paint((size_t) w, DeckViewRaster::Paint::of(juce::Colours::white));
+    DeckViewRaster::CoverageUnder under;
+    for (const auto& c : cases)
+    {
+        const std::vector<float> tops = { c.left, c.left, c.right, c.right };
+        juce::Image image(juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+        under.measure(tops.data(), w, h);
+        DeckViewRaster::fillUnder(image, under, paint.data(), nullptr);
+        EXPECT_EQ(image.getPixelAt(1, c.row).getAlpha(), c.alpha) << c.left << " to " << c.right << ", row " << c.row;
+    }
 }
 
 // The frame's light, taken from where the view starts in it, is blended over the copy inside the given areas
