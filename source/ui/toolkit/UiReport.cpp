@@ -233,7 +233,7 @@ void UiReport::write()
     // it since) aims at screen - window + that place.
     const auto topLeft = window->getTopLevelComponent()->getScreenPosition();
     text << "# window\t" << topLeft.x << " " << topLeft.y << "\n";
-    text << "# depth\tclass\tname\tid\tbounds\tscreen\tvisible\tshowing\ttext\tfit\tcovers\n";
+    text << "# depth\tclass\tname\tid\tbounds\tscreen\tvisible\tshowing\ttext\tfit\tcovers\tclicks\n";
     describe(*window, 0, text);
 
     // The text goes last: a reader that waits for it finds the picture of the same layout.
