@@ -7,12 +7,13 @@ using Reply = LoopbackWebService::Reply;
 namespace
 {
 // Keeps the worker busy on one request until the stand-in releases it, so that what is queued meanwhile
-// waits in the queue.
+// waits in the queue. Counted from the requests before it, so a test may hold the worker more than once.
 void occupyTheWorker(API_Adaptor& client, LoopbackWebService& service)
 {
+    const int before = service.count("busy/");
     service.setNextReply("busy/", Reply::held(2000));
     client.addRequest(service.endpoint("busy/"), API_Adaptor::RequestType::apiCall, {});
-    ASSERT_TRUE(pumpMessagesUntil([&service] { return service.count("busy/") == 1; }));
+    ASSERT_TRUE(pumpMessagesUntil([&] { return service.count("busy/") == before + 1; }));
 }
 } // namespace
 
@@ -74,12 +75,9 @@ TEST_F(WebClientQueue, ACallQueuedForAServiceTheSettingsThenReplacedIsNotSentThe
     {
         SCOPED_TRACE(c.what);
         ServiceAddress::setBaseAddress(service.getBaseAddress());
-        // The worker is held on a request of its own while the call waits in the queue (the counts add up
-        // over the cases).
-        const int busyBefore = service.count("busy/");
-        service.setNextReply("busy/", Reply::held(2000));
-        client->addRequest(service.endpoint("busy/"), API_Adaptor::RequestType::apiCall, {});
-        ASSERT_TRUE(pumpMessagesUntil([&] { return service.count("busy/") == busyBefore + 1; }));
+        occupyTheWorker(*client, service);
+        if (HasFatalFailure())
+            return;
         client->addRequest(endpoint("usage/start_session/"), API_Adaptor::RequestType::apiCall, {});
         ServiceAddress::setBaseAddress(c.newBase);
         service.releaseHeld();

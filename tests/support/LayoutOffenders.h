@@ -29,23 +29,9 @@ inline bool isControl(const juce::String& className)
            || className.contains("TextEditor");
 }
 
-// The index of each line's parent line, -1 for the root.
-inline juce::Array<int> parentsOf(const UiReportFile& report)
-{
-    juce::Array<int> parents, chain;
-    for (const auto& line : report.lines)
-    {
-        chain.resize(line.depth + 1);
-        parents.add(line.depth > 0 ? chain[line.depth - 1] : -1);
-        chain.set(line.depth, parents.size() - 1);
-    }
-    return parents;
-}
-
 inline juce::StringArray find(const UiReportFile& report, const juce::String& window)
 {
     juce::StringArray offenders;
-    const auto parents = parentsOf(report);
     int index = -1;
     // The chain of ancestors of the line being read: ancestors[d] is the last line seen at depth d.
     juce::Array<const UiReportFile::Line*> ancestors;
@@ -75,11 +61,13 @@ inline juce::StringArray find(const UiReportFile& report, const juce::String& wi
             && ! parent->bounds.withZeroOrigin().expanded(1).contains(line.covers))
             offenders.add(window + ": " + describe(line) + " lies outside " + describe(*parent));
 
+        // The lines after this one, up to the end of its parent's, are its later siblings (at its depth) and
+        // their children.
         if (isControl(line.className))
             for (int later = index + 1; later < report.lines.size() && report.lines[later].depth >= line.depth; ++later)
             {
                 const auto& other = report.lines.getReference(later);
-                if (parents[later] == parents[index] && other.showing && other.takesClicks && ! other.bounds.isEmpty()
+                if (other.depth == line.depth && other.showing && other.takesClicks && ! other.bounds.isEmpty()
                     && other.covers.intersects(line.covers))
                     offenders.add(window + ": " + describe(line) + " lies under " + describe(other));
             }
