@@ -177,7 +177,22 @@ TEST(ConvolutionProcessor, AnImpulseAtAnotherRateIsResampledToOnePeak)
     ASSERT_TRUE(engine.loadImpulseFromFile(file).wasOk());
     EngineRun run(engine, 96000.0, 512);
 
+    // The response comes in on the engine's own thread and fades in over a few blocks: silence until it is in
+    // and the fade is over, however slow the machine.
     juce::AudioBuffer<float> b(2, 512);
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + 30000;
+    int blocksSinceIn = 0;
+    while (blocksSinceIn < 40 && juce::Time::getMillisecondCounter() < giveUpAt)
+    {
+        b.clear();
+        run.process(b);
+        if (engine.getCurrentIRSize() > 0)
+            ++blocksSinceIn;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(blocksSinceIn, 40) << "the response never came in";
+
     b.clear();
     b.setSample(0, 10, 1.0f);
     b.setSample(1, 10, 1.0f);
